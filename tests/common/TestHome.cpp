@@ -1,5 +1,7 @@
 #include "TestHome.h"
 
+#include "services/BackgroundTasks.h"
+
 #include <QDir>
 #include <QFile>
 #include <QtGlobal>
@@ -21,5 +23,7 @@ TestHome::TestHome()
 
 TestHome::~TestHome()
 {
+    // Work a test left running must end before the temporary home and the statics go away.
+    BackgroundTasks::waitForAll();
     qputenv("HOME", m_oldHome);
 }

@@ -1,0 +1,200 @@
+// Full-scan benchmark: how much the engine adds to the git processes it runs.
+//
+//   bench_scan [repository paths...]
+//
+// Without arguments it makes 100 repositories in a temporary directory (a few branches and
+// tags, a stash, dirty files and one linked worktree each). It runs one full scan through
+// RepositoryScanner, prints one line per repository (name and summary) and the time per
+// repository, then runs the same git command lines back to back with a bare posix_spawn +
+// waitpid loop and prints the ratio of the two.
+
+#include "models/GitRepository.h"
+#include "services/RepositoryScanner.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char **environ;
+
+namespace {
+
+void git(const QString &dir, const QStringList &args, const QByteArray &date = {})
+{
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("GIT_CONFIG_GLOBAL"), QStringLiteral("/dev/null"));
+    env.insert(QStringLiteral("GIT_CONFIG_NOSYSTEM"), QStringLiteral("1"));
+    env.insert(QStringLiteral("GIT_AUTHOR_NAME"), QStringLiteral("Bench"));
+    env.insert(QStringLiteral("GIT_AUTHOR_EMAIL"), QStringLiteral("bench@quorvane.invalid"));
+    env.insert(QStringLiteral("GIT_COMMITTER_NAME"), QStringLiteral("Bench"));
+    env.insert(QStringLiteral("GIT_COMMITTER_EMAIL"), QStringLiteral("bench@quorvane.invalid"));
+    if (!date.isEmpty())
+        env.insert(QStringLiteral("GIT_COMMITTER_DATE"), QString::fromLatin1(date));
+    process.setProcessEnvironment(env);
+    process.setWorkingDirectory(dir);
+    process.start(QStringLiteral("git"),
+                  QStringList{QStringLiteral("-c"), QStringLiteral("init.defaultBranch=main"), QStringLiteral("-c"),
+                              QStringLiteral("commit.gpgsign=false")}
+                      + args);
+    process.waitForFinished(-1);
+    if (process.exitCode() != 0)
+        std::fprintf(stderr, "git %s failed in %s: %s\n", qPrintable(args.join(QLatin1Char(' '))), qPrintable(dir),
+                     process.readAllStandardError().constData());
+}
+
+void writeFile(const QString &path, const QByteArray &content)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly))
+        file.write(content);
+}
+
+QString makeRepository(const QString &root, int index)
+{
+    const QString path = QStringLiteral("%1/repo-%2").arg(root).arg(index, 3, 10, QLatin1Char('0'));
+    QDir().mkpath(path);
+    git(path, {QStringLiteral("init"), QStringLiteral("-q")});
+    for (int c = 0; c < 3; ++c) {
+        writeFile(path + QStringLiteral("/src/file%1.txt").arg(c), QByteArray::number(c));
+        git(path, {QStringLiteral("add"), QStringLiteral("-A")});
+        git(path, {QStringLiteral("commit"), QStringLiteral("-q"), QStringLiteral("-m"), QStringLiteral("c%1").arg(c)});
+        git(path, {QStringLiteral("tag"), QStringLiteral("-a"), QStringLiteral("v0.%1").arg(c), QStringLiteral("-m"),
+                   QStringLiteral("t")},
+            QByteArray("2026-01-0") + QByteArray::number(c + 1) + "T00:00:00Z");
+    }
+    git(path, {QStringLiteral("branch"), QStringLiteral("feature/a")});
+    git(path, {QStringLiteral("branch"), QStringLiteral("feature/b")});
+    writeFile(path + QStringLiteral("/src/file0.txt"), "stashed");
+    git(path, {QStringLiteral("stash"), QStringLiteral("push"), QStringLiteral("-q"), QStringLiteral("-m"),
+               QStringLiteral("wip")});
+    git(path, {QStringLiteral("worktree"), QStringLiteral("add"), QStringLiteral("-q"), QStringLiteral("-b"),
+               QStringLiteral("wt"), path + QStringLiteral("-wt")});
+    writeFile(path + QStringLiteral("-wt/wt-change.txt"), "w");
+    writeFile(path + QStringLiteral("/src/file1.txt"), "dirty");
+    writeFile(path + QStringLiteral("/untracked.txt"), "u");
+    return path;
+}
+
+// The command lines the snapshot scan runs for one repository, in its order.
+QList<QStringList> scanCommandLines(const QString &path)
+{
+    const QString tab = QStringLiteral("\t");
+    QList<QStringList> lines;
+    const auto repo = [&](const QStringList &args) { lines.append(QStringList{QStringLiteral("-C"), path} + args); };
+    repo({QStringLiteral("rev-parse"), QStringLiteral("--is-bare-repository")});
+    if (QFileInfo(path + QStringLiteral("/.git")).isDir())
+        lines.append({QStringLiteral("--git-dir"), path + QStringLiteral("/.git"), QStringLiteral("--work-tree"), path,
+                      QStringLiteral("rev-parse"), QStringLiteral("--is-bare-repository")});
+    repo({QStringLiteral("rev-parse"), QStringLiteral("--abbrev-ref"), QStringLiteral("HEAD")});
+    repo({QStringLiteral("branch"), QStringLiteral("--format=%(refname:short)") + tab + QStringLiteral("%(HEAD)")});
+    repo({QStringLiteral("rev-parse"), QStringLiteral("--is-bare-repository")});
+    repo({QStringLiteral("remote"), QStringLiteral("-v")});
+    repo({QStringLiteral("branch"), QStringLiteral("-r"), QStringLiteral("--format=%(refname:short)")});
+    repo({QStringLiteral("status"), QStringLiteral("--porcelain=v2"), QStringLiteral("--branch"), QStringLiteral("-u")});
+    repo({QStringLiteral("worktree"), QStringLiteral("list"), QStringLiteral("--porcelain")});
+    if (QFileInfo::exists(path + QStringLiteral("-wt")))
+        lines.append({QStringLiteral("-C"), path + QStringLiteral("-wt"), QStringLiteral("status"),
+                      QStringLiteral("--porcelain"), QStringLiteral("-uall")});
+    repo({QStringLiteral("tag"), QStringLiteral("--sort=-creatordate")});
+    repo({QStringLiteral("status"), QStringLiteral("--porcelain"), QStringLiteral("-uall")});
+    repo({QStringLiteral("stash"), QStringLiteral("list"), QStringLiteral("--format=%gd%x1f%gs")});
+    return lines;
+}
+
+// The floor: spawn git with the same arguments and environment, output to /dev/null, wait.
+double bareLoopSeconds(const QList<QStringList> &commandLines)
+{
+    const QByteArray home = "HOME=" + QDir::homePath().toLocal8Bit();
+    std::vector<char *> envp{const_cast<char *>(home.constData()), const_cast<char *>("GIT_TERMINAL_PROMPT=0"),
+                             const_cast<char *>("GIT_OPTIONAL_LOCKS=0"), const_cast<char *>("LC_ALL=C"),
+                             const_cast<char *>("PATH=/usr/bin:/bin:/usr/sbin:/sbin:/usr/local/bin:/opt/homebrew/bin"),
+                             nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+
+    QElapsedTimer timer;
+    timer.start();
+    for (const QStringList &line : commandLines) {
+        std::vector<QByteArray> storage;
+        storage.push_back("/usr/bin/git");
+        for (const QString &arg : line)
+            storage.push_back(arg.toLocal8Bit());
+        std::vector<char *> argv;
+        for (QByteArray &arg : storage)
+            argv.push_back(arg.data());
+        argv.push_back(nullptr);
+        pid_t pid = 0;
+        if (posix_spawn(&pid, "/usr/bin/git", &actions, nullptr, argv.data(), envp.data()) == 0) {
+            int status = 0;
+            waitpid(pid, &status, 0);
+        }
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    return double(timer.nsecsElapsed()) / 1e9;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QTemporaryDir workspace;
+    QStringList paths = app.arguments().mid(1);
+    if (paths.isEmpty()) {
+        std::printf("Making 100 repositories in %s …\n", qPrintable(workspace.path()));
+        std::fflush(stdout);
+        for (int i = 0; i < 100; ++i)
+            paths.append(makeRepository(workspace.path(), i));
+    }
+    // Keep the benchmark's log and settings out of the user's home.
+    qputenv("HOME", workspace.path().toLocal8Bit());
+
+    AppConfiguration configuration;
+    configuration.repoPaths = paths;
+    configuration.showIssues = false;
+    RepositoryScanner scanner(
+        configuration, false, [](const QString &path) { return RepositoryScanner::scanRepositoryImpl(path, 0); },
+        [](const QString &, GitHubIssueRefreshPolicy) { return GitHubRepoScanResult::skipped(); }, 5.0, 0,
+        RepositoryScanner::Timing{});
+    scanner.setPersistsConfiguration(false);
+
+    // Warm the page cache and git's own files once, so both runs below see the same state.
+    QList<QStringList> commandLines;
+    for (const QString &path : std::as_const(paths))
+        commandLines += scanCommandLines(path);
+    bareLoopSeconds(commandLines);
+
+    QElapsedTimer timer;
+    timer.start();
+    scanner.requestRefresh({RepositoryRefreshTrigger::Manual, false, false, false, false});
+    while (scanner.isScanning() || !scanner.lastScan())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    const double engineSeconds = double(timer.nsecsElapsed()) / 1e9;
+
+    for (const GitRepository &repo : scanner.repositories())
+        std::printf("%-12s %s\n", qPrintable(repo.name()), qPrintable(repo.summaryParts().join(QStringLiteral(" \u00b7 "))));
+
+    const double bareSeconds = bareLoopSeconds(commandLines);
+    const double count = double(paths.size());
+    std::printf("\nrepositories: %d, git runs: %d\n", int(paths.size()), int(commandLines.size()));
+    std::printf("engine full scan:   %8.2f ms total, %6.2f ms per repository\n", engineSeconds * 1000,
+                engineSeconds * 1000 / count);
+    std::printf("bare posix_spawn:   %8.2f ms total, %6.2f ms per repository\n", bareSeconds * 1000,
+                bareSeconds * 1000 / count);
+    std::printf("ratio engine/bare:  %8.3f\n", engineSeconds / bareSeconds);
+    return 0;
+}

@@ -1,0 +1,3 @@
+#include "SingleInstanceLog.h"
+
+Q_LOGGING_CATEGORY(lcSingleInstance, "single-instance")

@@ -1,0 +1,3 @@
+#include "CaffeinateLaunching.h"
+
+CaffeinateLaunching::~CaffeinateLaunching() = default;

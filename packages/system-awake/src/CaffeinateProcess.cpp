@@ -1,0 +1,3 @@
+#include "CaffeinateProcess.h"
+
+CaffeinateProcess::~CaffeinateProcess() = default;

@@ -1,0 +1,127 @@
+#include "models/GitRepository.h"
+
+#include "models/GitReferenceVisibility.h"
+
+#include <algorithm>
+
+namespace {
+
+bool isDefaultBranchName(const QString &name)
+{
+    return name == QLatin1String("main") || name == QLatin1String("master");
+}
+
+// "1 change", "2 changes"; nothing for 0.
+void appendCount(QStringList &parts, qsizetype count, QLatin1String word, QLatin1String pluralEnding)
+{
+    if (count < 1)
+        return;
+    QString phrase = QString::number(count) + QLatin1Char(' ') + word;
+    if (count != 1)
+        phrase += pluralEnding;
+    parts.append(phrase);
+}
+
+} // namespace
+
+GitRepository::GitRepository(QString path, QString name, std::optional<QString> currentBranch,
+                             bool isDetachedHead, QList<GitBranch> branches, QStringList remoteBranches,
+                             const QSet<QString> &gitHubOwnerRepos, QList<GitWorktree> worktrees,
+                             QStringList tags, QList<FileChange> uncommittedChanges, int stashCount,
+                             QList<GitStash> stashes, GitSyncStatus syncStatus,
+                             std::optional<GitConfigurationIssue> gitConfigurationIssue,
+                             DependencySummary dependencySummary, QList<GitHubIssue> issues,
+                             QList<GitHubPullRequest> pullRequests)
+    : m_path(std::move(path))
+    , m_name(std::move(name))
+    , m_currentBranch(std::move(currentBranch))
+    , m_isDetachedHead(isDetachedHead)
+    , m_branches(std::move(branches))
+    , m_remoteBranches(std::move(remoteBranches))
+    , m_worktrees(std::move(worktrees))
+    , m_tags(std::move(tags))
+    , m_uncommittedChanges(std::move(uncommittedChanges))
+    , m_stashCount(stashCount)
+    , m_stashes(std::move(stashes))
+    , m_syncStatus(std::move(syncStatus))
+    , m_gitConfigurationIssue(gitConfigurationIssue)
+    , m_dependencySummary(std::move(dependencySummary))
+    , m_issues(std::move(issues))
+    , m_pullRequests(std::move(pullRequests))
+{
+    for (const QString &ownerRepo : gitHubOwnerRepos)
+        m_gitHubOwnerRepos.insert(ownerRepo.toLower());
+}
+
+bool GitRepository::isClean() const
+{
+    const bool onlyDefaultBranches
+        = std::all_of(m_branches.cbegin(), m_branches.cend(),
+                      [](const GitBranch &branch) { return isDefaultBranchName(branch.name()); });
+    return onlyDefaultBranches && GitReferenceVisibility::visibleWorktrees(m_worktrees).isEmpty()
+        && m_uncommittedChanges.isEmpty() && !m_isDetachedHead && m_stashCount == 0
+        && !m_gitConfigurationIssue;
+}
+
+QString GitRepository::statusIcon() const
+{
+    if (m_gitConfigurationIssue)
+        return QStringLiteral("exclamationmark.triangle.fill");
+    if (m_isDetachedHead)
+        return QStringLiteral("exclamationmark.octagon.fill");
+    if (!m_uncommittedChanges.isEmpty())
+        return QStringLiteral("pencil.circle.fill");
+    switch (m_syncStatus.kind()) {
+    case GitSyncStatus::Kind::Ahead:
+        return QStringLiteral("arrow.up.circle.fill");
+    case GitSyncStatus::Kind::Behind:
+        return QStringLiteral("arrow.down.circle.fill");
+    case GitSyncStatus::Kind::Diverged:
+        return QStringLiteral("arrow.left.arrow.right.circle.fill");
+    case GitSyncStatus::Kind::UpToDate:
+    case GitSyncStatus::Kind::NoUpstream:
+    case GitSyncStatus::Kind::Unknown:
+        break;
+    }
+    if (isClean())
+        return QStringLiteral("checkmark.circle.fill");
+    return QStringLiteral("exclamationmark.triangle.fill");
+}
+
+StatusColor GitRepository::statusColor() const
+{
+    if (m_gitConfigurationIssue)
+        return StatusColor::Orange;
+    if (m_isDetachedHead || !m_uncommittedChanges.isEmpty())
+        return StatusColor::Red;
+    const GitSyncStatus::Kind kind = m_syncStatus.kind();
+    if (kind == GitSyncStatus::Kind::Behind || kind == GitSyncStatus::Kind::Diverged)
+        return StatusColor::Yellow;
+    if (kind == GitSyncStatus::Kind::Ahead)
+        return StatusColor::Orange;
+    if (isClean())
+        return StatusColor::Green;
+    return StatusColor::Orange;
+}
+
+QStringList GitRepository::summaryParts() const
+{
+    QStringList parts;
+    if (m_gitConfigurationIssue)
+        parts.append(QStringLiteral("git config issue"));
+    const qsizetype otherBranches
+        = std::count_if(m_branches.cbegin(), m_branches.cend(),
+                        [](const GitBranch &branch) { return !isDefaultBranchName(branch.name()); });
+    appendCount(parts, otherBranches, QLatin1String("branch"), QLatin1String("es"));
+    appendCount(parts, GitReferenceVisibility::visibleWorktrees(m_worktrees).size(),
+                QLatin1String("worktree"), QLatin1String("s"));
+    appendCount(parts, m_uncommittedChanges.size(), QLatin1String("change"), QLatin1String("s"));
+    if (const std::optional<QString> label = m_syncStatus.summaryLabel())
+        parts.append(*label);
+    if (m_isDetachedHead)
+        parts.append(QStringLiteral("detached HEAD"));
+    appendCount(parts, m_stashCount, QLatin1String("stash"), QLatin1String("es"));
+    appendCount(parts, m_issues.size(), QLatin1String("issue"), QLatin1String("s"));
+    appendCount(parts, m_pullRequests.size(), QLatin1String("PR"), QLatin1String("s"));
+    return parts;
+}

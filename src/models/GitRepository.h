@@ -1,0 +1,105 @@
+#pragma once
+
+#include "models/DependencySummary.h"
+#include "models/FileChange.h"
+#include "models/GitBranch.h"
+#include "models/GitConfigurationIssue.h"
+#include "models/GitHubIssue.h"
+#include "models/GitHubPullRequest.h"
+#include "models/GitStash.h"
+#include "models/GitSyncStatus.h"
+#include "models/GitWorktree.h"
+#include "models/StatusColor.h"
+
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// The picture of one local repository at its last git scan. The git facts are fixed at
+// construction; the dependency summary, issues and pull requests are filled in later by their
+// own scans. Two snapshots of the same repository share the identity id() == path().
+class GitRepository
+{
+public:
+    // An empty snapshot (no path, unknown sync state, no dependencies).
+    GitRepository() = default;
+    // All seventeen values in field order. gitHubOwnerRepos is lower-cased, so names that
+    // differ only in case collapse into one.
+    GitRepository(QString path, QString name, std::optional<QString> currentBranch, bool isDetachedHead,
+                  QList<GitBranch> branches, QStringList remoteBranches,
+                  const QSet<QString> &gitHubOwnerRepos, QList<GitWorktree> worktrees, QStringList tags,
+                  QList<FileChange> uncommittedChanges, int stashCount, QList<GitStash> stashes,
+                  GitSyncStatus syncStatus, std::optional<GitConfigurationIssue> gitConfigurationIssue,
+                  DependencySummary dependencySummary, QList<GitHubIssue> issues,
+                  QList<GitHubPullRequest> pullRequests);
+
+    QString id() const { return m_path; }
+    // Absolute working-tree path with "~" already expanded.
+    const QString &path() const { return m_path; }
+    // Last path component of path().
+    const QString &name() const { return m_name; }
+    // Short branch name, or the abbreviated commit hash when HEAD is detached.
+    const std::optional<QString> &currentBranch() const { return m_currentBranch; }
+    bool isDetachedHead() const { return m_isDetachedHead; }
+    // Local branches in git's listing order.
+    const QList<GitBranch> &branches() const { return m_branches; }
+    // Remote-tracking branches ("origin/feature") in git's order, without names holding HEAD.
+    const QStringList &remoteBranches() const { return m_remoteBranches; }
+    // Lower-cased "owner/repo" of every remote that points to GitHub.
+    const QSet<QString> &gitHubOwnerRepos() const { return m_gitHubOwnerRepos; }
+    // All worktrees, the main one first.
+    const QList<GitWorktree> &worktrees() const { return m_worktrees; }
+    // Most recently created first.
+    const QStringList &tags() const { return m_tags; }
+    // Changes of the main working tree.
+    const QList<FileChange> &uncommittedChanges() const { return m_uncommittedChanges; }
+    // The derived values count stashes by this number.
+    int stashCount() const { return m_stashCount; }
+    // Newest first.
+    const QList<GitStash> &stashes() const { return m_stashes; }
+    const GitSyncStatus &syncStatus() const { return m_syncStatus; }
+    const std::optional<GitConfigurationIssue> &gitConfigurationIssue() const
+    {
+        return m_gitConfigurationIssue;
+    }
+
+    const DependencySummary &dependencySummary() const { return m_dependencySummary; }
+    void setDependencySummary(DependencySummary summary) { m_dependencySummary = std::move(summary); }
+    const QList<GitHubIssue> &issues() const { return m_issues; }
+    void setIssues(QList<GitHubIssue> issues) { m_issues = std::move(issues); }
+    const QList<GitHubPullRequest> &pullRequests() const { return m_pullRequests; }
+    void setPullRequests(QList<GitHubPullRequest> pullRequests) { m_pullRequests = std::move(pullRequests); }
+
+    // Only main/master branches, no linked worktree, no changes, not detached, no stash and
+    // no configuration issue. Upstream state, tags, remote branches, worktree changes,
+    // dependencies, issues and pull requests do not count.
+    bool isClean() const;
+    // Symbol name of the repository's state ("checkmark.circle.fill", ...).
+    QString statusIcon() const;
+    StatusColor statusColor() const;
+    // Short phrases for the repository card in a fixed order ("2 branches", "ahead 3", ...),
+    // without separators.
+    QStringList summaryParts() const;
+
+private:
+    QString m_path;
+    QString m_name;
+    std::optional<QString> m_currentBranch;
+    bool m_isDetachedHead = false;
+    QList<GitBranch> m_branches;
+    QStringList m_remoteBranches;
+    QSet<QString> m_gitHubOwnerRepos;
+    QList<GitWorktree> m_worktrees;
+    QStringList m_tags;
+    QList<FileChange> m_uncommittedChanges;
+    int m_stashCount = 0;
+    QList<GitStash> m_stashes;
+    GitSyncStatus m_syncStatus;
+    std::optional<GitConfigurationIssue> m_gitConfigurationIssue;
+    DependencySummary m_dependencySummary;
+    QList<GitHubIssue> m_issues;
+    QList<GitHubPullRequest> m_pullRequests;
+};

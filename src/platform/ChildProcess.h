@@ -1,0 +1,94 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <chrono>
+#include <sys/types.h>
+
+// One child process on posix_spawn, driven entirely from the calling thread.
+//
+// The child gets exactly the given arguments and environment (nothing is inherited), standard
+// input from /dev/null, standard output and standard error on two pipes, default signal
+// dispositions with an empty signal mask, and a process group of its own so that signals reach
+// whatever it starts as well. Both pipes are drained from the launch on, inside every wait, so a
+// chatty child never blocks on a full pipe. Exit is seen through a pidfd polled together with the
+// pipes (a short waitid poll where pidfds are unavailable); every wait ends at a deadline on the
+// steady clock.
+//
+// The exited child is reaped only when the object is destroyed: until then its process id, and
+// so its process group id, cannot be reused, which keeps signalling the group safe. Destroying
+// an object whose child still runs kills the group and reaps the child (in the background if it
+// does not die at once), so no zombie is left behind.
+class ChildProcess
+{
+public:
+    using Clock = std::chrono::steady_clock;
+
+    ChildProcess() = default;
+    ~ChildProcess();
+
+    ChildProcess(const ChildProcess &) = delete;
+    ChildProcess &operator=(const ChildProcess &) = delete;
+
+    // Launches `program` with `arguments` (argv[0] is `program` as given) and `environment`
+    // ("NAME=value" entries). A program without a slash is looked up only in the directories of
+    // `searchPath`, never relative to the working directory. An empty `workingDirectory` keeps
+    // the caller's. Returns false, with errorString() set, when the child cannot be started.
+    bool start(const QString &program, const QStringList &arguments, const QStringList &environment,
+               const QStringList &searchPath = {}, const QString &workingDirectory = {});
+
+    // The description of the error that made start() fail (strerror text).
+    QString errorString() const { return m_error; }
+
+    // Drains both pipes until the child has exited or `deadline` passes; true once it has exited.
+    bool waitForExit(Clock::time_point deadline);
+
+    // Drains both pipes until the child has exited and both pipes reached end of file, or
+    // `deadline` passes; true when both happened. A descendant that keeps a pipe open makes this
+    // wait until the deadline.
+    bool waitForFinished(Clock::time_point deadline);
+
+    // SIGTERM to the process group; once the group has not finished within `grace` (the child
+    // still runs, or someone in the group still holds a pipe), SIGKILL to the group.
+    // Returns whether SIGKILL was sent.
+    bool terminate(Clock::duration grace);
+
+    // Sends `signal` to the child's process group. Does nothing before start() or when the launch
+    // failed.
+    void signalGroup(int signal);
+
+    bool isRunning() const { return m_pid > 0 && !m_exited; }
+    bool hasExited() const { return m_exited; }
+
+    // The exit status of a child that exited, or the number of the signal that ended it.
+    // Meaningful only once hasExited().
+    int terminationStatus() const { return m_status; }
+    bool exitedBySignal() const { return m_bySignal; }
+
+    // Everything read from each pipe so far.
+    const QByteArray &standardOutput() const { return m_stdout; }
+    const QByteArray &standardError() const { return m_stderr; }
+
+    // Off: exit is found by polling waitid, as on kernels without pidfd_open. For tests.
+    static void setPidfdEnabledForTesting(bool enabled);
+
+private:
+    bool pump(Clock::time_point deadline, bool untilOutputEnd);
+    bool isDone(bool untilOutputEnd) const;
+    void checkExited();
+    void readFrom(int &fd, QByteArray &buffer);
+    void closeDescriptors();
+
+    pid_t m_pid = -1;
+    int m_pidfd = -1;
+    int m_stdoutFd = -1;
+    int m_stderrFd = -1;
+    bool m_exited = false;
+    bool m_bySignal = false;
+    int m_status = -1;
+    QByteArray m_stdout;
+    QByteArray m_stderr;
+    QString m_error;
+};

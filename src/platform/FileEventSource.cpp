@@ -1,0 +1,8 @@
+#include "platform/FileEventSource.h"
+
+#include "platform/InotifyTree.h"
+
+std::unique_ptr<FileEventSource> FileEventSource::create(const QSet<QString> &skippedNames)
+{
+    return std::make_unique<InotifyTree>(skippedNames);
+}

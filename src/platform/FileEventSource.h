@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+// Change notifications for whole directory trees, the one piece of file watching that differs
+// between platforms. Not thread-safe: a single thread arms the trees and reads the changes, and
+// waits for the descriptor to become readable in between.
+class FileEventSource
+{
+public:
+    struct Changes
+    {
+        // Absolute paths of changed entries, in arrival order; a path may repeat.
+        QStringList paths;
+        // Notifications were lost: anything may have changed.
+        bool overflowed = false;
+    };
+
+    virtual ~FileEventSource() = default;
+
+    // False when the notification facility could not be set up; nothing else works then.
+    virtual bool isValid() const = 0;
+    // Becomes readable when changes are waiting.
+    virtual int descriptor() const = 0;
+    // Watches every directory below each root (the roots included), except directories whose
+    // name is one of the skipped names. Roots that are missing or not directories are ignored.
+    // Walking large trees takes a while: once `cancelled` returns true, this and every later
+    // walk give up early.
+    virtual void watchTrees(const QStringList &roots, std::function<bool()> cancelled = {}) = 0;
+    // Everything waiting, without blocking.
+    virtual Changes readChanges() = 0;
+    // Number of directories under watch.
+    virtual int watchCount() const = 0;
+
+    // The source of this platform.
+    static std::unique_ptr<FileEventSource> create(const QSet<QString> &skippedNames);
+};

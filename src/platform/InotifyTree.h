@@ -1,0 +1,49 @@
+#pragma once
+
+#include "platform/FileEventSource.h"
+
+#include <map>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+
+struct inotify_event;
+
+// Recursive watching on top of inotify, which watches single directories only: one watch per
+// directory below each root, never entering skipped names or following symbolic links below a
+// root. Directories that appear later are watched as they appear; a directory moved away stops
+// being watched. After a kernel queue overflow the trees are walked again, because directories
+// created meanwhile went unnoticed.
+class InotifyTree final : public FileEventSource
+{
+public:
+    explicit InotifyTree(const QSet<QString> &skippedNames);
+    ~InotifyTree() override;
+
+    InotifyTree(const InotifyTree &) = delete;
+    InotifyTree &operator=(const InotifyTree &) = delete;
+
+    bool isValid() const override { return m_fd >= 0; }
+    int descriptor() const override { return m_fd; }
+    void watchTrees(const QStringList &roots, std::function<bool()> cancelled = {}) override;
+    Changes readChanges() override;
+    int watchCount() const override { return int(m_paths.size()); }
+
+private:
+    void walk(const std::string &top, bool followTop, std::unordered_set<int> &visited, QStringList *found);
+    int addWatch(const std::string &path, bool follow);
+    void remember(int wd, const std::string &path);
+    void forget(int wd);
+    void unwatchSubtree(const std::string &path);
+    void rescan();
+    void handle(const inotify_event &event, Changes &changes);
+
+    int m_fd = -1;
+    std::unordered_set<std::string> m_skippedNames;
+    std::vector<std::string> m_roots;
+    std::function<bool()> m_cancelled;
+    // Both directions of the watch bookkeeping; paths are in the file system's encoding.
+    std::unordered_map<int, std::string> m_paths;
+    std::map<std::string, int> m_watches;
+    bool m_limitLogged = false;
+};

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+// Watches directory trees and reports the changed paths in one batch once changes have paused
+// for the debounce interval. Changes inside excluded directories (dependency folders, build
+// output, caches, git's index lock) are dropped. More than 256 distinct paths before a report,
+// or notifications lost by the kernel, turn the batch into the empty list: "refresh everything".
+//
+// The watcher runs one thread of its own, which sleeps while nothing changes; the callback runs
+// on that thread, never on the caller's, at most once per quiet period. Receivers move the batch
+// to their own thread and must not block on the thread that calls watch() or stop().
+class FileSystemWatcher
+{
+public:
+    using Callback = std::function<void(const QStringList &paths)>;
+
+    FileSystemWatcher(double debounceInterval, QSet<QString> excludes, Callback callback);
+    ~FileSystemWatcher();
+
+    FileSystemWatcher(const FileSystemWatcher &) = delete;
+    FileSystemWatcher &operator=(const FileSystemWatcher &) = delete;
+
+    // Replaces whatever was watched, with nothing pending; an empty list just stops.
+    void watch(const QStringList &paths);
+    // Ends watching and drops what is pending. When it returns no new report starts, although
+    // one already running may still reach the callback. Safe to call at any time, repeatedly,
+    // and from the callback itself.
+    void stop();
+
+    // Directories currently under watch, 0 while stopped. Arming happens on the watcher's
+    // thread, so the count grows after watch() returns.
+    int watchedDirectoryCount() const;
+
+    // The shared exclude list.
+    static const QSet<QString> &defaultExcludes();
+    // False when a whole component of the path (split at "/", empty parts ignored) is one of
+    // the excluded names; case-sensitive.
+    static bool isRelevant(QStringView path, const QSet<QString> &excludes);
+
+private:
+    class Session;
+
+    const double m_debounceInterval;
+    const QSet<QString> m_excludes;
+    const std::shared_ptr<const Callback> m_callback;
+
+    mutable std::mutex m_mutex;
+    std::shared_ptr<Session> m_session;
+    std::thread m_thread;
+};

@@ -1,0 +1,96 @@
+#include "services/GitCommand.h"
+
+#include "models/HomePath.h"
+#include "platform/ChildProcess.h"
+#include "platform/ProcessOutput.h"
+#include "platform/ProcessTimings.h"
+#include "services/ScanLog.h"
+
+#include <mutex>
+
+namespace GitCommand {
+
+namespace {
+
+using Clock = ChildProcess::Clock;
+
+const QString DefaultExecutable = QStringLiteral("/usr/bin/git");
+const QString SearchPath = QStringLiteral("/usr/bin:/bin:/usr/sbin:/sbin:/usr/local/bin:/opt/homebrew/bin");
+const QString Dash = QStringLiteral(" \u2014 ");
+
+std::mutex s_executableMutex;
+QString s_executable;
+
+QString executable()
+{
+    std::lock_guard lock(s_executableMutex);
+    return s_executable.isEmpty() ? DefaultExecutable : s_executable;
+}
+
+QStringList environment()
+{
+    return { QLatin1String("HOME=") + HomePath::home(), QStringLiteral("GIT_TERMINAL_PROMPT=0"),
+             QStringLiteral("GIT_OPTIONAL_LOCKS=0"), QStringLiteral("LC_ALL=C"),
+             QLatin1String("PATH=") + SearchPath };
+}
+
+} // namespace
+
+std::optional<QString> run(const QStringList &executableArgs, const QString &logRepoPath,
+                           const QStringList &logicalArgs, double timeout, bool allowEmpty)
+{
+    const QString command = logicalArgs.join(QLatin1Char(' ')) + QLatin1String(" at ") + logRepoPath;
+
+    ChildProcess child;
+    if (!child.start(executable(), executableArgs, environment(), SearchPath.split(QLatin1Char(':')))) {
+        ScanLog::write(QLatin1String("EXCEPTION git ") + command + Dash + child.errorString());
+        return std::nullopt;
+    }
+
+    if (!child.waitForExit(Clock::now() + ProcessTimings::limit(timeout))) {
+        if (child.terminate(ProcessTimings::scaled(0.05)))
+            child.waitForExit(Clock::now() + ProcessTimings::scaled(1.0));
+        child.waitForFinished(Clock::now() + ProcessTimings::scaled(1.0));
+        ScanLog::write(QLatin1String("TIMEOUT git ") + command);
+        return std::nullopt;
+    }
+
+    // git has exited, so all it wrote is in the pipes; only a helper still holding them open can
+    // make this wait run out, and then what git wrote is already read.
+    child.waitForFinished(Clock::now() + ProcessTimings::scaled(2.0));
+
+    if (child.terminationStatus() != 0) {
+        ScanLog::write(QLatin1String("FAIL(") + QString::number(child.terminationStatus())
+                       + QLatin1String(") git ") + command + Dash
+                       + ProcessOutput::standardErrorText(child.standardError()));
+        return std::nullopt;
+    }
+    const QString output = ProcessOutput::standardOutputText(child.standardOutput());
+    if (output.isEmpty() && !allowEmpty) {
+        ScanLog::write(QLatin1String("EMPTY git ") + command + QLatin1String(" (exit 0 but no stdout)"));
+        return std::nullopt;
+    }
+    return output;
+}
+
+std::optional<QString> runInRepository(const QString &repoPath, const QStringList &args, double timeout,
+                                       bool allowEmpty)
+{
+    return run(QStringList { QStringLiteral("-C"), repoPath } + args, repoPath, args, timeout, allowEmpty);
+}
+
+std::optional<QString> runWithExplicitGitDir(const QString &repoPath, const QStringList &args, double timeout,
+                                             bool allowEmpty)
+{
+    const QStringList prefix { QStringLiteral("--git-dir"), repoPath + QLatin1String("/.git"),
+                               QStringLiteral("--work-tree"), repoPath };
+    return run(prefix + args, repoPath, args, timeout, allowEmpty);
+}
+
+void setExecutableForTesting(const QString &executable)
+{
+    std::lock_guard lock(s_executableMutex);
+    s_executable = executable;
+}
+
+} // namespace GitCommand

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// Runs git synchronously: /usr/bin/git with a fixed environment (HOME, GIT_TERMINAL_PROMPT=0,
+// GIT_OPTIONAL_LOCKS=0, LC_ALL=C and a system-first PATH; nothing else is inherited) and a time
+// limit. Every failure writes one line to the scan log and gives no result:
+//   "EXCEPTION git <args> at <repo> — <error>"     git could not be started
+//   "TIMEOUT git <args> at <repo>"                  still running at the limit (then ended)
+//   "EMPTY git <args> at <repo> (exit 0 but no stdout)"
+//   "FAIL(<status>) git <args> at <repo> — <stderr>"
+// <args> are the command's own arguments joined by blanks, never the -C/--git-dir prefix.
+//
+// Blocks the calling thread (at most timeout + 2.05 s); never call it on the main thread.
+namespace GitCommand {
+
+// Runs git with exactly `executableArgs`; `logRepoPath` and `logicalArgs` only name the run in log
+// lines. On exit 0 returns standard output (decoded as UTF-8, invalid bytes as replacement
+// characters) with line feeds and carriage returns stripped from both ends, blanks kept. An
+// empty result counts as a failure ("EMPTY") unless `allowEmpty`.
+std::optional<QString> run(const QStringList &executableArgs, const QString &logRepoPath,
+                           const QStringList &logicalArgs, double timeout, bool allowEmpty);
+
+// git -C <repoPath> <args...>
+std::optional<QString> runInRepository(const QString &repoPath, const QStringList &args, double timeout,
+                                       bool allowEmpty);
+
+// git --git-dir <repoPath>/.git --work-tree <repoPath> <args...>
+std::optional<QString> runWithExplicitGitDir(const QString &repoPath, const QStringList &args, double timeout,
+                                             bool allowEmpty);
+
+// Runs `executable` in place of /usr/bin/git (a bare name is looked up in git's PATH); an empty
+// text restores git.
+void setExecutableForTesting(const QString &executable);
+
+} // namespace GitCommand

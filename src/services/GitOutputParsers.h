@@ -1,0 +1,35 @@
+#pragma once
+
+#include "models/FileChange.h"
+#include "models/GitBranch.h"
+#include "models/GitStash.h"
+#include "models/GitSyncStatus.h"
+#include "models/GitWorktree.h"
+
+#include <QList>
+#include <QString>
+
+// Pure readers of git's machine-readable listings. Each takes the whole standard output of one
+// git command (line breaks trimmed from both ends, the empty text for a failed command), skips
+// lines it does not understand and never fails. Results keep the order of the output.
+namespace GitOutputParsers {
+
+// Output of `status --porcelain=v2 --branch -u`.
+GitSyncStatus parseSyncStatus(const QString &output);
+
+// Output of `branch --format=%(refname:short)<TAB>%(HEAD)`.
+QList<GitBranch> parseLocalBranches(const QString &output);
+
+// Output of `branch -r --format=%(refname:short)`; symbolic heads and bare remote names dropped.
+QList<QString> parseRemoteBranches(const QString &output);
+
+// Output of `status --porcelain -uall`; paths stay exactly as git printed them.
+QList<FileChange> parseChanges(const QString &output);
+
+// Output of `stash list --format=%gd%x1f%gs`.
+QList<GitStash> parseStashes(const QString &output);
+
+// Output of `worktree list --porcelain`; the first listed worktree is the main one.
+QList<GitWorktree> parseWorktrees(const QString &output);
+
+} // namespace GitOutputParsers

@@ -1,0 +1,211 @@
+#include "services/RepositorySnapshotScan.h"
+
+#include "models/HomePath.h"
+#include "services/DependencyScanner.h"
+#include "services/GitCommand.h"
+#include "services/GitHubScanner.h"
+#include "services/GitOutputParsers.h"
+#include "services/ScanLog.h"
+
+#include <QFileInfo>
+
+#include <thread>
+
+namespace RepositorySnapshotScan {
+
+namespace {
+
+constexpr double kGitTimeout = 15.0;
+constexpr std::chrono::milliseconds kRetryDelay { 250 };
+constexpr std::chrono::milliseconds kInconsistentRetryDelay { 500 };
+const QString kDash = QStringLiteral(" \u2014 ");
+
+QString lastPathComponent(QString path)
+{
+    while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
+        path.chop(1);
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    return slash < 0 || path.size() == 1 ? path : path.mid(slash + 1);
+}
+
+bool isBlankOrTab(QChar c)
+{
+    return c == QLatin1Char(' ') || c == QLatin1Char('\t');
+}
+
+const QStringList &isBareArgs()
+{
+    static const QStringList args { QStringLiteral("rev-parse"), QStringLiteral("--is-bare-repository") };
+    return args;
+}
+
+} // namespace
+
+void sleepFor(std::chrono::milliseconds delay)
+{
+    std::this_thread::sleep_for(delay);
+}
+
+std::optional<GitRepository> scanRepositoryImpl(const QString &configuredPath, int retryCount,
+                                                const RetryDelay &retryDelay)
+{
+    const QString path = HomePath::expandTilde(configuredPath);
+    const QString name = lastPathComponent(path);
+
+    const QFileInfo dotGit(path + QStringLiteral("/.git"));
+    if (!dotGit.exists())
+        return std::nullopt;
+
+    const auto retry
+        = [&](const QString &logLine, std::chrono::milliseconds delay) -> std::optional<GitRepository> {
+        ScanLog::write(logLine);
+        if (retryDelay)
+            retryDelay(delay);
+        return scanRepositoryImpl(configuredPath, retryCount + 1, retryDelay);
+    };
+    const QString attempt = QStringLiteral(" (attempt %1)").arg(retryCount + 1);
+    const auto retryPoint = [&](const QString &reason) -> std::optional<GitRepository> {
+        // The runner has already logged the failing command; a second failure is final.
+        if (retryCount >= 1)
+            return std::nullopt;
+        return retry(QStringLiteral("RETRY ") + name + QStringLiteral(": ") + reason + kDash
+                         + QStringLiteral("retrying in 250ms") + attempt,
+                     kRetryDelay);
+    };
+
+    // A working tree whose config says core.bare=true answers "true" here, yet "false" once the
+    // work tree is named explicitly; from then on every command names both.
+    const std::optional<QString> bareAnswer
+        = GitCommand::runInRepository(path, isBareArgs(), kGitTimeout, false);
+    std::optional<QString> explicitBareAnswer;
+    if (dotGit.isDir())
+        explicitBareAnswer = GitCommand::runWithExplicitGitDir(path, isBareArgs(), kGitTimeout, false);
+    const bool explicitForm
+        = bareAnswer == QStringLiteral("true") && explicitBareAnswer == QStringLiteral("false");
+    std::optional<GitConfigurationIssue> configurationIssue;
+    if (explicitForm)
+        configurationIssue = GitConfigurationIssue::CoreBareWorktreeMismatch;
+
+    const auto git = [&](const QStringList &args, bool allowEmpty) {
+        return explicitForm ? GitCommand::runWithExplicitGitDir(path, args, kGitTimeout, allowEmpty)
+                            : GitCommand::runInRepository(path, args, kGitTimeout, allowEmpty);
+    };
+
+    const std::optional<QString> head
+        = git({ QStringLiteral("rev-parse"), QStringLiteral("--abbrev-ref"), QStringLiteral("HEAD") }, false);
+    if (!head)
+        return retryPoint(QStringLiteral("HEAD resolution failed"));
+
+    QString currentBranch = *head;
+    const bool isDetachedHead = *head == QStringLiteral("HEAD");
+    if (isDetachedHead) {
+        const std::optional<QString> shortHash
+            = git({ QStringLiteral("rev-parse"), QStringLiteral("--short"), QStringLiteral("HEAD") }, false);
+        if (!shortHash)
+            return retryPoint(QStringLiteral("detached HEAD short hash resolution failed"));
+        currentBranch = *shortHash;
+    }
+
+    const std::optional<QString> branchOutput
+        = git({ QStringLiteral("branch"), QStringLiteral("--format=%(refname:short)\t%(HEAD)") }, false);
+    if (!branchOutput)
+        return retryPoint(QStringLiteral("branch enumeration failed"));
+    const QList<GitBranch> branches = GitOutputParsers::parseLocalBranches(*branchOutput);
+
+    const std::optional<QString> bareOutput = git(isBareArgs(), false);
+    if (!bareOutput)
+        return retryPoint(QStringLiteral("bare repository detection failed"));
+    const bool isBare = *bareOutput == QStringLiteral("true");
+
+    const QSet<QString> ownerRepos
+        = gitHubOwnerRepos(git({ QStringLiteral("remote"), QStringLiteral("-v") }, true).value_or(QString()));
+
+    const QList<QString> remoteBranches = GitOutputParsers::parseRemoteBranches(
+        git({ QStringLiteral("branch"), QStringLiteral("-r"), QStringLiteral("--format=%(refname:short)") },
+            true)
+            .value_or(QString()));
+
+    GitSyncStatus syncStatus = GitSyncStatus::unknown();
+    if (!isBare) {
+        syncStatus = GitOutputParsers::parseSyncStatus(
+            git({ QStringLiteral("status"), QStringLiteral("--porcelain=v2"), QStringLiteral("--branch"),
+                  QStringLiteral("-u") },
+                true)
+                .value_or(QString()));
+    }
+
+    QList<GitWorktree> worktrees = GitOutputParsers::parseWorktrees(
+        git({ QStringLiteral("worktree"), QStringLiteral("list"), QStringLiteral("--porcelain") }, true)
+            .value_or(QString()));
+    const QStringList statusArgs { QStringLiteral("status"), QStringLiteral("--porcelain"),
+                                   QStringLiteral("-uall") };
+    for (GitWorktree &worktree : worktrees) {
+        if (worktree.isMainWorktree() || worktree.isBare())
+            continue;
+        // Linked worktrees have their own .git file, so they always use the plain form.
+        worktree.setChanges(GitOutputParsers::parseChanges(
+            GitCommand::runInRepository(worktree.path(), statusArgs, kGitTimeout, true).value_or(QString())));
+    }
+
+    const QStringList tags = git({ QStringLiteral("tag"), QStringLiteral("--sort=-creatordate") }, true)
+                                 .value_or(QString())
+                                 .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+
+    QList<FileChange> uncommittedChanges;
+    QList<GitStash> stashes;
+    if (!isBare) {
+        const std::optional<QString> statusOutput = git(statusArgs, true);
+        if (!statusOutput)
+            return retryPoint(QStringLiteral("working tree status failed"));
+        uncommittedChanges = GitOutputParsers::parseChanges(*statusOutput);
+        stashes = GitOutputParsers::parseStashes(
+            git({ QStringLiteral("stash"), QStringLiteral("list"), QStringLiteral("--format=%gd%x1f%gs") },
+                true)
+                .value_or(QString()));
+    }
+
+    if (isDetachedHead && branches.isEmpty() && retryCount < 1) {
+        return retry(QStringLiteral("INCONSISTENT ") + name + QStringLiteral(": detached HEAD but 0 branches")
+                         + kDash + QStringLiteral("retrying in 500ms") + attempt,
+                     kInconsistentRetryDelay);
+    }
+    if (branches.isEmpty()) {
+        ScanLog::write(QStringLiteral("WARNING ") + name + QStringLiteral(": 0 branches, isDetached=")
+                       + (isDetachedHead ? QStringLiteral("true") : QStringLiteral("false"))
+                       + QStringLiteral(", currentBranch=") + currentBranch);
+    }
+
+    DependencySummary dependencySummary = DependencyScanner::initialSummary(path);
+    const int stashCount = int(stashes.size());
+    return GitRepository(path, name, currentBranch, isDetachedHead, branches, remoteBranches, ownerRepos,
+                         std::move(worktrees), tags, std::move(uncommittedChanges), stashCount,
+                         std::move(stashes), syncStatus, configurationIssue, std::move(dependencySummary), {},
+                         {});
+}
+
+QSet<QString> gitHubOwnerRepos(const QString &remoteOutput)
+{
+    QSet<QString> result;
+    for (QStringView line : QStringView(remoteOutput).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        // Words are separated by blanks and tabs; the second one is the remote's URL.
+        QStringView url;
+        int word = 0;
+        qsizetype i = 0;
+        while (i < line.size() && word < 2) {
+            while (i < line.size() && isBlankOrTab(line.at(i)))
+                ++i;
+            const qsizetype start = i;
+            while (i < line.size() && !isBlankOrTab(line.at(i)))
+                ++i;
+            if (i > start && ++word == 2)
+                url = line.mid(start, i - start);
+        }
+        if (word < 2)
+            continue;
+        if (const std::optional<QString> ownerRepo = GitHubScanner::parseOwnerRepo(url.toString()))
+            result.insert(ownerRepo->toLower());
+    }
+    return result;
+}
+
+} // namespace RepositorySnapshotScan

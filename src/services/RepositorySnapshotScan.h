@@ -1,0 +1,33 @@
+#pragma once
+
+#include "models/GitRepository.h"
+
+#include <QSet>
+#include <QString>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+
+// Turns one configured repository path into one GitRepository snapshot with a fixed sequence
+// of git commands. The engine (RepositoryScanner) installs it as its per-repository scan.
+namespace RepositorySnapshotScan {
+
+// Waits before a retry on the calling thread; tests pass one that only records the delay.
+using RetryDelay = std::function<void(std::chrono::milliseconds)>;
+
+// Sleeps the calling (background) thread for the given time.
+void sleepFor(std::chrono::milliseconds delay);
+
+// Scans the repository at `path` (a leading "~" is expanded). Returns no snapshot when the
+// path has no ".git" entry, or when a required git query fails on the retry. `retryCount` is
+// 0 for a first attempt; a failing first attempt logs a "RETRY" or "INCONSISTENT" line, waits
+// through `retryDelay` and tries once more with 1.
+// Blocking (runs git one command after another); call it on a background thread only.
+std::optional<GitRepository> scanRepositoryImpl(const QString &path, int retryCount,
+                                                const RetryDelay &retryDelay = sleepFor);
+
+// The lower-cased GitHub "owner/repo" of every remote in the output of `git remote -v`.
+QSet<QString> gitHubOwnerRepos(const QString &remoteOutput);
+
+} // namespace RepositorySnapshotScan

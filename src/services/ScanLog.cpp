@@ -1,0 +1,263 @@
+#include "services/ScanLog.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+
+#include <cerrno>
+#include <condition_variable>
+#include <deque>
+#include <fcntl.h>
+#include <mutex>
+#include <pthread.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+namespace ScanLog {
+
+namespace {
+
+constexpr quint64 RotationLimit = 8 * 1024 * 1024;
+
+struct Item
+{
+    enum class Kind { Line, SetPath };
+    Kind kind;
+    qint64 secondsSinceEpoch;
+    QString text;
+};
+
+// The file side; touched only on the log thread.
+class LogFile
+{
+public:
+    void setPath(const QString &path)
+    {
+        close();
+        m_path = path;
+        m_pathSet = !path.isEmpty();
+    }
+
+    void writeLine(qint64 secondsSinceEpoch, const QString &message)
+    {
+        const QString time = QDateTime::fromSecsSinceEpoch(secondsSinceEpoch, Qt::UTC).toString(Qt::ISODate);
+        const QString text
+            = QLatin1Char('[') + time + QLatin1String("] ") + sanitize(message) + QLatin1Char('\n');
+        const QByteArray line = text.toUtf8();
+        rotateIfNeeded(static_cast<quint64>(line.size()));
+        append(line);
+    }
+
+private:
+    const QByteArray &encodedPath()
+    {
+        if (!m_pathSet) {
+            // Computed once per path; the directory is created here, errors ignored.
+            const QString dir = QDir::homePath() + QLatin1String("/.config/quorvane");
+            QDir().mkpath(dir);
+            m_path = dir + QLatin1String("/scan.log");
+            m_pathSet = true;
+            m_encoded.clear();
+        }
+        if (m_encoded.isEmpty())
+            m_encoded = QFile::encodeName(m_path);
+        return m_encoded;
+    }
+
+    void open()
+    {
+        const QByteArray &path = encodedPath();
+        m_fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+        if (m_fd < 0)
+            return;
+        const off_t end = ::lseek(m_fd, 0, SEEK_END);
+        m_size = end > 0 ? static_cast<quint64>(end) : 0;
+    }
+
+    void close()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = -1;
+        m_size = 0;
+        m_encoded.clear();
+    }
+
+    // Whether the open handle is still the file at the log path (not deleted or moved away).
+    bool handleIsCurrent()
+    {
+        struct stat atPath;
+        struct stat handle;
+        return ::stat(encodedPath().constData(), &atPath) == 0 && ::fstat(m_fd, &handle) == 0
+            && atPath.st_dev == handle.st_dev && atPath.st_ino == handle.st_ino;
+    }
+
+    void rotateIfNeeded(quint64 upcomingBytes)
+    {
+        if (m_fd < 0)
+            open();
+        if (m_size + upcomingBytes <= RotationLimit)
+            return;
+        const QByteArray path = encodedPath();
+        const QByteArray rotated = path + ".1";
+        close();
+        ::unlink(rotated.constData());
+        ::rename(path.constData(), rotated.constData());
+        open();
+    }
+
+    bool writeAll(const QByteArray &data)
+    {
+        const char *next = data.constData();
+        qsizetype left = data.size();
+        while (left > 0) {
+            const ssize_t written = ::write(m_fd, next, static_cast<size_t>(left));
+            if (written < 0 && errno == EINTR)
+                continue;
+            if (written <= 0)
+                return false;
+            next += written;
+            left -= written;
+        }
+        return true;
+    }
+
+    void append(const QByteArray &line)
+    {
+        if (m_fd >= 0 && !handleIsCurrent())
+            close();
+        if (m_fd < 0)
+            open();
+        if (m_fd < 0)
+            return;
+        if (writeAll(line)) {
+            m_size += static_cast<quint64>(line.size());
+            return;
+        }
+        close();
+        open();
+        if (m_fd >= 0 && writeAll(line))
+            m_size += static_cast<quint64>(line.size());
+    }
+
+    QString m_path;
+    bool m_pathSet = false;
+    QByteArray m_encoded;
+    int m_fd = -1;
+    quint64 m_size = 0;
+};
+
+struct Queue
+{
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::condition_variable progressed;
+    std::deque<Item> items;
+    quint64 submitted = 0;
+    quint64 completed = 0;
+    bool started = false;
+};
+
+// Never destroyed: the detached log thread may still be waiting on it while the process exits.
+Queue &queue()
+{
+    static Queue *instance = new Queue;
+    return *instance;
+}
+
+void run()
+{
+    pthread_setname_np(pthread_self(), "scan-log");
+    Queue &q = queue();
+    LogFile file;
+    for (;;) {
+        std::unique_lock lock(q.mutex);
+        q.wake.wait(lock, [&] { return !q.items.empty(); });
+        Item item = std::move(q.items.front());
+        q.items.pop_front();
+        lock.unlock();
+
+        if (item.kind == Item::Kind::SetPath)
+            file.setPath(item.text);
+        else
+            file.writeLine(item.secondsSinceEpoch, item.text);
+
+        lock.lock();
+        ++q.completed;
+        lock.unlock();
+        q.progressed.notify_all();
+    }
+}
+
+void submit(Item item)
+{
+    Queue &q = queue();
+    {
+        std::lock_guard lock(q.mutex);
+        if (!q.started) {
+            // The serial queue "com.quorvane.scan-log": one thread, alive for the rest of the process.
+            std::thread(run).detach();
+            q.started = true;
+        }
+        q.items.push_back(std::move(item));
+        ++q.submitted;
+    }
+    q.wake.notify_one();
+}
+
+} // namespace
+
+void write(const QString &message)
+{
+    submit({ Item::Kind::Line, QDateTime::currentSecsSinceEpoch(), message });
+}
+
+void setLogFilePathForTesting(const QString &path)
+{
+    submit({ Item::Kind::SetPath, 0, path });
+}
+
+void flush()
+{
+    Queue &q = queue();
+    std::unique_lock lock(q.mutex);
+    const quint64 target = q.submitted;
+    q.progressed.wait(lock, [&] { return q.completed >= target; });
+}
+
+QString sanitize(const QString &message)
+{
+    // The user-information part of a URL: everything between "://" and the last "@" before the
+    // host's end.
+    static const QRegularExpression credentials(QStringLiteral("([A-Za-z][A-Za-z0-9+.-]*://)[^/\\s?#]+@"));
+    QString text = message;
+    if (text.contains(QLatin1String("://")))
+        text.replace(credentials, QStringLiteral("\\1***@"));
+
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        switch (c.unicode()) {
+        case u'\n':
+            out += QLatin1String("\\n");
+            break;
+        case u'\r':
+            out += QLatin1String("\\r");
+            break;
+        case u'\t':
+            out += QLatin1String("\\t");
+            break;
+        default:
+            if (c.category() == QChar::Other_Control || c.unicode() == 0x2028 || c.unicode() == 0x2029)
+                out += QLatin1String("\\u{") + QString::number(c.unicode(), 16) + QLatin1Char('}');
+            else
+                out += c;
+        }
+    }
+    return out;
+}
+
+} // namespace ScanLog

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+
+// The diagnostic log of scans, git runs and the GitHub integration: ~/.config/quorvane/scan.log,
+// one line per event, "[" + UTC time of the call (ISO 8601, whole seconds, "Z") + "] " + message.
+// Before a line that would take the file past 8 MiB the file becomes scan.log.1 (replacing the
+// older one) and a new scan.log is started.
+//
+// All file work runs in call order on one background thread ("com.quorvane.scan-log"), started
+// on first use; failures are ignored and cost at most the line being written.
+namespace ScanLog {
+
+// Queues one line and returns at once; callable from any thread. The message is passed through
+// sanitize() first.
+void write(const QString &message);
+
+// The message as it goes into the file, always one line:
+// - credentials of URLs are hidden: "scheme://user:password@host" and "scheme://token@host"
+//   become "scheme://***@host";
+// - line feed, carriage return and tab become "\n", "\r" and "\t"; every other control character
+//   (C0, DEL, C1) and the Unicode line and paragraph separators become "\u{XX}" with the code
+//   point in lower-case hex. Backslashes are kept as they are.
+QString sanitize(const QString &message);
+
+// Blocks until every line queued before the call is in the file (or dropped).
+void flush();
+
+// Writes to `path` from the next line on (after the lines already queued); an empty path restores
+// the default under the current home directory.
+void setLogFilePathForTesting(const QString &path);
+
+} // namespace ScanLog

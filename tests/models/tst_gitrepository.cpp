@@ -1,0 +1,336 @@
+#include "common/TestHome.h"
+#include "models/GitRepository.h"
+
+#include <QDir>
+#include <QtTest>
+
+namespace {
+
+struct Shape
+{
+    QStringList branches;
+    int linkedWorktrees = 0;
+    int changes = 0;
+    bool detached = false;
+    int stashCount = 0;
+    bool configIssue = false;
+    GitSyncStatus sync;
+    int issues = 0;
+    int pullRequests = 0;
+};
+
+GitRepository makeRepository(const Shape &shape)
+{
+    QList<GitBranch> branches;
+    for (const QString &name : shape.branches)
+        branches.append(GitBranch(name, branches.isEmpty()));
+    // The main and a bare worktree are always there and must never count.
+    QList<GitWorktree> worktrees {
+        GitWorktree(QStringLiteral("/r/repo"), QStringLiteral("main"), QStringLiteral("abc"), false, false,
+                    true, { FileChange(QStringLiteral("M"), QStringLiteral("x")) }),
+        GitWorktree(QStringLiteral("/r/bare"), std::nullopt, std::nullopt, true, false, false),
+    };
+    for (int i = 0; i < shape.linkedWorktrees; ++i)
+        worktrees.append(GitWorktree(QStringLiteral("/r/wt%1").arg(i), QStringLiteral("wt%1").arg(i),
+                                     QStringLiteral("def"), false, false, false));
+    QList<FileChange> changes;
+    for (int i = 0; i < shape.changes; ++i)
+        changes.append(FileChange(QStringLiteral("M"), QStringLiteral("file%1").arg(i)));
+    std::optional<GitConfigurationIssue> issue;
+    if (shape.configIssue)
+        issue = GitConfigurationIssue::CoreBareWorktreeMismatch;
+
+    // The stash list stays empty: the derived values must count by stashCount.
+    GitRepository repository(QStringLiteral("/r/repo"), QStringLiteral("repo"), QStringLiteral("main"),
+                             shape.detached, branches, { QStringLiteral("origin/feature") }, {}, worktrees,
+                             { QStringLiteral("v1") }, changes, shape.stashCount, {}, shape.sync, issue,
+                             DependencySummary::notApplicable(), {}, {});
+    QList<GitHubIssue> issues;
+    for (int i = 0; i < shape.issues; ++i)
+        issues.append(
+            GitHubIssue(i, i, QStringLiteral("t"), QStringLiteral("OPEN"), {}, {}, {}, std::nullopt, {}));
+    QList<GitHubPullRequest> pullRequests;
+    for (int i = 0; i < shape.pullRequests; ++i)
+        pullRequests.append(GitHubPullRequest(i, i, QStringLiteral("t"), QStringLiteral("OPEN"), {}, {}, {},
+                                              std::nullopt, false, {}));
+    repository.setIssues(issues);
+    repository.setPullRequests(pullRequests);
+    return repository;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Shape)
+
+class TestGitRepository : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void derivedState_data();
+    void derivedState();
+    void ownerReposAreLowerCasedIntoASet();
+    void mutableSlotsReplaceContent();
+    void fileChange_data();
+    void fileChange();
+    void shortPath_data();
+    void shortPath();
+};
+
+void TestGitRepository::derivedState_data()
+{
+    QTest::addColumn<Shape>("shape");
+    QTest::addColumn<bool>("clean");
+    QTest::addColumn<QString>("icon");
+    QTest::addColumn<StatusColor>("color");
+    QTest::addColumn<QStringList>("parts");
+
+    const QString up = QStringLiteral("\u2191");
+    const QString down = QStringLiteral("\u2193");
+    const QString origin = QStringLiteral("origin/main");
+    const QStringList defaults { QStringLiteral("main"), QStringLiteral("master") };
+
+    Shape s;
+    s.branches = defaults;
+    s.sync = GitSyncStatus::ahead(origin, 2);
+    QTest::newRow("clean but ahead") << s << true << "arrow.up.circle.fill" << StatusColor::Orange
+                                     << QStringList { "ahead 2" };
+
+    s = {};
+    s.branches = { QStringLiteral("feature") };
+    QTest::newRow("one other branch")
+        << s << false << "exclamationmark.triangle.fill" << StatusColor::Orange << QStringList { "1 branch" };
+
+    s = {};
+    s.branches = defaults;
+    s.configIssue = true;
+    s.changes = 1;
+    QTest::newRow("config issue beats changes")
+        << s << false << "exclamationmark.triangle.fill" << StatusColor::Orange
+        << QStringList { "git config issue", "1 change" };
+
+    s = {};
+    s.detached = true;
+    s.changes = 1;
+    s.sync = GitSyncStatus::diverged(origin, 1, 2);
+    QTest::newRow("detached with a change")
+        << s << false << "exclamationmark.octagon.fill" << StatusColor::Red
+        << QStringList { "1 change", "diverged (1" + up + " 2" + down + ")", "detached HEAD" };
+
+    s = {};
+    s.branches = { QStringLiteral("main"), QStringLiteral("master"), QStringLiteral("topic") };
+    s.linkedWorktrees = 2;
+    s.changes = 1;
+    s.stashCount = 2;
+    s.issues = 1;
+    s.pullRequests = 2;
+    QTest::newRow("every count") << s << false << "pencil.circle.fill" << StatusColor::Red
+                                 << QStringList { "1 branch",  "2 worktrees", "1 change",
+                                                  "2 stashes", "1 issue",     "2 PRs" };
+
+    s = {};
+    s.branches = { QStringLiteral("a"), QStringLiteral("b") };
+    s.linkedWorktrees = 1;
+    s.changes = 3;
+    s.stashCount = 1;
+    s.issues = 2;
+    s.pullRequests = 1;
+    s.sync = GitSyncStatus::ahead(origin, 1);
+    QTest::newRow("plural and singular forms")
+        << s << false << "pencil.circle.fill" << StatusColor::Red
+        << QStringList { "2 branches", "1 worktree", "3 changes", "ahead 1", "1 stash", "2 issues", "1 PR" };
+
+    s = {};
+    QTest::newRow("no local branch") << s << true << "checkmark.circle.fill" << StatusColor::Green
+                                     << QStringList {};
+
+    s = {};
+    s.branches = defaults;
+    s.sync = GitSyncStatus::upToDate(origin);
+    s.issues = 3;
+    s.pullRequests = 1;
+    QTest::newRow("issues do not make it dirty")
+        << s << true << "checkmark.circle.fill" << StatusColor::Green << QStringList { "3 issues", "1 PR" };
+
+    s = {};
+    s.branches = { QStringLiteral("main") };
+    s.sync = GitSyncStatus::behind(origin, 3);
+    QTest::newRow("behind") << s << true << "arrow.down.circle.fill" << StatusColor::Yellow
+                            << QStringList { "behind 3" };
+
+    s = {};
+    s.branches = { QStringLiteral("main") };
+    s.sync = GitSyncStatus::diverged(origin, 3, 12);
+    QTest::newRow("diverged") << s << true << "arrow.left.arrow.right.circle.fill" << StatusColor::Yellow
+                              << QStringList { "diverged (3" + up + " 12" + down + ")" };
+
+    s = {};
+    s.branches = { QStringLiteral("feature") };
+    s.sync = GitSyncStatus::behind(origin, 1);
+    QTest::newRow("dirty and behind shows the sync state")
+        << s << false << "arrow.down.circle.fill" << StatusColor::Yellow
+        << QStringList { "1 branch", "behind 1" };
+
+    s = {};
+    s.branches = { QStringLiteral("main") };
+    s.stashCount = 1;
+    QTest::newRow("stash only") << s << false << "exclamationmark.triangle.fill" << StatusColor::Orange
+                                << QStringList { "1 stash" };
+
+    s = {};
+    s.branches = { QStringLiteral("main") };
+    s.linkedWorktrees = 1;
+    s.sync = GitSyncStatus::noUpstream();
+    QTest::newRow("linked worktree only") << s << false << "exclamationmark.triangle.fill"
+                                          << StatusColor::Orange << QStringList { "1 worktree" };
+
+    s = {};
+    s.detached = true;
+    QTest::newRow("detached only") << s << false << "exclamationmark.octagon.fill" << StatusColor::Red
+                                   << QStringList { "detached HEAD" };
+
+    s = {};
+    s.branches = { QStringLiteral("main") };
+    s.changes = 2;
+    s.sync = GitSyncStatus::ahead(origin, 4);
+    QTest::newRow("changes beat ahead")
+        << s << false << "pencil.circle.fill" << StatusColor::Red << QStringList { "2 changes", "ahead 4" };
+
+    s = {};
+    s.branches = { QStringLiteral("main") };
+    s.configIssue = true;
+    s.sync = GitSyncStatus::behind(origin, 2);
+    QTest::newRow("config issue beats behind")
+        << s << false << "exclamationmark.triangle.fill" << StatusColor::Orange
+        << QStringList { "git config issue", "behind 2" };
+}
+
+void TestGitRepository::derivedState()
+{
+    QFETCH(Shape, shape);
+    QFETCH(bool, clean);
+    QFETCH(QString, icon);
+    QFETCH(StatusColor, color);
+    QFETCH(QStringList, parts);
+
+    const GitRepository repository = makeRepository(shape);
+    QCOMPARE(repository.isClean(), clean);
+    QCOMPARE(repository.statusIcon(), icon);
+    QCOMPARE(repository.statusColor(), color);
+    QCOMPARE(repository.summaryParts(), parts);
+}
+
+void TestGitRepository::ownerReposAreLowerCasedIntoASet()
+{
+    const GitRepository repository(
+        QStringLiteral("/r/widget"), QStringLiteral("widget"), std::nullopt, false, {}, {},
+        { QStringLiteral("Acme/Widget"), QStringLiteral("acme/widget"), QStringLiteral("Other/Thing") }, {},
+        {}, {}, 0, {}, GitSyncStatus::unknown(), std::nullopt, DependencySummary::notApplicable(), {}, {});
+    QCOMPARE(repository.gitHubOwnerRepos(), (QSet<QString> { "acme/widget", "other/thing" }));
+    QCOMPARE(repository.id(), QStringLiteral("/r/widget"));
+    QCOMPARE(repository.name(), QStringLiteral("widget"));
+    QVERIFY(!repository.currentBranch());
+}
+
+void TestGitRepository::mutableSlotsReplaceContent()
+{
+    Shape shape;
+    shape.issues = 2;
+    GitRepository repository = makeRepository(shape);
+    const GitRepository before = repository;
+
+    const GitHubIssue issue(7, 7, QStringLiteral("Bug"), QStringLiteral("OPEN"), { QStringLiteral("bug") },
+                            QStringLiteral("al"), QStringLiteral("2024-01-01T00:00:00Z"), std::nullopt,
+                            QStringLiteral("https://example.invalid/7"));
+    repository.setIssues({ issue });
+    repository.setPullRequests({});
+    const DependencySummary summary(
+        { DependencyEcosystemResult(DependencyEcosystem::Node, std::nullopt, QStringLiteral("npm"),
+                                    DependencyHealth::UpToDate, {}, std::nullopt) },
+        QDateTime::currentDateTimeUtc());
+    repository.setDependencySummary(summary);
+
+    QCOMPARE(repository.issues(), QList<GitHubIssue> { issue });
+    QCOMPARE(repository.dependencySummary(), summary);
+    // Copies are independent values.
+    QCOMPARE(before.issues().size(), 2);
+    QCOMPARE(before.dependencySummary(), DependencySummary::notApplicable());
+}
+
+void TestGitRepository::fileChange_data()
+{
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<QString>("filePath");
+    QTest::addColumn<StatusColor>("color");
+    QTest::addColumn<QString>("directory");
+    QTest::addColumn<bool>("canDiscard");
+
+    QTest::newRow("modified, two levels deep") << "M"
+                                               << "src/core/a.c" << StatusColor::Blue << "src/core/" << true;
+    QTest::newRow("added at top level") << "A"
+                                        << "a.c" << StatusColor::Green << "" << true;
+    QTest::newRow("deleted") << "D"
+                             << "docs/x.md" << StatusColor::Red << "docs/" << true;
+    QTest::newRow("untracked") << "??"
+                               << "new.txt" << StatusColor::Gray << "" << true;
+    QTest::newRow("conflict") << "UU"
+                              << "a/b.c" << StatusColor::Orange << "a/" << false;
+    QTest::newRow("rename keeps git's text")
+        << "R"
+        << "old/a.c -> new/b.c" << StatusColor::Secondary << "old/a.c -> new/" << false;
+    QTest::newRow("modified twice") << "MM"
+                                    << "x" << StatusColor::Secondary << "" << true;
+    QTest::newRow("added then modified") << "AM"
+                                         << "x" << StatusColor::Secondary << "" << true;
+    QTest::newRow("modified then deleted") << "MD"
+                                           << "x" << StatusColor::Secondary << "" << true;
+    QTest::newRow("added then deleted") << "AD"
+                                        << "x" << StatusColor::Secondary << "" << true;
+    QTest::newRow("copy") << "C"
+                          << "x" << StatusColor::Secondary << "" << false;
+    QTest::newRow("type change") << "T"
+                                 << "x" << StatusColor::Secondary << "" << false;
+    QTest::newRow("blank code") << "?"
+                                << "x" << StatusColor::Secondary << "" << false;
+    QTest::newRow("status is exact") << "m"
+                                     << "x" << StatusColor::Secondary << "" << false;
+    QTest::newRow("quoted name keeps its quote") << "M"
+                                                 << "\"dir/a b.c\"" << StatusColor::Blue << "\"dir/" << true;
+    QTest::newRow("blank inside a directory") << "A"
+                                              << "my dir/f" << StatusColor::Green << "my dir/" << true;
+}
+
+void TestGitRepository::fileChange()
+{
+    QFETCH(QString, status);
+    QFETCH(QString, filePath);
+    const FileChange change(status, filePath);
+    QCOMPARE(change.id(), filePath);
+    QTEST(change.statusColor(), "color");
+    QTEST(change.directoryPath(), "directory");
+    QTEST(change.canDiscard(), "canDiscard");
+}
+
+void TestGitRepository::shortPath_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("expected");
+
+    const QString home = QDir::homePath();
+    QVERIFY(!home.isEmpty() && home != QLatin1String("/"));
+    QTest::newRow("home itself") << home << "~";
+    QTest::newRow("below home") << QString(home + "/src/app") << "~/src/app";
+    QTest::newRow("sibling sharing the prefix") << QString(home + "2/src") << QString(home + "2/src");
+    QTest::newRow("outside home") << "/opt/work/app"
+                                  << "/opt/work/app";
+}
+
+void TestGitRepository::shortPath()
+{
+    QFETCH(QString, path);
+    const GitWorktree worktree(path, std::nullopt, std::nullopt, false, true, false);
+    QTEST(worktree.shortPath(), "expected");
+}
+
+QUORVANE_TEST_GUILESS_MAIN(TestGitRepository)
+#include "tst_gitrepository.moc"
