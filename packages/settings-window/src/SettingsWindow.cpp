@@ -1,0 +1,71 @@
+#include "SettingsWindow.h"
+
+#include "SettingsWindowDelegate.h"
+
+#include <QCloseEvent>
+#include <QSettings>
+#include <QVBoxLayout>
+
+SettingsWindow::SettingsWindow(QWidget *parent)
+    : QWidget(parent, Qt::Window)
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+}
+
+void SettingsWindow::setContentView(QWidget *content)
+{
+    if (content == m_content)
+        return;
+    delete m_content;
+    m_content = content;
+    if (m_content)
+        layout()->addWidget(m_content);
+}
+
+bool SettingsWindow::setFrameAutosaveName(const QString &name)
+{
+    m_autosaveName = name;
+    if (name.isEmpty())
+        return false;
+    const QByteArray frame = QSettings().value(frameSettingsKey(name)).toByteArray();
+    return !frame.isEmpty() && restoreGeometry(frame);
+}
+
+void SettingsWindow::saveFrame() const
+{
+    if (m_autosaveName.isEmpty())
+        return;
+    QSettings().setValue(frameSettingsKey(m_autosaveName), saveGeometry());
+}
+
+QString SettingsWindow::frameSettingsKey(const QString &name)
+{
+    return QStringLiteral("WindowFrames/") + name;
+}
+
+void SettingsWindow::closeEvent(QCloseEvent *event)
+{
+    saveFrame();
+    event->accept();
+    if (m_delegate)
+        m_delegate->windowWillClose(this);
+}
+
+// Frames are kept as they change, like a frame autosave, so quitting with the window open
+// keeps its last place too. Moves of a hidden window (before the first show) are not frames
+// the user chose.
+void SettingsWindow::moveEvent(QMoveEvent *event)
+{
+    QWidget::moveEvent(event);
+    if (isVisible())
+        saveFrame();
+}
+
+void SettingsWindow::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    if (isVisible())
+        saveFrame();
+}

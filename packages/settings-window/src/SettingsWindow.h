@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+class SettingsWindowDelegate;
+
+// A plain top-level window around one content widget. Closing hides it and tells the delegate;
+// the window object itself stays alive until its owner deletes it, so it can be shown again.
+// With a frame autosave name the window takes the frame kept under that name and keeps its
+// frame there (QSettings saveGeometry/restoreGeometry) whenever it moves, resizes or closes.
+class SettingsWindow : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit SettingsWindow(QWidget *parent = nullptr);
+
+    // The content fills the window without margins; its minimum size becomes the window's.
+    // A previous content widget is deleted. Null leaves the window empty.
+    void setContentView(QWidget *content);
+    QWidget *contentView() const { return m_content; }
+
+    void setDelegate(SettingsWindowDelegate *delegate) { m_delegate = delegate; }
+    SettingsWindowDelegate *delegate() const { return m_delegate; }
+
+    // Takes the frame kept under `name` when there is one (returns whether it did) and keeps
+    // the frame under it from now on. An empty name stops keeping the frame.
+    bool setFrameAutosaveName(const QString &name);
+    QString frameAutosaveName() const { return m_autosaveName; }
+
+    // Writes the current frame under the autosave name; does nothing without a name.
+    void saveFrame() const;
+
+    // The QSettings key that holds the frame kept under `name`.
+    static QString frameSettingsKey(const QString &name);
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    QWidget *m_content = nullptr;
+    SettingsWindowDelegate *m_delegate = nullptr;
+    QString m_autosaveName;
+};

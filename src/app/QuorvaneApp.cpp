@@ -1,0 +1,105 @@
+#include "app/QuorvaneApp.h"
+
+#include "AccessoryAppCommandMenu.h"
+#include "CaffeinateController.h"
+#include "SingleInstanceController.h"
+#include "services/AppRuntime.h"
+#include "services/LaunchMode.h"
+#include "services/RepositoryScanner.h"
+#include "services/RunnerMonitor.h"
+#include "services/UITestFixtures.h"
+#include "views/MainView.h"
+#include "views/MenuBarController.h"
+#include "views/QuorvaneAppearance.h"
+#include "views/RepoRootChrome.h"
+#include "views/SettingsWindowController.h"
+
+#include <QApplication>
+#include <QMainWindow>
+
+namespace {
+
+const QString kProductName = QStringLiteral("Quorvane");
+
+} // namespace
+
+QuorvaneApp::QuorvaneApp(QObject *parent)
+    : QObject(parent)
+{
+    m_scanner = UITestLaunchMode::isEnabled() ? UITestFixtureData::makeScanner() : std::make_unique<RepositoryScanner>();
+    RepositoryScanner *scanner = m_scanner.get();
+    m_runnerMonitor = new RunnerMonitor([scanner] { return scanner->configuration(); }, this);
+    m_caffeinate = new CaffeinateController(this);
+    if (scanner->configuration().keepAwakeOnLaunch)
+        m_caffeinate->start();
+
+    m_launchMode = LaunchMode::resolveLaunchMode(scanner->configuration().appMode);
+
+    RunnerMonitor *runnerMonitor = m_runnerMonitor;
+    CaffeinateController *caffeinate = m_caffeinate;
+    m_menuBar = new MenuBarController(
+        scanner, runnerMonitor, caffeinate,
+        [scanner, runnerMonitor, caffeinate](QWidget *parent) -> QWidget * {
+            auto *view = new MainView(scanner, runnerMonitor, caffeinate, true, true);
+            QWidget *chrome = repoRootChrome(view, scanner->configuration().popoverBackdropOpacity, false, false);
+            chrome->setParent(parent);
+            return chrome;
+        },
+        [this] { m_settings->show(); }, this);
+    m_settings = new SettingsWindowController(scanner, runnerMonitor, this);
+
+    LaunchMode::writeBack(*scanner, m_launchMode);
+
+    AppRuntime::setLaunchMode(m_launchMode);
+    AppRuntime::setMenuBarController(m_menuBar);
+    AppRuntime::setSettingsWindowController(m_settings);
+    AppRuntime::setCaffeinateController(m_caffeinate);
+    AppRuntime::setShowSettingsWindowHandler([this] { m_settings->show(); });
+    AppRuntime::setBringMainWindowForwardHandler([this] { bringMainWindowForward(); });
+
+    // The main window exists in both modes; tray mode simply never shows it.
+    m_mainWindow = new QMainWindow;
+    m_mainWindow->setAttribute(Qt::WA_DeleteOnClose, false);
+    m_mainWindow->setWindowTitle(kProductName);
+    auto *mainView = new MainView(scanner, runnerMonitor, caffeinate, true, false);
+    m_mainWindow->setCentralWidget(repoRootChrome(mainView, scanner->configuration().appBackdropOpacity, true, true));
+    m_mainWindow->resize(1200, 850);
+
+    connect(qApp, &QCoreApplication::aboutToQuit, this, &QuorvaneApp::willTerminate);
+}
+
+QuorvaneApp::~QuorvaneApp()
+{
+    AppRuntime::reset();
+    delete m_mainWindow;
+}
+
+void QuorvaneApp::finishLaunching(SingleInstanceController *singleInstance)
+{
+    // Closing the last window never quits; only the quit commands do.
+    QApplication::setQuitOnLastWindowClosed(false);
+    if (m_launchMode == AppConfiguration::AppMode::MenuBarOnly)
+        AccessoryAppCommandMenu::installQuitMenu(kProductName);
+    m_menuBar->install();
+    if (m_launchMode == AppConfiguration::AppMode::Regular)
+        bringMainWindowForward();
+    if (singleInstance)
+        singleInstance->setActivationHandler([] { AppRuntime::activateFromDuplicateLaunch(); });
+}
+
+void QuorvaneApp::bringMainWindowForward()
+{
+    // A closed main window is only hidden here; without a Dock to reopen it from, a second
+    // launch shows it again.
+    if (!m_mainWindow)
+        return;
+    m_mainWindow->show();
+    m_mainWindow->setWindowState(m_mainWindow->windowState() & ~Qt::WindowMinimized);
+    m_mainWindow->raise();
+    m_mainWindow->activateWindow();
+}
+
+void QuorvaneApp::willTerminate()
+{
+    m_caffeinate->stop();
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "services/AppConfiguration.h"
+
+#include <QMainWindow>
+#include <QObject>
+#include <QPointer>
+#include <memory>
+
+class CaffeinateController;
+class MenuBarController;
+class RepositoryScanner;
+class RunnerMonitor;
+class SettingsWindowController;
+class SingleInstanceController;
+
+// The application object: creates the long-lived models and the window-side controllers once,
+// in a fixed order, resolves the launch mode and hosts the main window.
+class QuorvaneApp : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Builds everything; nothing is shown until finishLaunching().
+    explicit QuorvaneApp(QObject *parent = nullptr);
+    ~QuorvaneApp() override;
+
+    // Installs the tray icon (both modes), the quit-only menu (tray mode), shows the main window
+    // (regular mode) and routes duplicate launches to activateFromDuplicateLaunch().
+    void finishLaunching(SingleInstanceController *singleInstance);
+
+    AppConfiguration::AppMode launchMode() const { return m_launchMode; }
+    RepositoryScanner *scanner() const { return m_scanner.get(); }
+    RunnerMonitor *runnerMonitor() const { return m_runnerMonitor; }
+    CaffeinateController *caffeinateController() const { return m_caffeinate; }
+    MenuBarController *menuBarController() const { return m_menuBar; }
+    SettingsWindowController *settingsWindowController() const { return m_settings; }
+    QMainWindow *mainWindow() const { return m_mainWindow; }
+
+private:
+    void bringMainWindowForward();
+    void willTerminate();
+
+    std::unique_ptr<RepositoryScanner> m_scanner;
+    RunnerMonitor *m_runnerMonitor = nullptr;
+    CaffeinateController *m_caffeinate = nullptr;
+    AppConfiguration::AppMode m_launchMode = AppConfiguration::AppMode::MenuBarOnly;
+    MenuBarController *m_menuBar = nullptr;
+    SettingsWindowController *m_settings = nullptr;
+    QPointer<QMainWindow> m_mainWindow;
+};

@@ -1,0 +1,20 @@
+#include "models/MenuBarIconRenderState.h"
+
+MenuBarIconRenderState::MenuBarIconRenderState(int gitBadgeCount, std::optional<int> runnerBusyCount,
+                                               bool awakeActive)
+    : m_gitBadgeCount(gitBadgeCount)
+    , m_runnerBusyCount(runnerBusyCount)
+    , m_awakeActive(awakeActive)
+{ }
+
+QDebug operator<<(QDebug debug, const MenuBarIconRenderState &state)
+{
+    QDebugStateSaver saver(debug);
+    debug.nospace() << "MenuBarIconRenderState(git " << state.gitBadgeCount() << ", runners ";
+    if (state.runnerBusyCount())
+        debug << *state.runnerBusyCount();
+    else
+        debug << "none";
+    debug << ", awake " << state.awakeActive() << ')';
+    return debug;
+}

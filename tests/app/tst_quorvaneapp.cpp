@@ -1,0 +1,110 @@
+#include "app/QuorvaneApp.h"
+#include "common/OffscreenScreen.h"
+#include "common/TestHome.h"
+#include "services/AppRuntime.h"
+#include "services/GitCommand.h"
+#include "services/RepositoryScanner.h"
+#include "services/ScanLog.h"
+#include "views/MenuBarController.h"
+#include "views/SettingsWindowController.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QMainWindow>
+#include <QTest>
+
+class TestQuorvaneApp : public QObject
+{
+    Q_OBJECT
+
+    static QString configPath() { return QDir::homePath() + QStringLiteral("/.config/quorvane/config.json"); }
+
+    static void writeConfig(const QByteArray &json)
+    {
+        QDir().mkpath(QDir::homePath() + QStringLiteral("/.config/quorvane"));
+        QFile file(configPath());
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(json);
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        useOffscreenScreenSize(1920, 1080);
+    }
+
+    void cleanup()
+    {
+        qunsetenv("QUORVANE_UI_TEST_MODE");
+        GitCommand::setExecutableForTesting({});
+        QFile::remove(configPath());
+    }
+
+    void uiTestFixturesShowWithoutGitAndLeaveTheConfigurationAlone()
+    {
+        qputenv("QUORVANE_UI_TEST_MODE", "1");
+        const QString log = QDir::homePath() + QStringLiteral("/fixture-scan.log");
+        ScanLog::setLogFilePathForTesting(log);
+        GitCommand::setExecutableForTesting(QStringLiteral("/nonexistent/git"));
+        writeConfig(R"({"appMode": "menuBarOnly", "keepAwakeOnLaunch": false})");
+        const QByteArray before = [] {
+            QFile file(configPath());
+            file.open(QIODevice::ReadOnly);
+            return file.readAll();
+        }();
+
+        QuorvaneApp app;
+        app.finishLaunching(nullptr);
+        QCOMPARE(app.launchMode(), AppConfiguration::AppMode::Regular);
+        QCOMPARE(app.scanner()->repositories().size(), 3);
+        QVERIFY(app.mainWindow()->isVisible());
+        QCOMPARE(app.mainWindow()->windowTitle(), QStringLiteral("Quorvane"));
+        QVERIFY(app.menuBarController()->isInstalled());
+
+        app.menuBarController()->scanNow();
+        QTRY_VERIFY(!app.scanner()->isScanning());
+        ScanLog::flush();
+        QFile logFile(log);
+        QVERIFY(!logFile.open(QIODevice::ReadOnly) || !logFile.readAll().contains("EXCEPTION git"));
+
+        QFile after(configPath());
+        QVERIFY(after.open(QIODevice::ReadOnly));
+        QCOMPARE(after.readAll(), before); // the forced regular mode is not written back
+    }
+
+    void trayModeHidesTheWindowAndADuplicateLaunchOpensSettings()
+    {
+        writeConfig(R"({"appMode": "menuBarOnly", "keepAwakeOnLaunch": false, "repoPaths": ["/nonexistent/repo"],
+                        "showIssues": false, "scanIntervalMinutes": 0})");
+        QuorvaneApp app;
+        app.finishLaunching(nullptr);
+        QCOMPARE(app.launchMode(), AppConfiguration::AppMode::MenuBarOnly);
+        QVERIFY(!app.mainWindow()->isVisible());
+        QVERIFY(app.menuBarController()->isInstalled());
+        QVERIFY(!app.settingsWindowController()->window());
+
+        AppRuntime::activateFromDuplicateLaunch();
+        QVERIFY(app.settingsWindowController()->window());
+        QVERIFY(app.settingsWindowController()->window()->isVisible());
+        QTRY_VERIFY(!app.scanner()->isScanning());
+    }
+
+    void regularModeRaisesTheMainWindowOnADuplicateLaunch()
+    {
+        writeConfig(R"({"appMode": "regular", "keepAwakeOnLaunch": false, "repoPaths": ["/nonexistent/repo"],
+                        "showIssues": false, "scanIntervalMinutes": 0})");
+        QuorvaneApp app;
+        app.finishLaunching(nullptr);
+        QVERIFY(app.mainWindow()->isVisible());
+        app.mainWindow()->close();
+        QVERIFY(!app.mainWindow()->isVisible());
+        AppRuntime::activateFromDuplicateLaunch();
+        QVERIFY(app.mainWindow()->isVisible());
+        QVERIFY(!app.settingsWindowController()->window());
+        QTRY_VERIFY(!app.scanner()->isScanning());
+    }
+};
+
+QUORVANE_TEST_MAIN(TestQuorvaneApp)
+#include "tst_quorvaneapp.moc"
