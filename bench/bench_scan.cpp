@@ -17,6 +17,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdio>
 #include <fcntl.h>
 #include <spawn.h>
@@ -178,22 +179,37 @@ int main(int argc, char **argv)
         commandLines += scanCommandLines(path);
     bareLoopSeconds(commandLines);
 
-    QElapsedTimer timer;
-    timer.start();
-    scanner.requestRefresh({RepositoryRefreshTrigger::Manual, false, false, false, false});
-    while (scanner.isScanning() || !scanner.lastScan())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    const double engineSeconds = double(timer.nsecsElapsed()) / 1e9;
+    // Alternate the two so that load from elsewhere on the machine hits both alike; compare
+    // the medians.
+    const int rounds = qEnvironmentVariableIntValue("BENCH_ROUNDS") > 0 ? qEnvironmentVariableIntValue("BENCH_ROUNDS") : 5;
+    std::vector<double> engine;
+    std::vector<double> bare;
+    for (int round = 0; round < rounds; ++round) {
+        QElapsedTimer timer;
+        timer.start();
+        const std::optional<QDateTime> before = scanner.lastScan();
+        scanner.requestRefresh({RepositoryRefreshTrigger::Manual, false, false, false, false});
+        while (scanner.isScanning() || scanner.lastScan() == before)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        engine.push_back(double(timer.nsecsElapsed()) / 1e9);
+        bare.push_back(bareLoopSeconds(commandLines));
+    }
+    const auto median = [](std::vector<double> values) {
+        std::sort(values.begin(), values.end());
+        return values[values.size() / 2];
+    };
+    const double engineSeconds = median(engine);
+    const double bareSeconds = median(bare);
 
     for (const GitRepository &repo : scanner.repositories())
         std::printf("%-12s %s\n", qPrintable(repo.name()), qPrintable(repo.summaryParts().join(QStringLiteral(" \u00b7 "))));
 
-    const double bareSeconds = bareLoopSeconds(commandLines);
     const double count = double(paths.size());
-    std::printf("\nrepositories: %d, git runs: %d\n", int(paths.size()), int(commandLines.size()));
-    std::printf("engine full scan:   %8.2f ms total, %6.2f ms per repository\n", engineSeconds * 1000,
+    std::printf("\nrepositories: %d, git runs per scan: %d, rounds: %d\n", int(paths.size()), int(commandLines.size()),
+                rounds);
+    std::printf("engine full scan:   %8.2f ms total, %6.2f ms per repository (median)\n", engineSeconds * 1000,
                 engineSeconds * 1000 / count);
-    std::printf("bare posix_spawn:   %8.2f ms total, %6.2f ms per repository\n", bareSeconds * 1000,
+    std::printf("bare posix_spawn:   %8.2f ms total, %6.2f ms per repository (median)\n", bareSeconds * 1000,
                 bareSeconds * 1000 / count);
     std::printf("ratio engine/bare:  %8.3f\n", engineSeconds / bareSeconds);
     return 0;

@@ -140,6 +140,206 @@ const QList<Symbol> &symbols()
               p.setBrush(tint);
               p.drawPolygon(QPolygonF({ QPointF(0.44, 0.02), QPointF(0.66, 0.16), QPointF(0.44, 0.3) }));
           } },
+        { "chevron.down", "",
+          [](QPainter &p, const QColor &tint) {
+              p.setPen(glyphPen(tint, 0.12));
+              p.setBrush(Qt::NoBrush);
+              p.drawPolyline(QPolygonF({ QPointF(0.2, 0.36), QPointF(0.5, 0.66), QPointF(0.8, 0.36) }));
+          } },
+        { "chevron.right", "",
+          [](QPainter &p, const QColor &tint) {
+              p.setPen(glyphPen(tint, 0.12));
+              p.setBrush(Qt::NoBrush);
+              p.drawPolyline(QPolygonF({ QPointF(0.36, 0.2), QPointF(0.66, 0.5), QPointF(0.36, 0.8) }));
+          } },
+        { "doc.on.doc", "",
+          [](QPainter &p, const QColor &tint) {
+              p.setPen(glyphPen(tint, 0.08));
+              p.setBrush(Qt::NoBrush);
+              p.drawRoundedRect(QRectF(0.3, 0.06, 0.56, 0.66), 0.08, 0.08);
+              p.drawPolyline(QPolygonF({ QPointF(0.2, 0.28), QPointF(0.14, 0.28), QPointF(0.14, 0.94),
+                                         QPointF(0.64, 0.94), QPointF(0.64, 0.86) }));
+          } },
+        { "arrow.triangle.2.circlepath", "",
+          [](QPainter &p, const QColor &tint) {
+              p.setPen(glyphPen(tint, 0.08));
+              p.setBrush(Qt::NoBrush);
+              const QRectF ring(0.14, 0.14, 0.72, 0.72);
+              p.drawArc(ring, 20 * 16, 140 * 16);
+              p.drawArc(ring, 200 * 16, 140 * 16);
+              p.setPen(Qt::NoPen);
+              p.setBrush(tint);
+              p.drawPolygon(QPolygonF({ QPointF(0.12, 0.34), QPointF(0.3, 0.5), QPointF(0.02, 0.52) }));
+              p.drawPolygon(QPolygonF({ QPointF(0.88, 0.66), QPointF(0.7, 0.5), QPointF(0.98, 0.48) }));
+          } },
+        { "arrow.triangle.branch", "",
+          [](QPainter &p, const QColor &tint) {
+              p.setPen(glyphPen(tint, 0.08));
+              p.setBrush(Qt::NoBrush);
+              p.drawLine(QPointF(0.3, 0.92), QPointF(0.3, 0.3));
+              QPainterPath branch;
+              branch.moveTo(0.3, 0.66);
+              branch.cubicTo(0.3, 0.48, 0.7, 0.5, 0.7, 0.3);
+              p.drawPath(branch);
+              p.drawPolyline(QPolygonF({ QPointF(0.16, 0.24), QPointF(0.3, 0.08), QPointF(0.44, 0.24) }));
+              p.drawPolyline(QPolygonF({ QPointF(0.56, 0.24), QPointF(0.7, 0.08), QPointF(0.84, 0.24) }));
+          } },
+        { "rectangle.split.3x1", "",
+          [](QPainter &p, const QColor &tint) {
+              p.setPen(glyphPen(tint, 0.08));
+              p.setBrush(Qt::NoBrush);
+              p.drawRoundedRect(QRectF(0.06, 0.18, 0.88, 0.64), 0.1, 0.1);
+              p.drawLine(QPointF(0.353, 0.18), QPointF(0.353, 0.82));
+              p.drawLine(QPointF(0.647, 0.18), QPointF(0.647, 0.82));
+          } },
+        { "list.bullet", "",
+          [](QPainter &p, const QColor &tint) {
+              for (qreal y : { 0.22, 0.5, 0.78 }) {
+                  p.setPen(Qt::NoPen);
+                  p.setBrush(tint);
+                  p.drawEllipse(QPointF(0.14, y), 0.07, 0.07);
+                  p.setPen(glyphPen(tint, 0.08));
+                  p.drawLine(QPointF(0.34, y), QPointF(0.92, y));
+              }
+          } },
+        { "equal", "",
+          [](QPainter &p, const QColor &tint) {
+              p.setPen(glyphPen(tint, 0.1));
+              p.drawLine(QPointF(0.16, 0.36), QPointF(0.84, 0.36));
+              p.drawLine(QPointF(0.16, 0.64), QPointF(0.84, 0.64));
+          } },
+        { "arrow.up.arrow.down", "",
+          [](QPainter &p, const QColor &tint) {
+              p.setPen(glyphPen(tint, 0.08));
+              p.setBrush(Qt::NoBrush);
+              p.drawLine(QPointF(0.32, 0.88), QPointF(0.32, 0.12));
+              p.drawPolyline(QPolygonF({ QPointF(0.14, 0.3), QPointF(0.32, 0.12), QPointF(0.5, 0.3) }));
+              p.drawLine(QPointF(0.68, 0.12), QPointF(0.68, 0.88));
+              p.drawPolyline(QPolygonF({ QPointF(0.5, 0.7), QPointF(0.68, 0.88), QPointF(0.86, 0.7) }));
+          } },
+        { "cup.and.saucer.fill", "",
+          [](QPainter &p, const QColor &tint) {
+              p.setPen(Qt::NoPen);
+              p.setBrush(tint);
+              QPainterPath cup;
+              cup.moveTo(0.14, 0.24);
+              cup.lineTo(0.7, 0.24);
+              cup.lineTo(0.66, 0.62);
+              cup.quadTo(0.64, 0.74, 0.52, 0.74);
+              cup.lineTo(0.32, 0.74);
+              cup.quadTo(0.2, 0.74, 0.18, 0.62);
+              cup.closeSubpath();
+              p.drawPath(cup);
+              p.setPen(glyphPen(tint, 0.07));
+              p.setBrush(Qt::NoBrush);
+              p.drawArc(QRectF(0.6, 0.3, 0.26, 0.24), 90 * 16, -180 * 16);
+              p.drawLine(QPointF(0.08, 0.86), QPointF(0.8, 0.86));
+          } },
+        { "gearshape", "",
+          [](QPainter &p, const QColor &tint) {
+              p.setPen(glyphPen(tint, 0.08));
+              p.setBrush(Qt::NoBrush);
+              p.drawEllipse(QPointF(0.5, 0.5), 0.27, 0.27);
+              p.drawEllipse(QPointF(0.5, 0.5), 0.1, 0.1);
+              for (int i = 0; i < 8; ++i) {
+                  const qreal angle = 45.0 * i * M_PI / 180.0;
+                  p.drawLine(QPointF(0.5 + 0.27 * std::cos(angle), 0.5 + 0.27 * std::sin(angle)),
+                             QPointF(0.5 + 0.42 * std::cos(angle), 0.5 + 0.42 * std::sin(angle)));
+              }
+          } },
+        { "magnifyingglass", "",
+          [](QPainter &p, const QColor &tint) {
+              p.setPen(glyphPen(tint, 0.1));
+              p.setBrush(Qt::NoBrush);
+              p.drawEllipse(QPointF(0.42, 0.42), 0.28, 0.28);
+              p.drawLine(QPointF(0.62, 0.62), QPointF(0.88, 0.88));
+          } },
+        { "xmark.circle.fill", "",
+          [](QPainter &p, const QColor &tint) {
+              filledCircle(p, tint);
+              p.setPen(QPen(QColor(0, 0, 0, 200), 0.1, Qt::SolidLine, Qt::RoundCap));
+              p.drawLine(QPointF(0.34, 0.34), QPointF(0.66, 0.66));
+              p.drawLine(QPointF(0.66, 0.34), QPointF(0.34, 0.66));
+          } },
+        { "checkmark", "",
+          [](QPainter &p, const QColor &tint) {
+              p.setPen(glyphPen(tint, 0.1));
+              p.setBrush(Qt::NoBrush);
+              p.drawPolyline(QPolygonF({ QPointF(0.16, 0.52), QPointF(0.4, 0.76), QPointF(0.86, 0.26) }));
+          } },
+        { "textformat.abc", "",
+          [](QPainter &p, const QColor &tint) {
+              QFont font;
+              font.setPixelSize(100);
+              font.setBold(true);
+              QPainterPath text;
+              text.addText(0, 0, font, QStringLiteral("abc"));
+              const QRectF bounds = text.boundingRect();
+              const qreal scale = 0.9 / std::max(bounds.width(), bounds.height());
+              p.save();
+              p.translate(0.5, 0.5);
+              p.scale(scale, scale);
+              p.translate(-bounds.center());
+              p.setPen(Qt::NoPen);
+              p.setBrush(tint);
+              p.drawPath(text);
+              p.restore();
+          } },
+        { "checkmark.circle", "",
+          [](QPainter &p, const QColor &tint) {
+              p.setPen(glyphPen(tint, 0.08));
+              p.setBrush(Qt::NoBrush);
+              p.drawEllipse(QRectF(0.08, 0.08, 0.84, 0.84));
+              p.drawPolyline(QPolygonF({ QPointF(0.3, 0.52), QPointF(0.44, 0.66), QPointF(0.7, 0.37) }));
+          } },
+        { "exclamationmark.triangle", "",
+          [](QPainter &p, const QColor &tint) {
+              QPainterPath triangle;
+              triangle.moveTo(0.5, 0.1);
+              triangle.lineTo(0.92, 0.86);
+              triangle.lineTo(0.08, 0.86);
+              triangle.closeSubpath();
+              p.setPen(glyphPen(tint, 0.08));
+              p.setBrush(Qt::NoBrush);
+              p.drawPath(triangle);
+              p.drawLine(QPointF(0.5, 0.38), QPointF(0.5, 0.6));
+              p.setPen(Qt::NoPen);
+              p.setBrush(tint);
+              p.drawEllipse(QPointF(0.5, 0.73), 0.05, 0.05);
+          } },
+        { "exclamationmark.bubble", "",
+          [](QPainter &p, const QColor &tint) {
+              QPainterPath bubble;
+              bubble.addRoundedRect(QRectF(0.08, 0.1, 0.84, 0.62), 0.16, 0.16);
+              QPainterPath tail;
+              tail.moveTo(0.26, 0.7);
+              tail.lineTo(0.22, 0.92);
+              tail.lineTo(0.46, 0.7);
+              p.setPen(glyphPen(tint, 0.08));
+              p.setBrush(Qt::NoBrush);
+              p.drawPath(bubble.united(tail));
+              p.drawLine(QPointF(0.5, 0.24), QPointF(0.5, 0.44));
+              p.setPen(Qt::NoPen);
+              p.setBrush(tint);
+              p.drawEllipse(QPointF(0.5, 0.57), 0.05, 0.05);
+          } },
+        { "number.circle", "",
+          [](QPainter &p, const QColor &tint) {
+              p.setPen(glyphPen(tint, 0.07));
+              p.setBrush(Qt::NoBrush);
+              p.drawEllipse(QRectF(0.08, 0.08, 0.84, 0.84));
+              p.drawLine(QPointF(0.42, 0.28), QPointF(0.38, 0.72));
+              p.drawLine(QPointF(0.62, 0.28), QPointF(0.58, 0.72));
+              p.drawLine(QPointF(0.28, 0.42), QPointF(0.72, 0.42));
+              p.drawLine(QPointF(0.28, 0.58), QPointF(0.72, 0.58));
+          } },
+        { "clock", "",
+          [](QPainter &p, const QColor &tint) {
+              p.setPen(glyphPen(tint, 0.08));
+              p.setBrush(Qt::NoBrush);
+              p.drawEllipse(QRectF(0.08, 0.08, 0.84, 0.84));
+              p.drawPolyline(QPolygonF({ QPointF(0.5, 0.24), QPointF(0.5, 0.5), QPointF(0.68, 0.62) }));
+          } },
     };
     return table;
 }

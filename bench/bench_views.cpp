@@ -1,0 +1,223 @@
+// Cost of the repository list with many cards: the first layout of 200 cards, one changed
+// snapshot, and filter changes (narrowing to half the list, then widening back, which creates
+// the dropped cards anew). Each step ends when the posted layout and paint work has run.
+// The cards are simple stand-ins (a frame of wrapping labels, like the header of a real card);
+// makeFactory() is the place to swap in the real card.
+//
+// The second half measures the whole main view with real cards over a scanner holding the same
+// snapshots: building and first layout, one changed snapshot published by the scanner, and one
+// filter keystroke with the search debounce set to 0.
+//
+// Usage: bench_views [cards = 200] [rounds = 7] [list|columns]
+// Runs on the offscreen platform unless QT_QPA_PLATFORM says otherwise.
+
+#include "services/RepositoryScanner.h"
+#include "views/MainView.h"
+#include "views/MainViewToolbar.h"
+#include "views/RepositoryList.h"
+#include "views/ToolbarControls.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+namespace {
+
+GitRepository makeRepo(int index, int changes)
+{
+    const QString name = QStringLiteral("repository-%1").arg(index, 3, 10, QLatin1Char('0'));
+    QList<FileChange> fileChanges;
+    for (int i = 0; i < changes; ++i)
+        fileChanges.append(FileChange(QStringLiteral("M"), QStringLiteral("src/file%1.cpp").arg(i)));
+    return GitRepository(QStringLiteral("/bench/") + name, name, QStringLiteral("main"), false,
+                         { GitBranch(QStringLiteral("main"), true) }, {}, {}, {}, {}, fileChanges, 0, {},
+                         GitSyncStatus::upToDate(QStringLiteral("origin/main")), std::nullopt,
+                         DependencySummary::notApplicable(), {}, {});
+}
+
+void fillCard(QWidget *card, const GitRepository &repository)
+{
+    const QList<QLabel *> labels = card->findChildren<QLabel *>();
+    labels.at(0)->setText(repository.name());
+    QStringList lines;
+    for (const FileChange &change : repository.uncommittedChanges())
+        lines.append(change.status() + QLatin1Char(' ') + change.filePath());
+    labels.at(1)->setText(lines.isEmpty() ? QStringLiteral("clean") : lines.join(QLatin1Char('\n')));
+}
+
+RepositoryList::CardFactory makeFactory()
+{
+    RepositoryList::CardFactory factory;
+    factory.create = [](const GitRepository &repository, RepositoryList::ViewMode,
+                        const RepositoryCardActions &, QWidget *parent) -> QWidget * {
+        auto *card = new QFrame(parent);
+        card->setFrameShape(QFrame::StyledPanel);
+        auto *layout = new QVBoxLayout(card);
+        for (int i = 0; i < 2; ++i) {
+            auto *label = new QLabel(card);
+            label->setWordWrap(true);
+            layout->addWidget(label);
+        }
+        fillCard(card, repository);
+        return card;
+    };
+    factory.update = fillCard;
+    return factory;
+}
+
+// Lets the posted layout requests and repaints run.
+void settle()
+{
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.at(values.size() / 2);
+}
+
+// The main view over a scanner that holds `all`, in `mode`, 1700 × 1000.
+struct MainViewRound
+{
+    double firstLayout = 0;
+    double changedSnapshot = 0;
+    double filterKeystroke = 0;
+};
+
+MainViewRound measureMainView(const QList<GitRepository> &all, MainViewModes::ViewMode mode)
+{
+    AppConfiguration configuration;
+    configuration.showRunnerMonitoring = false;
+    for (const GitRepository &repo : all)
+        configuration.repoPaths.append(repo.path());
+    RepositoryScanner scanner(
+        configuration, false, [](const QString &) { return std::optional<GitRepository>(); },
+        [](const QString &, GitHubIssueRefreshPolicy) { return GitHubRepoScanResult::skipped(); }, 5.0, 300.0,
+        RepositoryScanner::Timing {});
+    scanner.setPersistsConfiguration(false);
+    scanner.setRepositories(all);
+
+    MainViewRound result;
+    QElapsedTimer timer;
+    timer.start();
+    MainView view(&scanner, nullptr, nullptr, true, false);
+    view.setSearchDebounce(std::chrono::milliseconds(0));
+    view.setViewMode(mode);
+    // Every repository is listed, whatever its state.
+    view.setFilterMode(MainViewModes::FilterMode::All);
+    view.resize(1700, 1000);
+    view.show();
+    settle();
+    result.firstLayout = timer.nsecsElapsed() / 1e6;
+
+    QList<GitRepository> next = all;
+    const int middle = int(all.size() / 2);
+    next[middle] = makeRepo(middle, 12);
+    timer.restart();
+    scanner.setRepositories(next);
+    settle();
+    result.changedSnapshot = timer.nsecsElapsed() / 1e6;
+
+    // "repository-0" keeps the first 100 of 200 names.
+    QLineEdit *edit = view.toolbarControls()->searchField()->lineEdit();
+    const qsizetype before = view.repositoryList()->repositories().size();
+    timer.restart();
+    edit->setText(QStringLiteral("repository-0"));
+    while (view.repositoryList()->repositories().size() == before)
+        QCoreApplication::processEvents();
+    settle();
+    result.filterKeystroke = timer.nsecsElapsed() / 1e6;
+    return result;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The cards read their stored expansion from the settings; keep the real ones out of it.
+    QTemporaryDir home;
+    qputenv("HOME", home.path().toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/.config")).toLocal8Bit());
+    qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/.local/share")).toLocal8Bit());
+    QApplication app(argc, argv);
+    const int count = argc > 1 ? std::max(1, std::atoi(argv[1])) : 200;
+    const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 7;
+    const bool columns = argc > 3 && qstrcmp(argv[3], "columns") == 0;
+    const RepositoryList::ViewMode mode
+        = columns ? RepositoryList::ViewMode::Columns : RepositoryList::ViewMode::List;
+
+    QList<GitRepository> all;
+    QList<GitRepository> half;
+    for (int i = 0; i < count; ++i) {
+        all.append(makeRepo(i, i % 7));
+        if (i % 2 == 0)
+            half.append(all.last());
+    }
+
+    std::vector<double> first, changed, narrowed, widened;
+    for (int round = 0; round < rounds; ++round) {
+        RepositoryList list(nullptr, makeFactory(), mode);
+        list.resize(1700, 1000);
+        list.show();
+        settle();
+
+        QElapsedTimer timer;
+        timer.start();
+        list.setRepositories(all);
+        settle();
+        first.push_back(timer.nsecsElapsed() / 1e6);
+
+        QList<GitRepository> next = all;
+        next[count / 2] = makeRepo(count / 2, 12);
+        timer.restart();
+        list.setRepositories(next);
+        settle();
+        changed.push_back(timer.nsecsElapsed() / 1e6);
+
+        timer.restart();
+        list.setRepositories(half);
+        settle();
+        narrowed.push_back(timer.nsecsElapsed() / 1e6);
+
+        timer.restart();
+        list.setRepositories(next);
+        settle();
+        widened.push_back(timer.nsecsElapsed() / 1e6);
+    }
+
+    std::printf("%d cards, %s mode, median of %d rounds\n", count, columns ? "columns" : "list", rounds);
+    std::printf("  first layout           %8.2f ms  (target < 300)\n", median(first));
+    std::printf("  one changed snapshot   %8.2f ms  (target < 16)\n", median(changed));
+    std::printf("  filter to half         %8.2f ms  (target < 50)\n", median(narrowed));
+    std::printf("  filter back to all     %8.2f ms  (target < 50)\n", median(widened));
+
+    std::vector<double> viewFirst, viewChanged, viewFilter;
+    for (int round = 0; round < rounds; ++round) {
+        const MainViewRound result = measureMainView(all, mode);
+        viewFirst.push_back(result.firstLayout);
+        viewChanged.push_back(result.changedSnapshot);
+        viewFilter.push_back(result.filterKeystroke);
+    }
+    std::printf("main view with real cards, %d repositories, %s mode, median of %d rounds\n", count,
+                columns ? "columns" : "list", rounds);
+    std::printf("  build and first layout %8.2f ms  (target < 300)\n", median(viewFirst));
+    std::printf("  one changed snapshot   %8.2f ms  (target < 16)\n", median(viewChanged));
+    std::printf("  one filter keystroke   %8.2f ms  (target < 50)\n", median(viewFilter));
+    return 0;
+}

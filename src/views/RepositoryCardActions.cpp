@@ -1,0 +1,40 @@
+#include "views/RepositoryCardActions.h"
+
+#include "services/RepositoryRefreshRequest.h"
+#include "services/RepositoryScanner.h"
+
+#include <QPointer>
+
+RepositoryCardActions RepositoryCardActions::forRepository(RepositoryScanner *scanner, const QString &path)
+{
+    const QPointer<RepositoryScanner> guarded(scanner);
+    RepositoryCardActions actions;
+    actions.onRequestRefresh = [guarded] {
+        if (!guarded)
+            return;
+        RepositoryRefreshRequest request;
+        request.trigger = RepositoryRefreshTrigger::Manual;
+        request.refreshDependencies = true;
+        request.refreshIssues = true;
+        request.forceIssueRefresh = true;
+        request.refreshRemotes = true;
+        guarded->requestRefresh(request);
+    };
+    actions.onRefreshIssues = [guarded, path] {
+        if (guarded)
+            guarded->refreshIssuesForRepo(path);
+    };
+    actions.onRefreshDependencies = [guarded, path] {
+        if (guarded)
+            guarded->refreshDependenciesForRepo(path);
+    };
+    actions.onRefreshGit = [guarded, path] {
+        if (guarded)
+            guarded->refreshGitForRepo(path);
+    };
+    actions.onSyncRepo = [guarded, path] {
+        if (guarded)
+            guarded->syncRepo(path);
+    };
+    return actions;
+}
