@@ -37,6 +37,13 @@ struct RepositoryRefreshRequest
     // Folds a request that arrives while a scan runs into the one already queued: the incoming
     // trigger wins only with a strictly higher priority (a tie keeps the queued one), and each
     // flag is set when either request sets it.
+    // What the user's own refreshes ask for (the Scan button, a card's refresh, adding or
+    // removing a repository): a manual scan with every flag set.
+    static RepositoryRefreshRequest manualFull()
+    {
+        return {RepositoryRefreshTrigger::Manual, true, true, true, true};
+    }
+
     static RepositoryRefreshRequest merged(const RepositoryRefreshRequest &queued,
                                            const RepositoryRefreshRequest &incoming);
 

@@ -670,7 +670,7 @@ void RepositoryScanner::addRepo(const QString &path)
     Q_EMIT changed();
     saveConfiguration();
     refreshFileWatchingPaths(true);
-    requestRefresh({RepositoryRefreshTrigger::Manual, true, true, true, true});
+    requestRefresh(RepositoryRefreshRequest::manualFull());
 }
 
 void RepositoryScanner::removeRepoByPath(const QString &path)
@@ -685,7 +685,7 @@ void RepositoryScanner::removeRepoByPath(const QString &path)
     }
     saveConfiguration();
     refreshFileWatchingPaths(true);
-    requestRefresh({RepositoryRefreshTrigger::Manual, true, true, true, true});
+    requestRefresh(RepositoryRefreshRequest::manualFull());
 }
 
 // MARK: - File watching

@@ -374,13 +374,7 @@ void MainView::requestScan()
 {
     if (!m_scanner)
         return;
-    RepositoryRefreshRequest request;
-    request.trigger = RepositoryRefreshTrigger::Manual;
-    request.refreshDependencies = true;
-    request.refreshIssues = true;
-    request.forceIssueRefresh = true;
-    request.refreshRemotes = true;
-    m_scanner->requestRefresh(request);
+    m_scanner->requestRefresh(RepositoryRefreshRequest::manualFull());
 }
 
 void MainView::toggleAwake()

@@ -12,13 +12,7 @@ RepositoryCardActions RepositoryCardActions::forRepository(RepositoryScanner *sc
     actions.onRequestRefresh = [guarded] {
         if (!guarded)
             return;
-        RepositoryRefreshRequest request;
-        request.trigger = RepositoryRefreshTrigger::Manual;
-        request.refreshDependencies = true;
-        request.refreshIssues = true;
-        request.forceIssueRefresh = true;
-        request.refreshRemotes = true;
-        guarded->requestRefresh(request);
+        guarded->requestRefresh(RepositoryRefreshRequest::manualFull());
     };
     actions.onRefreshIssues = [guarded, path] {
         if (guarded)
