@@ -7,6 +7,7 @@
 
 #include <QFrame>
 #include <QHBoxLayout>
+#include <algorithm>
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
@@ -108,7 +109,8 @@ MainViewToolbar::MainViewToolbar(QWidget *parent)
     QHBoxLayout *view = makeGroup(row, this);
     view->addWidget(m_viewSwitch);
     auto *slot = new QWidget(this);
-    slot->setFixedWidth(kEqualizeSlotWidth);
+    // The slot keeps the toolbar from shifting when Equalize hides; it grows with a wider font.
+    slot->setFixedWidth(std::max(kEqualizeSlotWidth, m_equalize->sizeHint().width()));
     auto *slotLayout = new QHBoxLayout(slot);
     slotLayout->setContentsMargins(0, 0, 0, 0);
     m_equalize->setParent(slot);

@@ -146,7 +146,12 @@ QString ToolbarPillButton::displayedTitle() const
     int available = width() - 2 * kPillPadding;
     if (!m_systemImage.isEmpty())
         available -= kPillIconFrame + int(std::ceil(m_iconTextSpacing));
-    return QFontMetrics(titleFont()).elidedText(text(), Qt::ElideRight, std::max(0, available));
+    // Compared in the same whole-pixel advance that naturalWidth() uses: elidedText measures in
+    // fractions and would elide a title that exactly fills its natural width.
+    const QFontMetrics metrics(titleFont());
+    if (metrics.horizontalAdvance(text()) <= available)
+        return text();
+    return metrics.elidedText(text(), Qt::ElideRight, std::max(0, available));
 }
 
 QColor ToolbarPillButton::titleColor() const
