@@ -1,6 +1,6 @@
 // Full-scan benchmark: how much the engine adds to the git processes it runs.
 //
-//   bench_scan [repository paths...]
+//   bench_scan [repository paths...]      (BENCH_REPOS=N makes N, BENCH_ROUNDS=N rounds)
 //
 // Without arguments it makes 100 repositories in a temporary directory (a few branches and
 // tags, a stash, dirty files and one linked worktree each). It runs one full scan through
@@ -156,9 +156,10 @@ int main(int argc, char **argv)
     QTemporaryDir workspace;
     QStringList paths = app.arguments().mid(1);
     if (paths.isEmpty()) {
-        std::printf("Making 100 repositories in %s …\n", qPrintable(workspace.path()));
+        const int count = qEnvironmentVariableIntValue("BENCH_REPOS") > 0 ? qEnvironmentVariableIntValue("BENCH_REPOS") : 100;
+        std::printf("Making %d repositories in %s …\n", count, qPrintable(workspace.path()));
         std::fflush(stdout);
-        for (int i = 0; i < 100; ++i)
+        for (int i = 0; i < count; ++i)
             paths.append(makeRepository(workspace.path(), i));
     }
     // Keep the benchmark's log and settings out of the user's home.
