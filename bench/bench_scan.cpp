@@ -9,6 +9,7 @@
 // waitpid loop and prints the ratio of the two.
 
 #include "models/GitRepository.h"
+#include "services/GitCommand.h"
 #include "services/RepositoryScanner.h"
 
 #include <QCoreApplication>
@@ -18,6 +19,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <functional>
 #include <cstdio>
 #include <fcntl.h>
 #include <spawn.h>
@@ -114,7 +116,9 @@ QList<QStringList> scanCommandLines(const QString &path)
 }
 
 // The floor: spawn git with the same arguments and environment, output to /dev/null, wait.
-double bareLoopSeconds(const QList<QStringList> &commandLines)
+// With `capture`, standard output and error go to one pipe that is read to its end first, as
+// any runner that uses the output must do.
+double bareLoopSeconds(const QList<QStringList> &commandLines, bool capture = false)
 {
     const QByteArray home = "HOME=" + QDir::homePath().toLocal8Bit();
     std::vector<char *> envp{const_cast<char *>(home.constData()), const_cast<char *>("GIT_TERMINAL_PROMPT=0"),
@@ -139,12 +143,44 @@ double bareLoopSeconds(const QList<QStringList> &commandLines)
             argv.push_back(arg.data());
         argv.push_back(nullptr);
         pid_t pid = 0;
-        if (posix_spawn(&pid, "/usr/bin/git", &actions, nullptr, argv.data(), envp.data()) == 0) {
+        if (!capture) {
+            if (posix_spawn(&pid, "/usr/bin/git", &actions, nullptr, argv.data(), envp.data()) == 0) {
+                int status = 0;
+                waitpid(pid, &status, 0);
+            }
+            continue;
+        }
+        int fds[2];
+        if (pipe2(fds, O_CLOEXEC) != 0)
+            continue;
+        posix_spawn_file_actions_t piped;
+        posix_spawn_file_actions_init(&piped);
+        posix_spawn_file_actions_addopen(&piped, 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_adddup2(&piped, fds[1], 1);
+        posix_spawn_file_actions_adddup2(&piped, fds[1], 2);
+        const int spawned = posix_spawn(&pid, "/usr/bin/git", &piped, nullptr, argv.data(), envp.data());
+        posix_spawn_file_actions_destroy(&piped);
+        close(fds[1]);
+        char buffer[65536];
+        while (spawned == 0 && read(fds[0], buffer, sizeof buffer) > 0) { }
+        close(fds[0]);
+        if (spawned == 0) {
             int status = 0;
             waitpid(pid, &status, 0);
         }
     }
     posix_spawn_file_actions_destroy(&actions);
+    return double(timer.nsecsElapsed()) / 1e9;
+}
+
+// The same command lines through our git runner, one after another on this thread: what the
+// runner costs without the engine around it.
+double runnerLoopSeconds(const QList<QStringList> &commandLines)
+{
+    QElapsedTimer timer;
+    timer.start();
+    for (const QStringList &line : commandLines)
+        GitCommand::run(line, QString(), QStringList(), 15.0, true);
     return double(timer.nsecsElapsed()) / 1e9;
 }
 
@@ -185,15 +221,35 @@ int main(int argc, char **argv)
     const int rounds = qEnvironmentVariableIntValue("BENCH_ROUNDS") > 0 ? qEnvironmentVariableIntValue("BENCH_ROUNDS") : 5;
     std::vector<double> engine;
     std::vector<double> bare;
+    std::vector<double> captured;
+    std::vector<double> runner;
+    std::vector<double> direct;
     for (int round = 0; round < rounds; ++round) {
-        QElapsedTimer timer;
-        timer.start();
-        const std::optional<QDateTime> before = scanner.lastScan();
-        scanner.requestRefresh({RepositoryRefreshTrigger::Manual, false, false, false, false});
-        while (scanner.isScanning() || scanner.lastScan() == before)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-        engine.push_back(double(timer.nsecsElapsed()) / 1e9);
-        bare.push_back(bareLoopSeconds(commandLines));
+        // The order rotates, so that no method always runs right after the same one.
+        const auto engineRun = [&] {
+            QElapsedTimer timer;
+            timer.start();
+            const std::optional<QDateTime> before = scanner.lastScan();
+            scanner.requestRefresh({RepositoryRefreshTrigger::Manual, false, false, false, false});
+            while (scanner.isScanning() || scanner.lastScan() == before)
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+            engine.push_back(double(timer.nsecsElapsed()) / 1e9);
+        };
+        const std::function<void()> steps[] = {
+            engineRun,
+            [&] { bare.push_back(bareLoopSeconds(commandLines)); },
+            [&] { captured.push_back(bareLoopSeconds(commandLines, true)); },
+            [&] { runner.push_back(runnerLoopSeconds(commandLines)); },
+            [&] {
+                QElapsedTimer timer;
+                timer.start();
+                for (const QString &path : std::as_const(paths))
+                    RepositoryScanner::scanRepositoryImpl(path, 0);
+                direct.push_back(double(timer.nsecsElapsed()) / 1e9);
+            },
+        };
+        for (int step = 0; step < 5; ++step)
+            steps[(step + round) % 5]();
     }
     const auto median = [](std::vector<double> values) {
         std::sort(values.begin(), values.end());
@@ -212,6 +268,17 @@ int main(int argc, char **argv)
                 engineSeconds * 1000 / count);
     std::printf("bare posix_spawn:   %8.2f ms total, %6.2f ms per repository (median)\n", bareSeconds * 1000,
                 bareSeconds * 1000 / count);
+    const double capturedSeconds = median(captured);
+    std::printf("bare, output piped: %8.2f ms total, %6.2f ms per repository (median)\n", capturedSeconds * 1000,
+                capturedSeconds * 1000 / count);
+    const double runnerSeconds = median(runner);
+    std::printf("runner loop:        %8.2f ms total, %6.2f ms per repository (median)\n", runnerSeconds * 1000,
+                runnerSeconds * 1000 / count);
+    const double directSeconds = median(direct);
+    std::printf("snapshot scans:     %8.2f ms total, %6.2f ms per repository (median, on this thread)\n",
+                directSeconds * 1000, directSeconds * 1000 / count);
     std::printf("ratio engine/bare:  %8.3f\n", engineSeconds / bareSeconds);
+    std::printf("ratio scans/bare:   %8.3f\n", directSeconds / bareSeconds);
+    std::printf("ratio engine/piped: %8.3f\n", engineSeconds / capturedSeconds);
     return 0;
 }
