@@ -42,11 +42,6 @@ QString issueOutcome(const GitHubRepoScanResult &result)
     return QStringLiteral("%1 issues, %2 PRs").arg(data.issues.size()).arg(data.pullRequests.size());
 }
 
-bool isNotApplicableOrChecking(DependencyHealth status)
-{
-    return status == DependencyHealth::NotApplicable || status == DependencyHealth::Checking;
-}
-
 int toTimerMs(double seconds)
 {
     const double ms = std::ceil(std::max(0.0, seconds) * 1000.0);
@@ -225,10 +220,7 @@ void RepositoryScanner::startFullScan(const RepositoryRefreshRequest &request)
                 GitCommand::runInRepository(full, {QStringLiteral("fetch"), QStringLiteral("--prune"),
                                                    QStringLiteral("--quiet")},
                                             kGitTimeout, true);
-            std::optional<GitRepository> snapshot = handler(configuredPaths.at(i));
-            if (snapshot && std::none_of(scanned.cbegin(), scanned.cend(), [&](const GitRepository &repo) {
-                    return repo.path() == snapshot->path();
-                }))
+            if (std::optional<GitRepository> snapshot = handler(configuredPaths.at(i)))
                 scanned.append(std::move(*snapshot));
         }
         const QHash<QString, int> failureCounts =
@@ -291,7 +283,7 @@ void RepositoryScanner::completeFullScan(const RepositoryRefreshRequest &request
         scheduleDependencyScan(m_repositories, m_dependencyScanGeneration);
     }
     if (request.refreshIssues && m_configuration.showIssues) {
-        const int generation = ++*m_issueScanGeneration;
+        const int generation = ++m_issueScanGeneration;
         scheduleIssueScan(m_repositories, generation,
                           request.forceIssueRefresh ? GitHubIssueRefreshPolicy::ForceRefresh
                                                     : GitHubIssueRefreshPolicy::UseCache);
@@ -380,7 +372,7 @@ void RepositoryScanner::scheduleIssueScan(const QList<GitRepository> &repositori
 
 void RepositoryScanner::runIssueStep(const std::shared_ptr<IssueLoop> &loop, int index)
 {
-    const bool current = loop->generation == m_issueScanGeneration->load();
+    const bool current = loop->generation == m_issueScanGeneration;
     if (index >= loop->paths.size()) {
         if (!current)
             return;
@@ -413,7 +405,7 @@ void RepositoryScanner::runIssueStep(const std::shared_ptr<IssueLoop> &loop, int
 
 void RepositoryScanner::applyIssueResult(const QString &path, const GitHubRepoScanResult &result, int loopGeneration)
 {
-    const int generation = m_issueScanGeneration->load();
+    const int generation = m_issueScanGeneration;
     const int index = indexOfRepository(path);
     if (index < 0 || !result.isSuccess())
         return;
@@ -462,7 +454,7 @@ void RepositoryScanner::refreshIssues(bool forceRefresh)
 {
     if (!m_configuration.showIssues)
         return;
-    const int generation = ++*m_issueScanGeneration;
+    const int generation = ++m_issueScanGeneration;
     scheduleIssueScan(m_repositories, generation,
                       forceRefresh ? GitHubIssueRefreshPolicy::ForceRefresh : GitHubIssueRefreshPolicy::UseCache);
 }
@@ -522,15 +514,11 @@ void RepositoryScanner::refreshIssueMonitoring()
 
 // MARK: - Targeted refreshes
 
-void RepositoryScanner::carryOver(GitRepository &fresh, const GitRepository &current)
+GitRepository RepositoryScanner::carriedOver(const GitRepository &fresh, const GitRepository &current)
 {
-    if (fresh.issues().isEmpty() && !current.issues().isEmpty())
-        fresh.setIssues(current.issues());
-    if (fresh.pullRequests().isEmpty() && !current.pullRequests().isEmpty())
-        fresh.setPullRequests(current.pullRequests());
-    if (isNotApplicableOrChecking(fresh.dependencySummary().status())
-        && !isNotApplicableOrChecking(current.dependencySummary().status()))
-        fresh.setDependencySummary(current.dependencySummary());
+    // The full scan's carry-over rules with the current entry as the previous snapshot; without
+    // a cache map the cache is never consulted.
+    return RepositoryRefreshSupport::preserveAsyncData({fresh}, {{current.path(), current}}, {}).constFirst();
 }
 
 void RepositoryScanner::refreshGitForRepo(const QString &path)
@@ -546,15 +534,14 @@ void RepositoryScanner::refreshGitForRepo(const QString &path)
     const BackgroundTasks::AliveToken alive = m_alive;
     BackgroundTasks::run([this, alive, handler, path] {
         std::optional<GitRepository> snapshot = handler(path);
-        BackgroundTasks::postToMainThread(alive, [this, path, snapshot]() mutable {
+        BackgroundTasks::postToMainThread(alive, [this, path, snapshot] {
             const int index = indexOfRepository(path);
             if (index < 0) {
                 setRepoFlag(m_gitScanInProgressForRepo, path, false);
                 return;
             }
             if (snapshot) {
-                carryOver(*snapshot, m_repositories.at(index));
-                m_repositories[index] = std::move(*snapshot);
+                m_repositories[index] = carriedOver(*snapshot, m_repositories.at(index));
                 Q_EMIT repositoriesChanged();
                 Q_EMIT changed();
                 refreshFileWatchingPaths(false);
@@ -584,11 +571,10 @@ void RepositoryScanner::syncRepo(const QString &path)
             && first->uncommittedChanges().isEmpty() && !first->isDetachedHead())
             GitCommand::runInRepository(path, {QStringLiteral("pull"), QStringLiteral("--ff-only")}, kGitTimeout, true);
         std::optional<GitRepository> second = handler(path);
-        BackgroundTasks::postToMainThread(alive, [this, path, second]() mutable {
+        BackgroundTasks::postToMainThread(alive, [this, path, second] {
             const int current = indexOfRepository(path);
             if (current >= 0 && second) {
-                carryOver(*second, m_repositories.at(current));
-                m_repositories[current] = std::move(*second);
+                m_repositories[current] = carriedOver(*second, m_repositories.at(current));
                 Q_EMIT repositoriesChanged();
                 Q_EMIT changed();
                 refreshDependenciesForRepo(path);

@@ -180,7 +180,7 @@ private:
 
     int indexOfRepository(const QString &path) const;
     void setRepositoryIssues(int index, const QList<GitHubIssue> &issues, const QList<GitHubPullRequest> &pullRequests);
-    static void carryOver(GitRepository &fresh, const GitRepository &current);
+    static GitRepository carriedOver(const GitRepository &fresh, const GitRepository &current);
     void setRepoFlag(QHash<QString, bool> &map, const QString &path, bool running);
     void setDependencyProgress(bool inProgress, int completed, int total);
     void setIssueScanInProgress(bool inProgress);
@@ -217,7 +217,7 @@ private:
     std::optional<RepositoryRefreshRequest> m_queuedRefreshRequest;
     std::optional<RepositoryRefreshRequest> m_activeRefreshRequest;
     int m_dependencyScanGeneration = 0;
-    std::shared_ptr<std::atomic<int>> m_issueScanGeneration = std::make_shared<std::atomic<int>>(0);
+    int m_issueScanGeneration = 0;
     QHash<QString, int> m_consecutiveScanFailuresByPath;
     QStringList m_watchedPaths;
     QHash<QString, QString> m_watchRootToRepoPath;

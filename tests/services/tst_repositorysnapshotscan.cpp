@@ -1,4 +1,5 @@
 #include "common/GitFixture.h"
+#include "common/GitModelDescriptions.h"
 #include "common/TestHome.h"
 #include "models/HomePath.h"
 #include "services/DependencyScanner.h"
@@ -17,37 +18,11 @@ using namespace std::chrono_literals;
 
 enum class SyncSetup { UpToDate, Ahead, Behind, Diverged, NoUpstream, UpstreamGone };
 
-Q_DECLARE_METATYPE(GitSyncStatus)
 Q_DECLARE_METATYPE(SyncSetup)
-
-char *toString(const GitSyncStatus &status)
-{
-    return QTest::toString(QStringLiteral("%1(%2, +%3, -%4)")
-                               .arg(int(status.kind()))
-                               .arg(status.upstream())
-                               .arg(status.aheadCount())
-                               .arg(status.behindCount()));
-}
 
 namespace {
 
 const QString kDash = QStringLiteral(" \u2014 ");
-
-QStringList describe(const QList<FileChange> &changes)
-{
-    QStringList out;
-    for (const FileChange &c : changes)
-        out << c.status() + QLatin1Char('|') + c.filePath();
-    return out;
-}
-
-QStringList describe(const QList<GitBranch> &branches)
-{
-    QStringList out;
-    for (const GitBranch &b : branches)
-        out << (b.isCurrent() ? QStringLiteral("*") : QString()) + b.name();
-    return out;
-}
 
 QString canonical(const QString &path)
 {
