@@ -414,7 +414,9 @@ private Q_SLOTS:
         });
         QTRY_VERIFY(triggers.size() >= 2);
         QCOMPARE(triggers.at(0), RepositoryRefreshTrigger::Periodic);
-        QCOMPARE(scanner->findChildren<QTimer *>().size() >= 1, true);
+        const QList<QTimer *> timers = scanner->findChildren<QTimer *>();
+        QCOMPARE(std::count_if(timers.cbegin(), timers.cend(), [](const QTimer *t) { return !t->isSingleShot(); }),
+                 1); // started twice, still one periodic timer
 
         configuration.scanIntervalMinutes = INT_MAX; // clamped, never overflows
         scanner->setConfiguration(configuration);
