@@ -1,6 +1,7 @@
 // Full-scan benchmark: how much the engine adds to the git processes it runs.
 //
-//   bench_scan [repository paths...]      (BENCH_REPOS=N makes N, BENCH_ROUNDS=N rounds)
+//   bench_scan [repository paths...]      (BENCH_REPOS=N makes N, BENCH_ROUNDS=N rounds,
+//                                          BENCH_KEEP=1 keeps the made repositories)
 //
 // Without arguments it makes 100 repositories in a temporary directory (a few branches and
 // tags, a stash, dirty files and one linked worktree each). It runs one full scan through
@@ -15,13 +16,15 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
+
 #include <algorithm>
-#include <functional>
 #include <cstdio>
 #include <fcntl.h>
+#include <functional>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -46,13 +49,13 @@ void git(const QString &dir, const QStringList &args, const QByteArray &date = {
     process.setProcessEnvironment(env);
     process.setWorkingDirectory(dir);
     process.start(QStringLiteral("git"),
-                  QStringList{QStringLiteral("-c"), QStringLiteral("init.defaultBranch=main"), QStringLiteral("-c"),
-                              QStringLiteral("commit.gpgsign=false")}
+                  QStringList { QStringLiteral("-c"), QStringLiteral("init.defaultBranch=main"),
+                                QStringLiteral("-c"), QStringLiteral("commit.gpgsign=false") }
                       + args);
     process.waitForFinished(-1);
     if (process.exitCode() != 0)
-        std::fprintf(stderr, "git %s failed in %s: %s\n", qPrintable(args.join(QLatin1Char(' '))), qPrintable(dir),
-                     process.readAllStandardError().constData());
+        std::fprintf(stderr, "git %s failed in %s: %s\n", qPrintable(args.join(QLatin1Char(' '))),
+                     qPrintable(dir), process.readAllStandardError().constData());
 }
 
 void writeFile(const QString &path, const QByteArray &content)
@@ -67,22 +70,27 @@ QString makeRepository(const QString &root, int index)
 {
     const QString path = QStringLiteral("%1/repo-%2").arg(root).arg(index, 3, 10, QLatin1Char('0'));
     QDir().mkpath(path);
-    git(path, {QStringLiteral("init"), QStringLiteral("-q")});
+    git(path, { QStringLiteral("init"), QStringLiteral("-q") });
     for (int c = 0; c < 3; ++c) {
         writeFile(path + QStringLiteral("/src/file%1.txt").arg(c), QByteArray::number(c));
-        git(path, {QStringLiteral("add"), QStringLiteral("-A")});
-        git(path, {QStringLiteral("commit"), QStringLiteral("-q"), QStringLiteral("-m"), QStringLiteral("c%1").arg(c)});
-        git(path, {QStringLiteral("tag"), QStringLiteral("-a"), QStringLiteral("v0.%1").arg(c), QStringLiteral("-m"),
-                   QStringLiteral("t")},
+        git(path, { QStringLiteral("add"), QStringLiteral("-A") });
+        git(path,
+            { QStringLiteral("commit"), QStringLiteral("-q"), QStringLiteral("-m"),
+              QStringLiteral("c%1").arg(c) });
+        git(path,
+            { QStringLiteral("tag"), QStringLiteral("-a"), QStringLiteral("v0.%1").arg(c),
+              QStringLiteral("-m"), QStringLiteral("t") },
             QByteArray("2026-01-0") + QByteArray::number(c + 1) + "T00:00:00Z");
     }
-    git(path, {QStringLiteral("branch"), QStringLiteral("feature/a")});
-    git(path, {QStringLiteral("branch"), QStringLiteral("feature/b")});
+    git(path, { QStringLiteral("branch"), QStringLiteral("feature/a") });
+    git(path, { QStringLiteral("branch"), QStringLiteral("feature/b") });
     writeFile(path + QStringLiteral("/src/file0.txt"), "stashed");
-    git(path, {QStringLiteral("stash"), QStringLiteral("push"), QStringLiteral("-q"), QStringLiteral("-m"),
-               QStringLiteral("wip")});
-    git(path, {QStringLiteral("worktree"), QStringLiteral("add"), QStringLiteral("-q"), QStringLiteral("-b"),
-               QStringLiteral("wt"), path + QStringLiteral("-wt")});
+    git(path,
+        { QStringLiteral("stash"), QStringLiteral("push"), QStringLiteral("-q"), QStringLiteral("-m"),
+          QStringLiteral("wip") });
+    git(path,
+        { QStringLiteral("worktree"), QStringLiteral("add"), QStringLiteral("-q"), QStringLiteral("-b"),
+          QStringLiteral("wt"), path + QStringLiteral("-wt") });
     writeFile(path + QStringLiteral("-wt/wt-change.txt"), "w");
     writeFile(path + QStringLiteral("/src/file1.txt"), "dirty");
     writeFile(path + QStringLiteral("/untracked.txt"), "u");
@@ -94,24 +102,29 @@ QList<QStringList> scanCommandLines(const QString &path)
 {
     const QString tab = QStringLiteral("\t");
     QList<QStringList> lines;
-    const auto repo = [&](const QStringList &args) { lines.append(QStringList{QStringLiteral("-C"), path} + args); };
-    repo({QStringLiteral("rev-parse"), QStringLiteral("--is-bare-repository")});
+    const auto repo = [&](const QStringList &args) {
+        lines.append(QStringList { QStringLiteral("-C"), path } + args);
+    };
+    repo({ QStringLiteral("rev-parse"), QStringLiteral("--is-bare-repository") });
     if (QFileInfo(path + QStringLiteral("/.git")).isDir())
-        lines.append({QStringLiteral("--git-dir"), path + QStringLiteral("/.git"), QStringLiteral("--work-tree"), path,
-                      QStringLiteral("rev-parse"), QStringLiteral("--is-bare-repository")});
-    repo({QStringLiteral("rev-parse"), QStringLiteral("--abbrev-ref"), QStringLiteral("HEAD")});
-    repo({QStringLiteral("branch"), QStringLiteral("--format=%(refname:short)") + tab + QStringLiteral("%(HEAD)")});
-    repo({QStringLiteral("rev-parse"), QStringLiteral("--is-bare-repository")});
-    repo({QStringLiteral("remote"), QStringLiteral("-v")});
-    repo({QStringLiteral("branch"), QStringLiteral("-r"), QStringLiteral("--format=%(refname:short)")});
-    repo({QStringLiteral("status"), QStringLiteral("--porcelain=v2"), QStringLiteral("--branch"), QStringLiteral("-u")});
-    repo({QStringLiteral("worktree"), QStringLiteral("list"), QStringLiteral("--porcelain")});
+        lines.append({ QStringLiteral("--git-dir"), path + QStringLiteral("/.git"),
+                       QStringLiteral("--work-tree"), path, QStringLiteral("rev-parse"),
+                       QStringLiteral("--is-bare-repository") });
+    repo({ QStringLiteral("rev-parse"), QStringLiteral("--abbrev-ref"), QStringLiteral("HEAD") });
+    repo({ QStringLiteral("branch"),
+           QStringLiteral("--format=%(refname:short)") + tab + QStringLiteral("%(HEAD)") });
+    repo({ QStringLiteral("rev-parse"), QStringLiteral("--is-bare-repository") });
+    repo({ QStringLiteral("remote"), QStringLiteral("-v") });
+    repo({ QStringLiteral("branch"), QStringLiteral("-r"), QStringLiteral("--format=%(refname:short)") });
+    repo({ QStringLiteral("status"), QStringLiteral("--porcelain=v2"), QStringLiteral("--branch"),
+           QStringLiteral("-u") });
+    repo({ QStringLiteral("worktree"), QStringLiteral("list"), QStringLiteral("--porcelain") });
     if (QFileInfo::exists(path + QStringLiteral("-wt")))
-        lines.append({QStringLiteral("-C"), path + QStringLiteral("-wt"), QStringLiteral("status"),
-                      QStringLiteral("--porcelain"), QStringLiteral("-uall")});
-    repo({QStringLiteral("tag"), QStringLiteral("--sort=-creatordate")});
-    repo({QStringLiteral("status"), QStringLiteral("--porcelain"), QStringLiteral("-uall")});
-    repo({QStringLiteral("stash"), QStringLiteral("list"), QStringLiteral("--format=%gd%x1f%gs")});
+        lines.append({ QStringLiteral("-C"), path + QStringLiteral("-wt"), QStringLiteral("status"),
+                       QStringLiteral("--porcelain"), QStringLiteral("-uall") });
+    repo({ QStringLiteral("tag"), QStringLiteral("--sort=-creatordate") });
+    repo({ QStringLiteral("status"), QStringLiteral("--porcelain"), QStringLiteral("-uall") });
+    repo({ QStringLiteral("stash"), QStringLiteral("list"), QStringLiteral("--format=%gd%x1f%gs") });
     return lines;
 }
 
@@ -121,10 +134,13 @@ QList<QStringList> scanCommandLines(const QString &path)
 double bareLoopSeconds(const QList<QStringList> &commandLines, bool capture = false)
 {
     const QByteArray home = "HOME=" + QDir::homePath().toLocal8Bit();
-    std::vector<char *> envp{const_cast<char *>(home.constData()), const_cast<char *>("GIT_TERMINAL_PROMPT=0"),
-                             const_cast<char *>("GIT_OPTIONAL_LOCKS=0"), const_cast<char *>("LC_ALL=C"),
-                             const_cast<char *>("PATH=/usr/bin:/bin:/usr/sbin:/sbin:/usr/local/bin:/opt/homebrew/bin"),
-                             nullptr};
+    std::vector<char *> envp { const_cast<char *>(home.constData()),
+                               const_cast<char *>("GIT_TERMINAL_PROMPT=0"),
+                               const_cast<char *>("GIT_OPTIONAL_LOCKS=0"),
+                               const_cast<char *>("LC_ALL=C"),
+                               const_cast<char *>(
+                                   "PATH=/usr/bin:/bin:/usr/sbin:/sbin:/usr/local/bin:/opt/homebrew/bin"),
+                               nullptr };
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
@@ -190,9 +206,12 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     QTemporaryDir workspace;
+    workspace.setAutoRemove(qEnvironmentVariableIsEmpty("BENCH_KEEP"));
     QStringList paths = app.arguments().mid(1);
     if (paths.isEmpty()) {
-        const int count = qEnvironmentVariableIntValue("BENCH_REPOS") > 0 ? qEnvironmentVariableIntValue("BENCH_REPOS") : 100;
+        const int count = qEnvironmentVariableIntValue("BENCH_REPOS") > 0
+            ? qEnvironmentVariableIntValue("BENCH_REPOS")
+            : 100;
         std::printf("Making %d repositories in %s …\n", count, qPrintable(workspace.path()));
         std::fflush(stdout);
         for (int i = 0; i < count; ++i)
@@ -205,9 +224,10 @@ int main(int argc, char **argv)
     configuration.repoPaths = paths;
     configuration.showIssues = false;
     RepositoryScanner scanner(
-        configuration, false, [](const QString &path) { return RepositoryScanner::scanRepositoryImpl(path, 0); },
+        configuration, false,
+        [](const QString &path) { return RepositoryScanner::scanRepositoryImpl(path, 0); },
         [](const QString &, GitHubIssueRefreshPolicy) { return GitHubRepoScanResult::skipped(); }, 5.0, 0,
-        RepositoryScanner::Timing{});
+        RepositoryScanner::Timing {});
     scanner.setPersistsConfiguration(false);
 
     // Warm the page cache and git's own files once, so both runs below see the same state.
@@ -218,7 +238,8 @@ int main(int argc, char **argv)
 
     // Alternate the two so that load from elsewhere on the machine hits both alike; compare
     // the medians.
-    const int rounds = qEnvironmentVariableIntValue("BENCH_ROUNDS") > 0 ? qEnvironmentVariableIntValue("BENCH_ROUNDS") : 5;
+    const int rounds
+        = qEnvironmentVariableIntValue("BENCH_ROUNDS") > 0 ? qEnvironmentVariableIntValue("BENCH_ROUNDS") : 5;
     std::vector<double> engine;
     std::vector<double> bare;
     std::vector<double> captured;
@@ -229,10 +250,17 @@ int main(int argc, char **argv)
         const auto engineRun = [&] {
             QElapsedTimer timer;
             timer.start();
-            const std::optional<QDateTime> before = scanner.lastScan();
-            scanner.requestRefresh({RepositoryRefreshTrigger::Manual, false, false, false, false});
-            while (scanner.isScanning() || scanner.lastScan() == before)
-                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+            // Wait the way the application does: in the event loop, woken only by the result.
+            QEventLoop loop;
+            const QMetaObject::Connection done
+                = QObject::connect(&scanner, &RepositoryScanner::isScanningChanged, &loop, [&] {
+                      if (!scanner.isScanning())
+                          loop.quit();
+                  });
+            scanner.requestRefresh({ RepositoryRefreshTrigger::Manual, false, false, false, false });
+            if (scanner.isScanning())
+                loop.exec();
+            QObject::disconnect(done);
             engine.push_back(double(timer.nsecsElapsed()) / 1e9);
         };
         const std::function<void()> steps[] = {
@@ -259,21 +287,22 @@ int main(int argc, char **argv)
     const double bareSeconds = median(bare);
 
     for (const GitRepository &repo : scanner.repositories())
-        std::printf("%-12s %s\n", qPrintable(repo.name()), qPrintable(repo.summaryParts().join(QStringLiteral(" \u00b7 "))));
+        std::printf("%-12s %s\n", qPrintable(repo.name()),
+                    qPrintable(repo.summaryParts().join(QStringLiteral(" \u00b7 "))));
 
     const double count = double(paths.size());
-    std::printf("\nrepositories: %d, git runs per scan: %d, rounds: %d\n", int(paths.size()), int(commandLines.size()),
-                rounds);
-    std::printf("engine full scan:   %8.2f ms total, %6.2f ms per repository (median)\n", engineSeconds * 1000,
-                engineSeconds * 1000 / count);
+    std::printf("\nrepositories: %d, git runs per scan: %d, rounds: %d\n", int(paths.size()),
+                int(commandLines.size()), rounds);
+    std::printf("engine full scan:   %8.2f ms total, %6.2f ms per repository (median)\n",
+                engineSeconds * 1000, engineSeconds * 1000 / count);
     std::printf("bare posix_spawn:   %8.2f ms total, %6.2f ms per repository (median)\n", bareSeconds * 1000,
                 bareSeconds * 1000 / count);
     const double capturedSeconds = median(captured);
-    std::printf("bare, output piped: %8.2f ms total, %6.2f ms per repository (median)\n", capturedSeconds * 1000,
-                capturedSeconds * 1000 / count);
+    std::printf("bare, output piped: %8.2f ms total, %6.2f ms per repository (median)\n",
+                capturedSeconds * 1000, capturedSeconds * 1000 / count);
     const double runnerSeconds = median(runner);
-    std::printf("runner loop:        %8.2f ms total, %6.2f ms per repository (median)\n", runnerSeconds * 1000,
-                runnerSeconds * 1000 / count);
+    std::printf("runner loop:        %8.2f ms total, %6.2f ms per repository (median)\n",
+                runnerSeconds * 1000, runnerSeconds * 1000 / count);
     const double directSeconds = median(direct);
     std::printf("snapshot scans:     %8.2f ms total, %6.2f ms per repository (median, on this thread)\n",
                 directSeconds * 1000, directSeconds * 1000 / count);
