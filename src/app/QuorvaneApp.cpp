@@ -26,7 +26,8 @@ const QString kProductName = QStringLiteral("Quorvane");
 QuorvaneApp::QuorvaneApp(QObject *parent)
     : QObject(parent)
 {
-    m_scanner = UITestLaunchMode::isEnabled() ? UITestFixtureData::makeScanner() : std::make_unique<RepositoryScanner>();
+    m_scanner = UITestLaunchMode::isEnabled() ? UITestFixtureData::makeScanner()
+                                              : std::make_unique<RepositoryScanner>();
     RepositoryScanner *scanner = m_scanner.get();
     m_runnerMonitor = new RunnerMonitor([scanner] { return scanner->configuration(); }, this);
     m_caffeinate = new CaffeinateController(this);
@@ -41,7 +42,8 @@ QuorvaneApp::QuorvaneApp(QObject *parent)
         scanner, runnerMonitor, caffeinate,
         [scanner, runnerMonitor, caffeinate](QWidget *parent) -> QWidget * {
             auto *view = new MainView(scanner, runnerMonitor, caffeinate, true, true);
-            QWidget *chrome = repoRootChrome(view, scanner->configuration().popoverBackdropOpacity, false, false);
+            QWidget *chrome
+                = repoRootChrome(view, scanner->configuration().popoverBackdropOpacity, false, false);
             chrome->setParent(parent);
             return chrome;
         },
@@ -62,7 +64,8 @@ QuorvaneApp::QuorvaneApp(QObject *parent)
     m_mainWindow->setAttribute(Qt::WA_DeleteOnClose, false);
     m_mainWindow->setWindowTitle(kProductName);
     auto *mainView = new MainView(scanner, runnerMonitor, caffeinate, true, false);
-    m_mainWindow->setCentralWidget(repoRootChrome(mainView, scanner->configuration().appBackdropOpacity, true, true));
+    m_mainWindow->setCentralWidget(
+        repoRootChrome(mainView, scanner->configuration().appBackdropOpacity, true, true));
     m_mainWindow->resize(1200, 850);
 
     connect(qApp, &QCoreApplication::aboutToQuit, this, &QuorvaneApp::willTerminate);

@@ -5,6 +5,7 @@
 #include <QMainWindow>
 #include <QObject>
 #include <QPointer>
+
 #include <memory>
 
 class CaffeinateController;

@@ -1,6 +1,7 @@
 #include "models/HomePath.h"
 
 #include <QDir>
+
 #include <pwd.h>
 
 namespace HomePath {

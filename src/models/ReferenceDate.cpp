@@ -1,6 +1,7 @@
 #include "models/ReferenceDate.h"
 
 #include <QTimeZone>
+
 #include <cmath>
 
 namespace ReferenceDate {

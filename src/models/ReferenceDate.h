@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QJsonValue>
+
 #include <optional>
 
 // Dates in our JSON files are numbers of seconds since 2001-01-01 00:00:00 UTC, the form the

@@ -86,7 +86,8 @@ QList<GitBranch> parseLocalBranches(const QString &output)
         // git lists a detached HEAD (or a rebase in progress) as a pseudo-entry such as
         // "(HEAD detached at 1a2b3c4)"; it is no branch, and counting it would show a branch
         // the user never made. Real branch names cannot contain blanks.
-        if (line.startsWith(QLatin1Char('(')) && line.left(line.indexOf(QLatin1Char('\t'))).contains(QLatin1Char(' ')))
+        if (line.startsWith(QLatin1Char('('))
+            && line.left(line.indexOf(QLatin1Char('\t'))).contains(QLatin1Char(' ')))
             continue;
         const qsizetype tab = line.indexOf(QLatin1Char('\t'));
         if (tab < 0) {

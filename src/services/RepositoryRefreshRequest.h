@@ -41,7 +41,7 @@ struct RepositoryRefreshRequest
     // removing a repository): a manual scan with every flag set.
     static RepositoryRefreshRequest manualFull()
     {
-        return {RepositoryRefreshTrigger::Manual, true, true, true, true};
+        return { RepositoryRefreshTrigger::Manual, true, true, true, true };
     }
 
     static RepositoryRefreshRequest merged(const RepositoryRefreshRequest &queued,

@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QTimer>
+
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -65,7 +66,8 @@ struct RepositoryScanner::IssueLoop
 };
 
 RepositoryScanner::RepositoryScanner(const AppConfiguration &configuration, bool autoStart,
-                                     ScanRepositoryHandler scanRepositoryHandler, IssueScanHandler issueScanHandler,
+                                     ScanRepositoryHandler scanRepositoryHandler,
+                                     IssueScanHandler issueScanHandler,
                                      double fileSystemRefreshMinimumInterval, double issueRefreshInterval,
                                      const Timing &timing, QObject *parent)
     : QObject(parent)
@@ -79,7 +81,7 @@ RepositoryScanner::RepositoryScanner(const AppConfiguration &configuration, bool
 {
     if (!autoStart)
         return;
-    requestRefresh({RepositoryRefreshTrigger::Initial, true, true, true, false});
+    requestRefresh({ RepositoryRefreshTrigger::Initial, true, true, true, false });
     startFileWatching();
     startPeriodicScan();
     startPeriodicIssueRefresh();
@@ -88,10 +90,9 @@ RepositoryScanner::RepositoryScanner(const AppConfiguration &configuration, bool
 
 RepositoryScanner::RepositoryScanner(QObject *parent)
     : RepositoryScanner(
-          loadInitialConfiguration(), true, [](const QString &path) { return scanRepositoryImpl(path, 0); },
-          &GitHubScanner::scan, 5.0, 300.0, Timing{}, parent)
-{
-}
+        loadInitialConfiguration(), true, [](const QString &path) { return scanRepositoryImpl(path, 0); },
+        &GitHubScanner::scan, 5.0, 300.0, Timing {}, parent)
+{ }
 
 RepositoryScanner::~RepositoryScanner()
 {
@@ -107,8 +108,8 @@ AppConfiguration RepositoryScanner::loadInitialConfiguration()
 {
     AppConfiguration configuration = AppConfiguration::load();
     if (configuration.repoPaths.isEmpty()) {
-        configuration.repoPaths =
-            AppConfiguration::discoverRepos(configuration.scanDirectories, configuration.discoveryIgnorePaths);
+        configuration.repoPaths = AppConfiguration::discoverRepos(configuration.scanDirectories,
+                                                                  configuration.discoveryIgnorePaths);
         configuration.save();
     }
     return configuration;
@@ -161,8 +162,9 @@ void RepositoryScanner::requestRefresh(const RepositoryRefreshRequest &request)
 {
     if (m_isScanning) {
         m_scanRequestedWhileScanning = true;
-        m_queuedRefreshRequest =
-            m_queuedRefreshRequest ? RepositoryRefreshRequest::merged(*m_queuedRefreshRequest, request) : request;
+        m_queuedRefreshRequest = m_queuedRefreshRequest
+            ? RepositoryRefreshRequest::merged(*m_queuedRefreshRequest, request)
+            : request;
         return;
     }
     startFullScan(request);
@@ -217,25 +219,28 @@ void RepositoryScanner::startFullScan(const RepositoryRefreshRequest &request)
                 return;
             const QString &full = expandedPaths.at(i);
             if (request.refreshRemotes && QFileInfo::exists(full + QStringLiteral("/.git")))
-                GitCommand::runInRepository(full, {QStringLiteral("fetch"), QStringLiteral("--prune"),
-                                                   QStringLiteral("--quiet")},
-                                            kGitTimeout, true);
+                GitCommand::runInRepository(
+                    full, { QStringLiteral("fetch"), QStringLiteral("--prune"), QStringLiteral("--quiet") },
+                    kGitTimeout, true);
             if (std::optional<GitRepository> snapshot = handler(configuredPaths.at(i)))
                 scanned.append(std::move(*snapshot));
         }
-        const QHash<QString, int> failureCounts =
-            RepositoryRefreshSupport::updatedConsecutiveScanFailures(previousFailures, expandedPaths, scanned);
-        const QList<GitRepository> merged =
-            RepositoryRefreshSupport::mergeScanResults(scanned, expandedPaths, previousByPath, failureCounts);
-        BackgroundTasks::postToMainThread(alive, [this, request, expandedPaths, fetchDates, failureCounts, merged] {
-            completeFullScan(request, expandedPaths, fetchDates, failureCounts, merged);
-        });
+        const QHash<QString, int> failureCounts = RepositoryRefreshSupport::updatedConsecutiveScanFailures(
+            previousFailures, expandedPaths, scanned);
+        const QList<GitRepository> merged = RepositoryRefreshSupport::mergeScanResults(
+            scanned, expandedPaths, previousByPath, failureCounts);
+        BackgroundTasks::postToMainThread(
+            alive, [this, request, expandedPaths, fetchDates, failureCounts, merged] {
+                completeFullScan(request, expandedPaths, fetchDates, failureCounts, merged);
+            });
     });
 }
 
-void RepositoryScanner::completeFullScan(const RepositoryRefreshRequest &request, const QStringList &expandedPaths,
+void RepositoryScanner::completeFullScan(const RepositoryRefreshRequest &request,
+                                         const QStringList &expandedPaths,
                                          const QHash<QString, QDateTime> &fetchDates,
-                                         const QHash<QString, int> &failureCounts, const QList<GitRepository> &merged)
+                                         const QHash<QString, int> &failureCounts,
+                                         const QList<GitRepository> &merged)
 {
     m_consecutiveScanFailuresByPath = failureCounts;
 
@@ -246,9 +251,10 @@ void RepositoryScanner::completeFullScan(const RepositoryRefreshRequest &request
     }
     QHash<QString, GitHubRepositoryData> cached;
     for (const QString &path : expandedPaths) {
-        cached.insert(path, GitHubRepositoryData{GitHubScanner::lastKnownIssues(path).value_or(QList<GitHubIssue>{}),
-                                                 GitHubScanner::lastKnownPullRequests(path).value_or(
-                                                     QList<GitHubPullRequest>{})});
+        cached.insert(path,
+                      GitHubRepositoryData {
+                          GitHubScanner::lastKnownIssues(path).value_or(QList<GitHubIssue> {}),
+                          GitHubScanner::lastKnownPullRequests(path).value_or(QList<GitHubPullRequest> {}) });
     }
     m_repositories = RepositoryRefreshSupport::preserveAsyncData(merged, currentByPath, cached);
     Q_EMIT repositoriesChanged();
@@ -335,7 +341,8 @@ void RepositoryScanner::runDependencyStep(const std::shared_ptr<DependencyLoop> 
                     if (loop->generation == m_dependencyScanGeneration && repoIndex >= 0) {
                         m_repositories[repoIndex].setDependencySummary(summary);
                         Q_EMIT repositoriesChanged();
-                        setDependencyProgress(m_dependencyScanInProgress, index + 1, m_dependencyScanTotalCount);
+                        setDependencyProgress(m_dependencyScanInProgress, index + 1,
+                                              m_dependencyScanTotalCount);
                     }
                     if (m_queuedDependencyRefreshPaths.remove(path))
                         refreshDependenciesForRepo(path);
@@ -403,7 +410,8 @@ void RepositoryScanner::runIssueStep(const std::shared_ptr<IssueLoop> &loop, int
     });
 }
 
-void RepositoryScanner::applyIssueResult(const QString &path, const GitHubRepoScanResult &result, int loopGeneration)
+void RepositoryScanner::applyIssueResult(const QString &path, const GitHubRepoScanResult &result,
+                                         int loopGeneration)
 {
     const int generation = m_issueScanGeneration;
     const int index = indexOfRepository(path);
@@ -423,7 +431,8 @@ void RepositoryScanner::applyIssueResult(const QString &path, const GitHubRepoSc
     setRepositoryIssues(index, data.issues, data.pullRequests);
 }
 
-QList<GitRepository> RepositoryScanner::prioritizedRepositories(const QList<GitRepository> &repositories) const
+QList<GitRepository>
+RepositoryScanner::prioritizedRepositories(const QList<GitRepository> &repositories) const
 {
     if (m_prioritizedIssueRepoPaths.isEmpty())
         return repositories;
@@ -456,7 +465,8 @@ void RepositoryScanner::refreshIssues(bool forceRefresh)
         return;
     const int generation = ++m_issueScanGeneration;
     scheduleIssueScan(m_repositories, generation,
-                      forceRefresh ? GitHubIssueRefreshPolicy::ForceRefresh : GitHubIssueRefreshPolicy::UseCache);
+                      forceRefresh ? GitHubIssueRefreshPolicy::ForceRefresh
+                                   : GitHubIssueRefreshPolicy::UseCache);
 }
 
 // MARK: - Timers
@@ -470,12 +480,16 @@ void RepositoryScanner::startPeriodicScan()
         return;
     // Clamped before it is multiplied: anything beyond what a timer can hold (about 24 days)
     // waits that long instead of overflowing.
-    const double seconds = std::min(double(minutes), double(INT_MAX) / 60000.0) * m_timing.secondsPerScanIntervalMinute;
+    const double seconds
+        = std::min(double(minutes), double(INT_MAX) / 60000.0) * m_timing.secondsPerScanIntervalMinute;
     m_scanTimer = new QTimer(this);
     m_scanTimer->setInterval(toTimerMs(seconds));
     connect(m_scanTimer, &QTimer::timeout, this, [this] {
         QMetaObject::invokeMethod(
-            this, [this] { requestRefresh({RepositoryRefreshTrigger::Periodic, true, false, false, false}); },
+            this,
+            [this] {
+                requestRefresh({ RepositoryRefreshTrigger::Periodic, true, false, false, false });
+            },
             Qt::QueuedConnection);
     });
     m_scanTimer->start();
@@ -495,7 +509,8 @@ void RepositoryScanner::startPeriodicIssueRefresh()
     m_issueRefreshTimer = new QTimer(this);
     m_issueRefreshTimer->setInterval(std::max(1, toTimerMs(m_issueRefreshInterval)));
     connect(m_issueRefreshTimer, &QTimer::timeout, this, [this] {
-        QMetaObject::invokeMethod(this, [this] { refreshIssues(true); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { refreshIssues(true); }, Qt::QueuedConnection);
     });
     m_issueRefreshTimer->start();
 }
@@ -518,7 +533,8 @@ GitRepository RepositoryScanner::carriedOver(const GitRepository &fresh, const G
 {
     // The full scan's carry-over rules with the current entry as the previous snapshot; without
     // a cache map the cache is never consulted.
-    return RepositoryRefreshSupport::preserveAsyncData({fresh}, {{current.path(), current}}, {}).constFirst();
+    return RepositoryRefreshSupport::preserveAsyncData({ fresh }, { { current.path(), current } }, {})
+        .constFirst();
 }
 
 void RepositoryScanner::refreshGitForRepo(const QString &path)
@@ -564,12 +580,15 @@ void RepositoryScanner::syncRepo(const QString &path)
     const ScanRepositoryHandler handler = m_scanRepositoryHandler;
     const BackgroundTasks::AliveToken alive = m_alive;
     BackgroundTasks::run([this, alive, handler, path] {
-        GitCommand::runInRepository(path, {QStringLiteral("fetch"), QStringLiteral("--prune"), QStringLiteral("--quiet")},
-                                    kGitTimeout, true);
+        GitCommand::runInRepository(
+            path, { QStringLiteral("fetch"), QStringLiteral("--prune"), QStringLiteral("--quiet") },
+            kGitTimeout, true);
         const std::optional<GitRepository> first = handler(path);
-        if (first && !first->gitConfigurationIssue() && first->syncStatus().kind() == GitSyncStatus::Kind::Behind
+        if (first && !first->gitConfigurationIssue()
+            && first->syncStatus().kind() == GitSyncStatus::Kind::Behind
             && first->uncommittedChanges().isEmpty() && !first->isDetachedHead())
-            GitCommand::runInRepository(path, {QStringLiteral("pull"), QStringLiteral("--ff-only")}, kGitTimeout, true);
+            GitCommand::runInRepository(path, { QStringLiteral("pull"), QStringLiteral("--ff-only") },
+                                        kGitTimeout, true);
         std::optional<GitRepository> second = handler(path);
         BackgroundTasks::postToMainThread(alive, [this, path, second] {
             const int current = indexOfRepository(path);
@@ -680,7 +699,8 @@ void RepositoryScanner::startFileWatching()
 {
     const BackgroundTasks::AliveToken alive = m_alive;
     m_fileWatcher = std::make_unique<FileSystemWatcher>(
-        m_timing.fileWatchDebounce, FileSystemWatcher::defaultExcludes(), [this, alive](const QStringList &paths) {
+        m_timing.fileWatchDebounce, FileSystemWatcher::defaultExcludes(),
+        [this, alive](const QStringList &paths) {
             BackgroundTasks::postToMainThread(alive, [this, paths] { requestFileSystemRefresh(paths); });
         });
     refreshFileWatchingPaths(true);
@@ -743,8 +763,9 @@ QStringList RepositoryScanner::buildWatchPaths(const QStringList &configuredPath
     return kept;
 }
 
-std::optional<QSet<QString>> RepositoryScanner::repoPathsAffected(const QSet<QString> &changedPaths,
-                                                                  const QHash<QString, QString> &watchRootToRepoPath)
+std::optional<QSet<QString>>
+RepositoryScanner::repoPathsAffected(const QSet<QString> &changedPaths,
+                                     const QHash<QString, QString> &watchRootToRepoPath)
 {
     if (changedPaths.isEmpty())
         return std::nullopt;
@@ -756,7 +777,8 @@ std::optional<QSet<QString>> RepositoryScanner::repoPathsAffected(const QSet<QSt
         for (auto it = watchRootToRepoPath.cbegin(); it != watchRootToRepoPath.cend(); ++it) {
             const QString &root = it.key();
             const bool covers = path == root
-                || (path.size() > root.size() && path.startsWith(root) && path.at(root.size()) == QLatin1Char('/'));
+                || (path.size() > root.size() && path.startsWith(root)
+                    && path.at(root.size()) == QLatin1Char('/'));
             if (covers && (!best || root.size() > best->size()))
                 best = &it.key();
         }
@@ -803,12 +825,13 @@ void RepositoryScanner::performFileSystemRefresh()
     const QSet<QString> paths = std::exchange(m_pendingFileSystemEventPaths, {});
     const bool fullScan = std::exchange(m_pendingFileSystemFullScan, false);
 
-    const std::optional<QSet<QString>> affected =
-        (fullScan || m_isScanning) ? std::nullopt : repoPathsAffected(paths, m_watchRootToRepoPath);
+    const std::optional<QSet<QString>> affected
+        = (fullScan || m_isScanning) ? std::nullopt : repoPathsAffected(paths, m_watchRootToRepoPath);
     const bool scoped = affected && !affected->isEmpty() && affected->size() <= 4
-        && std::all_of(affected->cbegin(), affected->cend(), [this](const QString &p) { return indexOfRepository(p) >= 0; });
+        && std::all_of(affected->cbegin(), affected->cend(),
+                       [this](const QString &p) { return indexOfRepository(p) >= 0; });
     if (!scoped) {
-        requestRefresh({RepositoryRefreshTrigger::FileSystemEvent, false, false, false, false});
+        requestRefresh({ RepositoryRefreshTrigger::FileSystemEvent, false, false, false, false });
         return;
     }
 
@@ -871,17 +894,18 @@ void RepositoryScanner::handleBridgeMessage(const GitHubBridgeStreamMessage &mes
     if (event.schemaVersion != 1
         || (event.event != QLatin1String("issues") && event.event != QLatin1String("pull_request")))
         return;
-    ScanLog::write(QStringLiteral("BRIDGE event received event=%1 action=%2 repo=%3 number=%4; refreshing matching "
-                                  "repository")
-                       .arg(event.event, event.action, event.repoFullName)
-                       .arg(event.number));
+    ScanLog::write(
+        QStringLiteral("BRIDGE event received event=%1 action=%2 repo=%3 number=%4; refreshing matching "
+                       "repository")
+            .arg(event.event, event.action, event.repoFullName)
+            .arg(event.number));
     refreshIssuesForBridgeEvent(
         event, event.repoFullName,
         QStringLiteral("%1:%2:%3#%4").arg(event.event, event.action, event.repoFullName).arg(event.number));
 }
 
-void RepositoryScanner::refreshIssuesForBridgeEvent(const GitHubBridgeEvent &event, const QString &repoFullName,
-                                                    const QString &reason)
+void RepositoryScanner::refreshIssuesForBridgeEvent(const GitHubBridgeEvent &event,
+                                                    const QString &repoFullName, const QString &reason)
 {
     if (m_repositories.isEmpty()) {
         scheduleBridgeFullIssueRefresh(reason);
@@ -889,9 +913,11 @@ void RepositoryScanner::refreshIssuesForBridgeEvent(const GitHubBridgeEvent &eve
     }
     const QStringList paths = pathsMatchingGitHubRepo(repoFullName, m_repositories);
     if (!paths.isEmpty())
-        ScanLog::write(QStringLiteral("BRIDGE event repo mapping %1 -> %2").arg(repoFullName, paths.join(QLatin1Char(','))));
+        ScanLog::write(QStringLiteral("BRIDGE event repo mapping %1 -> %2")
+                           .arg(repoFullName, paths.join(QLatin1Char(','))));
     else
-        ScanLog::write(QStringLiteral("BRIDGE event ignored; repo mapping found no local paths for %1").arg(repoFullName));
+        ScanLog::write(QStringLiteral("BRIDGE event ignored; repo mapping found no local paths for %1")
+                           .arg(repoFullName));
     for (const QString &path : paths) {
         applyBridgeEvent(event, path);
         scheduleBridgeIssueRefresh(path);
@@ -917,17 +943,15 @@ void RepositoryScanner::applyBridgeEvent(const GitHubBridgeEvent &event, const Q
         return;
 
     enum class Kind { None, IssueUpsert, IssueRemoval, PullUpsert, PullRemoval };
-    static const QSet<QString> issueUpserts{QStringLiteral("opened"), QStringLiteral("reopened"),
-                                            QStringLiteral("edited"), QStringLiteral("labeled"),
-                                            QStringLiteral("unlabeled")};
-    static const QSet<QString> pullUpserts{QStringLiteral("opened"),
-                                           QStringLiteral("reopened"),
-                                           QStringLiteral("ready_for_review"),
-                                           QStringLiteral("converted_to_draft"),
-                                           QStringLiteral("edited"),
-                                           QStringLiteral("labeled"),
-                                           QStringLiteral("unlabeled"),
-                                           QStringLiteral("synchronize")};
+    static const QSet<QString> issueUpserts { QStringLiteral("opened"), QStringLiteral("reopened"),
+                                              QStringLiteral("edited"), QStringLiteral("labeled"),
+                                              QStringLiteral("unlabeled") };
+    static const QSet<QString> pullUpserts {
+        QStringLiteral("opened"),           QStringLiteral("reopened"),
+        QStringLiteral("ready_for_review"), QStringLiteral("converted_to_draft"),
+        QStringLiteral("edited"),           QStringLiteral("labeled"),
+        QStringLiteral("unlabeled"),        QStringLiteral("synchronize")
+    };
     Kind kind = Kind::None;
     if (event.event == QLatin1String("issues")) {
         if (issueUpserts.contains(event.action))
@@ -951,7 +975,9 @@ void RepositoryScanner::applyBridgeEvent(const GitHubBridgeEvent &event, const Q
     const GitRepository &repo = m_repositories.at(index);
     QList<GitHubIssue> issues = repo.issues();
     QList<GitHubPullRequest> pullRequests = repo.pullRequests();
-    const auto sameNumber = [&event](const auto &item) { return item.number() == event.number; };
+    const auto sameNumber = [&event](const auto &item) {
+        return item.number() == event.number;
+    };
     const bool isIssue = kind == Kind::IssueUpsert || kind == Kind::IssueRemoval;
     switch (kind) {
     case Kind::IssueUpsert: {
@@ -980,9 +1006,10 @@ void RepositoryScanner::applyBridgeEvent(const GitHubBridgeEvent &event, const Q
         return;
     }
     setRepositoryIssues(index, issues, pullRequests);
-    ScanLog::write(QStringLiteral("BRIDGE applied %1 %2 immediately for %3#%4")
-                       .arg(isIssue ? QStringLiteral("issue") : QStringLiteral("pull_request"), event.action, path)
-                       .arg(event.number));
+    ScanLog::write(
+        QStringLiteral("BRIDGE applied %1 %2 immediately for %3#%4")
+            .arg(isIssue ? QStringLiteral("issue") : QStringLiteral("pull_request"), event.action, path)
+            .arg(event.number));
 }
 
 void RepositoryScanner::scheduleBridgeIssueRefresh(const QString &path)
@@ -1019,14 +1046,16 @@ void RepositoryScanner::refreshIssuesForBridgeEventFallback(const QString &reaso
         return request && request->refreshIssues && request->forceIssueRefresh;
     };
     if (m_isScanning && (coversIssues(m_activeRefreshRequest) || coversIssues(m_queuedRefreshRequest))) {
-        ScanLog::write(QStringLiteral("BRIDGE full issue refresh already covered by in-flight scan reason=%1").arg(reason));
+        ScanLog::write(QStringLiteral("BRIDGE full issue refresh already covered by in-flight scan reason=%1")
+                           .arg(reason));
         return;
     }
-    ScanLog::write(QStringLiteral("BRIDGE full issue refresh queued via repository scan reason=%1 isScanning=%2 "
-                                  "repositories=%3")
-                       .arg(reason, m_isScanning ? QStringLiteral("true") : QStringLiteral("false"))
-                       .arg(m_repositories.size()));
-    requestRefresh({RepositoryRefreshTrigger::Manual, false, true, true, false});
+    ScanLog::write(
+        QStringLiteral("BRIDGE full issue refresh queued via repository scan reason=%1 isScanning=%2 "
+                       "repositories=%3")
+            .arg(reason, m_isScanning ? QStringLiteral("true") : QStringLiteral("false"))
+            .arg(m_repositories.size()));
+    requestRefresh({ RepositoryRefreshTrigger::Manual, false, true, true, false });
 }
 
 // MARK: - Helpers

@@ -15,6 +15,7 @@
 #include <QObject>
 #include <QSet>
 #include <QStringList>
+
 #include <functional>
 #include <memory>
 #include <optional>
@@ -42,10 +43,12 @@ class RepositoryScanner : public QObject
 public:
     // Blocking; called on background threads with a configured path as written.
     using ScanRepositoryHandler = std::function<std::optional<GitRepository>(const QString &path)>;
-    using IssueScanHandler = std::function<GitHubRepoScanResult(const QString &path, GitHubIssueRefreshPolicy)>;
+    using IssueScanHandler
+        = std::function<GitHubRepoScanResult(const QString &path, GitHubIssueRefreshPolicy)>;
     using DependencyScanHandler = std::function<DependencySummary(const QString &path, bool forceRefresh)>;
     using BridgeClientFactory = std::function<std::unique_ptr<BridgeEventClient>(
-        std::function<void()> connectHandler, std::function<void(const GitHubBridgeStreamMessage &)> messageHandler)>;
+        std::function<void()> connectHandler,
+        std::function<void(const GitHubBridgeStreamMessage &)> messageHandler)>;
 
     // The engine's fixed delays, in seconds. Tests shorten them; the app uses the defaults.
     struct Timing
@@ -57,9 +60,10 @@ public:
         double secondsPerScanIntervalMinute = 60.0;
     };
 
-    RepositoryScanner(const AppConfiguration &configuration, bool autoStart, ScanRepositoryHandler scanRepositoryHandler,
-                      IssueScanHandler issueScanHandler, double fileSystemRefreshMinimumInterval,
-                      double issueRefreshInterval, const Timing &timing, QObject *parent = nullptr);
+    RepositoryScanner(const AppConfiguration &configuration, bool autoStart,
+                      ScanRepositoryHandler scanRepositoryHandler, IssueScanHandler issueScanHandler,
+                      double fileSystemRefreshMinimumInterval, double issueRefreshInterval,
+                      const Timing &timing, QObject *parent = nullptr);
     // What the application uses: the configuration file (filled by discovery on first start),
     // auto-start, the real git, dependency and issue scans, 5 s and 300 s.
     explicit RepositoryScanner(QObject *parent = nullptr);
@@ -82,7 +86,10 @@ public:
     int dependencyScanTotalCount() const { return m_dependencyScanTotalCount; }
     bool issueScanInProgress() const { return m_issueScanInProgress; }
     const QHash<QString, bool> &issueScanInProgressForRepo() const { return m_issueScanInProgressForRepo; }
-    const QHash<QString, bool> &dependencyScanInProgressForRepo() const { return m_dependencyScanInProgressForRepo; }
+    const QHash<QString, bool> &dependencyScanInProgressForRepo() const
+    {
+        return m_dependencyScanInProgressForRepo;
+    }
     const QHash<QString, bool> &gitScanInProgressForRepo() const { return m_gitScanInProgressForRepo; }
     std::optional<QDateTime> lastIssueRefresh() const { return m_lastIssueRefresh; }
     std::optional<QDateTime> lastScan() const { return m_lastScan; }
@@ -128,7 +135,8 @@ public:
     const QStringList &watchedPaths() const { return m_watchedPaths; }
     static QHash<QString, QString> buildWatchRootMapping(const QStringList &configuredPaths,
                                                          const QList<GitRepository> &repositories);
-    static QStringList buildWatchPaths(const QStringList &configuredPaths, const QList<GitRepository> &repositories);
+    static QStringList buildWatchPaths(const QStringList &configuredPaths,
+                                       const QList<GitRepository> &repositories);
     static std::optional<QSet<QString>> repoPathsAffected(const QSet<QString> &changedPaths,
                                                           const QHash<QString, QString> &watchRootToRepoPath);
 
@@ -138,8 +146,12 @@ public:
     void handleBridgeStreamConnected(const QDateTime &now);
     void handleBridgeMessage(const GitHubBridgeStreamMessage &message);
     void applyBridgeEvent(const GitHubBridgeEvent &event, const QString &path);
-    static QStringList pathsMatchingGitHubRepo(const QString &repoFullName, const QList<GitRepository> &repositories);
-    bool hasPendingBridgeIssueRefresh(const QString &path) const { return m_bridgeIssueRefreshTasksByPath.contains(path); }
+    static QStringList pathsMatchingGitHubRepo(const QString &repoFullName,
+                                               const QList<GitRepository> &repositories);
+    bool hasPendingBridgeIssueRefresh(const QString &path) const
+    {
+        return m_bridgeIssueRefreshTasksByPath.contains(path);
+    }
 
 Q_SIGNALS:
     // Any published value changed; the specific signals below say which.
@@ -161,25 +173,28 @@ private:
     void startPeriodicIssueRefresh();
     void startFullScan(const RepositoryRefreshRequest &request);
     void completeFullScan(const RepositoryRefreshRequest &request, const QStringList &expandedPaths,
-                          const QHash<QString, QDateTime> &fetchDates, const QHash<QString, int> &failureCounts,
-                          const QList<GitRepository> &merged);
+                          const QHash<QString, QDateTime> &fetchDates,
+                          const QHash<QString, int> &failureCounts, const QList<GitRepository> &merged);
 
     void scheduleDependencyScan(const QList<GitRepository> &repositories, int generation);
     void runDependencyStep(const std::shared_ptr<DependencyLoop> &loop, int index);
-    void scheduleIssueScan(const QList<GitRepository> &repositories, int generation, GitHubIssueRefreshPolicy policy);
+    void scheduleIssueScan(const QList<GitRepository> &repositories, int generation,
+                           GitHubIssueRefreshPolicy policy);
     void runIssueStep(const std::shared_ptr<IssueLoop> &loop, int index);
     void applyIssueResult(const QString &path, const GitHubRepoScanResult &result, int loopGeneration);
 
     void scheduleDelayedFileSystemRefresh(double delaySeconds);
     void performFileSystemRefresh();
 
-    void refreshIssuesForBridgeEvent(const GitHubBridgeEvent &event, const QString &repoFullName, const QString &reason);
+    void refreshIssuesForBridgeEvent(const GitHubBridgeEvent &event, const QString &repoFullName,
+                                     const QString &reason);
     void scheduleBridgeIssueRefresh(const QString &path);
     void scheduleBridgeFullIssueRefresh(const QString &reason);
     void refreshIssuesForBridgeEventFallback(const QString &reason);
 
     int indexOfRepository(const QString &path) const;
-    void setRepositoryIssues(int index, const QList<GitHubIssue> &issues, const QList<GitHubPullRequest> &pullRequests);
+    void setRepositoryIssues(int index, const QList<GitHubIssue> &issues,
+                             const QList<GitHubPullRequest> &pullRequests);
     static GitRepository carriedOver(const GitRepository &fresh, const GitRepository &current);
     void setRepoFlag(QHash<QString, bool> &map, const QString &path, bool running);
     void setDependencyProgress(bool inProgress, int completed, int total);

@@ -7,12 +7,13 @@
 
 #include <QFrame>
 #include <QHBoxLayout>
-#include <algorithm>
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
+
+#include <algorithm>
 
 using namespace MainViewModes;
 

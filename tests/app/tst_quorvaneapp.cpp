@@ -29,10 +29,7 @@ class TestQuorvaneApp : public QObject
     }
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        useOffscreenScreenSize(1920, 1080);
-    }
+    void initTestCase() { useOffscreenScreenSize(1920, 1080); }
 
     void cleanup()
     {
@@ -75,7 +72,8 @@ private Q_SLOTS:
 
     void trayModeHidesTheWindowAndADuplicateLaunchOpensSettings()
     {
-        writeConfig(R"({"appMode": "menuBarOnly", "keepAwakeOnLaunch": false, "repoPaths": ["/nonexistent/repo"],
+        writeConfig(
+            R"({"appMode": "menuBarOnly", "keepAwakeOnLaunch": false, "repoPaths": ["/nonexistent/repo"],
                         "showIssues": false, "scanIntervalMinutes": 0})");
         QuorvaneApp app;
         app.finishLaunching(nullptr);

@@ -24,23 +24,23 @@ private:
 };
 
 // QTEST_GUILESS_MAIN / QTEST_MAIN with a temporary HOME that exists before the test object.
-#define QUORVANE_TEST_MAIN(TestObject)                                                             \
-    int main(int argc, char **argv)                                                                \
-    {                                                                                              \
-        TestHome home;                                                                             \
-        QApplication app(argc, argv);                                                              \
-        app.setAttribute(Qt::AA_Use96Dpi, true);                                                   \
-        TestObject tc;                                                                             \
-        QTEST_SET_MAIN_SOURCE_PATH                                                                 \
-        return QTest::qExec(&tc, argc, argv);                                                      \
+#define QUORVANE_TEST_MAIN(TestObject)                                                                       \
+    int main(int argc, char **argv)                                                                          \
+    {                                                                                                        \
+        TestHome home;                                                                                       \
+        QApplication app(argc, argv);                                                                        \
+        app.setAttribute(Qt::AA_Use96Dpi, true);                                                             \
+        TestObject tc;                                                                                       \
+        QTEST_SET_MAIN_SOURCE_PATH                                                                           \
+        return QTest::qExec(&tc, argc, argv);                                                                \
     }
 
-#define QUORVANE_TEST_GUILESS_MAIN(TestObject)                                                     \
-    int main(int argc, char **argv)                                                                \
-    {                                                                                              \
-        TestHome home;                                                                             \
-        QCoreApplication app(argc, argv);                                                          \
-        TestObject tc;                                                                             \
-        QTEST_SET_MAIN_SOURCE_PATH                                                                 \
-        return QTest::qExec(&tc, argc, argv);                                                      \
+#define QUORVANE_TEST_GUILESS_MAIN(TestObject)                                                               \
+    int main(int argc, char **argv)                                                                          \
+    {                                                                                                        \
+        TestHome home;                                                                                       \
+        QCoreApplication app(argc, argv);                                                                    \
+        TestObject tc;                                                                                       \
+        QTEST_SET_MAIN_SOURCE_PATH                                                                           \
+        return QTest::qExec(&tc, argc, argv);                                                                \
     }

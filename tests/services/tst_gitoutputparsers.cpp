@@ -73,7 +73,8 @@ private Q_SLOTS:
                                    << QStringList { QStringLiteral("main") };
         QTest::newRow("empty") << QString() << QStringList();
         QTest::newRow("detached pseudo-entry dropped")
-            << QStringLiteral("(HEAD detached at 1a2b3c4)\t*\nmain\t ") << QStringList { QStringLiteral("main") };
+            << QStringLiteral("(HEAD detached at 1a2b3c4)\t*\nmain\t ")
+            << QStringList { QStringLiteral("main") };
         QTest::newRow("rebase pseudo-entry dropped")
             << QStringLiteral("(no branch, rebasing main)\t*") << QStringList();
         QTest::newRow("parenthesis without blank is a name")

@@ -4,17 +4,18 @@
 #include "services/ScanLog.h"
 
 #include <QCoreApplication>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QTimer>
 #include <QDir>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QMutex>
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
+
 #include <atomic>
 
 namespace {
@@ -24,21 +25,24 @@ GitRepository makeRepo(const QString &path, const QSet<QString> &ownerRepos = {}
                        DependencySummary summary = DependencySummary::notApplicable())
 {
     const QString name = path.section(QLatin1Char('/'), -1);
-    return GitRepository(path, name, QStringLiteral("main"), false, {GitBranch(QStringLiteral("main"), true)}, {},
-                         ownerRepos, {}, {}, {}, 0, {}, sync, std::nullopt, summary, {}, {});
+    return GitRepository(path, name, QStringLiteral("main"), false,
+                         { GitBranch(QStringLiteral("main"), true) }, {}, ownerRepos, {}, {}, {}, 0, {}, sync,
+                         std::nullopt, summary, {}, {});
 }
 
 GitHubIssue issue(qint64 number, const QString &title = QStringLiteral("t"))
 {
     return GitHubIssue(number, number, title, QStringLiteral("OPEN"), {}, QStringLiteral("al"),
-                       QStringLiteral("2026-01-01T00:00:00Z"), std::nullopt, QStringLiteral("https://x/%1").arg(number));
+                       QStringLiteral("2026-01-01T00:00:00Z"), std::nullopt,
+                       QStringLiteral("https://x/%1").arg(number));
 }
 
 DependencySummary checkingSummary()
 {
-    return DependencySummary({DependencyEcosystemResult(DependencyEcosystem::Node, std::nullopt, QStringLiteral("npm"),
-                                                        DependencyHealth::Checking, {}, std::nullopt)},
-                             std::nullopt);
+    return DependencySummary(
+        { DependencyEcosystemResult(DependencyEcosystem::Node, std::nullopt, QStringLiteral("npm"),
+                                    DependencyHealth::Checking, {}, std::nullopt) },
+        std::nullopt);
 }
 
 // Stands in for the per-repository git scan: answers from a table, counts calls, notes any
@@ -48,8 +52,8 @@ struct FakeScans
     QMutex mutex;
     QHash<QString, GitRepository> snapshots;
     QHash<QString, int> calls;
-    std::atomic<bool> calledOnMainThread{false};
-    std::atomic<bool> holding{false};
+    std::atomic<bool> calledOnMainThread { false };
+    std::atomic<bool> holding { false };
     QSemaphore released;
 
     RepositoryScanner::ScanRepositoryHandler handler()
@@ -86,7 +90,7 @@ struct FakeIssues
     QMutex mutex;
     QStringList visited;
     QHash<QString, GitHubRepoScanResult> results;
-    std::atomic<bool> holding{false};
+    std::atomic<bool> holding { false };
     QSemaphore released;
 
     RepositoryScanner::IssueScanHandler handler()
@@ -133,9 +137,9 @@ QString readLog(const QString &path)
     return QString::fromUtf8(file.readAll());
 }
 
-const RepositoryRefreshRequest kManualAll{RepositoryRefreshTrigger::Manual, true, true, true, true};
-const RepositoryRefreshRequest kPeriodic{RepositoryRefreshTrigger::Periodic, true, false, false, false};
-const RepositoryRefreshRequest kGitOnly{RepositoryRefreshTrigger::Manual, false, false, false, false};
+const RepositoryRefreshRequest kManualAll { RepositoryRefreshTrigger::Manual, true, true, true, true };
+const RepositoryRefreshRequest kPeriodic { RepositoryRefreshTrigger::Periodic, true, false, false, false };
+const RepositoryRefreshRequest kGitOnly { RepositoryRefreshTrigger::Manual, false, false, false, false };
 
 } // namespace
 
@@ -147,16 +151,16 @@ private:
     QTemporaryDir m_logDir;
     QString m_logPath;
 
-    std::unique_ptr<RepositoryScanner> makeScanner(FakeScans &scans, FakeIssues *issues, const QStringList &paths,
-                                                   bool showIssues = true)
+    std::unique_ptr<RepositoryScanner> makeScanner(FakeScans &scans, FakeIssues *issues,
+                                                   const QStringList &paths, bool showIssues = true)
     {
         AppConfiguration configuration = configWith(paths);
         configuration.showIssues = showIssues;
         auto scanner = std::make_unique<RepositoryScanner>(
             configuration, false, scans.handler(),
-            issues ? issues->handler() : [](const QString &, GitHubIssueRefreshPolicy) {
-                return GitHubRepoScanResult::skipped();
-            },
+            issues
+                ? issues->handler()
+                : [](const QString &, GitHubIssueRefreshPolicy) { return GitHubRepoScanResult::skipped(); },
             0.2, 0, fastTiming());
         scanner->setPersistsConfiguration(false);
         return scanner;
@@ -173,29 +177,32 @@ private Q_SLOTS:
     {
         m_logPath = m_logDir.filePath(QStringLiteral("scan-%1-%2.log")
                                           .arg(QString::fromLatin1(QTest::currentTestFunction()))
-                                          .arg(QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_'))));
+                                          .arg(QString::fromLatin1(QTest::currentDataTag())
+                                                   .replace(QLatin1Char(' '), QLatin1Char('_'))));
         ScanLog::setLogFilePathForTesting(m_logPath);
     }
 
     void fullScanPublishesSortedSnapshotsOffTheMainThread()
     {
         FakeScans scans;
-        for (const QString &path : {QStringLiteral("/r/beta"), QStringLiteral("/r/Alpha"), QStringLiteral("/r/gamma")})
+        for (const QString &path :
+             { QStringLiteral("/r/beta"), QStringLiteral("/r/Alpha"), QStringLiteral("/r/gamma") })
             scans.snapshots.insert(path, makeRepo(path));
-        scans.snapshots[QStringLiteral("/r/gamma")] =
-            GitRepository(QStringLiteral("/r/gamma"), QStringLiteral("gamma"), QStringLiteral("x"), false,
-                          {GitBranch(QStringLiteral("feature"), true)}, {}, {}, {}, {}, {}, 0, {},
-                          GitSyncStatus::noUpstream(), std::nullopt, DependencySummary::notApplicable(), {}, {});
+        scans.snapshots[QStringLiteral("/r/gamma")] = GitRepository(
+            QStringLiteral("/r/gamma"), QStringLiteral("gamma"), QStringLiteral("x"), false,
+            { GitBranch(QStringLiteral("feature"), true) }, {}, {}, {}, {}, {}, 0, {},
+            GitSyncStatus::noUpstream(), std::nullopt, DependencySummary::notApplicable(), {}, {});
         auto scanner = makeScanner(scans, nullptr,
-                                   {QStringLiteral("/r/beta"), QStringLiteral("/r/Alpha"), QStringLiteral("/r/gamma"),
-                                    QStringLiteral("/r/beta")});
+                                   { QStringLiteral("/r/beta"), QStringLiteral("/r/Alpha"),
+                                     QStringLiteral("/r/gamma"), QStringLiteral("/r/beta") });
         QSignalSpy published(scanner.get(), &RepositoryScanner::repositoriesChanged);
         scanOnce(*scanner);
 
         QStringList names;
         for (const GitRepository &repo : scanner->repositories())
             names.append(repo.name());
-        QCOMPARE(names, (QStringList{QStringLiteral("Alpha"), QStringLiteral("beta"), QStringLiteral("gamma")}));
+        QCOMPARE(names,
+                 (QStringList { QStringLiteral("Alpha"), QStringLiteral("beta"), QStringLiteral("gamma") }));
         QCOMPARE(published.count(), 1);
         QCOMPARE(scans.callCount(QStringLiteral("/r/beta")), 1); // listed twice, scanned once
         QCOMPARE(scanner->dirtyRepoCount(), 1);
@@ -207,7 +214,7 @@ private Q_SLOTS:
     {
         FakeScans scans;
         scans.snapshots.insert(QStringLiteral("/r/a"), makeRepo(QStringLiteral("/r/a")));
-        auto scanner = makeScanner(scans, nullptr, {QStringLiteral("/r/a")});
+        auto scanner = makeScanner(scans, nullptr, { QStringLiteral("/r/a") });
         QList<RepositoryRefreshRequest> started;
         connect(scanner.get(), &RepositoryScanner::isScanningChanged, scanner.get(), [&] {
             if (scanner->isScanning())
@@ -216,11 +223,11 @@ private Q_SLOTS:
 
         scans.holding = true;
         scanner->requestRefresh(kPeriodic);
-        scanner->requestRefresh({RepositoryRefreshTrigger::Manual, false, true, false, false});
-        scanner->requestRefresh({RepositoryRefreshTrigger::Periodic, false, false, false, true});
-        scanner->requestRefresh({RepositoryRefreshTrigger::FileSystemEvent, false, false, true, false});
+        scanner->requestRefresh({ RepositoryRefreshTrigger::Manual, false, true, false, false });
+        scanner->requestRefresh({ RepositoryRefreshTrigger::Periodic, false, false, false, true });
+        scanner->requestRefresh({ RepositoryRefreshTrigger::FileSystemEvent, false, false, true, false });
         QCOMPARE(started.size(), 1);
-        const RepositoryRefreshRequest merged{RepositoryRefreshTrigger::Manual, false, true, true, true};
+        const RepositoryRefreshRequest merged { RepositoryRefreshTrigger::Manual, false, true, true, true };
         QCOMPARE(scanner->queuedRefreshRequest(), std::optional<RepositoryRefreshRequest>(merged));
 
         scans.holding = false;
@@ -237,10 +244,11 @@ private Q_SLOTS:
     {
         auto *fixture = new GitFixture(QStringLiteral("doomed"));
         const QString path = fixture->path();
-        AppConfiguration configuration = configWith({path});
+        AppConfiguration configuration = configWith({ path });
         configuration.showIssues = false;
         RepositoryScanner scanner(
-            configuration, false, [](const QString &p) { return RepositoryScanner::scanRepositoryImpl(p, 0); },
+            configuration, false,
+            [](const QString &p) { return RepositoryScanner::scanRepositoryImpl(p, 0); },
             [](const QString &, GitHubIssueRefreshPolicy) { return GitHubRepoScanResult::skipped(); }, 0.2, 0,
             fastTiming());
         scanner.setPersistsConfiguration(false);
@@ -255,9 +263,9 @@ private Q_SLOTS:
 
         scanOnce(scanner);
         QCOMPARE(scanner.repositories().size(), 0);
-        QVERIFY(readLog(m_logPath).contains(
-            QStringLiteral("DROPPING STALE SNAPSHOT doomed: 2 consecutive scan failures at %1 \u2014 path does not exist")
-                .arg(path)));
+        QVERIFY(readLog(m_logPath).contains(QStringLiteral("DROPPING STALE SNAPSHOT doomed: 2 consecutive "
+                                                           "scan failures at %1 \u2014 path does not exist")
+                                                .arg(path)));
     }
 
     void targetedGitRefreshRunsOnceAtATimeAndReplaysOnce()
@@ -265,7 +273,7 @@ private Q_SLOTS:
         FakeScans scans;
         const QString path = QStringLiteral("/r/a");
         scans.snapshots.insert(path, makeRepo(path));
-        auto scanner = makeScanner(scans, nullptr, {path});
+        auto scanner = makeScanner(scans, nullptr, { path });
         scanOnce(*scanner);
         QCOMPARE(scans.callCount(path), 1);
 
@@ -290,20 +298,23 @@ private Q_SLOTS:
     {
         GitFixture fixture(QStringLiteral("behind"));
         fixture.pushFromOtherClone(QStringLiteral("main"), 2);
-        AppConfiguration configuration = configWith({fixture.path()});
+        AppConfiguration configuration = configWith({ fixture.path() });
         configuration.showIssues = false;
         RepositoryScanner scanner(
-            configuration, false, [](const QString &p) { return RepositoryScanner::scanRepositoryImpl(p, 0); },
+            configuration, false,
+            [](const QString &p) { return RepositoryScanner::scanRepositoryImpl(p, 0); },
             [](const QString &, GitHubIssueRefreshPolicy) { return GitHubRepoScanResult::skipped(); }, 0.2, 0,
             fastTiming());
         scanner.setPersistsConfiguration(false);
         scanOnce(scanner);
-        QCOMPARE(scanner.repositories().at(0).syncStatus(), GitSyncStatus::behind(QStringLiteral("origin/main"), 2));
+        QCOMPARE(scanner.repositories().at(0).syncStatus(),
+                 GitSyncStatus::behind(QStringLiteral("origin/main"), 2));
 
         scanner.syncRepo(fixture.path());
         QVERIFY(scanner.gitScanInProgressForRepo().contains(fixture.path()));
         QTRY_VERIFY_WITH_TIMEOUT(scanner.gitScanInProgressForRepo().isEmpty(), 20000);
-        QCOMPARE(scanner.repositories().at(0).syncStatus(), GitSyncStatus::upToDate(QStringLiteral("origin/main")));
+        QCOMPARE(scanner.repositories().at(0).syncStatus(),
+                 GitSyncStatus::upToDate(QStringLiteral("origin/main")));
     }
 
     void dependencyLoopPublishesEachSummary()
@@ -315,24 +326,24 @@ private Q_SLOTS:
         scans.snapshots.insert(a, makeRepo(a, {}, GitSyncStatus::unknown(), checkingSummary()));
         scans.snapshots.insert(b, makeRepo(b, {}, GitSyncStatus::unknown(), checkingSummary()));
         scans.snapshots.insert(none, makeRepo(none));
-        auto scanner = makeScanner(scans, nullptr, {a, b, none});
+        auto scanner = makeScanner(scans, nullptr, { a, b, none });
         QMutex mutex;
         QStringList scanned;
-        const DependencySummary result({DependencyEcosystemResult(DependencyEcosystem::Node, std::nullopt,
-                                                                  QStringLiteral("npm"), DependencyHealth::UpToDate,
-                                                                  {}, std::nullopt)},
-                                       QDateTime::currentDateTimeUtc());
+        const DependencySummary result(
+            { DependencyEcosystemResult(DependencyEcosystem::Node, std::nullopt, QStringLiteral("npm"),
+                                        DependencyHealth::UpToDate, {}, std::nullopt) },
+            QDateTime::currentDateTimeUtc());
         scanner->setDependencyScanHandler([&](const QString &path, bool force) {
             QMutexLocker lock(&mutex);
             scanned.append(path + (force ? QStringLiteral("!") : QString()));
             return result;
         });
-        scanner->requestRefresh({RepositoryRefreshTrigger::Manual, true, false, false, false});
+        scanner->requestRefresh({ RepositoryRefreshTrigger::Manual, true, false, false, false });
         QTRY_VERIFY(!scanner->isScanning());
         QCOMPARE(scanner->dependencyScanTotalCount(), 2);
         QTRY_VERIFY(!scanner->dependencyScanInProgress());
         QCOMPARE(scanner->dependencyScanCompletedCount(), 2);
-        QCOMPARE(scanned, (QStringList{a, b}));
+        QCOMPARE(scanned, (QStringList { a, b }));
         for (const GitRepository &repo : scanner->repositories()) {
             QCOMPARE(repo.dependencySummary().status(),
                      repo.path() == none ? DependencyHealth::NotApplicable : DependencyHealth::UpToDate);
@@ -344,22 +355,26 @@ private Q_SLOTS:
         FakeScans scans;
         FakeIssues issues;
         QStringList paths;
-        for (const QString &name : {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("D")}) {
+        for (const QString &name :
+             { QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("D") }) {
             const QString path = QStringLiteral("/r/") + name;
             paths.append(path);
             scans.snapshots.insert(path, makeRepo(path));
         }
-        issues.results.insert(QStringLiteral("/r/B"), GitHubRepoScanResult::success({{issue(7)}, {}}));
+        issues.results.insert(QStringLiteral("/r/B"), GitHubRepoScanResult::success({ { issue(7) }, {} }));
         auto scanner = makeScanner(scans, &issues, paths);
-        scanner->setPrioritizedIssueRepoPaths({QStringLiteral("/r/C"), QStringLiteral("/r/A"), QStringLiteral("/r/C")});
-        scanOnce(*scanner, {RepositoryRefreshTrigger::Manual, false, true, true, false});
+        scanner->setPrioritizedIssueRepoPaths(
+            { QStringLiteral("/r/C"), QStringLiteral("/r/A"), QStringLiteral("/r/C") });
+        scanOnce(*scanner, { RepositoryRefreshTrigger::Manual, false, true, true, false });
         QTRY_VERIFY(!scanner->issueScanInProgress());
         QCOMPARE(issues.visited,
-                 (QStringList{QStringLiteral("/r/C"), QStringLiteral("/r/A"), QStringLiteral("/r/B"), QStringLiteral("/r/D")}));
+                 (QStringList { QStringLiteral("/r/C"), QStringLiteral("/r/A"), QStringLiteral("/r/B"),
+                                QStringLiteral("/r/D") }));
         QVERIFY(scanner->lastIssueRefresh().has_value());
-        QCOMPARE(scanner->repositories().at(1).issues(), QList<GitHubIssue>{issue(7)});
+        QCOMPARE(scanner->repositories().at(1).issues(), QList<GitHubIssue> { issue(7) });
         const QString log = readLog(m_logPath);
-        QVERIFY(log.contains(QStringLiteral("ISSUES scan scheduled generation=1 policy=forceRefresh repositories=4")));
+        QVERIFY(log.contains(
+            QStringLiteral("ISSUES scan scheduled generation=1 policy=forceRefresh repositories=4")));
         QVERIFY(log.contains(QStringLiteral("ISSUES scan result /r/B: 1 issues, 0 PRs")));
         QVERIFY(log.contains(QStringLiteral("ISSUES scan result /r/D: skipped")));
     }
@@ -415,8 +430,9 @@ private Q_SLOTS:
         QTRY_VERIFY(triggers.size() >= 2);
         QCOMPARE(triggers.at(0), RepositoryRefreshTrigger::Periodic);
         const QList<QTimer *> timers = scanner->findChildren<QTimer *>();
-        QCOMPARE(std::count_if(timers.cbegin(), timers.cend(), [](const QTimer *t) { return !t->isSingleShot(); }),
-                 1); // started twice, still one periodic timer
+        QCOMPARE(
+            std::count_if(timers.cbegin(), timers.cend(), [](const QTimer *t) { return !t->isSingleShot(); }),
+            1); // started twice, still one periodic timer
 
         configuration.scanIntervalMinutes = INT_MAX; // clamped, never overflows
         scanner->setConfiguration(configuration);
@@ -428,12 +444,12 @@ private Q_SLOTS:
     {
         FakeScans scans;
         const QString home = QDir::homePath();
-        auto scanner = makeScanner(scans, nullptr, {QStringLiteral("~/x"), home + QStringLiteral("/y")});
+        auto scanner = makeScanner(scans, nullptr, { QStringLiteral("~/x"), home + QStringLiteral("/y") });
         scanner->removeRepoByPath(home + QStringLiteral("/x/"));
-        QCOMPARE(scanner->configuration().repoPaths, QStringList{home + QStringLiteral("/y")});
+        QCOMPARE(scanner->configuration().repoPaths, QStringList { home + QStringLiteral("/y") });
         QTRY_VERIFY(!scanner->isScanning());
         scanner->addRepo(QStringLiteral("~/y"));
-        QCOMPARE(scanner->configuration().repoPaths, QStringList{home + QStringLiteral("/y")});
+        QCOMPARE(scanner->configuration().repoPaths, QStringList { home + QStringLiteral("/y") });
         scanner->addRepo(QStringLiteral("~/z"));
         QCOMPARE(scanner->configuration().repoPaths.last(), home + QStringLiteral("/z"));
     }
@@ -448,22 +464,37 @@ private Q_SLOTS:
         QTest::addColumn<bool>("applied");
 
         // The repository starts with issues 1, 2 and pull request 5.
-        QTest::newRow("issue opened goes to the front") << "issues" << "opened" << "" << QList<qint64>{3, 1, 2}
-                                                        << QList<qint64>{5} << true;
-        QTest::newRow("issue edited moves to the front") << "issues" << "edited" << " open " << QList<qint64>{2, 1}
-                                                         << QList<qint64>{5} << true;
-        QTest::newRow("edited but closed removes") << "issues" << "edited" << " Closed " << QList<qint64>{1}
-                                                   << QList<qint64>{5} << true;
-        QTest::newRow("issue closed") << "issues" << "closed" << "closed" << QList<qint64>{1} << QList<qint64>{5} << true;
-        QTest::newRow("issue deleted") << "issues" << "deleted" << "" << QList<qint64>{1} << QList<qint64>{5} << true;
-        QTest::newRow("issue other action") << "issues" << "transferred" << "" << QList<qint64>{1, 2}
-                                            << QList<qint64>{5} << false;
-        QTest::newRow("pr draft") << "pull_request" << "converted_to_draft" << "open" << QList<qint64>{1, 2}
-                                  << QList<qint64>{2, 5} << true;
-        QTest::newRow("pr closed") << "pull_request" << "closed" << "" << QList<qint64>{1, 2} << QList<qint64>{5}
-                                   << true;
-        QTest::newRow("pr deleted is no edit") << "pull_request" << "deleted" << "" << QList<qint64>{1, 2}
-                                               << QList<qint64>{5} << false;
+        QTest::newRow("issue opened goes to the front")
+            << "issues"
+            << "opened"
+            << "" << QList<qint64> { 3, 1, 2 } << QList<qint64> { 5 } << true;
+        QTest::newRow("issue edited moves to the front")
+            << "issues"
+            << "edited"
+            << " open " << QList<qint64> { 2, 1 } << QList<qint64> { 5 } << true;
+        QTest::newRow("edited but closed removes")
+            << "issues"
+            << "edited"
+            << " Closed " << QList<qint64> { 1 } << QList<qint64> { 5 } << true;
+        QTest::newRow("issue closed") << "issues"
+                                      << "closed"
+                                      << "closed" << QList<qint64> { 1 } << QList<qint64> { 5 } << true;
+        QTest::newRow("issue deleted") << "issues"
+                                       << "deleted"
+                                       << "" << QList<qint64> { 1 } << QList<qint64> { 5 } << true;
+        QTest::newRow("issue other action") << "issues"
+                                            << "transferred"
+                                            << "" << QList<qint64> { 1, 2 } << QList<qint64> { 5 } << false;
+        QTest::newRow("pr draft") << "pull_request"
+                                  << "converted_to_draft"
+                                  << "open" << QList<qint64> { 1, 2 } << QList<qint64> { 2, 5 } << true;
+        QTest::newRow("pr closed") << "pull_request"
+                                   << "closed"
+                                   << "" << QList<qint64> { 1, 2 } << QList<qint64> { 5 } << true;
+        QTest::newRow("pr deleted is no edit")
+            << "pull_request"
+            << "deleted"
+            << "" << QList<qint64> { 1, 2 } << QList<qint64> { 5 } << false;
     }
 
     void bridgeEventsEditIssuesInPlace()
@@ -478,26 +509,26 @@ private Q_SLOTS:
         FakeScans scans;
         FakeIssues fakeIssues;
         const QString path = QStringLiteral("/r/widget");
-        GitRepository repo = makeRepo(path, {QStringLiteral("acme/widget")});
-        repo.setIssues({issue(1), issue(2)});
-        repo.setPullRequests({GitHubPullRequest(5, 5, QStringLiteral("p"), QStringLiteral("OPEN"), {}, {}, {},
-                                                std::nullopt, false, QStringLiteral("u"))});
+        GitRepository repo = makeRepo(path, { QStringLiteral("acme/widget") });
+        repo.setIssues({ issue(1), issue(2) });
+        repo.setPullRequests({ GitHubPullRequest(5, 5, QStringLiteral("p"), QStringLiteral("OPEN"), {}, {},
+                                                 {}, std::nullopt, false, QStringLiteral("u")) });
         scans.snapshots.insert(path, repo);
-        auto scanner = makeScanner(scans, &fakeIssues, {path});
+        auto scanner = makeScanner(scans, &fakeIssues, { path });
         scanOnce(*scanner);
         QTRY_VERIFY(!scanner->issueScanInProgress());
 
         const int number = event == QLatin1String("issues") ? (action == QLatin1String("opened") ? 3 : 2) : 2;
-        QJsonObject json{{QStringLiteral("schema_version"), 1},
-                         {QStringLiteral("event"), event},
-                         {QStringLiteral("action"), action},
-                         {QStringLiteral("repo_full_name"), QStringLiteral("Acme/Widget")},
-                         {QStringLiteral("number"), number},
-                         {QStringLiteral("delivery_id"), QStringLiteral("d")},
-                         {QStringLiteral("sent_at"), QStringLiteral("s")},
-                         {QStringLiteral("title"), QStringLiteral("new title")},
-                         {QStringLiteral("url"), QStringLiteral("https://example/%1").arg(number)},
-                         {QStringLiteral("is_draft"), true}};
+        QJsonObject json { { QStringLiteral("schema_version"), 1 },
+                           { QStringLiteral("event"), event },
+                           { QStringLiteral("action"), action },
+                           { QStringLiteral("repo_full_name"), QStringLiteral("Acme/Widget") },
+                           { QStringLiteral("number"), number },
+                           { QStringLiteral("delivery_id"), QStringLiteral("d") },
+                           { QStringLiteral("sent_at"), QStringLiteral("s") },
+                           { QStringLiteral("title"), QStringLiteral("new title") },
+                           { QStringLiteral("url"), QStringLiteral("https://example/%1").arg(number) },
+                           { QStringLiteral("is_draft"), true } };
         if (!state.isEmpty())
             json.insert(QStringLiteral("state"), state);
         const auto message = GitHubBridgeStreamMessage::fromServerSentEvent(
@@ -531,8 +562,8 @@ private Q_SLOTS:
         FakeScans scans;
         FakeIssues issues;
         const QString path = QStringLiteral("/r/widget");
-        scans.snapshots.insert(path, makeRepo(path, {QStringLiteral("acme/widget")}));
-        auto scanner = makeScanner(scans, &issues, {path});
+        scans.snapshots.insert(path, makeRepo(path, { QStringLiteral("acme/widget") }));
+        auto scanner = makeScanner(scans, &issues, { path });
         scanOnce(*scanner);
         QCOMPARE(issues.count(), 0);
 
@@ -552,7 +583,9 @@ private Q_SLOTS:
         QTRY_COMPARE(issues.count(), 1);
         QTest::qWait(150);
         QCOMPARE(issues.count(), 1);
-        QCOMPARE(readLog(m_logPath).count(QStringLiteral("BRIDGE applied issue labeled immediately for /r/widget#4")), 2);
+        QCOMPARE(readLog(m_logPath).count(
+                     QStringLiteral("BRIDGE applied issue labeled immediately for /r/widget#4")),
+                 2);
         QCOMPARE(readLog(m_logPath).count(QStringLiteral("BRIDGE event received")), 2);
 
         // Resync and connections ask for one full issue refresh after their delay; a connection
@@ -566,7 +599,8 @@ private Q_SLOTS:
         QTRY_COMPARE(issues.count(), 3);
         const QString log = readLog(m_logPath);
         QCOMPARE(log.count(QStringLiteral("BRIDGE stream connected; full issue refresh throttled")), 1);
-        QCOMPARE(log.count(QStringLiteral("BRIDGE full issue refresh running reason=resync repositories=1")), 1);
+        QCOMPARE(log.count(QStringLiteral("BRIDGE full issue refresh running reason=resync repositories=1")),
+                 1);
         QCOMPARE(log.count(QStringLiteral("BRIDGE full issue refresh running reason=stream_connected")), 1);
     }
 
@@ -575,13 +609,13 @@ private Q_SLOTS:
         FakeScans scans;
         const QString path = QStringLiteral("/r/a");
         scans.snapshots.insert(path, makeRepo(path));
-        auto scanner = makeScanner(scans, nullptr, {path});
+        auto scanner = makeScanner(scans, nullptr, { path });
         scans.holding = true;
         scanner->requestRefresh(kGitOnly);
         scanner->handleBridgeMessage(GitHubBridgeStreamMessage::resync(std::nullopt, std::nullopt));
-        QTRY_VERIFY(readLog(m_logPath).contains(
-            QStringLiteral("BRIDGE full issue refresh queued via repository scan reason=resync isScanning=true "
-                           "repositories=0")));
+        QTRY_VERIFY(readLog(m_logPath).contains(QStringLiteral(
+            "BRIDGE full issue refresh queued via repository scan reason=resync isScanning=true "
+            "repositories=0")));
         scanner->handleBridgeMessage(GitHubBridgeStreamMessage::resync(std::nullopt, std::nullopt));
         QTRY_VERIFY(readLog(m_logPath).contains(
             QStringLiteral("BRIDGE full issue refresh already covered by in-flight scan reason=resync")));
@@ -631,7 +665,8 @@ private Q_SLOTS:
         const int before = callsFor(paths.at(0));
         fixtures.at(0)->writeFile(QStringLiteral("src/new.txt"));
         QTRY_COMPARE_WITH_TIMEOUT(callsFor(paths.at(0)), before + 1, 10000);
-        QTRY_VERIFY(readLog(m_logPath).contains(QStringLiteral("FSEVENT scoped refresh repos=%1 paths[").arg(paths.at(0))));
+        QTRY_VERIFY(readLog(m_logPath).contains(
+            QStringLiteral("FSEVENT scoped refresh repos=%1 paths[").arg(paths.at(0))));
         QTRY_VERIFY(scanner.gitScanInProgressForRepo().isEmpty());
         QTest::qWait(500); // the refresh's own git runs must not echo into more refreshes
         const int settled = callsFor(paths.at(0));
@@ -658,16 +693,18 @@ private Q_SLOTS:
 
     void watchRootsAndAffectedRepositories()
     {
-        const QHash<QString, QString> roots{{QStringLiteral("/r/outer"), QStringLiteral("/r/outer")},
-                                            {QStringLiteral("/r/outer/inner"), QStringLiteral("/r/outer/inner")},
-                                            {QStringLiteral("/w/tree"), QStringLiteral("/r/outer")}};
+        const QHash<QString, QString> roots { { QStringLiteral("/r/outer"), QStringLiteral("/r/outer") },
+                                              { QStringLiteral("/r/outer/inner"),
+                                                QStringLiteral("/r/outer/inner") },
+                                              { QStringLiteral("/w/tree"), QStringLiteral("/r/outer") } };
         const auto affected = [&](const QStringList &paths) {
             return RepositoryScanner::repoPathsAffected(QSet<QString>(paths.cbegin(), paths.cend()), roots);
         };
-        QCOMPARE(affected({QStringLiteral("/r/outer/inner/a.c")}), (QSet<QString>{QStringLiteral("/r/outer/inner")}));
-        QCOMPARE(affected({QStringLiteral("/r/outer/")}), (QSet<QString>{QStringLiteral("/r/outer")}));
-        QCOMPARE(affected({QStringLiteral("/w/tree/x")}), (QSet<QString>{QStringLiteral("/r/outer")}));
-        QCOMPARE(affected({QStringLiteral("/r/outerx/a")}), std::nullopt);
+        QCOMPARE(affected({ QStringLiteral("/r/outer/inner/a.c") }),
+                 (QSet<QString> { QStringLiteral("/r/outer/inner") }));
+        QCOMPARE(affected({ QStringLiteral("/r/outer/") }), (QSet<QString> { QStringLiteral("/r/outer") }));
+        QCOMPARE(affected({ QStringLiteral("/w/tree/x") }), (QSet<QString> { QStringLiteral("/r/outer") }));
+        QCOMPARE(affected({ QStringLiteral("/r/outerx/a") }), std::nullopt);
         QCOMPARE(affected({}), std::nullopt);
     }
 };
