@@ -1,13 +1,12 @@
 #include "platform/InotifyTree.h"
 
+#include "platform/DirectoryListing.h"
+
 #include <QFile>
 
 #include <cerrno>
 #include <cstdio>
-#include <dirent.h>
-#include <fcntl.h>
 #include <sys/inotify.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -135,31 +134,16 @@ void InotifyTree::walk(const std::string &top, bool followTop, std::unordered_se
         if (wd < 0 || !visited.insert(wd).second)
             continue; // gone, unreadable, or already reached by another path (bind mounts)
         remember(wd, dir);
-        const int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | (isTop ? 0 : O_NOFOLLOW));
-        if (dirFd < 0)
+        std::vector<DirectoryListing::Entry> entries;
+        if (!DirectoryListing::read(dir.c_str(), isTop, entries))
             continue;
-        DIR *listing = ::fdopendir(dirFd);
-        if (!listing) {
-            ::close(dirFd);
-            continue;
-        }
-        while (const dirent *entry = ::readdir(listing)) {
-            const char *name = entry->d_name;
-            if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))
-                continue;
-            bool isDirectory = entry->d_type == DT_DIR;
-            if (entry->d_type == DT_UNKNOWN) {
-                struct stat info;
-                isDirectory = ::fstatat(::dirfd(listing), name, &info, AT_SYMLINK_NOFOLLOW) == 0
-                    && S_ISDIR(info.st_mode);
-            }
-            std::string path = joined(dir, name);
+        for (DirectoryListing::Entry &entry : entries) {
+            std::string path = joined(dir, entry.name.c_str());
             if (found)
                 found->append(decoded(path));
-            if (isDirectory && !m_skippedNames.count(name))
+            if (entry.isDirectory && !m_skippedNames.count(entry.name))
                 pending.push_back(std::move(path));
         }
-        ::closedir(listing);
     }
 }
 

@@ -1,17 +1,15 @@
 #include "services/RepositoryDiscovery.h"
 
 #include "models/HomePath.h"
+#include "platform/DirectoryListing.h"
 #include "services/WatchExcludes.h"
 
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
 
-#include <dirent.h>
-#include <fcntl.h>
 #include <set>
 #include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 namespace RepositoryDiscovery {
@@ -86,29 +84,12 @@ private:
     static std::vector<QByteArray> subdirectories(const QByteArray &directory, bool followLink)
     {
         std::vector<QByteArray> names;
-        // O_NOFOLLOW: a directory swapped for a link after it was listed is still not followed.
-        const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | (followLink ? 0 : O_NOFOLLOW);
-        const int fd = ::open(directory.constData(), flags);
-        if (fd < 0)
-            return names;
-        DIR *dir = ::fdopendir(fd);
-        if (!dir) {
-            ::close(fd);
-            return names;
+        std::vector<DirectoryListing::Entry> entries;
+        DirectoryListing::read(directory.constData(), followLink, entries);
+        for (const DirectoryListing::Entry &entry : entries) {
+            if (entry.isDirectory)
+                names.emplace_back(entry.name.data(), qsizetype(entry.name.size()));
         }
-        while (const dirent *entry = ::readdir(dir)) {
-            const char *name = entry->d_name;
-            if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))
-                continue;
-            bool isDirectory = entry->d_type == DT_DIR;
-            if (entry->d_type == DT_UNKNOWN) {
-                struct stat info;
-                isDirectory = ::fstatat(fd, name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(info.st_mode);
-            }
-            if (isDirectory)
-                names.emplace_back(name);
-        }
-        ::closedir(dir);
         return names;
     }
 
