@@ -1,3 +1,4 @@
+#include "common/TestFiles.h"
 #include "common/TestHome.h"
 #include "platform/InotifyTree.h"
 
@@ -10,20 +11,10 @@
 #include <poll.h>
 #include <sys/stat.h>
 
+using TestFiles::makeDirs;
+using TestFiles::writeFile;
+
 namespace {
-
-void writeFile(const QString &path, const QByteArray &content = "x")
-{
-    QFile file(path);
-    QVERIFY2(file.open(QIODevice::WriteOnly | QIODevice::Append), qPrintable(path));
-    file.write(content);
-}
-
-void makeDirs(const QString &root, const QStringList &relative)
-{
-    for (const QString &dir : relative)
-        QVERIFY(QDir(root).mkpath(dir));
-}
 
 // Reads changes until `path` shows up (or overflow, when asked for), for at most 10 s.
 struct Drained

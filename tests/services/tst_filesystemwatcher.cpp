@@ -1,3 +1,4 @@
+#include "common/TestFiles.h"
 #include "common/TestHome.h"
 #include "services/FileSystemWatcher.h"
 #include "services/WatchExcludes.h"
@@ -15,22 +16,12 @@
 #include <thread>
 #include <unistd.h>
 
+using TestFiles::makeDirs;
+using TestFiles::writeFile;
+
 namespace {
 
 constexpr int kTimeout = 10000;
-
-void writeFile(const QString &path, const QByteArray &content = "x")
-{
-    QFile file(path);
-    QVERIFY2(file.open(QIODevice::WriteOnly | QIODevice::Append), qPrintable(path));
-    file.write(content);
-}
-
-void makeDirs(const QString &root, const QStringList &relative)
-{
-    for (const QString &dir : relative)
-        QVERIFY(QDir(root).mkpath(dir));
-}
 
 // Collects the batches a watcher reports, from whichever thread it reports on.
 class BatchRecorder
