@@ -10,8 +10,6 @@
 #include "services/UITestFixtures.h"
 #include "views/MainView.h"
 #include "views/MenuBarController.h"
-#include "views/QuorvaneAppearance.h"
-#include "views/RepoRootChrome.h"
 #include "views/SettingsWindowController.h"
 
 #include <QApplication>
@@ -41,11 +39,8 @@ QuorvaneApp::QuorvaneApp(QObject *parent)
     m_menuBar = new MenuBarController(
         scanner, runnerMonitor, caffeinate,
         [scanner, runnerMonitor, caffeinate](QWidget *parent) -> QWidget * {
-            auto *view = new MainView(scanner, runnerMonitor, caffeinate, true, true);
-            QWidget *chrome
-                = repoRootChrome(view, scanner->configuration().popoverBackdropOpacity, false, false);
-            chrome->setParent(parent);
-            return chrome;
+            // The view paints its own backdrop (the popover's opacity).
+            return new MainView(scanner, runnerMonitor, caffeinate, true, true, parent);
         },
         [this] { m_settings->show(); }, this);
     m_settings = new SettingsWindowController(scanner, runnerMonitor, this);
@@ -64,8 +59,7 @@ QuorvaneApp::QuorvaneApp(QObject *parent)
     m_mainWindow->setAttribute(Qt::WA_DeleteOnClose, false);
     m_mainWindow->setWindowTitle(kProductName);
     auto *mainView = new MainView(scanner, runnerMonitor, caffeinate, true, false);
-    m_mainWindow->setCentralWidget(
-        repoRootChrome(mainView, scanner->configuration().appBackdropOpacity, true, true));
+    m_mainWindow->setCentralWidget(mainView);
     m_mainWindow->resize(1200, 850);
 
     connect(qApp, &QCoreApplication::aboutToQuit, this, &QuorvaneApp::willTerminate);

@@ -6,6 +6,7 @@
 #include "services/RepositoryScanner.h"
 #include "services/ScanLog.h"
 #include "views/MenuBarController.h"
+#include "views/RepoRootChrome.h"
 #include "views/SettingsWindowController.h"
 
 #include <QApplication>
@@ -57,6 +58,9 @@ private Q_SLOTS:
         QCOMPARE(app.scanner()->repositories().size(), 3);
         QVERIFY(app.mainWindow()->isVisible());
         QCOMPARE(app.mainWindow()->windowTitle(), QStringLiteral("Quorvane"));
+        // One backdrop: a second tint layer would darken the window past its configured opacity.
+        QCOMPARE(app.mainWindow()->findChildren<RepoRootChrome *>().size(), 1);
+        QVERIFY(app.mainWindow()->testAttribute(Qt::WA_TranslucentBackground));
         QVERIFY(app.menuBarController()->isInstalled());
 
         app.menuBarController()->scanNow();
