@@ -112,9 +112,9 @@ MainView::MainView(RepositoryScanner *scanner, RunnerMonitor *runnerMonitor,
     m_emptyState = buildEmptyState();
     m_repositoriesArea->addWidget(m_emptyState);
     RepositoryList::CardFactory factory;
-    factory.create = [this](const GitRepository &repository, ViewMode mode, const RepositoryCardActions &,
-                            QWidget *parent) {
-        return createCard(repository, mode, parent);
+    factory.create = [this](const GitRepository &repository, ViewMode mode,
+                            const RepositoryCardActions &actions, QWidget *parent) {
+        return createCard(repository, mode, actions, parent);
     };
     factory.update = [this](QWidget *card, const GitRepository &repository) {
         auto *section = qobject_cast<RepositorySection *>(card);
@@ -182,7 +182,6 @@ MainView::MainView(RepositoryScanner *scanner, RunnerMonitor *runnerMonitor,
     }
 
     m_showRunnerMonitoring = configuration.showRunnerMonitoring;
-    m_appliedOptions = cardOptions(m_viewMode);
     refreshRunnerPanel();
     evaluate();
 }
@@ -238,8 +237,7 @@ void MainView::setDomainMode(DomainMode domainMode)
     m_domainMode = domainMode;
     m_statusBar->setDomainMode(domainMode);
     refreshCardInputs();
-    evaluate();
-    if (m_viewMode == ViewMode::Columns)
+    if (!evaluate() && m_viewMode == ViewMode::Columns)
         resetSplitView();
 }
 
@@ -249,8 +247,7 @@ void MainView::setFilterMode(FilterMode filterMode)
     if (filterMode == m_filterMode)
         return;
     m_filterMode = filterMode;
-    evaluate();
-    if (m_viewMode == ViewMode::Columns)
+    if (!evaluate() && m_viewMode == ViewMode::Columns)
         resetSplitView();
 }
 
@@ -274,7 +271,6 @@ void MainView::setViewMode(ViewMode viewMode)
         return;
     m_viewMode = viewMode;
     m_toolbar->setViewMode(viewMode);
-    m_appliedOptions = cardOptions(viewMode);
     m_list->setViewMode(viewMode);
 }
 
@@ -302,12 +298,13 @@ void MainView::applyDebouncedSearch()
 {
     const bool changed = m_pendingSearchText != m_debouncedSearchText;
     m_debouncedSearchText = m_pendingSearchText;
+    bool columnsReset = false;
     if (changed) {
         SearchHighlight::setSearchQuery(m_content, m_debouncedSearchText);
-        evaluate();
+        columnsReset = evaluate();
         Q_EMIT debouncedSearchTextChanged(m_debouncedSearchText);
     }
-    if (m_viewMode == ViewMode::Columns)
+    if (!columnsReset && m_viewMode == ViewMode::Columns)
         resetSplitView();
 }
 
@@ -410,10 +407,10 @@ bool MainView::cardExpanded(const GitRepository &repository) const
     return RepositoryFiltering::repoNeedsAttention(repository, m_domainMode);
 }
 
-QWidget *MainView::createCard(const GitRepository &repository, ViewMode mode, QWidget *parent)
+QWidget *MainView::createCard(const GitRepository &repository, ViewMode mode,
+                              const RepositoryCardActions &actions, QWidget *parent)
 {
     const bool list = mode == ViewMode::List;
-    const RepositoryCardActions actions = RepositoryCardActions::forRepository(m_scanner, repository.path());
     auto *section = new RepositorySection(
         repository, list ? cardExpanded(repository) : true, cardOptions(mode), actions,
         RepositorySectionExpansionStore(),
@@ -431,15 +428,12 @@ QWidget *MainView::createCard(const GitRepository &repository, ViewMode mode, QW
 void MainView::refreshCardInputs()
 {
     const RepositoryCardOptions options = cardOptions(m_viewMode);
-    const bool optionsChanged = !(options == m_appliedOptions);
-    m_appliedOptions = options;
     const bool list = m_viewMode == ViewMode::List;
     for (QWidget *widget : m_list->cards()) {
         auto *section = qobject_cast<RepositorySection *>(widget);
         if (!section)
             continue;
-        if (optionsChanged)
-            section->setOptions(options);
+        section->setOptions(options); // a card with the same options does nothing
         if (list)
             section->setExpanded(cardExpanded(section->repository()));
     }
@@ -457,7 +451,7 @@ void MainView::refreshCardProgress()
 
 // Evaluation
 
-void MainView::evaluate()
+bool MainView::evaluate()
 {
     const QList<GitRepository> repos = filteredRepos();
     QStringList paths;
@@ -475,7 +469,9 @@ void MainView::evaluate()
         if (m_viewMode == ViewMode::Columns)
             resetSplitView();
         Q_EMIT visibleRepoPathsChanged(m_visibleRepoPaths);
+        return m_viewMode == ViewMode::Columns;
     }
+    return false;
 }
 
 void MainView::refreshStatus()

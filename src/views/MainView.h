@@ -19,6 +19,7 @@ class QScrollArea;
 class QStackedWidget;
 class QTimer;
 class RepoRootChrome;
+struct RepositoryCardActions;
 class RepositoryList;
 class RepositoryScanner;
 class RepositorySection;
@@ -131,9 +132,11 @@ protected:
 
 private:
     QWidget *buildEmptyState();
-    QWidget *createCard(const GitRepository &repository, ViewMode mode, QWidget *parent);
+    QWidget *createCard(const GitRepository &repository, ViewMode mode, const RepositoryCardActions &actions,
+                        QWidget *parent);
     bool cardExpanded(const GitRepository &repository) const;
-    void evaluate();
+    // Re-filters and re-sorts; true when a change of the visible paths reset the columns.
+    bool evaluate();
     void applyDebouncedSearch();
     void refreshCardInputs();
     void refreshCardProgress();
@@ -161,7 +164,6 @@ private:
     bool m_showRunnerFocus = false;
     bool m_showRunnerMonitoring = false;
     QStringList m_visibleRepoPaths;
-    RepositoryCardOptions m_appliedOptions;
 
     QTimer *m_searchDebounce;
     RepoRootChrome *m_rootChrome = nullptr;

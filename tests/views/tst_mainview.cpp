@@ -342,11 +342,14 @@ void TestMainView::resetTokenOnlyInColumnMode()
 
     // The filter changes the visible paths too; still one new token per change at most.
     const QUuid before = view->splitViewResetToken();
+    const QStringList visibleBefore = view->visibleRepoPaths();
     view->setFilterMode(FilterMode::All);
+    QVERIFY(view->visibleRepoPaths() != visibleBefore);
     QCOMPARE(view->splitViewResetToken() != before, resets);
+    QCOMPARE(tokens.count(), resets ? 1 : 0);
     tokens.clear();
     view->setDomainMode(DomainMode::Dependencies);
-    QCOMPARE(tokens.isEmpty(), !resets);
+    QCOMPARE(tokens.count(), resets ? 1 : 0);
 
     // Equalize gives a fresh token in both layouts, on every click.
     tokens.clear();
