@@ -552,21 +552,22 @@ void RepositoryScanner::refreshGitForRepo(const QString &path)
         std::optional<GitRepository> snapshot = handler(path);
         BackgroundTasks::postToMainThread(alive, [this, path, snapshot] {
             const int index = indexOfRepository(path);
-            if (index < 0) {
-                setRepoFlag(m_gitScanInProgressForRepo, path, false);
-                return;
-            }
-            if (snapshot) {
+            if (index >= 0 && snapshot) {
                 m_repositories[index] = carriedOver(*snapshot, m_repositories.at(index));
                 Q_EMIT repositoriesChanged();
                 Q_EMIT changed();
                 refreshFileWatchingPaths(false);
             }
-            setRepoFlag(m_gitScanInProgressForRepo, path, false);
-            if (m_queuedGitRefreshPaths.remove(path))
-                refreshGitForRepo(path);
+            finishGitRefresh(path);
         });
     });
+}
+
+void RepositoryScanner::finishGitRefresh(const QString &path)
+{
+    setRepoFlag(m_gitScanInProgressForRepo, path, false);
+    if (m_queuedGitRefreshPaths.remove(path))
+        refreshGitForRepo(path);
 }
 
 void RepositoryScanner::syncRepo(const QString &path)
@@ -598,7 +599,9 @@ void RepositoryScanner::syncRepo(const QString &path)
                 Q_EMIT changed();
                 refreshDependenciesForRepo(path);
             }
-            setRepoFlag(m_gitScanInProgressForRepo, path, false);
+            // A refresh asked for while the fast-forward ran (file events from the pull, say)
+            // would otherwise wait for the next refresh of this repository.
+            finishGitRefresh(path);
         });
     });
 }
@@ -1073,7 +1076,6 @@ void RepositoryScanner::setRepositoryIssues(int index, const QList<GitHubIssue> 
                                             const QList<GitHubPullRequest> &pullRequests)
 {
     m_repositories[index].setIssues(issues);
-    Q_EMIT repositoriesChanged();
     m_repositories[index].setPullRequests(pullRequests);
     Q_EMIT repositoriesChanged();
     Q_EMIT changed();

@@ -197,6 +197,8 @@ private:
                              const QList<GitHubPullRequest> &pullRequests);
     static GitRepository carriedOver(const GitRepository &fresh, const GitRepository &current);
     void setRepoFlag(QHash<QString, bool> &map, const QString &path, bool running);
+    // Clears the path's git-refresh mark and runs the refresh queued behind it, if any.
+    void finishGitRefresh(const QString &path);
     void setDependencyProgress(bool inProgress, int completed, int total);
     void setIssueScanInProgress(bool inProgress);
     QTimer *singleShot(double seconds, std::function<void()> action);

@@ -294,6 +294,29 @@ private Q_SLOTS:
         QCOMPARE(scans.callCount(QStringLiteral("/r/unknown")), 0);
     }
 
+    void gitRefreshAskedDuringAFastForwardRunsAfterIt()
+    {
+        FakeScans scans;
+        const QString path = QStringLiteral("/r/a");
+        scans.snapshots.insert(path,
+                               makeRepo(path, {}, GitSyncStatus::behind(QStringLiteral("origin/main"), 1)));
+        auto scanner = makeScanner(scans, nullptr, { path });
+        scanOnce(*scanner);
+        QCOMPARE(scans.callCount(path), 1);
+
+        scans.holding = true;
+        scanner->syncRepo(path);
+        QVERIFY(scanner->gitScanInProgressForRepo().contains(path));
+        scanner->refreshGitForRepo(path); // queued behind the fast-forward
+        scans.holding = false;
+        scans.released.release();
+        // The full scan, the fast-forward's two snapshots, then the queued refresh.
+        QTRY_COMPARE(scans.callCount(path), 4);
+        QTRY_VERIFY(scanner->gitScanInProgressForRepo().isEmpty());
+        QTest::qWait(50);
+        QCOMPARE(scans.callCount(path), 4);
+    }
+
     void fastForwardBringsABehindRepositoryUpToItsUpstream()
     {
         GitFixture fixture(QStringLiteral("behind"));
@@ -534,7 +557,9 @@ private Q_SLOTS:
         const auto message = GitHubBridgeStreamMessage::fromServerSentEvent(
             QStringLiteral("github"), QJsonDocument(json).toJson(QJsonDocument::Compact), std::nullopt);
         QVERIFY(message);
+        QSignalSpy published(scanner.get(), &RepositoryScanner::repositoriesChanged);
         scanner->handleBridgeMessage(*message);
+        QCOMPARE(published.count(), applied ? 1 : 0); // one update, one publication
 
         const GitRepository &after = scanner->repositories().at(0);
         QList<qint64> issueNumbers;
