@@ -3,6 +3,7 @@
 #include "SettingsWindowDelegate.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QSettings>
 #include <QVBoxLayout>
 
@@ -12,6 +13,21 @@ SettingsWindow::SettingsWindow(QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
+
+    m_frameSaveTimer.setSingleShot(true);
+    m_frameSaveTimer.setInterval(500);
+    connect(&m_frameSaveTimer, &QTimer::timeout, this, &SettingsWindow::saveFrame);
+    // Quitting with a move still pending keeps it too.
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
+        if (m_frameSaveTimer.isActive())
+            saveFrame();
+    });
+}
+
+SettingsWindow::~SettingsWindow()
+{
+    if (m_frameSaveTimer.isActive())
+        saveFrame();
 }
 
 void SettingsWindow::setContentView(QWidget *content)
@@ -33,8 +49,9 @@ bool SettingsWindow::setFrameAutosaveName(const QString &name)
     return !frame.isEmpty() && restoreGeometry(frame);
 }
 
-void SettingsWindow::saveFrame() const
+void SettingsWindow::saveFrame()
 {
+    m_frameSaveTimer.stop();
     if (m_autosaveName.isEmpty())
         return;
     QSettings().setValue(frameSettingsKey(m_autosaveName), saveGeometry());
@@ -53,19 +70,19 @@ void SettingsWindow::closeEvent(QCloseEvent *event)
         m_delegate->windowWillClose(this);
 }
 
-// Frames are kept as they change, like a frame autosave, so quitting with the window open
-// keeps its last place too. Moves of a hidden window (before the first show) are not frames
-// the user chose.
+// Frames are kept as they change, like a frame autosave, but written once a drag settles:
+// each write rewrites the whole settings file. Moves of a hidden window (before the first show)
+// are not frames the user chose.
 void SettingsWindow::moveEvent(QMoveEvent *event)
 {
     QWidget::moveEvent(event);
     if (isVisible())
-        saveFrame();
+        m_frameSaveTimer.start();
 }
 
 void SettingsWindow::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     if (isVisible())
-        saveFrame();
+        m_frameSaveTimer.start();
 }

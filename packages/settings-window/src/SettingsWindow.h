@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QTimer>
 #include <QWidget>
 
 class SettingsWindowDelegate;
@@ -8,13 +9,15 @@ class SettingsWindowDelegate;
 // A plain top-level window around one content widget. Closing hides it and tells the delegate;
 // the window object itself stays alive until its owner deletes it, so it can be shown again.
 // With a frame autosave name the window takes the frame kept under that name and keeps its
-// frame there (QSettings saveGeometry/restoreGeometry) whenever it moves, resizes or closes.
+// frame there (QSettings saveGeometry/restoreGeometry) when it closes, goes away, the app quits,
+// or a short while after it stops moving or resizing.
 class SettingsWindow : public QWidget
 {
     Q_OBJECT
 
 public:
     explicit SettingsWindow(QWidget *parent = nullptr);
+    ~SettingsWindow() override;
 
     // The content fills the window without margins; its minimum size becomes the window's.
     // A previous content widget is deleted. Null leaves the window empty.
@@ -30,7 +33,10 @@ public:
     QString frameAutosaveName() const { return m_autosaveName; }
 
     // Writes the current frame under the autosave name; does nothing without a name.
-    void saveFrame() const;
+    void saveFrame();
+
+    // How long after the last move or resize the frame is written (a drag sends many).
+    void setFrameSaveDelay(int milliseconds) { m_frameSaveTimer.setInterval(milliseconds); }
 
     // The QSettings key that holds the frame kept under `name`.
     static QString frameSettingsKey(const QString &name);
@@ -44,4 +50,5 @@ private:
     QWidget *m_content = nullptr;
     SettingsWindowDelegate *m_delegate = nullptr;
     QString m_autosaveName;
+    QTimer m_frameSaveTimer;
 };

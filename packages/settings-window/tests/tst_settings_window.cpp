@@ -42,6 +42,7 @@ private Q_SLOTS:
     void makeWindowBuildsACentredWindow();
     void closingHidesKeepsAndReports();
     void keptFrameWinsOverCentring();
+    void frameIsWrittenOnceTheMoveSettles();
     void fixedSizeWithoutResizable();
     void presentBringsAMinimisedWindowBack();
 
@@ -163,6 +164,37 @@ void TestSettingsWindow::keptFrameWinsOverCentring()
     std::unique_ptr<SettingsWindow> other(SettingsWindowFactory::makeWindow(
         QSize(400, 300), QStringLiteral("Settings"), allStyles, nullptr, QStringLiteral("Other"), nullptr));
     QCOMPARE(QRect(other->pos(), other->size()).center(), other->screen()->availableGeometry().center());
+}
+
+void TestSettingsWindow::frameIsWrittenOnceTheMoveSettles()
+{
+    const QString name = QStringLiteral("SettleFrame");
+    const QString key = SettingsWindow::frameSettingsKey(name);
+    const QRect chosen(80, 90, 410, 320);
+    {
+        std::unique_ptr<SettingsWindow> window(SettingsWindowFactory::makeWindow(
+            QSize(400, 300), QStringLiteral("Settings"), allStyles, nullptr, name, nullptr));
+        window->setFrameSaveDelay(60000);
+        SettingsWindowFactory::present(window.get());
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        window->setGeometry(chosen);
+        QTRY_COMPARE(window->geometry(), chosen);
+        QVERIFY(!QSettings().contains(key)); // not on every move
+
+        // Going away with a write still pending keeps the last frame.
+    }
+    std::unique_ptr<SettingsWindow> again(SettingsWindowFactory::makeWindow(
+        QSize(400, 300), QStringLiteral("Settings"), allStyles, nullptr, name, nullptr));
+    QCOMPARE(again->geometry(), chosen);
+
+    // With a short delay the frame is written while the window stays open.
+    QSettings().remove(key);
+    again->setFrameSaveDelay(10);
+    SettingsWindowFactory::present(again.get());
+    QVERIFY(QTest::qWaitForWindowExposed(again.get()));
+    again->move(100, 110);
+    QTRY_VERIFY(QSettings().contains(key));
+    QVERIFY(again->isVisible());
 }
 
 void TestSettingsWindow::fixedSizeWithoutResizable()
