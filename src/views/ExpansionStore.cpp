@@ -105,7 +105,13 @@ RepositorySectionExpansionStore::branchChangesExpanded(const QString &path) cons
 bool RepositorySectionExpansionStore::isSubsectionExpanded(const QString &path,
                                                            const QString &subsectionName) const
 {
-    return loadDictionaryState(m_subsectionKey).value(path).value(subsectionName, false);
+    return subsectionsExpanded(path).value(subsectionName, false);
+}
+
+RepositorySectionExpansionStore::InnerMap
+RepositorySectionExpansionStore::subsectionsExpanded(const QString &path) const
+{
+    return loadDictionaryState(m_subsectionKey).value(path);
 }
 
 void RepositorySectionExpansionStore::setSubsectionExpanded(const QString &path,

@@ -56,6 +56,8 @@ public:
     // subsection's flag (false when none).
     InnerMap branchChangesExpanded(const QString &path) const;
     bool isSubsectionExpanded(const QString &path, const QString &subsectionName) const;
+    // All stored subsection flags of `path` from one read (a new card needs four of them).
+    InnerMap subsectionsExpanded(const QString &path) const;
 
     // Toggle writes: load, set the one entry, save.
     void setSubsectionExpanded(const QString &path, const QString &subsectionName, bool expanded) const;

@@ -117,9 +117,10 @@ void RepositorySection::seedFromStore()
     m_flags[flagIndex(SectionFlag::ShowTagsSection)] = false;
     m_flags[flagIndex(SectionFlag::ShowDependenciesSection)] = true;
     m_branchChangesExpanded = m_store.branchChangesExpanded(path());
+    const RepositorySectionExpansionStore::InnerMap subsections = m_store.subsectionsExpanded(path());
     for (SectionFlag flag : { SectionFlag::ShowRemoteSection, SectionFlag::ShowStashesSection,
                               SectionFlag::ShowIssuesSection, SectionFlag::ShowPullRequestsSection })
-        m_flags[flagIndex(flag)] = m_store.isSubsectionExpanded(path(), storedName(flag));
+        m_flags[flagIndex(flag)] = subsections.value(storedName(flag), false);
 }
 
 void RepositorySection::setRepository(const GitRepository &repository)
