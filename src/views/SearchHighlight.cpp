@@ -1,6 +1,7 @@
 #include "views/SearchHighlight.h"
 
 #include "views/RepositoryFiltering.h"
+#include "views/StatusColors.h"
 
 #include <QEvent>
 #include <QPainter>
@@ -69,9 +70,7 @@ bool matches(const QString &text, const QString &query)
 
 QColor highlightColor()
 {
-    QColor yellow(0xff, 0xd6, 0x0a);
-    yellow.setAlphaF(0.4f);
-    return yellow;
+    return StatusColors::withOpacity(StatusColors::color(StatusColor::Yellow), 0.4);
 }
 
 QString highlightedRichText(const QString &text, const QString &query)

@@ -2,6 +2,7 @@
 
 #include "services/RepositoryScanner.h"
 #include "services/RunnerMonitor.h"
+#include "views/StatusColors.h"
 #include "views/SymbolIcons.h"
 
 #include <QEvent>
@@ -13,30 +14,6 @@
 #include <QTimer>
 
 namespace {
-
-// The dark variants of the platform's system colours; the app is always drawn dark.
-QColor pillColor(StatusColor color, const QPalette &palette)
-{
-    switch (color) {
-    case StatusColor::Red:
-        return QColor(0xff, 0x45, 0x3a);
-    case StatusColor::Orange:
-        return QColor(0xff, 0x9f, 0x0a);
-    case StatusColor::Yellow:
-        return QColor(0xff, 0xd6, 0x0a);
-    case StatusColor::Green:
-        return QColor(0x30, 0xd1, 0x58);
-    case StatusColor::Blue:
-        return QColor(0x0a, 0x84, 0xff);
-    case StatusColor::Gray:
-        return QColor(0x98, 0x98, 0x9d);
-    case StatusColor::Secondary:
-        break;
-    }
-    QColor secondary = palette.color(QPalette::WindowText);
-    secondary.setAlphaF(0.55f);
-    return secondary;
-}
 
 QColor textColor(const QPalette &palette, qreal opacity)
 {
@@ -87,7 +64,7 @@ public:
     StatusPillWidget(const StatusPill &pill, QWidget *parent)
         : QWidget(parent)
         , m_prominent(pill.prominent)
-        , m_color(pillColor(pill.color, parent->palette()))
+        , m_color(StatusColors::color(pill.color))
     {
         setObjectName(QStringLiteral("statusPill"));
         setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
