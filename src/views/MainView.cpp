@@ -464,7 +464,9 @@ bool MainView::evaluate()
 
     if (paths != m_visibleRepoPaths) {
         m_visibleRepoPaths = paths;
-        if (m_scanner)
+        // Only the view on screen orders the issue scans; a hidden one (the tray-mode main
+        // window, a closed popover) would overwrite the list the user is looking at.
+        if (m_scanner && isVisible())
             m_scanner->setPrioritizedIssueRepoPaths(m_visibleRepoPaths);
         if (m_viewMode == ViewMode::Columns)
             resetSplitView();

@@ -205,6 +205,22 @@ void TestMainView::showsFilteredReposAndHandsTheirPathsToTheScanner()
          fixture.scanner->prioritizedRepositories(fixture.scanner->repositories()))
         prioritized.append(repo.path());
     QCOMPARE(prioritized, paths({ "alpha", "beta", "delta", "gamma" }));
+
+    // Only a view on screen orders the issue scans: the hidden popover's choices change nothing.
+    const auto prioritizedNow = [&] {
+        QStringList order;
+        for (const GitRepository &repo :
+             fixture.scanner->prioritizedRepositories(fixture.scanner->repositories()))
+            order.append(repo.path());
+        return order;
+    };
+    popover.setFilterMode(FilterMode::All);
+    popover.setSortMode(SortMode::CleanFirst);
+    QVERIFY(popover.visibleRepoPaths().first() != pathOf("alpha"));
+    QCOMPARE(prioritizedNow(), prioritized);
+    view->setFilterMode(FilterMode::All);
+    view->setSortMode(SortMode::CleanFirst);
+    QCOMPARE(prioritizedNow(), view->visibleRepoPaths());
 }
 
 void TestMainView::typingFiltersOnceAfterTheDebounce()
