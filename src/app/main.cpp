@@ -21,23 +21,22 @@ int main(int argc, char **argv)
         QStringLiteral("com.local.Quorvane"),
         SingleInstancePolicy::userDefaults(nullptr, QStringLiteral("allowMultipleInstances")),
         SingleInstanceLockLocation::applicationSupport());
-    SingleInstanceStartupResult startup = SingleInstanceController::start(
-        configuration, DuplicateLaunchRequest({}, {}, QDateTime::currentDateTimeUtc()));
-    switch (startup.kind) {
-    case SingleInstanceStartupResult::Kind::AlreadyRunning:
-        return 0;
-    case SingleInstanceStartupResult::Kind::Failed:
-        SingleInstanceStartup::logLockFailure(startup.error);
-        return 1;
-    case SingleInstanceStartupResult::Kind::Run:
-        break;
-    }
+    bool lockFailed = false;
+    const std::unique_ptr<SingleInstanceController> instance = SingleInstanceStartup::start(
+        configuration, DuplicateLaunchRequest({}, {}, QDateTime::currentDateTimeUtc()),
+        [&lockFailed](const QString &error) {
+            lockFailed = true;
+            SingleInstanceStartup::logLockFailure(error);
+        });
+    // No controller: another instance took the request (exit 0), or the lock failed (exit 1).
+    if (!instance)
+        return lockFailed ? 1 : 0;
 
     QuorvaneStyle::apply(app);
     int status = 0;
     {
         QuorvaneApp quorvane;
-        quorvane.finishLaunching(startup.controller.get());
+        quorvane.finishLaunching(instance.get());
         status = QApplication::exec();
     }
     // Scans still running hold git children; let them end before the statics they log to.
