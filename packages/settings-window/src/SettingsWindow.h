@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QString>
 #include <QTimer>
 #include <QWidget>
@@ -47,7 +48,7 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    QWidget *m_content = nullptr;
+    QPointer<QWidget> m_content; // content deleted elsewhere must not be deleted again
     SettingsWindowDelegate *m_delegate = nullptr;
     QString m_autosaveName;
     QTimer m_frameSaveTimer;

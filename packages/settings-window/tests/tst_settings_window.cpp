@@ -116,6 +116,13 @@ void TestSettingsWindow::makeWindowBuildsACentredWindow()
 
     const QRect available = window->screen()->availableGeometry();
     QCOMPARE(QRect(window->pos(), QSize(400, 300)).center(), available.center());
+
+    // Content deleted by someone else is forgotten, never deleted a second time.
+    delete content;
+    QCOMPARE(window->contentView(), nullptr);
+    auto *next = new QLabel(QStringLiteral("next"));
+    window->setContentView(next);
+    QCOMPARE(window->contentView(), next);
 }
 
 void TestSettingsWindow::closingHidesKeepsAndReports()
