@@ -78,43 +78,4 @@ bool required(const QJsonObject &object, QLatin1String key, QStringList &out)
     return true;
 }
 
-bool optional(const QJsonObject &object, QLatin1String key, std::optional<QString> &out)
-{
-    if (isAbsent(object, key)) {
-        out.reset();
-        return true;
-    }
-    QString text;
-    if (!required(object, key, text))
-        return false;
-    out = text;
-    return true;
-}
-
-bool optional(const QJsonObject &object, QLatin1String key, std::optional<qint64> &out)
-{
-    if (isAbsent(object, key)) {
-        out.reset();
-        return true;
-    }
-    qint64 number = 0;
-    if (!required(object, key, number))
-        return false;
-    out = number;
-    return true;
-}
-
-bool optional(const QJsonObject &object, QLatin1String key, std::optional<double> &out)
-{
-    if (isAbsent(object, key)) {
-        out.reset();
-        return true;
-    }
-    double number = 0;
-    if (!required(object, key, number))
-        return false;
-    out = number;
-    return true;
-}
-
 } // namespace JsonRead

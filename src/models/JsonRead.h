@@ -21,15 +21,25 @@ bool required(const QJsonObject &object, QLatin1String key, double &out);
 bool required(const QJsonObject &object, QLatin1String key, bool &out);
 bool required(const QJsonObject &object, QLatin1String key, QStringList &out);
 
-bool optional(const QJsonObject &object, QLatin1String key, std::optional<QString> &out);
-bool optional(const QJsonObject &object, QLatin1String key, std::optional<qint64> &out);
-bool optional(const QJsonObject &object, QLatin1String key, std::optional<double> &out);
-
 // A JSON number holding a whole value that fits a signed 64-bit integer; 3.5 or 1e300 do not.
 std::optional<qint64> integer(const QJsonValue &value);
 
 // True when the key is missing or null.
 bool isAbsent(const QJsonObject &object, QLatin1String key);
+
+// Any type `required` reads, as an optional key.
+template<typename T> bool optional(const QJsonObject &object, QLatin1String key, std::optional<T> &out)
+{
+    if (isAbsent(object, key)) {
+        out.reset();
+        return true;
+    }
+    T value {};
+    if (!required(object, key, value))
+        return false;
+    out = std::move(value);
+    return true;
+}
 
 // A required text that must name a case of Enum exactly.
 template<typename Enum> bool requiredCase(const QJsonObject &object, QLatin1String key, Enum &out)

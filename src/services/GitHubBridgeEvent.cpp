@@ -7,36 +7,6 @@
 #include <QJsonObject>
 #include <QJsonParseError>
 
-namespace {
-
-bool optionalLabels(const QJsonObject &object, QLatin1String key, std::optional<QStringList> &out)
-{
-    if (JsonRead::isAbsent(object, key)) {
-        out.reset();
-        return true;
-    }
-    QStringList labels;
-    if (!JsonRead::required(object, key, labels))
-        return false;
-    out = labels;
-    return true;
-}
-
-bool optionalBool(const QJsonObject &object, QLatin1String key, std::optional<bool> &out)
-{
-    if (JsonRead::isAbsent(object, key)) {
-        out.reset();
-        return true;
-    }
-    bool flag = false;
-    if (!JsonRead::required(object, key, flag))
-        return false;
-    out = flag;
-    return true;
-}
-
-} // namespace
-
 std::optional<GitHubBridgeEvent> GitHubBridgeEvent::fromJson(const QByteArray &json)
 {
     QJsonParseError error;
@@ -56,12 +26,12 @@ std::optional<GitHubBridgeEvent> GitHubBridgeEvent::fromJson(const QByteArray &j
         && JsonRead::required(object, QLatin1String("sent_at"), event.sentAt)
         && JsonRead::optional(object, QLatin1String("title"), event.title)
         && JsonRead::optional(object, QLatin1String("state"), event.state)
-        && optionalLabels(object, QLatin1String("labels"), event.labels)
+        && JsonRead::optional(object, QLatin1String("labels"), event.labels)
         && JsonRead::optional(object, QLatin1String("author"), event.author)
         && JsonRead::optional(object, QLatin1String("created_at"), event.createdAt)
         && JsonRead::optional(object, QLatin1String("updated_at"), event.updatedAt)
         && JsonRead::optional(object, QLatin1String("url"), event.url)
-        && optionalBool(object, QLatin1String("is_draft"), event.isDraft);
+        && JsonRead::optional(object, QLatin1String("is_draft"), event.isDraft);
     if (!ok)
         return std::nullopt;
     return event;
