@@ -12,10 +12,10 @@
 // Runs on the offscreen platform unless QT_QPA_PLATFORM says otherwise.
 
 #include "services/RepositoryScanner.h"
-#include "views/MainView.h"
-#include "views/MainViewToolbar.h"
-#include "views/RepositoryList.h"
-#include "views/ToolbarControls.h"
+#include "views/main/MainView.h"
+#include "views/main/MainViewToolbar.h"
+#include "views/main/RepositoryList.h"
+#include "views/main/ToolbarControls.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -8,9 +8,9 @@
 #include "services/RepositoryScanner.h"
 #include "services/RunnerMonitor.h"
 #include "services/UITestFixtures.h"
-#include "views/MainView.h"
-#include "views/MenuBarController.h"
-#include "views/SettingsWindowController.h"
+#include "views/main/MainView.h"
+#include "views/settings/SettingsWindowController.h"
+#include "views/tray/MenuBarController.h"
 
 #include <QApplication>
 #include <QMainWindow>

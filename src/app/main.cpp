@@ -4,7 +4,7 @@
 #include "SingleInstanceStartup.h"
 #include "app/QuorvaneApp.h"
 #include "services/BackgroundTasks.h"
-#include "views/QuorvaneStyle.h"
+#include "views/common/QuorvaneStyle.h"
 
 #include <QApplication>
 #include <QDateTime>

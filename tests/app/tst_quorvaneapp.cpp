@@ -5,9 +5,9 @@
 #include "services/GitCommand.h"
 #include "services/RepositoryScanner.h"
 #include "services/ScanLog.h"
-#include "views/MenuBarController.h"
-#include "views/RepoRootChrome.h"
-#include "views/SettingsWindowController.h"
+#include "views/common/RepoRootChrome.h"
+#include "views/settings/SettingsWindowController.h"
+#include "views/tray/MenuBarController.h"
 
 #include <QApplication>
 #include <QDir>

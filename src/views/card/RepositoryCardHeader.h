@@ -1,0 +1,68 @@
+#pragma once
+
+#include "views/card/RepositoryCardHeaderModel.h"
+
+#include <QWidget>
+
+class ActivitySpinner;
+class QLabel;
+class RepositoryHeaderActionIcon;
+class RepositoryHeaderStatusIcon;
+class RepositoryHeaderSummaryText;
+class StatusBadge;
+class SymbolGlyph;
+
+// The one-line header row of a repository card: chevron (list mode), status symbol, name,
+// summary, then a spinner or the Sync and Refresh buttons, and the Git, Sync and Deps badges at
+// the trailing edge. It draws a HeaderContent and reports taps; what a tap does is the card's
+// business. setContent updates the same child widgets in place.
+class RepositoryCardHeader : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit RepositoryCardHeader(const RepositoryCardHeaderModel::HeaderContent &content,
+                                  QWidget *parent = nullptr);
+
+    const RepositoryCardHeaderModel::HeaderContent &content() const { return m_content; }
+    void setContent(const RepositoryCardHeaderModel::HeaderContent &content);
+
+    // The parts, for the card and for tests. The badges are fixed slots in Git, Sync, Deps order;
+    // a slot is hidden when its badge is not shown.
+    SymbolGlyph *chevron() const { return m_chevron; }
+    RepositoryHeaderStatusIcon *statusIcon() const { return m_statusIcon; }
+    QLabel *nameLabel() const { return m_nameLabel; }
+    RepositoryHeaderSummaryText *summaryText() const { return m_summaryText; }
+    ActivitySpinner *spinner() const { return m_spinner; }
+    RepositoryHeaderActionIcon *syncButton() const { return m_syncButton; }
+    RepositoryHeaderActionIcon *refreshButton() const { return m_refreshButton; }
+    StatusBadge *gitBadge() const { return m_gitBadge; }
+    StatusBadge *syncBadge() const { return m_syncBadge; }
+    StatusBadge *depsBadge() const { return m_depsBadge; }
+
+Q_SIGNALS:
+    // A click on the row outside its buttons.
+    void tapped();
+    void syncClicked();
+    void refreshClicked();
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+    void apply();
+
+    RepositoryCardHeaderModel::HeaderContent m_content;
+    bool m_pressed = false;
+    SymbolGlyph *m_chevron;
+    RepositoryHeaderStatusIcon *m_statusIcon;
+    QLabel *m_nameLabel;
+    RepositoryHeaderSummaryText *m_summaryText;
+    ActivitySpinner *m_spinner;
+    RepositoryHeaderActionIcon *m_syncButton;
+    RepositoryHeaderActionIcon *m_refreshButton;
+    StatusBadge *m_gitBadge;
+    StatusBadge *m_syncBadge;
+    StatusBadge *m_depsBadge;
+};

@@ -1,0 +1,340 @@
+#include "views/card/RepositorySection.h"
+
+#include "views/card/RepositoryCardHeader.h"
+#include "views/common/QuorvaneAppearance.h"
+#include "views/common/RepoRoundedChrome.h"
+
+#include <QGraphicsOpacityEffect>
+#include <QPropertyAnimation>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int flagIndex(RepositorySection::SectionFlag flag)
+{
+    return int(flag);
+}
+
+constexpr int slotIndex(RepositorySection::DetailSlot slot)
+{
+    return int(slot);
+}
+
+bool slotDomainShown(RepositorySection::DetailSlot slot, const RepositoryCardOptions &options)
+{
+    switch (slot) {
+    case RepositorySection::DetailSlot::GitDetails:
+        return options.showGitDetails;
+    case RepositorySection::DetailSlot::IssuesOnly:
+        return options.showIssuesOnly;
+    case RepositorySection::DetailSlot::Dependencies:
+        break;
+    }
+    return options.showDependencyDetails;
+}
+
+} // namespace
+
+QString RepositorySection::storedName(SectionFlag flag)
+{
+    switch (flag) {
+    case SectionFlag::ShowRemoteSection:
+        return RepositorySectionExpansionStore::remoteSubsection;
+    case SectionFlag::ShowStashesSection:
+        return RepositorySectionExpansionStore::stashesSubsection;
+    case SectionFlag::ShowIssuesSection:
+        return RepositorySectionExpansionStore::issuesSubsection;
+    case SectionFlag::ShowPullRequestsSection:
+        return RepositorySectionExpansionStore::pullRequestsSubsection;
+    case SectionFlag::ShowBranches:
+    case SectionFlag::ShowWorktrees:
+    case SectionFlag::ShowTagsSection:
+    case SectionFlag::ShowDependenciesSection:
+        break;
+    }
+    return {};
+}
+
+RepositorySection::RepositorySection(const GitRepository &repository, bool isExpanded,
+                                     const RepositoryCardOptions &options,
+                                     const RepositoryCardActions &actions,
+                                     const RepositorySectionExpansionStore &expansionStore,
+                                     const RepositorySectionLayout &layout, QWidget *parent)
+    : QWidget(parent)
+    , m_repository(repository)
+    , m_expanded(isExpanded)
+    , m_options(options)
+    , m_actions(actions)
+    , m_store(expansionStore)
+    , m_layout(layout)
+{
+    seedFromStore();
+
+    m_header = new RepositoryCardHeader(
+        RepositoryCardHeaderModel::headerContent(m_repository, m_options, m_progress, m_actions, m_expanded),
+        this);
+
+    m_panel = new QWidget(this);
+    m_panelContent = new QWidget;
+    auto *slots = new QVBoxLayout(m_panelContent);
+    slots->setSpacing(8);
+    for (QWidget *&host : m_slotHosts) {
+        host = new QWidget(m_panelContent);
+        auto *hostLayout = new QVBoxLayout(host);
+        hostLayout->setContentsMargins(0, 0, 0, 0);
+        hostLayout->setSpacing(0);
+        host->hide();
+        slots->addWidget(host);
+    }
+    m_panelChrome = repoPanelChrome(m_panelContent, 10);
+    auto *panelLayout = new QVBoxLayout(m_panel);
+    panelLayout->setSpacing(0);
+    panelLayout->addWidget(m_panelChrome);
+
+    auto *card = new QVBoxLayout(this);
+    card->setContentsMargins(0, 0, 0, 0);
+    card->setSpacing(0);
+    card->addWidget(m_header);
+    card->addWidget(m_panel);
+
+    connect(m_header, &RepositoryCardHeader::tapped, this, &RepositorySection::onHeaderTapped);
+    connect(m_header, &RepositoryCardHeader::refreshClicked, this, &RepositorySection::refreshFromHeader);
+    connect(m_header, &RepositoryCardHeader::syncClicked, this, [this] {
+        // A copy: the action may lead to this card being replaced.
+        const RepositoryCardActions::Action sync = m_actions.onSyncRepo;
+        if (sync)
+            sync();
+    });
+
+    applyPanelInsets();
+    refreshPanel(false);
+}
+
+void RepositorySection::seedFromStore()
+{
+    m_flags[flagIndex(SectionFlag::ShowBranches)] = true;
+    m_flags[flagIndex(SectionFlag::ShowWorktrees)] = true;
+    m_flags[flagIndex(SectionFlag::ShowTagsSection)] = false;
+    m_flags[flagIndex(SectionFlag::ShowDependenciesSection)] = true;
+    m_branchChangesExpanded = m_store.branchChangesExpanded(path());
+    const RepositorySectionExpansionStore::InnerMap subsections = m_store.subsectionsExpanded(path());
+    for (SectionFlag flag : { SectionFlag::ShowRemoteSection, SectionFlag::ShowStashesSection,
+                              SectionFlag::ShowIssuesSection, SectionFlag::ShowPullRequestsSection })
+        m_flags[flagIndex(flag)] = subsections.value(storedName(flag), false);
+}
+
+void RepositorySection::setRepository(const GitRepository &repository)
+{
+    const bool newIdentity = repository.path() != m_repository.path();
+    m_repository = repository;
+    if (newIdentity) {
+        seedFromStore();
+        Q_EMIT sectionStateChanged();
+    }
+    refreshHeader();
+    refreshPanel(false);
+}
+
+void RepositorySection::setOptions(const RepositoryCardOptions &options)
+{
+    if (options == m_options)
+        return;
+    m_options = options;
+    applyPanelInsets();
+    refreshHeader();
+    refreshPanel(false);
+}
+
+void RepositorySection::setProgress(const RepositoryCardProgress &progress)
+{
+    if (progress == m_progress)
+        return;
+    m_progress = progress;
+    refreshHeader();
+}
+
+void RepositorySection::setActions(const RepositoryCardActions &actions)
+{
+    m_actions = actions;
+    refreshHeader();
+}
+
+void RepositorySection::setSectionLayout(const RepositorySectionLayout &layout)
+{
+    m_layout = layout;
+}
+
+void RepositorySection::setRevealAnimations(const RevealAnimation &section, const RevealAnimation &row)
+{
+    m_sectionRevealAnimation = section;
+    m_rowRevealAnimation = row;
+}
+
+void RepositorySection::setExpanded(bool expanded)
+{
+    if (expanded == m_expanded)
+        return;
+    m_expanded = expanded;
+    refreshHeader();
+    refreshPanel(false);
+}
+
+RepositoryCardHeaderModel::RefreshScope RepositorySection::refreshScope() const
+{
+    return RepositoryCardHeaderModel::refreshScope(m_options);
+}
+
+QStringList RepositorySection::headerSummaryParts() const
+{
+    return RepositoryCardHeaderModel::headerSummaryParts(m_repository, m_options);
+}
+
+bool RepositorySection::headerRefreshInProgress() const
+{
+    return RepositoryCardHeaderModel::headerRefreshInProgress(refreshScope(), m_progress);
+}
+
+bool RepositorySection::headerHasRefreshAction() const
+{
+    return RepositoryCardHeaderModel::headerHasRefreshAction(refreshScope(), m_actions);
+}
+
+bool RepositorySection::hasVisibleDetails() const
+{
+    return RepositoryCardHeaderModel::hasVisibleDetails(m_repository, m_options);
+}
+
+bool RepositorySection::repoBlocksInstallUntilSynced() const
+{
+    return RepositoryCardHeaderModel::repoBlocksInstallUntilSynced(m_repository.syncStatus());
+}
+
+QString RepositorySection::repoSyncStatusLabel() const
+{
+    return RepositoryCardHeaderModel::repoSyncStatusLabel(m_repository.syncStatus());
+}
+
+bool RepositorySection::isDetailsPanelShown() const
+{
+    return (m_expanded || !m_options.canCollapse) && hasVisibleDetails();
+}
+
+void RepositorySection::refreshFromHeader()
+{
+    RepositoryCardHeaderModel::refreshFromHeader(refreshScope(), m_actions);
+}
+
+bool RepositorySection::sectionFlag(SectionFlag flag) const
+{
+    return m_flags[flagIndex(flag)];
+}
+
+ExpansionBinding RepositorySection::sectionBinding(SectionFlag flag)
+{
+    const QPointer<RepositorySection> card(this);
+    return {
+        [card, flag] { return card ? card->sectionFlag(flag) : false; },
+        [card, flag](bool value) {
+            if (!card)
+                return;
+            card->m_flags[flagIndex(flag)] = value;
+            const QString name = storedName(flag);
+            if (!name.isEmpty())
+                card->m_store.setSubsectionExpanded(card->path(), name, value);
+            Q_EMIT card->sectionStateChanged();
+        },
+    };
+}
+
+void RepositorySection::setBranchChangesExpanded(const QString &branch, bool expanded)
+{
+    m_branchChangesExpanded.insert(branch, expanded);
+    m_store.setBranchChangesExpanded(path(), branch, expanded);
+    Q_EMIT sectionStateChanged();
+}
+
+void RepositorySection::toggleBranchChangesExpanded(const QString &branch)
+{
+    setBranchChangesExpanded(branch, !isBranchChangesExpanded(branch));
+}
+
+void RepositorySection::setDetailView(DetailSlot slot, QWidget *view)
+{
+    QWidget *host = m_slotHosts[slotIndex(slot)];
+    QLayout *hostLayout = host->layout();
+    while (QLayoutItem *item = hostLayout->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    if (view) {
+        hostLayout->addWidget(view);
+        view->show();
+    }
+    refreshPanel(false);
+}
+
+QWidget *RepositorySection::detailView(DetailSlot slot) const
+{
+    QLayoutItem *item = m_slotHosts[slotIndex(slot)]->layout()->itemAt(0);
+    return item ? item->widget() : nullptr;
+}
+
+void RepositorySection::onHeaderTapped()
+{
+    if (!m_options.canCollapse)
+        return;
+    m_expanded = !m_expanded;
+    refreshHeader();
+    refreshPanel(m_sectionRevealAnimation.durationMs > 0);
+    Q_EMIT expandedToggled(m_expanded);
+}
+
+void RepositorySection::refreshHeader()
+{
+    m_header->setContent(
+        RepositoryCardHeaderModel::headerContent(m_repository, m_options, m_progress, m_actions, m_expanded));
+}
+
+void RepositorySection::applyPanelInsets()
+{
+    const int side = m_options.canCollapse ? 10 : 4;
+    m_panelContent->layout()->setContentsMargins(side, 8, side, 8);
+    m_panel->layout()->setContentsMargins(m_options.canCollapse ? 18 : 0, 2, 0, 6);
+}
+
+void RepositorySection::refreshPanel(bool animated)
+{
+    for (int i = 0; i < int(m_slotHosts.size()); ++i) {
+        QWidget *host = m_slotHosts[i];
+        host->setVisible(slotDomainShown(DetailSlot(i), m_options) && host->layout()->count() > 0);
+    }
+
+    const bool shown = isDetailsPanelShown();
+    // A fade still running is settled first, so the panel ends where the state says.
+    if (m_panelFade) {
+        m_panelFade->stop();
+        delete m_panelFade;
+        m_panel->setGraphicsEffect(nullptr);
+    }
+    if (m_panel->isHidden() != shown)
+        return;
+    if (!animated) {
+        m_panel->setVisible(shown);
+        return;
+    }
+    auto *effect = new QGraphicsOpacityEffect(m_panel);
+    effect->setOpacity(shown ? 0.0 : 1.0);
+    m_panel->setGraphicsEffect(effect);
+    m_panel->setVisible(true);
+    auto *fade = new QPropertyAnimation(effect, "opacity", this);
+    fade->setDuration(m_sectionRevealAnimation.durationMs);
+    fade->setEasingCurve(m_sectionRevealAnimation.easing);
+    fade->setStartValue(shown ? 0.0 : 1.0);
+    fade->setEndValue(shown ? 1.0 : 0.0);
+    connect(fade, &QPropertyAnimation::finished, this, [this, shown] {
+        m_panel->setGraphicsEffect(nullptr);
+        m_panel->setVisible(shown);
+    });
+    m_panelFade = fade;
+    fade->start(QAbstractAnimation::DeleteWhenStopped);
+}

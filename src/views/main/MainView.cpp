@@ -1,0 +1,569 @@
+#include "views/main/MainView.h"
+
+#include "AppBundle.h"
+#include "AppVersionDisplay.h"
+#include "CaffeinateController.h"
+#include "services/AppRuntime.h"
+#include "services/RepositoryRefreshRequest.h"
+#include "services/RepositoryScanner.h"
+#include "services/RunnerMonitor.h"
+#include "views/card/ExpansionStore.h"
+#include "views/card/RepositoryCardProgress.h"
+#include "views/card/RepositorySection.h"
+#include "views/common/CardFont.h"
+#include "views/common/QuorvaneAppearance.h"
+#include "views/common/RepoRootChrome.h"
+#include "views/common/SearchHighlight.h"
+#include "views/common/StatusColors.h"
+#include "views/common/SymbolIcons.h"
+#include "views/main/MainViewToolbar.h"
+#include "views/main/RepositoryFiltering.h"
+#include "views/main/RepositoryList.h"
+#include "views/main/StatusBar.h"
+
+#include <QFrame>
+#include <QLabel>
+#include <QMainWindow>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QShortcut>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+using namespace MainViewModes;
+
+namespace {
+
+MainView::RunnerPanelFactory &runnerPanelFactory()
+{
+    static MainView::RunnerPanelFactory factory;
+    return factory;
+}
+
+QWidget *makeDivider(QWidget *parent)
+{
+    auto *line = new QFrame(parent);
+    line->setFixedHeight(1);
+    line->setStyleSheet(QStringLiteral("background: rgba(255, 255, 255, 0.08); border: none;"));
+    return line;
+}
+
+QColor tertiaryLabel()
+{
+    return QColor::fromRgbF(1, 1, 1, 0.25f);
+}
+
+QLabel *makeText(const QString &text, const QFont &font, const QColor &color, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setFont(font);
+    label->setAlignment(Qt::AlignCenter);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, color);
+    label->setPalette(palette);
+    return label;
+}
+
+} // namespace
+
+MainView::MainView(RepositoryScanner *scanner, RunnerMonitor *runnerMonitor,
+                   CaffeinateController *caffeinateController, bool embedToolbarInContent,
+                   bool usesPopoverAppearance, QWidget *parent)
+    : QWidget(parent)
+    , m_scanner(scanner)
+    , m_runnerMonitor(runnerMonitor)
+    , m_caffeinateController(caffeinateController)
+    , m_embedToolbarInContent(embedToolbarInContent)
+    , m_usesPopoverAppearance(usesPopoverAppearance)
+    , m_searchDebounce(new QTimer(this))
+{
+    setMinimumSize(500, 400);
+    m_searchDebounce->setSingleShot(true);
+    m_searchDebounce->setInterval(defaultSearchDebounce);
+    connect(m_searchDebounce, &QTimer::timeout, this, &MainView::applyDebouncedSearch);
+
+    m_content = new QWidget;
+    m_content->setObjectName(QStringLiteral("mainViewContent"));
+    auto *stack = new QVBoxLayout(m_content);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(0);
+
+    m_toolbar = new MainViewToolbar;
+    if (m_embedToolbarInContent) {
+        m_headerBar = MainViewToolbar::makeHeaderBar(m_toolbar, m_content);
+        stack->addWidget(m_headerBar);
+        stack->addWidget(makeDivider(m_content));
+    } else {
+        m_toolbar->setParent(this);
+        m_toolbar->hide();
+    }
+
+    m_runnerSlot = new QWidget(m_content);
+    m_runnerSlot->setObjectName(QStringLiteral("runnerSlot"));
+    auto *runnerLayout = new QVBoxLayout(m_runnerSlot);
+    runnerLayout->setContentsMargins(10, 10, 10, 0);
+    runnerLayout->setSpacing(0);
+    m_runnerSlot->hide();
+    stack->addWidget(m_runnerSlot);
+
+    m_repositoriesArea = new QStackedWidget(m_content);
+    m_emptyState = buildEmptyState();
+    m_repositoriesArea->addWidget(m_emptyState);
+    RepositoryList::CardFactory factory;
+    factory.create = [this](const GitRepository &repository, ViewMode mode,
+                            const RepositoryCardActions &actions, QWidget *parent) {
+        return createCard(repository, mode, actions, parent);
+    };
+    factory.update = [this](QWidget *card, const GitRepository &repository) {
+        auto *section = qobject_cast<RepositorySection *>(card);
+        if (!section)
+            return;
+        section->setRepository(repository);
+        if (m_list->viewMode() == ViewMode::List)
+            section->setExpanded(cardExpanded(repository));
+    };
+    m_list = new RepositoryList(m_scanner, factory, m_viewMode, m_repositoriesArea);
+    m_repositoriesArea->addWidget(m_list);
+    stack->addWidget(m_repositoriesArea, 1);
+
+    stack->addWidget(makeDivider(m_content));
+    m_statusBar = new StatusBar(m_scanner, m_runnerMonitor, m_content);
+    m_statusBar->setDomainMode(m_domainMode);
+    m_statusBar->setVersionLabel(AppVersionDisplay::current(AppBundle::main()));
+    stack->addWidget(m_statusBar);
+
+    const AppConfiguration configuration = m_scanner ? m_scanner->configuration() : AppConfiguration();
+    const qreal opacity
+        = m_usesPopoverAppearance ? configuration.popoverBackdropOpacity : configuration.appBackdropOpacity;
+    m_rootChrome = repoRootChrome(m_content, opacity, !m_usesPopoverAppearance, !m_usesPopoverAppearance);
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    outer->addWidget(m_rootChrome);
+
+    connect(m_toolbar, &MainViewToolbar::viewSwitchClicked, this,
+            [this] { setViewMode(toggled(m_viewMode)); });
+    connect(m_toolbar, &MainViewToolbar::equalizeClicked, this, &MainView::equalizeColumns);
+    connect(m_toolbar, &MainViewToolbar::sortModeChosen, this, &MainView::setSortMode);
+    connect(m_toolbar, &MainViewToolbar::scanClicked, this, &MainView::requestScan);
+    connect(m_toolbar, &MainViewToolbar::awakeClicked, this, &MainView::toggleAwake);
+    connect(m_toolbar, &MainViewToolbar::settingsClicked, this, &MainView::openSettings);
+    connect(m_toolbar, &MainViewToolbar::filterModeChosen, this, &MainView::setFilterMode);
+    connect(m_toolbar, &MainViewToolbar::domainModeChosen, this, &MainView::setDomainMode);
+    connect(m_toolbar, &MainViewToolbar::searchTextEdited, this, &MainView::setSearchText);
+
+    auto *scan = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_R), this);
+    scan->setObjectName(QStringLiteral("scanShortcut"));
+    connect(scan, &QShortcut::activated, this, &MainView::requestScan);
+    auto *settings = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma), this);
+    settings->setObjectName(QStringLiteral("settingsShortcut"));
+    connect(settings, &QShortcut::activated, this, &MainView::openSettings);
+
+    if (m_scanner) {
+        connect(m_scanner, &RepositoryScanner::repositoriesChanged, this, &MainView::evaluate);
+        connect(m_scanner, &RepositoryScanner::isScanningChanged, this, &MainView::refreshStatus);
+        connect(m_scanner, &RepositoryScanner::dependencyScanProgressChanged, this, &MainView::refreshStatus);
+        connect(m_scanner, &RepositoryScanner::issueScanProgressChanged, this,
+                &MainView::refreshCardProgress);
+        connect(m_scanner, &RepositoryScanner::repositoryProgressChanged, this,
+                &MainView::refreshCardProgress);
+        connect(m_scanner, &RepositoryScanner::configurationChanged, this, [this] {
+            refreshChrome();
+            refreshRunnerPanel();
+            refreshCardInputs();
+        });
+    }
+    if (m_caffeinateController) {
+        connect(m_caffeinateController, &CaffeinateController::stateChanged, this,
+                [this] { m_toolbar->setAwakeActive(m_caffeinateController->isActive()); });
+        m_toolbar->setAwakeActive(m_caffeinateController->isActive());
+    }
+
+    m_showRunnerMonitoring = configuration.showRunnerMonitoring;
+    refreshRunnerPanel();
+    evaluate();
+}
+
+MainView::~MainView()
+{
+    // The cards' expansion callbacks reach back into this view; let them go first.
+    delete m_rootChrome;
+    m_rootChrome = nullptr;
+    m_list = nullptr;
+}
+
+void MainView::setRunnerPanelFactory(RunnerPanelFactory factory)
+{
+    runnerPanelFactory() = std::move(factory);
+}
+
+QWidget *MainView::buildEmptyState()
+{
+    auto *page = new QWidget;
+    page->setObjectName(QStringLiteral("emptyState"));
+    auto *column = new QVBoxLayout(page);
+    column->setSpacing(16);
+    column->addStretch(1);
+
+    auto *icon = new QLabel(page);
+    icon->setObjectName(QStringLiteral("emptyStateIcon"));
+    icon->setAlignment(Qt::AlignCenter);
+    icon->setPixmap(
+        SymbolIcons::icon(QStringLiteral("arrow.triangle.branch"), tertiaryLabel()).pixmap(48, 48));
+    column->addWidget(icon, 0, Qt::AlignHCenter);
+    column->addWidget(makeText(QStringLiteral("No repositories configured"),
+                               CardFont::system(17, QFont::Normal), StatusColors::secondaryLabel(), page),
+                      0, Qt::AlignHCenter);
+    column->addWidget(makeText(QStringLiteral("Open Settings to add repositories"),
+                               CardFont::system(10, QFont::Normal), tertiaryLabel(), page),
+                      0, Qt::AlignHCenter);
+    auto *button = new QPushButton(QStringLiteral("Open Settings"), page);
+    button->setObjectName(QStringLiteral("openSettings"));
+    connect(button, &QPushButton::clicked, this, [] { AppRuntime::showSettingsWindow(); });
+    column->addWidget(button, 0, Qt::AlignHCenter);
+    column->addStretch(1);
+    return page;
+}
+
+// Choices
+
+void MainView::setDomainMode(DomainMode domainMode)
+{
+    m_toolbar->setDomainMode(domainMode);
+    if (domainMode == m_domainMode)
+        return;
+    m_domainMode = domainMode;
+    m_statusBar->setDomainMode(domainMode);
+    refreshCardInputs();
+    if (!evaluate() && m_viewMode == ViewMode::Columns)
+        resetSplitView();
+}
+
+void MainView::setFilterMode(FilterMode filterMode)
+{
+    m_toolbar->setFilterMode(filterMode);
+    if (filterMode == m_filterMode)
+        return;
+    m_filterMode = filterMode;
+    if (!evaluate() && m_viewMode == ViewMode::Columns)
+        resetSplitView();
+}
+
+void MainView::setSortMode(SortMode sortMode)
+{
+    m_toolbar->setSortMode(sortMode);
+    if (sortMode == m_sortMode)
+        return;
+    m_sortMode = sortMode;
+    evaluate();
+}
+
+SortMode MainView::effectiveSortMode() const
+{
+    return MainViewModes::effectiveSortMode(m_domainMode, m_sortMode);
+}
+
+void MainView::setViewMode(ViewMode viewMode)
+{
+    if (viewMode == m_viewMode)
+        return;
+    m_viewMode = viewMode;
+    m_toolbar->setViewMode(viewMode);
+    m_list->setViewMode(viewMode);
+}
+
+void MainView::setSearchText(const QString &text)
+{
+    if (text == m_searchText)
+        return;
+    m_searchText = text;
+    m_toolbar->setSearchText(text);
+    m_pendingSearchText = text;
+    m_searchDebounce->start();
+}
+
+std::chrono::milliseconds MainView::searchDebounce() const
+{
+    return m_searchDebounce->intervalAsDuration();
+}
+
+void MainView::setSearchDebounce(std::chrono::milliseconds delay)
+{
+    m_searchDebounce->setInterval(delay);
+}
+
+void MainView::applyDebouncedSearch()
+{
+    const bool changed = m_pendingSearchText != m_debouncedSearchText;
+    m_debouncedSearchText = m_pendingSearchText;
+    bool columnsReset = false;
+    if (changed) {
+        SearchHighlight::setSearchQuery(m_content, m_debouncedSearchText);
+        columnsReset = evaluate();
+        Q_EMIT debouncedSearchTextChanged(m_debouncedSearchText);
+    }
+    if (!columnsReset && m_viewMode == ViewMode::Columns)
+        resetSplitView();
+}
+
+void MainView::setShowRunnerFocus(bool focus)
+{
+    if (focus == m_showRunnerFocus)
+        return;
+    m_showRunnerFocus = focus;
+    refreshRunnerPanel();
+}
+
+// Derived values
+
+QList<GitRepository> MainView::filteredRepos() const
+{
+    if (!m_scanner)
+        return {};
+    return RepositoryFiltering::filterAndSortRepos(m_scanner->repositories(), m_domainMode, m_filterMode,
+                                                   m_debouncedSearchText, effectiveSortMode());
+}
+
+bool MainView::showGitDetails() const
+{
+    return m_domainMode == DomainMode::Git || m_domainMode == DomainMode::Combined;
+}
+
+bool MainView::showIssuesOnly() const
+{
+    return m_domainMode == DomainMode::Issues;
+}
+
+bool MainView::showDependencyDetails() const
+{
+    return m_domainMode == DomainMode::Dependencies || m_domainMode == DomainMode::Combined;
+}
+
+RepositoryCardOptions MainView::cardOptions(ViewMode mode) const
+{
+    const AppConfiguration configuration = m_scanner ? m_scanner->configuration() : AppConfiguration();
+    RepositoryCardOptions options;
+    options.showRemotes = configuration.showRemoteBranches;
+    options.showTags = configuration.showTags;
+    options.showGitDetails = showGitDetails();
+    options.showIssuesOnly = showIssuesOnly();
+    options.showDependencyDetails = showDependencyDetails();
+    options.showIssues = configuration.showIssues;
+    options.canCollapse = mode == ViewMode::List;
+    return options;
+}
+
+RepositorySection *MainView::card(const QString &path) const
+{
+    return qobject_cast<RepositorySection *>(m_list->card(path));
+}
+
+bool MainView::isEmptyStateShown() const
+{
+    return m_repositoriesArea->isVisibleTo(this) && m_repositoriesArea->currentWidget() == m_emptyState;
+}
+
+// Actions
+
+void MainView::requestScan()
+{
+    if (!m_scanner)
+        return;
+    m_scanner->requestRefresh(RepositoryRefreshRequest::manualFull());
+}
+
+void MainView::toggleAwake()
+{
+    if (m_caffeinateController)
+        m_caffeinateController->toggle(CaffeinateAssertions::standard());
+}
+
+void MainView::openSettings()
+{
+    AppRuntime::showSettingsWindow();
+}
+
+void MainView::equalizeColumns()
+{
+    resetSplitView();
+}
+
+void MainView::resetSplitView()
+{
+    m_splitViewResetToken = QUuid::createUuid();
+    m_list->scrollColumnsToLeadingEdge();
+    Q_EMIT splitViewResetTokenChanged(m_splitViewResetToken);
+}
+
+// Cards
+
+bool MainView::cardExpanded(const GitRepository &repository) const
+{
+    const auto it = m_expandState.constFind(repository.path());
+    if (it != m_expandState.cend())
+        return *it;
+    return RepositoryFiltering::repoNeedsAttention(repository, m_domainMode);
+}
+
+QWidget *MainView::createCard(const GitRepository &repository, ViewMode mode,
+                              const RepositoryCardActions &actions, QWidget *parent)
+{
+    const bool list = mode == ViewMode::List;
+    auto *section = new RepositorySection(
+        repository, list ? cardExpanded(repository) : true, cardOptions(mode), actions,
+        RepositorySectionExpansionStore(),
+        list ? RepositorySectionLayout::list() : RepositorySectionLayout::columns(), parent);
+    if (m_scanner)
+        section->setProgress(RepositoryCardProgress::forRepository(*m_scanner, repository.path()));
+    if (list) {
+        const QString path = repository.path();
+        connect(section, &RepositorySection::expandedToggled, this,
+                [this, path](bool expanded) { m_expandState.insert(path, expanded); });
+    }
+    return section;
+}
+
+void MainView::refreshCardInputs()
+{
+    const RepositoryCardOptions options = cardOptions(m_viewMode);
+    const bool list = m_viewMode == ViewMode::List;
+    for (QWidget *widget : m_list->cards()) {
+        auto *section = qobject_cast<RepositorySection *>(widget);
+        if (!section)
+            continue;
+        section->setOptions(options); // a card with the same options does nothing
+        if (list)
+            section->setExpanded(cardExpanded(section->repository()));
+    }
+}
+
+void MainView::refreshCardProgress()
+{
+    if (!m_scanner)
+        return;
+    for (QWidget *widget : m_list->cards()) {
+        if (auto *section = qobject_cast<RepositorySection *>(widget))
+            section->setProgress(RepositoryCardProgress::forRepository(*m_scanner, section->path()));
+    }
+}
+
+// Evaluation
+
+bool MainView::evaluate()
+{
+    const QList<GitRepository> repos = filteredRepos();
+    QStringList paths;
+    paths.reserve(repos.size());
+    for (const GitRepository &repo : repos)
+        paths.append(repo.path());
+
+    m_list->setRepositories(repos);
+    refreshStatus();
+
+    if (paths != m_visibleRepoPaths) {
+        m_visibleRepoPaths = paths;
+        // Only the view on screen orders the issue scans; a hidden one (the tray-mode main
+        // window, a closed popover) would overwrite the list the user is looking at.
+        if (m_scanner && isVisible())
+            m_scanner->setPrioritizedIssueRepoPaths(m_visibleRepoPaths);
+        if (m_viewMode == ViewMode::Columns)
+            resetSplitView();
+        Q_EMIT visibleRepoPathsChanged(m_visibleRepoPaths);
+        return m_viewMode == ViewMode::Columns;
+    }
+    return false;
+}
+
+void MainView::refreshStatus()
+{
+    RepositoryList::Status status;
+    bool empty = true;
+    if (m_scanner) {
+        status.isScanning = m_scanner->isScanning();
+        status.showsDependencyProgress = showDependencyDetails() && m_scanner->dependencyScanInProgress();
+        status.dependencyCompletedCount = m_scanner->dependencyScanCompletedCount();
+        status.dependencyTotalCount = m_scanner->dependencyScanTotalCount();
+        empty = m_scanner->repositories().isEmpty() && !m_scanner->isScanning();
+    }
+    status.noResultsMessage = RepositoryList::noResultsMessage(m_domainMode);
+    m_list->setStatus(status);
+    m_repositoriesArea->setCurrentWidget(empty ? m_emptyState : static_cast<QWidget *>(m_list));
+}
+
+void MainView::refreshRunnerPanel()
+{
+    const bool monitoring = m_scanner && m_scanner->configuration().showRunnerMonitoring;
+    if (!monitoring && m_showRunnerMonitoring)
+        m_showRunnerFocus = false;
+    m_showRunnerMonitoring = monitoring;
+
+    const RunnerPanelFactory &factory = runnerPanelFactory();
+    const bool shown = monitoring && factory;
+    if (!shown || m_runnerPanelFocus != m_showRunnerFocus) {
+        delete m_runnerPanel;
+        m_runnerPanel = nullptr;
+    }
+    if (shown && !m_runnerPanel) {
+        m_runnerPanelFocus = m_showRunnerFocus;
+        QPointer<MainView> self(this);
+        m_runnerPanel = factory(
+            m_runnerMonitor, m_showRunnerFocus,
+            [self] {
+                if (self)
+                    QMetaObject::invokeMethod(
+                        self, [self] { self->setShowRunnerFocus(true); }, Qt::QueuedConnection);
+            },
+            [self] {
+                if (self)
+                    QMetaObject::invokeMethod(
+                        self, [self] { self->setShowRunnerFocus(false); }, Qt::QueuedConnection);
+            },
+            m_runnerSlot);
+        if (m_runnerPanel)
+            m_runnerSlot->layout()->addWidget(m_runnerPanel);
+    }
+    m_runnerSlot->setVisible(m_runnerPanel != nullptr);
+    const bool focus = m_runnerPanel && m_showRunnerFocus;
+    auto *stack = static_cast<QVBoxLayout *>(m_content->layout());
+    stack->setStretchFactor(m_runnerSlot, focus ? 1 : 0);
+    m_repositoriesArea->setVisible(!m_showRunnerFocus);
+}
+
+void MainView::refreshChrome()
+{
+    if (!m_scanner)
+        return;
+    const AppConfiguration &configuration = m_scanner->configuration();
+    m_rootChrome->setBackdropOpacity(m_usesPopoverAppearance ? configuration.popoverBackdropOpacity
+                                                             : configuration.appBackdropOpacity);
+}
+
+// Showing
+
+void MainView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (m_scanner)
+        m_scanner->setPrioritizedIssueRepoPaths(m_visibleRepoPaths);
+    if (!m_embedToolbarInContent)
+        placeToolbarInHostWindow();
+}
+
+void MainView::placeToolbarInHostWindow()
+{
+    if (m_toolbarPlaced)
+        return;
+    auto *window = qobject_cast<QMainWindow *>(this->window());
+    if (!window)
+        return;
+    auto *bar = new QToolBar(window);
+    bar->setObjectName(QStringLiteral("mainViewToolbar"));
+    bar->setMovable(false);
+    bar->setFloatable(false);
+    bar->addWidget(m_toolbar);
+    m_toolbar->show();
+    window->addToolBar(Qt::TopToolBarArea, bar);
+    m_toolbarPlaced = true;
+}

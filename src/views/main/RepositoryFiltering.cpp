@@ -1,0 +1,157 @@
+#include "views/main/RepositoryFiltering.h"
+
+#include "views/common/LocalizedText.h"
+#include "views/main/RepositorySorting.h"
+
+namespace RepositoryFiltering {
+
+namespace {
+
+using MainViewModes::DomainMode;
+using MainViewModes::FilterMode;
+
+bool dependencyNeedsAttention(const DependencySummary &summary)
+{
+    return summary.actionableUpdateCount() > 0 || summary.constraintCount() > 0 || summary.hasErrors()
+        || summary.hasSyncNeeded() || summary.status() == DependencyHealth::Checking;
+}
+
+} // namespace
+
+int localizedCaseInsensitiveCompare(const QString &a, const QString &b)
+{
+    return LocalizedText::compare(a, b);
+}
+
+bool localizedCaseInsensitiveContains(const QString &text, const QString &query)
+{
+    return LocalizedText::Matcher(query)(text);
+}
+
+bool isDashboardIssue(const GitHubIssue &issue)
+{
+    // QString::trimmed removes Unicode white space and line breaks at both ends only.
+    return localizedCaseInsensitiveCompare(issue.title().trimmed(), QStringLiteral("Dependency Dashboard"))
+        == 0;
+}
+
+QList<GitHubIssue> realIssueItems(const GitRepository &repo)
+{
+    QList<GitHubIssue> result;
+    for (const GitHubIssue &issue : repo.issues()) {
+        if (!isDashboardIssue(issue))
+            result.append(issue);
+    }
+    return result;
+}
+
+QList<GitHubIssue> dashboardIssueItems(const GitRepository &repo)
+{
+    QList<GitHubIssue> result;
+    for (const GitHubIssue &issue : repo.issues()) {
+        if (isDashboardIssue(issue))
+            result.append(issue);
+    }
+    return result;
+}
+
+bool repoNeedsGitAttention(const GitRepository &repo)
+{
+    if (repo.gitConfigurationIssue().has_value() || !repo.isClean())
+        return true;
+    switch (repo.syncStatus().kind()) {
+    case GitSyncStatus::Kind::Ahead:
+    case GitSyncStatus::Kind::Behind:
+    case GitSyncStatus::Kind::Diverged:
+        return true;
+    case GitSyncStatus::Kind::UpToDate:
+    case GitSyncStatus::Kind::NoUpstream:
+    case GitSyncStatus::Kind::Unknown:
+        return false;
+    }
+    return false;
+}
+
+bool repoNeedsAttention(const GitRepository &repo, DomainMode domainMode)
+{
+    switch (domainMode) {
+    case DomainMode::Git:
+        return repoNeedsGitAttention(repo);
+    case DomainMode::Issues:
+        if (!repo.pullRequests().isEmpty())
+            return true;
+        for (const GitHubIssue &issue : repo.issues()) {
+            if (!isDashboardIssue(issue))
+                return true;
+        }
+        return false;
+    case DomainMode::Dependencies:
+        return dependencyNeedsAttention(repo.dependencySummary());
+    case DomainMode::Combined:
+        return repoNeedsGitAttention(repo) || !repo.issues().isEmpty() || !repo.pullRequests().isEmpty()
+            || dependencyNeedsAttention(repo.dependencySummary());
+    }
+    return false;
+}
+
+bool repoMatchesSearch(const GitRepository &repo, const QString &searchText)
+{
+    const LocalizedText::Matcher matches(searchText);
+    if (searchText.isEmpty())
+        return false;
+    if (matches(repo.name()))
+        return true;
+    for (const GitBranch &branch : repo.branches()) {
+        if (matches(branch.name()))
+            return true;
+    }
+    if (matches.any(repo.remoteBranches()))
+        return true;
+    for (const GitWorktree &worktree : repo.worktrees()) {
+        if (matches(worktree.path()) || (worktree.branch() && matches(*worktree.branch())))
+            return true;
+    }
+    if (matches.any(repo.tags()))
+        return true;
+    for (const FileChange &change : repo.uncommittedChanges()) {
+        if (matches(change.filePath()))
+            return true;
+    }
+    for (const GitHubIssue &issue : repo.issues()) {
+        if (matches(issue.title()) || matches.any(issue.labels()))
+            return true;
+    }
+    for (const GitHubPullRequest &pullRequest : repo.pullRequests()) {
+        if (matches(pullRequest.title()) || matches.any(pullRequest.labels()))
+            return true;
+    }
+    for (const DependencyEcosystemResult &result : repo.dependencySummary().ecosystems()) {
+        for (const DependencyUpdate &update : result.updates()) {
+            if (matches(update.package()))
+                return true;
+        }
+    }
+    return false;
+}
+
+QList<GitRepository> filterAndSortRepos(const QList<GitRepository> &repos, DomainMode domainMode,
+                                        FilterMode filterMode, const QString &searchText,
+                                        MainViewModes::SortMode sortMode)
+{
+    QList<GitRepository> kept;
+    kept.reserve(repos.size());
+    for (const GitRepository &repo : repos) {
+        bool passes = true;
+        if (filterMode == FilterMode::Dirty)
+            passes = repoNeedsAttention(repo, domainMode);
+        else if (domainMode == DomainMode::Issues)
+            passes = !repo.issues().isEmpty() || !repo.pullRequests().isEmpty();
+        if (passes && !searchText.isEmpty())
+            passes = repoMatchesSearch(repo, searchText);
+        if (passes)
+            kept.append(repo);
+    }
+    return RepositorySorting::sortedRepos(kept, sortMode, domainMode);
+}
+
+} // namespace RepositoryFiltering

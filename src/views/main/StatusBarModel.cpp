@@ -1,0 +1,274 @@
+#include "views/main/StatusBarModel.h"
+
+#include "views/main/RepositoryFiltering.h"
+
+#include <algorithm>
+
+namespace StatusBarModel {
+
+namespace {
+
+const QString middleDot = QStringLiteral(" \u00b7 ");
+
+QString number(qint64 value)
+{
+    return QString::number(value);
+}
+
+bool dependencyNeedsAttention(const DependencySummary &summary)
+{
+    return summary.actionableUpdateCount() > 0 || summary.constraintCount() > 0 || summary.hasErrors()
+        || summary.hasSyncNeeded();
+}
+
+StatusPill healthPill(const QString &text)
+{
+    return { QStringLiteral("checkmark.circle.fill"), text, StatusColor::Green, true };
+}
+
+StatusPill attentionPill(const QString &text)
+{
+    return { QStringLiteral("exclamationmark.triangle.fill"), text, StatusColor::Orange, true };
+}
+
+StatusPill domainPill(const QString &icon, const QString &text)
+{
+    return { icon, text, StatusColor::Secondary, false };
+}
+
+// The single-unit age, abbreviated; the remainder is dropped.
+QString singleUnitAge(qint64 seconds)
+{
+    constexpr qint64 minute = 60;
+    constexpr qint64 hour = 60 * minute;
+    constexpr qint64 day = 24 * hour;
+    if (seconds >= day)
+        return number(seconds / day) + QLatin1Char('d');
+    if (seconds >= hour)
+        return number(seconds / hour) + QLatin1Char('h');
+    if (seconds >= minute)
+        return number(seconds / minute) + QLatin1Char('m');
+    return number(seconds) + QLatin1Char('s');
+}
+
+} // namespace
+
+StatusBarCounts counts(const StatusBarInput &input)
+{
+    StatusBarCounts result;
+    for (const GitRepository &repo : input.repositories) {
+        if (!RepositoryFiltering::repoNeedsAttention(repo, input.domainMode))
+            ++result.healthy;
+        if (RepositoryFiltering::repoNeedsGitAttention(repo))
+            ++result.gitAttention;
+        if (!repo.issues().isEmpty() || !repo.pullRequests().isEmpty())
+            ++result.issueAttention;
+        const DependencySummary &summary = repo.dependencySummary();
+        if (dependencyNeedsAttention(summary))
+            ++result.dependencyAttention;
+        if (summary.hasSyncNeeded())
+            ++result.dependencySyncCount;
+        if (summary.status() == DependencyHealth::Checking)
+            ++result.dependencyChecking;
+    }
+    result.attention = input.repositories.size() - result.healthy;
+    for (const GitHubRunnerStatus &runner : input.runners) {
+        ++result.totalRunners;
+        if (runner.online())
+            ++result.onlineRunners;
+        if (runner.busy())
+            ++result.busyRunners;
+    }
+    return result;
+}
+
+QString healthText(qint64 healthy)
+{
+    return number(healthy) + QStringLiteral(" healthy");
+}
+
+QString attentionText(qint64 attention)
+{
+    return number(attention) + QStringLiteral(" need attention");
+}
+
+QString gitText(qint64 gitAttention)
+{
+    return QStringLiteral("Git ") + number(gitAttention);
+}
+
+QString issuesText(qint64 issueAttention)
+{
+    return QStringLiteral("Issues ") + number(issueAttention);
+}
+
+QString dependencyText(qint64 dependencyAttention, qint64 dependencySyncCount)
+{
+    QString text = QStringLiteral("Deps ") + number(dependencyAttention);
+    if (dependencySyncCount > 0)
+        text += middleDot + QStringLiteral("Sync ") + number(dependencySyncCount);
+    return text;
+}
+
+QString compactDependencyText(qint64 dependencyAttention, qint64 dependencySyncCount)
+{
+    return QStringLiteral("Deps ") + compactDependencyNumberText(dependencyAttention, dependencySyncCount);
+}
+
+QString compactDependencyNumberText(qint64 dependencyAttention, qint64 dependencySyncCount)
+{
+    QString text = number(dependencyAttention);
+    if (dependencySyncCount > 0)
+        text += QLatin1Char('/') + number(dependencySyncCount);
+    return text;
+}
+
+QString runnerText(qint64 onlineRunners, qint64 totalRunners, qint64 busyRunners)
+{
+    QString text
+        = QStringLiteral("Runners ") + number(onlineRunners) + QLatin1Char('/') + number(totalRunners);
+    if (busyRunners > 0)
+        text += middleDot + number(busyRunners) + QStringLiteral(" busy");
+    return text;
+}
+
+std::optional<QString> shownRunnerText(const StatusBarInput &input, const StatusBarCounts &counts)
+{
+    if (!input.showRunnerMonitoring || counts.totalRunners == 0)
+        return std::nullopt;
+    return runnerText(counts.onlineRunners, counts.totalRunners, counts.busyRunners);
+}
+
+QString checkingText(qint64 dependencyChecking, qint64 completed, qint64 total)
+{
+    return QStringLiteral("Checking ") + number(dependencyChecking) + middleDot + number(completed)
+        + QLatin1Char('/') + number(std::max<qint64>(total, 1));
+}
+
+QString relativeAgeText(const QDateTime &time, const QDateTime &now)
+{
+    const qint64 age = std::max<qint64>(time.secsTo(now), 0);
+    // The single-unit form always has a text, so the "now" stand-in is never needed.
+    return singleUnitAge(age) + QStringLiteral(" ago");
+}
+
+QString lastScanText(const QDateTime &lastScan, const QDateTime &now)
+{
+    return QStringLiteral("Last scan: ") + relativeAgeText(lastScan, now);
+}
+
+QString issueRefreshText(const QDateTime &lastIssueRefresh, const QDateTime &now)
+{
+    return QStringLiteral("Issues ") + relativeAgeText(lastIssueRefresh, now);
+}
+
+std::optional<QDateTime> issueRefreshTime(const StatusBarInput &input)
+{
+    return input.showIssues ? input.lastIssueRefresh : std::nullopt;
+}
+
+QString tooltip(const StatusBarInput &input, const StatusBarCounts &counts)
+{
+    QStringList lines {
+        healthText(counts.healthy),
+        attentionText(counts.attention),
+        gitText(counts.gitAttention),
+        issuesText(counts.issueAttention),
+        dependencyText(counts.dependencyAttention, counts.dependencySyncCount),
+    };
+    if (input.dependencyScanInProgress)
+        lines.append(checkingText(counts.dependencyChecking, input.dependencyScanCompletedCount,
+                                  input.dependencyScanTotalCount));
+    if (const std::optional<QString> runners = shownRunnerText(input, counts))
+        lines.append(*runners);
+    if (input.lastScan)
+        lines.append(lastScanText(*input.lastScan, input.now));
+    lines.append(input.versionLabel);
+    return lines.join(QLatin1Char('\n'));
+}
+
+QString tooltip(const StatusBarInput &input)
+{
+    return tooltip(input, counts(input));
+}
+
+StatusBarRow row(const StatusBarInput &input, const StatusBarCounts &counts, StatusBarVariant variant)
+{
+    StatusBarRow result;
+    result.variant = variant;
+    const bool compact = variant == StatusBarVariant::Compact;
+    result.spacing = compact ? compactRowSpacing : rowSpacing;
+
+    result.healthGroup.append(healthPill(compact ? number(counts.healthy) : healthText(counts.healthy)));
+    if (counts.attention >= 1)
+        result.healthGroup.append(
+            attentionPill(compact ? number(counts.attention) : attentionText(counts.attention)));
+
+    QString dependencies;
+    switch (variant) {
+    case StatusBarVariant::Full:
+        dependencies = dependencyText(counts.dependencyAttention, counts.dependencySyncCount);
+        break;
+    case StatusBarVariant::Reduced:
+        dependencies = compactDependencyText(counts.dependencyAttention, counts.dependencySyncCount);
+        break;
+    case StatusBarVariant::Compact:
+        dependencies = compactDependencyNumberText(counts.dependencyAttention, counts.dependencySyncCount);
+        break;
+    }
+    result.domainGroup = {
+        domainPill(QStringLiteral("arrow.triangle.branch"),
+                   compact ? number(counts.gitAttention) : gitText(counts.gitAttention)),
+        domainPill(QStringLiteral("exclamationmark.bubble"),
+                   compact ? number(counts.issueAttention) : issuesText(counts.issueAttention)),
+        domainPill(QStringLiteral("shippingbox"), dependencies),
+    };
+    if (compact)
+        return result;
+
+    const bool full = variant == StatusBarVariant::Full;
+    if (input.dependencyScanInProgress)
+        result.detailPills.append(
+            { QStringLiteral("clock.arrow.circlepath"),
+              checkingText(counts.dependencyChecking, input.dependencyScanCompletedCount,
+                           input.dependencyScanTotalCount),
+              StatusColor::Blue, false });
+    if (full) {
+        if (const std::optional<QDateTime> issueRefresh = issueRefreshTime(input))
+            result.detailPills.append(domainPill(QStringLiteral("exclamationmark.bubble"),
+                                                 issueRefreshText(*issueRefresh, input.now)));
+        if (const std::optional<QString> runners = shownRunnerText(input, counts))
+            result.detailPills.append(domainPill(QStringLiteral("server.rack"), *runners));
+        if (input.lastScan)
+            result.lastScanText = lastScanText(*input.lastScan, input.now);
+        result.versionText = input.versionLabel;
+    }
+    return result;
+}
+
+StatusBarRow row(const StatusBarInput &input, StatusBarVariant variant)
+{
+    return row(input, counts(input), variant);
+}
+
+StatusBarContent content(const StatusBarInput &input)
+{
+    StatusBarContent result;
+    result.counts = counts(input);
+    result.tooltip = tooltip(input, result.counts);
+    for (StatusBarVariant variant :
+         { StatusBarVariant::Full, StatusBarVariant::Reduced, StatusBarVariant::Compact })
+        result.rows[size_t(variant)] = row(input, result.counts, variant);
+    return result;
+}
+
+StatusBarVariant chooseVariant(int fullWidth, int reducedWidth, int availableWidth)
+{
+    if (fullWidth <= availableWidth)
+        return StatusBarVariant::Full;
+    if (reducedWidth <= availableWidth)
+        return StatusBarVariant::Reduced;
+    return StatusBarVariant::Compact;
+}
+
+} // namespace StatusBarModel

@@ -1,0 +1,45 @@
+#include "views/settings/SettingsWindowController.h"
+
+#include "SettingsWindow.h"
+#include "SettingsWindowFactory.h"
+#include "views/settings/SettingsView.h"
+
+SettingsWindowController::SettingsWindowController(RepositoryScanner *scanner, RunnerMonitor *runnerMonitor,
+                                                   QObject *parent)
+    : QObject(parent)
+    , m_scanner(scanner)
+    , m_runnerMonitor(runnerMonitor)
+{ }
+
+SettingsWindowController::~SettingsWindowController()
+{
+    delete m_window.data();
+}
+
+SettingsView *SettingsWindowController::settingsView() const
+{
+    return m_window ? qobject_cast<SettingsView *>(m_window->contentView()) : nullptr;
+}
+
+void SettingsWindowController::show()
+{
+    if (!m_window) {
+        auto *view = new SettingsView(m_scanner, m_runnerMonitor);
+        // The content, not the window, carries the minimum; the window's layout passes it on.
+        view->setMinimumSize(minimumContentSize);
+        const WindowStyleMask style = WindowStyle::Titled | WindowStyle::Closable
+            | WindowStyle::Miniaturizable | WindowStyle::Resizable;
+        m_window = SettingsWindowFactory::makeWindow(contentSize, tr("Settings"), style, view,
+                                                     frameAutosaveName(), this);
+    }
+    SettingsWindowFactory::present(m_window);
+}
+
+void SettingsWindowController::windowWillClose(SettingsWindow *window)
+{
+    if (window != m_window)
+        return;
+    m_window = nullptr;
+    // Still inside the window's close event: delete it once that has returned.
+    window->deleteLater();
+}

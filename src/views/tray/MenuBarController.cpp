@@ -1,0 +1,248 @@
+#include "views/tray/MenuBarController.h"
+
+#include "CaffeinateController.h"
+#include "MenuBarPopover.h"
+#include "MenuBarPopoverController.h"
+#include "services/RepositoryScanner.h"
+#include "services/RunnerMonitor.h"
+#include "views/tray/MenuBarIconRenderer.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QKeySequence>
+#include <QMenu>
+#include <QPalette>
+#include <QScreen>
+#include <QSystemTrayIcon>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr int kMaxDirtyRepositoriesInMenu = 10;
+
+} // namespace
+
+MenuBarController::MenuBarController(RepositoryScanner *scanner, RunnerMonitor *runnerMonitor,
+                                     CaffeinateController *caffeinateController,
+                                     PopoverContentFactory popoverContent, std::function<void()> openSettings,
+                                     QObject *parent)
+    : QObject(parent)
+    , m_scanner(scanner)
+    , m_runnerMonitor(runnerMonitor)
+    , m_caffeinateController(caffeinateController)
+    , m_popoverContent(std::move(popoverContent))
+    , m_openSettings(std::move(openSettings))
+    , m_popover(std::make_unique<MenuBarPopover>())
+    , m_contextMenu(std::make_unique<QMenu>())
+{
+    // The content paints its own translucent backdrop.
+    m_popover->setBackdropOpacity(0.0);
+    connect(m_contextMenu.get(), &QMenu::aboutToShow, this,
+            [this] { populateContextMenu(m_contextMenu.get()); });
+    bindModels();
+}
+
+MenuBarController::~MenuBarController()
+{
+    // The icon goes before the menu it shows.
+    delete m_trayIcon;
+    m_trayIcon = nullptr;
+}
+
+void MenuBarController::setQuitHandler(std::function<void()> quit)
+{
+    m_quit = std::move(quit);
+}
+
+void MenuBarController::bindModels()
+{
+    // Handled on a later pass of the event loop, after the announced change is complete; the
+    // state comparison in refreshIcon() lets a burst of changes draw at most once per change.
+    if (m_scanner)
+        connect(m_scanner, &RepositoryScanner::changed, this, &MenuBarController::refreshIcon,
+                Qt::QueuedConnection);
+    if (m_runnerMonitor)
+        connect(m_runnerMonitor, &RunnerMonitor::changed, this, &MenuBarController::refreshIcon,
+                Qt::QueuedConnection);
+    if (m_caffeinateController)
+        connect(m_caffeinateController, &CaffeinateController::stateChanged, this,
+                &MenuBarController::refreshIcon, Qt::QueuedConnection);
+}
+
+void MenuBarController::install()
+{
+    if (m_installed) {
+        refreshIcon();
+        return;
+    }
+    m_trayIcon = new QSystemTrayIcon(this);
+    m_trayIcon->setContextMenu(m_contextMenu.get());
+    populateContextMenu(m_contextMenu.get());
+    connect(m_trayIcon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        // The tray opens the context menu on its own. Every plain click toggles the popover: an
+        // X tray reports the second of two quick clicks as a double click, not as a click.
+        if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick)
+            togglePopover();
+    });
+    m_installed = true;
+    // The picture first, so the tray never shows an empty icon.
+    refreshIcon();
+    m_trayIcon->show();
+}
+
+void MenuBarController::refreshIcon()
+{
+    if (!m_trayIcon || !m_scanner)
+        return;
+    const AppConfiguration &configuration = m_scanner->configuration();
+    const bool showCounts = configuration.showDirtyCountInMenuBar;
+    const int gitBadgeCount = showCounts ? m_scanner->dirtyRepoCount() : 0;
+    std::optional<int> runnerBusyCount;
+    if (showCounts && configuration.showRunnerMonitoring) {
+        const QList<GitHubRunnerStatus> runners
+            = m_runnerMonitor ? m_runnerMonitor->runners() : QList<GitHubRunnerStatus>();
+        runnerBusyCount = int(std::count_if(runners.cbegin(), runners.cend(),
+                                            [](const GitHubRunnerStatus &runner) { return runner.busy(); }));
+    }
+    const bool awakeActive = m_caffeinateController && m_caffeinateController->isActive();
+
+    const MenuBarIconRenderState state(gitBadgeCount, runnerBusyCount, awakeActive);
+    if (m_lastRenderedIconState == state)
+        return;
+    m_lastRenderedIconState = state;
+    m_trayIcon->setIcon(
+        MenuBarIconRenderer::icon(state, QGuiApplication::palette().color(QPalette::WindowText)));
+    ++m_iconRedrawCount;
+    Q_EMIT iconRedrawn(state);
+}
+
+QRect MenuBarController::trayGeometry() const
+{
+    return m_trayIcon ? m_trayIcon->geometry() : QRect();
+}
+
+void MenuBarController::togglePopover()
+{
+    if (!m_trayIcon)
+        return;
+    QPointer<MenuBarController> self(this);
+    const QPointer<QSystemTrayIcon> tray(m_trayIcon);
+    MenuBarPopoverController::toggle(
+        m_popover.get(), [tray] { return tray ? tray->geometry() : QRect(); }, Qt::BottomEdge,
+        [self] {
+            if (!self)
+                return;
+            QScreen *screen = MenuBarPopover::screenForAnchor(self->trayGeometry());
+            const QSize size = preferredPopoverSize(screen ? std::optional<QRect>(screen->availableGeometry())
+                                                           : std::nullopt);
+            QWidget *content
+                = self->m_popoverContent ? self->m_popoverContent(self->m_popover.get()) : nullptr;
+            if (content)
+                content->setFixedSize(size);
+            self->m_popover->setContent(content);
+            self->m_popover->setContentSize(size);
+        });
+}
+
+QSize MenuBarController::preferredPopoverSize(const std::optional<QRect> &availableGeometry)
+{
+    if (!availableGeometry)
+        return QSize(1400, 980);
+    const double width = availableGeometry->width();
+    const double height = availableGeometry->height();
+    const int aWidth = std::max(int(std::floor(width - 8)), 760);
+    const int aHeight = std::max(int(std::floor(height - 20)), 560);
+    const int bWidth = std::max(int(std::floor(width * 0.985)), 760);
+    const int bHeight = std::max(int(std::floor(height * 0.94)), 560);
+    return QSize(std::min(aWidth, bWidth), std::min(aHeight, bHeight));
+}
+
+void MenuBarController::populateContextMenu(QMenu *menu)
+{
+    menu->clear();
+    const QList<GitRepository> repositories = m_scanner ? m_scanner->repositories() : QList<GitRepository>();
+
+    QString summary;
+    if (repositories.isEmpty()) {
+        summary = QStringLiteral("No repos configured");
+    } else {
+        const auto clean = std::count_if(repositories.cbegin(), repositories.cend(),
+                                         [](const GitRepository &repo) { return repo.isClean(); });
+        summary = QStringLiteral("%1/%2 repos clean").arg(clean).arg(repositories.size());
+    }
+    menu->addAction(summary)->setEnabled(false);
+
+    QStringList dirtyNames;
+    for (const GitRepository &repo : repositories) {
+        if (!repo.isClean())
+            dirtyNames.append(repo.name());
+    }
+    if (!dirtyNames.isEmpty()) {
+        menu->addSeparator();
+        for (const QString &name : dirtyNames.mid(0, kMaxDirtyRepositoriesInMenu))
+            menu->addAction(name)->setEnabled(false);
+    }
+
+    menu->addSeparator();
+    QAction *scan = menu->addAction(QStringLiteral("Scan Now"), this, &MenuBarController::scanNow);
+    scan->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
+    QAction *settings
+        = menu->addAction(QStringLiteral("Settings\u2026"), this, &MenuBarController::openSettings);
+    settings->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
+    menu->addSeparator();
+
+    QAction *awake
+        = menu->addAction(QStringLiteral("Keep Computer Awake"), this, &MenuBarController::toggleCaffeinate);
+    awake->setCheckable(true);
+    awake->setChecked(m_caffeinateController && m_caffeinateController->isActive());
+    QAction *dirtyCount = menu->addAction(QStringLiteral("Show Dirty Count in Menu Bar"), this,
+                                          &MenuBarController::toggleDirtyCount);
+    dirtyCount->setCheckable(true);
+    dirtyCount->setChecked(m_scanner && m_scanner->configuration().showDirtyCountInMenuBar);
+    menu->addSeparator();
+
+    QAction *quit = menu->addAction(QStringLiteral("Quit"), this, &MenuBarController::quitApp);
+    quit->setShortcut(QKeySequence::Quit);
+}
+
+void MenuBarController::scanNow()
+{
+    if (!m_scanner)
+        return;
+    // Everything but a remote fetch.
+    m_scanner->requestRefresh({ RepositoryRefreshTrigger::Manual, true, true, true, false });
+}
+
+void MenuBarController::openSettings()
+{
+    if (m_openSettings)
+        m_openSettings();
+}
+
+void MenuBarController::toggleDirtyCount()
+{
+    if (!m_scanner)
+        return;
+    AppConfiguration configuration = m_scanner->configuration();
+    configuration.showDirtyCountInMenuBar = !configuration.showDirtyCountInMenuBar;
+    m_scanner->setConfiguration(configuration);
+    m_scanner->saveConfiguration();
+    refreshIcon();
+}
+
+void MenuBarController::toggleCaffeinate()
+{
+    if (m_caffeinateController)
+        m_caffeinateController->toggle(CaffeinateAssertions::standard());
+}
+
+void MenuBarController::quitApp()
+{
+    if (m_quit)
+        m_quit();
+    else
+        QCoreApplication::quit();
+}

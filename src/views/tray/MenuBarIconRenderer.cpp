@@ -1,0 +1,249 @@
+#include "views/tray/MenuBarIconRenderer.h"
+
+#include <QFont>
+#include <QFontDatabase>
+#include <QFontMetricsF>
+#include <QList>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+#include <cmath>
+
+namespace MenuBarIconRenderer {
+
+namespace {
+
+constexpr qreal kGap = 3.0;
+constexpr qreal kValueFontSize = 9.0;
+constexpr qreal kMarkerFontSize = 6.3;
+constexpr qreal kMarkerAlpha = 0.62;
+constexpr qreal kLineWidth = 1.7;
+constexpr qreal kDotDiameter = 4.4;
+constexpr qreal kDotHalf = kDotDiameter / 2.0;
+
+// Fonts are sized in points and drawn on 72-dpi images, so one point is one device-independent
+// pixel whatever the device pixel ratio.
+constexpr int kDotsPerMeterAt72Dpi = 2835;
+
+struct CountLine
+{
+    QString valueText;
+    QString marker;
+};
+
+QFont makeFont(qreal pointSize)
+{
+    QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    font.setPointSizeF(pointSize);
+    font.setWeight(QFont::Normal);
+    font.setItalic(false);
+    // Unhinted, so the column is equally wide at every scale.
+    font.setHintingPreference(QFont::PreferNoHinting);
+    font.setStyleStrategy(QFont::PreferAntialias);
+    return font;
+}
+
+const QFont &valueFont()
+{
+    static const QFont font = makeFont(kValueFontSize);
+    return font;
+}
+
+const QFont &markerFont()
+{
+    static const QFont font = makeFont(kMarkerFontSize);
+    return font;
+}
+
+// The device whose resolution text is measured against (72 dpi, like the images).
+const QPaintDevice *measureDevice()
+{
+    static const QImage device = [] {
+        QImage image(1, 1, QImage::Format_ARGB32_Premultiplied);
+        image.setDotsPerMeterX(kDotsPerMeterAt72Dpi);
+        image.setDotsPerMeterY(kDotsPerMeterAt72Dpi);
+        return image;
+    }();
+    return &device;
+}
+
+QList<CountLine> buildCountLines(int gitBadgeCount, std::optional<int> runnerBusyCount)
+{
+    const QString gitText = QString::number(std::max(gitBadgeCount, 0));
+    if (runnerBusyCount)
+        return { { QString::number(std::max(*runnerBusyCount, 0)), QStringLiteral("R") },
+                 { gitText, QStringLiteral("G") } };
+    if (gitBadgeCount < 1)
+        return {};
+    return { { gitText, QStringLiteral("G") } };
+}
+
+qreal markerOffset(const QString &valueText)
+{
+    return QFontMetricsF(valueFont(), measureDevice()).horizontalAdvance(valueText)
+        + QFontMetricsF(markerFont(), measureDevice()).horizontalAdvance(QLatin1Char(' '));
+}
+
+qreal lineWidth(const CountLine &line)
+{
+    return markerOffset(line.valueText)
+        + QFontMetricsF(markerFont(), measureDevice()).horizontalAdvance(line.marker);
+}
+
+int countColumnWidth(const QList<CountLine> &lines)
+{
+    qreal width = 0;
+    for (const CountLine &line : lines)
+        width = std::max(width, std::ceil(lineWidth(line)));
+    return int(width);
+}
+
+int imageHeight(qreal statusBarThickness)
+{
+    return std::max(int(std::ceil(statusBarThickness)), glyphSize);
+}
+
+QColor drawingColor(bool awakeActive, const QColor &labelColor)
+{
+    return awakeActive ? labelColor : QColor(Qt::black);
+}
+
+void drawBranch(QPainter &painter, const QRectF &rect, bool awakeActive, const QColor &labelColor)
+{
+    painter.save();
+    painter.translate(rect.topLeft());
+    const qreal w = rect.width();
+    const qreal h = rect.height();
+    const QColor color = drawingColor(awakeActive, labelColor);
+
+    const qreal trunkX = 0.38 * w;
+    const qreal forkY = 0.48 * h;
+
+    QPen pen(color, kLineWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    painter.setPen(pen);
+    painter.setBrush(Qt::NoBrush);
+    painter.drawLine(QPointF(trunkX, 0.1 * h + kDotHalf), QPointF(trunkX, 0.9 * h - kDotHalf));
+
+    QPainterPath branch(QPointF(trunkX, forkY));
+    branch.cubicTo(QPointF(trunkX + 0.12 * w, forkY), QPointF(0.78 * w, forkY - 0.05 * w),
+                   QPointF(0.78 * w, 0.22 * h + kDotHalf));
+    painter.drawPath(branch);
+
+    painter.setPen(Qt::NoPen);
+    const auto dot = [&](QPointF centre, const QColor &fill) {
+        painter.setBrush(fill);
+        painter.drawEllipse(QRectF(centre.x() - kDotHalf, centre.y() - kDotHalf, kDotDiameter, kDotDiameter));
+    };
+    dot(QPointF(trunkX, 0.1 * h), color);
+    dot(QPointF(trunkX, 0.9 * h), awakeActive ? awakeColor() : color);
+    dot(QPointF(trunkX, forkY), color);
+    dot(QPointF(0.78 * w, 0.22 * h), color);
+    painter.restore();
+}
+
+void drawCountLine(QPainter &painter, const CountLine &line, const QRectF &rect, bool awakeActive,
+                   const QColor &labelColor)
+{
+    const QColor color = drawingColor(awakeActive, labelColor);
+    QColor markerColor = color;
+    markerColor.setAlphaF(markerColor.alphaF() * kMarkerAlpha);
+
+    const QFontMetricsF valueMetrics(valueFont(), measureDevice());
+    const QFontMetricsF markerMetrics(markerFont(), measureDevice());
+    const qreal ascent = std::max(valueMetrics.ascent(), markerMetrics.ascent());
+    const qreal height = std::max(valueMetrics.height() + valueMetrics.leading(),
+                                  markerMetrics.height() + markerMetrics.leading());
+    const qreal top = rect.top() + std::round((rect.height() - height) * 0.5);
+    const qreal baseline = top + ascent;
+
+    painter.save();
+    painter.setClipRect(QRectF(rect.left(), top, rect.width(), std::ceil(height)));
+    painter.setFont(valueFont());
+    painter.setPen(color);
+    painter.drawText(QPointF(rect.left(), baseline), line.valueText);
+    painter.setFont(markerFont());
+    painter.setPen(markerColor);
+    painter.drawText(QPointF(rect.left() + markerOffset(line.valueText), baseline), line.marker);
+    painter.restore();
+}
+
+} // namespace
+
+QColor awakeColor()
+{
+    return QColor(0x34, 0xc7, 0x59);
+}
+
+QSize logicalSize(int gitBadgeCount, std::optional<int> runnerBusyCount, qreal statusBarThickness)
+{
+    const QList<CountLine> lines = buildCountLines(gitBadgeCount, runnerBusyCount);
+    const int width = lines.isEmpty() ? glyphSize : countColumnWidth(lines) + int(kGap) + glyphSize;
+    return QSize(width, imageHeight(statusBarThickness));
+}
+
+Image render(int gitBadgeCount, std::optional<int> runnerBusyCount, bool awakeActive,
+             const QColor &labelColor, qreal devicePixelRatio, qreal statusBarThickness)
+{
+    const qreal dpr = devicePixelRatio > 0 ? devicePixelRatio : 1.0;
+    const int height = imageHeight(statusBarThickness);
+    const qreal glyphTop = std::round((height - glyphSize) * 0.5) + 0.5;
+    const QList<CountLine> lines = buildCountLines(gitBadgeCount, runnerBusyCount);
+    const int column = countColumnWidth(lines);
+    const int width = lines.isEmpty() ? glyphSize : column + int(kGap) + glyphSize;
+
+    QImage image(int(std::ceil(width * dpr)), int(std::ceil(height * dpr)),
+                 QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(dpr);
+    image.setDotsPerMeterX(kDotsPerMeterAt72Dpi);
+    image.setDotsPerMeterY(kDotsPerMeterAt72Dpi);
+    image.fill(Qt::transparent);
+
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    drawBranch(painter, QRectF(0, glyphTop, glyphSize, glyphSize), awakeActive, labelColor);
+    // The count rectangles are 2 wider than the column; left-aligned text never reaches the edge.
+    if (lines.size() == 1) {
+        drawCountLine(painter, lines.at(0), QRectF(countColumnOrigin, 0, column + 2, height), awakeActive,
+                      labelColor);
+    } else if (lines.size() == 2) {
+        const qreal half = height / 2.0;
+        drawCountLine(painter, lines.at(0), QRectF(countColumnOrigin, 0, column + 2, half), awakeActive,
+                      labelColor);
+        drawCountLine(painter, lines.at(1), QRectF(countColumnOrigin, half, column + 2, half), awakeActive,
+                      labelColor);
+    }
+    painter.end();
+    return { image, !awakeActive };
+}
+
+Image render(const MenuBarIconRenderState &state, const QColor &labelColor, qreal devicePixelRatio,
+             qreal statusBarThickness)
+{
+    return render(state.gitBadgeCount(), state.runnerBusyCount(), state.awakeActive(), labelColor,
+                  devicePixelRatio, statusBarThickness);
+}
+
+QImage tinted(const QImage &templateImage, const QColor &color)
+{
+    QImage result = templateImage.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&result);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    painter.fillRect(QRectF(QPointF(0, 0), result.deviceIndependentSize()), color);
+    painter.end();
+    return result;
+}
+
+QIcon icon(const MenuBarIconRenderState &state, const QColor &foreground, qreal statusBarThickness)
+{
+    QIcon result;
+    for (const qreal dpr : { 1.0, 2.0 }) {
+        const Image drawn = render(state, foreground, dpr, statusBarThickness);
+        const QImage image = drawn.isTemplate ? tinted(drawn.image, foreground) : drawn.image;
+        result.addPixmap(QPixmap::fromImage(image));
+    }
+    return result;
+}
+
+} // namespace MenuBarIconRenderer

@@ -1,0 +1,536 @@
+#include "common/RepositoryBuilder.h"
+#include "common/TestHome.h"
+#include "views/card/CollapsibleSubsection.h"
+#include "views/card/RepositoryCardHeader.h"
+#include "views/card/RepositoryHeaderActionIcon.h"
+#include "views/card/RepositoryHeaderStatusIcon.h"
+#include "views/card/RepositoryHeaderSummaryText.h"
+#include "views/card/RepositorySection.h"
+#include "views/common/ActivitySpinner.h"
+#include "views/common/RepoRoundedChrome.h"
+#include "views/common/SearchHighlight.h"
+#include "views/common/StatusBadge.h"
+#include "views/common/StatusColors.h"
+#include "views/common/SymbolGlyph.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLayout>
+#include <QPointer>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+using Flag = RepositorySection::SectionFlag;
+
+RepositoryCardOptions domain(const QString &name)
+{
+    RepositoryCardOptions options;
+    options.showGitDetails = name == QLatin1String("git") || name == QLatin1String("combined");
+    options.showIssuesOnly = name == QLatin1String("issues");
+    options.showDependencyDetails
+        = name == QLatin1String("dependencies") || name == QLatin1String("combined");
+    return options;
+}
+
+struct ActionLog
+{
+    QStringList calls;
+
+    RepositoryCardActions actions()
+    {
+        RepositoryCardActions actions;
+        actions.onRequestRefresh = [this] {
+            calls.append(QStringLiteral("request"));
+        };
+        actions.onRefreshGit = [this] {
+            calls.append(QStringLiteral("git"));
+        };
+        actions.onRefreshIssues = [this] {
+            calls.append(QStringLiteral("issues"));
+        };
+        actions.onRefreshDependencies = [this] {
+            calls.append(QStringLiteral("dependencies"));
+        };
+        actions.onSyncRepo = [this] {
+            calls.append(QStringLiteral("sync"));
+        };
+        return actions;
+    }
+};
+
+const QList<QWidget *> descendants(const QWidget *widget)
+{
+    return widget->findChildren<QWidget *>();
+}
+
+} // namespace
+
+class TestRepositorySection : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void headerShowsNameSummaryAndBadges();
+    void setRepositoryUpdatesInPlace();
+    void headerButtonsCallTheScopesActions();
+    void spinnerReplacesTheButtons();
+    void headerTapTogglesACollapsibleCard();
+    void headerTapFadesThePanel();
+    void columnsCardIsAlwaysExpanded();
+    void panelFollowsVisibleDetails();
+    void nameIsHighlightedBySearch();
+
+    void seedsDefaultsWithoutStoredState();
+    void subsectionToggleSurvivesANewCard();
+    void twoCardsOfOnePathKeepEachOthersToggles();
+    void branchTogglePersistsItsEntry();
+    void anotherPathReseeds();
+    void bindingOutlivesTheCard();
+
+private:
+    std::unique_ptr<RepositorySection> makeCard(const GitRepository &repository,
+                                                const RepositoryCardOptions &options,
+                                                const RepositoryCardActions &actions = {},
+                                                bool expanded = true);
+    RepositorySectionExpansionStore store() const;
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<QSettings> m_settings;
+};
+
+void TestRepositorySection::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    m_settings
+        = std::make_unique<QSettings>(m_dir->filePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
+}
+
+void TestRepositorySection::cleanup()
+{
+    m_settings.reset();
+    m_dir.reset();
+}
+
+RepositorySectionExpansionStore TestRepositorySection::store() const
+{
+    return RepositorySectionExpansionStore(m_settings.get(),
+                                           RepositorySectionExpansionStore::defaultBranchExpansionKey,
+                                           RepositorySectionExpansionStore::defaultSubsectionExpansionKey);
+}
+
+std::unique_ptr<RepositorySection> TestRepositorySection::makeCard(const GitRepository &repository,
+                                                                   const RepositoryCardOptions &options,
+                                                                   const RepositoryCardActions &actions,
+                                                                   bool expanded)
+{
+    auto card = std::make_unique<RepositorySection>(repository, expanded, options, actions, store(),
+                                                    RepositorySectionLayout::list());
+    card->setRevealAnimations(RevealAnimation::none(), RevealAnimation::none());
+    card->resize(900, card->sizeHint().height());
+    return card;
+}
+
+void TestRepositorySection::headerShowsNameSummaryAndBadges()
+{
+    const GitRepository repository
+        = RepositoryBuilder(QStringLiteral("alpha"))
+              .branches({ "main", "feature" })
+              .changes({ "a.txt" })
+              .sync(GitSyncStatus::behind(QStringLiteral("origin/main"), 2))
+              .dependencies(RepositoryBuilder::dependencySummary(DependencyHealth::UpToDate));
+    const auto card = makeCard(repository, domain(QStringLiteral("combined")));
+    card->show();
+    QVERIFY(QTest::qWaitForWindowExposed(card.get()));
+    RepositoryCardHeader *header = card->header();
+
+    QCOMPARE(header->nameLabel()->text(), QStringLiteral("alpha"));
+    QCOMPARE(header->statusIcon()->systemName(), repository.statusIcon());
+    QCOMPARE(header->statusIcon()->color(), StatusColors::color(StatusColor::Red));
+    QVERIFY(header->summaryText()->isVisible());
+    QCOMPARE(header->summaryText()->text(),
+             QStringLiteral("1 branch \u00B7 1 change \u00B7 dependencies up to date"));
+    QVERIFY(header->chevron()->isVisible());
+    QCOMPARE(header->chevron()->symbolName(), QStringLiteral("chevron.down"));
+
+    QVERIFY(header->gitBadge()->isVisible());
+    QCOMPARE(header->gitBadge()->value(), QStringLiteral("Dirty"));
+    QCOMPARE(header->gitBadge()->color(), StatusColors::color(StatusColor::Red));
+    QVERIFY(header->syncBadge()->isVisible());
+    QCOMPARE(header->syncBadge()->value(), QStringLiteral("Behind 2"));
+    QVERIFY(header->depsBadge()->isVisible());
+    QCOMPARE(header->depsBadge()->value(), QStringLiteral("Up to date"));
+    // Badges sit at the trailing edge, after the name and summary, in Git, Sync, Deps order.
+    QVERIFY(header->gitBadge()->x() > header->summaryText()->geometry().right());
+    QVERIFY(header->syncBadge()->x() > header->gitBadge()->x());
+    QVERIFY(header->depsBadge()->x() > header->syncBadge()->x());
+
+    // Dirty and behind: no Sync button; no actions: no Refresh button.
+    QVERIFY(!header->syncButton()->isVisible());
+    QVERIFY(!header->refreshButton()->isVisible());
+    QVERIFY(!header->spinner()->isVisible());
+}
+
+void TestRepositorySection::setRepositoryUpdatesInPlace()
+{
+    ActionLog log;
+    const RepositoryBuilder base(QStringLiteral("alpha"));
+    const auto card = makeCard(RepositoryBuilder(base).changes({ "a.txt", "b.txt" }).stashCount(1).build(),
+                               domain(QStringLiteral("git")), log.actions());
+    card->show();
+    QVERIFY(QTest::qWaitForWindowExposed(card.get()));
+    const QList<QWidget *> before = descendants(card.get());
+    RepositoryCardHeader *header = card->header();
+    QCOMPARE(header->gitBadge()->value(), QStringLiteral("Dirty"));
+    QCOMPARE(header->summaryText()->parts(), (QStringList { "2 changes", "1 stash" }));
+
+    card->setRepository(
+        RepositoryBuilder(base).sync(GitSyncStatus::behind(QStringLiteral("origin/main"), 1)).build());
+
+    QCOMPARE(descendants(card.get()), before);
+    QCOMPARE(card->header(), header);
+    QCOMPARE(header->gitBadge()->value(), QStringLiteral("Clean"));
+    QCOMPARE(header->gitBadge()->color(), StatusColors::color(StatusColor::Green));
+    QVERIFY(header->syncBadge()->isVisible());
+    QVERIFY(header->syncButton()->isVisible());
+    // No parts left: the summary takes no room.
+    QVERIFY(!header->summaryText()->isVisible());
+    QCOMPARE(header->statusIcon()->systemName(), QStringLiteral("arrow.down.circle.fill"));
+
+    // Options and progress update the same widgets too.
+    card->setOptions(domain(QStringLiteral("dependencies")));
+    card->setProgress({ false, false, true, false });
+    QCOMPARE(descendants(card.get()), before);
+    QVERIFY(!header->gitBadge()->isVisible());
+    QVERIFY(header->depsBadge()->isVisible());
+    QVERIFY(header->spinner()->isVisible());
+}
+
+void TestRepositorySection::headerButtonsCallTheScopesActions()
+{
+    ActionLog log;
+    const GitRepository behind = RepositoryBuilder(QStringLiteral("alpha"))
+                                     .sync(GitSyncStatus::behind(QStringLiteral("origin/main"), 1));
+    const auto card = makeCard(behind, domain(QStringLiteral("combined")), log.actions());
+    card->show();
+    QVERIFY(QTest::qWaitForWindowExposed(card.get()));
+    RepositoryCardHeader *header = card->header();
+    QVERIFY(header->syncButton()->isVisible());
+    QVERIFY(header->refreshButton()->isVisible());
+    QCOMPARE(header->refreshButton()->toolTip(),
+             QStringLiteral("Refresh git, issues, and dependencies for this repository"));
+    QCOMPARE(header->syncButton()->toolTip(),
+             QStringLiteral("Fetch remote changes and fast-forward this repository"));
+
+    QSignalSpy toggled(card.get(), &RepositorySection::expandedToggled);
+    QTest::mouseClick(header->refreshButton(), Qt::LeftButton);
+    QCOMPARE(log.calls, (QStringList { "git", "issues", "dependencies" }));
+    log.calls.clear();
+    QTest::mouseClick(header->syncButton(), Qt::LeftButton);
+    QCOMPARE(log.calls, QStringList { "sync" });
+    // Button clicks do not fold the card.
+    QCOMPARE(toggled.count(), 0);
+    QVERIFY(card->isExpanded());
+
+    log.calls.clear();
+    card->setOptions(domain(QStringLiteral("issues")));
+    QCOMPARE(header->refreshButton()->toolTip(), QStringLiteral("Reload issues and pull requests"));
+    QTest::mouseClick(header->refreshButton(), Qt::LeftButton);
+    QCOMPARE(log.calls, QStringList { "issues" });
+
+    // Without the scope's action there is no Refresh button; without onSyncRepo no Sync button.
+    RepositoryCardActions partial = log.actions();
+    partial.onRefreshIssues = {};
+    partial.onSyncRepo = {};
+    card->setActions(partial);
+    QVERIFY(!header->refreshButton()->isVisible());
+    QVERIFY(!header->syncButton()->isVisible());
+}
+
+void TestRepositorySection::spinnerReplacesTheButtons()
+{
+    ActionLog log;
+    const GitRepository behind = RepositoryBuilder(QStringLiteral("alpha"))
+                                     .sync(GitSyncStatus::behind(QStringLiteral("origin/main"), 1));
+    const auto card = makeCard(behind, domain(QStringLiteral("git")), log.actions());
+    card->show();
+    QVERIFY(QTest::qWaitForWindowExposed(card.get()));
+    RepositoryCardHeader *header = card->header();
+
+    // In the git domain an issue reload does not count.
+    card->setProgress({ true, true, true, false });
+    QVERIFY(!header->spinner()->isVisible());
+    QVERIFY(header->refreshButton()->isVisible());
+
+    card->setProgress({ false, false, false, true });
+    QVERIFY(header->spinner()->isVisible());
+    QVERIFY(header->spinner()->isAnimating());
+    QCOMPARE(header->spinner()->toolTip(), QStringLiteral("Refresh git data for this repository"));
+    QVERIFY(!header->refreshButton()->isVisible());
+    QVERIFY(!header->syncButton()->isVisible());
+
+    card->setProgress({});
+    QVERIFY(!header->spinner()->isVisible());
+    QVERIFY(!header->spinner()->isAnimating());
+    QVERIFY(header->syncButton()->isVisible());
+}
+
+void TestRepositorySection::headerTapTogglesACollapsibleCard()
+{
+    const auto card
+        = makeCard(RepositoryBuilder(QStringLiteral("alpha")), domain(QStringLiteral("git")), {}, false);
+    card->show();
+    QVERIFY(QTest::qWaitForWindowExposed(card.get()));
+    QSignalSpy toggled(card.get(), &RepositorySection::expandedToggled);
+    RepositoryCardHeader *header = card->header();
+    QVERIFY(!card->detailsPanel()->isVisible());
+    QCOMPARE(header->chevron()->symbolName(), QStringLiteral("chevron.right"));
+
+    // A click on a plain part of the row (the name) reaches the row.
+    QTest::mouseClick(header->nameLabel(), Qt::LeftButton);
+    QCOMPARE(toggled.count(), 1);
+    QCOMPARE(toggled.at(0).at(0).toBool(), true);
+    QVERIFY(card->isExpanded());
+    QVERIFY(card->detailsPanel()->isVisible());
+    QCOMPARE(header->chevron()->symbolName(), QStringLiteral("chevron.down"));
+
+    QTest::mouseClick(header, Qt::LeftButton);
+    QCOMPARE(toggled.count(), 2);
+    QCOMPARE(toggled.at(1).at(0).toBool(), false);
+    QVERIFY(!card->detailsPanel()->isVisible());
+
+    // The caller's value wins when it sets one; that is no user toggle.
+    card->setExpanded(true);
+    QVERIFY(card->detailsPanel()->isVisible());
+    QCOMPARE(toggled.count(), 2);
+}
+
+void TestRepositorySection::headerTapFadesThePanel()
+{
+    const auto card
+        = makeCard(RepositoryBuilder(QStringLiteral("alpha")), domain(QStringLiteral("git")), {}, true);
+    card->setRevealAnimations(RevealAnimation::easeInOut(20), RevealAnimation::easeInOut(20));
+    card->show();
+    QVERIFY(QTest::qWaitForWindowExposed(card.get()));
+    QVERIFY(card->detailsPanel()->isVisible());
+
+    QTest::mouseClick(card->header(), Qt::LeftButton);
+    QVERIFY(!card->isDetailsPanelShown());
+    QTRY_VERIFY(card->detailsPanel()->isHidden());
+    QCOMPARE(card->detailsPanel()->graphicsEffect(), nullptr);
+
+    QTest::mouseClick(card->header(), Qt::LeftButton);
+    QVERIFY(card->detailsPanel()->isVisible());
+    QTRY_COMPARE(card->detailsPanel()->graphicsEffect(), nullptr);
+    QVERIFY(card->detailsPanel()->isVisible());
+}
+
+void TestRepositorySection::columnsCardIsAlwaysExpanded()
+{
+    RepositoryCardOptions options = domain(QStringLiteral("git"));
+    options.canCollapse = false;
+    const auto card = makeCard(RepositoryBuilder(QStringLiteral("alpha")), options, {}, false);
+    card->show();
+    QVERIFY(QTest::qWaitForWindowExposed(card.get()));
+    QSignalSpy toggled(card.get(), &RepositorySection::expandedToggled);
+    QVERIFY(!card->header()->chevron()->isVisible());
+    QVERIFY(card->detailsPanel()->isVisible());
+    QTest::mouseClick(card->header(), Qt::LeftButton);
+    QCOMPARE(toggled.count(), 0);
+    QVERIFY(card->detailsPanel()->isVisible());
+    // Side insets 4 and no leading indent.
+    QCOMPARE(card->detailsPanel()->layout()->contentsMargins(), QMargins(0, 2, 0, 6));
+    QCOMPARE(card->detailsPanelChrome()->content()->layout()->contentsMargins(), QMargins(4, 8, 4, 8));
+
+    options.canCollapse = true;
+    card->setOptions(options);
+    QCOMPARE(card->detailsPanel()->layout()->contentsMargins(), QMargins(18, 2, 0, 6));
+    QCOMPARE(card->detailsPanelChrome()->content()->layout()->contentsMargins(), QMargins(10, 8, 10, 8));
+    // Now the caller's false holds.
+    QVERIFY(!card->detailsPanel()->isVisible());
+}
+
+void TestRepositorySection::panelFollowsVisibleDetails()
+{
+    // Nothing to list in the git domain: header only, even when expanded.
+    const GitRepository empty = RepositoryBuilder(QStringLiteral("empty")).branches({}).worktrees({});
+    const auto card = makeCard(empty, domain(QStringLiteral("git")), {}, true);
+    card->show();
+    QVERIFY(QTest::qWaitForWindowExposed(card.get()));
+    QVERIFY(!card->hasVisibleDetails());
+    QVERIFY(!card->detailsPanel()->isVisible());
+
+    // The issues and dependencies domains always show the panel while expanded.
+    card->setOptions(domain(QStringLiteral("issues")));
+    QVERIFY(card->detailsPanel()->isVisible());
+    card->setOptions(domain(QStringLiteral("dependencies")));
+    QVERIFY(card->detailsPanel()->isVisible());
+
+    // A view put into a slot shows while its domain is shown.
+    auto *dependencies = new QLabel(QStringLiteral("deps"));
+    card->setDetailView(RepositorySection::DetailSlot::Dependencies, dependencies);
+    QCOMPARE(card->detailView(RepositorySection::DetailSlot::Dependencies), dependencies);
+    QVERIFY(dependencies->isVisible());
+    card->setOptions(domain(QStringLiteral("issues")));
+    QVERIFY(!dependencies->isVisible());
+    const QPointer<QLabel> replaced(dependencies);
+    card->setDetailView(RepositorySection::DetailSlot::Dependencies, nullptr);
+    QVERIFY(replaced.isNull());
+    QCOMPARE(card->detailView(RepositorySection::DetailSlot::Dependencies), nullptr);
+
+    // A view replacing another in a shown slot shows as well.
+    card->setOptions(domain(QStringLiteral("dependencies")));
+    card->setDetailView(RepositorySection::DetailSlot::Dependencies, new QLabel(QStringLiteral("first")));
+    auto *second = new QLabel(QStringLiteral("second"));
+    card->setDetailView(RepositorySection::DetailSlot::Dependencies, second);
+    QVERIFY(second->isVisible());
+}
+
+void TestRepositorySection::nameIsHighlightedBySearch()
+{
+    QWidget root;
+    auto *card = new RepositorySection(RepositoryBuilder(QStringLiteral("Alpha-Service")), true,
+                                       domain(QStringLiteral("git")), {}, store(),
+                                       RepositorySectionLayout::list(), &root);
+    QLabel *name = card->header()->nameLabel();
+    QVERIFY(!SearchHighlight::isHighlighted(name));
+    SearchHighlight::setSearchQuery(&root, QStringLiteral("alpha"));
+    QVERIFY(SearchHighlight::isHighlighted(name));
+    SearchHighlight::setSearchQuery(&root, QStringLiteral("beta"));
+    QVERIFY(!SearchHighlight::isHighlighted(name));
+    // A new name is matched as it arrives.
+    card->setRepository(RepositoryBuilder(QStringLiteral("beta"), QStringLiteral("/repos/Alpha-Service")));
+    QVERIFY(SearchHighlight::isHighlighted(name));
+}
+
+void TestRepositorySection::seedsDefaultsWithoutStoredState()
+{
+    const auto card = makeCard(RepositoryBuilder(QStringLiteral("alpha")), domain(QStringLiteral("git")));
+    QVERIFY(card->sectionFlag(Flag::ShowBranches));
+    QVERIFY(card->sectionFlag(Flag::ShowWorktrees));
+    QVERIFY(!card->sectionFlag(Flag::ShowRemoteSection));
+    QVERIFY(!card->sectionFlag(Flag::ShowTagsSection));
+    QVERIFY(!card->sectionFlag(Flag::ShowStashesSection));
+    QVERIFY(!card->sectionFlag(Flag::ShowIssuesSection));
+    QVERIFY(!card->sectionFlag(Flag::ShowPullRequestsSection));
+    QVERIFY(card->sectionFlag(Flag::ShowDependenciesSection));
+    QVERIFY(card->branchChangesExpanded().isEmpty());
+    // Building a card writes nothing.
+    QVERIFY(m_settings->allKeys().isEmpty());
+}
+
+void TestRepositorySection::subsectionToggleSurvivesANewCard()
+{
+    const GitRepository repository = RepositoryBuilder(QStringLiteral("alpha")).stashCount(2);
+    const GitRepository other = RepositoryBuilder(QStringLiteral("beta"));
+    {
+        const auto card = makeCard(repository, domain(QStringLiteral("git")));
+        CollapsibleSubsection stashes(QStringLiteral("Stashes"), QStringLiteral("tray.full"), 2, std::nullopt,
+                                      card->sectionBinding(Flag::ShowStashesSection), nullptr,
+                                      [] { return new QLabel(QStringLiteral("stash@{0}")); });
+        stashes.setRevealAnimation(RevealAnimation::none());
+        QSignalSpy stateChanged(card.get(), &RepositorySection::sectionStateChanged);
+        QVERIFY(!stashes.isContentShown());
+
+        QTest::mouseClick(stashes.header(), Qt::LeftButton);
+        QVERIFY(stashes.isContentShown());
+        QVERIFY(card->sectionFlag(Flag::ShowStashesSection));
+        QCOMPARE(stateChanged.count(), 1);
+
+        // Unstored flags change on the card only.
+        card->sectionBinding(Flag::ShowTagsSection).write(true);
+        card->sectionBinding(Flag::ShowBranches).write(false);
+        QVERIFY(card->sectionFlag(Flag::ShowTagsSection));
+    }
+
+    // A new main view builds a new card for the path: it starts where the user left it.
+    const auto again = makeCard(repository, domain(QStringLiteral("git")));
+    QVERIFY(again->sectionFlag(Flag::ShowStashesSection));
+    QVERIFY(!again->sectionFlag(Flag::ShowTagsSection));
+    QVERIFY(again->sectionFlag(Flag::ShowBranches));
+    CollapsibleSubsection stashes(QStringLiteral("Stashes"), QStringLiteral("tray.full"), 2, std::nullopt,
+                                  again->sectionBinding(Flag::ShowStashesSection), nullptr,
+                                  [] { return new QLabel(QStringLiteral("stash@{0}")); });
+    QVERIFY(stashes.isContentShown());
+    QCOMPARE(stashes.chevronSymbol(), QStringLiteral("chevron.down"));
+
+    // Other repositories are not affected.
+    const auto otherCard = makeCard(other, domain(QStringLiteral("git")));
+    QVERIFY(!otherCard->sectionFlag(Flag::ShowStashesSection));
+}
+
+void TestRepositorySection::twoCardsOfOnePathKeepEachOthersToggles()
+{
+    // The main window and the popover each show a card of the same repository.
+    const GitRepository repository = RepositoryBuilder(QStringLiteral("alpha"));
+    const auto window = makeCard(repository, domain(QStringLiteral("git")));
+    const auto popover = makeCard(repository, domain(QStringLiteral("git")));
+
+    window->sectionBinding(Flag::ShowStashesSection).write(true);
+    popover->sectionBinding(Flag::ShowRemoteSection).write(true);
+    window->setBranchChangesExpanded(QStringLiteral("main"), true);
+    popover->setBranchChangesExpanded(QStringLiteral("feature"), true);
+    window->sectionBinding(Flag::ShowIssuesSection).write(true);
+    window->sectionBinding(Flag::ShowIssuesSection).write(false);
+
+    const auto next = makeCard(repository, domain(QStringLiteral("git")));
+    QVERIFY(next->sectionFlag(Flag::ShowStashesSection));
+    QVERIFY(next->sectionFlag(Flag::ShowRemoteSection));
+    QVERIFY(!next->sectionFlag(Flag::ShowIssuesSection));
+    QVERIFY(!next->sectionFlag(Flag::ShowPullRequestsSection));
+    QCOMPARE(
+        next->branchChangesExpanded(),
+        (QHash<QString, bool> { { QStringLiteral("main"), true }, { QStringLiteral("feature"), true } }));
+}
+
+void TestRepositorySection::branchTogglePersistsItsEntry()
+{
+    const GitRepository repository = RepositoryBuilder(QStringLiteral("alpha")).branches({ "main", "topic" });
+    const auto card = makeCard(repository, domain(QStringLiteral("git")));
+    QVERIFY(!card->isBranchChangesExpanded(QStringLiteral("topic")));
+    card->toggleBranchChangesExpanded(QStringLiteral("topic"));
+    QVERIFY(card->isBranchChangesExpanded(QStringLiteral("topic")));
+    QCOMPARE(store().branchChangesExpanded(repository.path()),
+             (QHash<QString, bool> { { QStringLiteral("topic"), true } }));
+    card->toggleBranchChangesExpanded(QStringLiteral("topic"));
+    QCOMPARE(store().branchChangesExpanded(repository.path()),
+             (QHash<QString, bool> { { QStringLiteral("topic"), false } }));
+}
+
+void TestRepositorySection::anotherPathReseeds()
+{
+    store().setSubsectionExpanded(QStringLiteral("/repos/beta"),
+                                  RepositorySectionExpansionStore::remoteSubsection, true);
+    const auto card = makeCard(RepositoryBuilder(QStringLiteral("alpha")), domain(QStringLiteral("git")));
+    card->sectionBinding(Flag::ShowTagsSection).write(true);
+    QVERIFY(!card->sectionFlag(Flag::ShowRemoteSection));
+    card->setRepository(RepositoryBuilder(QStringLiteral("beta")));
+    QVERIFY(card->sectionFlag(Flag::ShowRemoteSection));
+    QVERIFY(!card->sectionFlag(Flag::ShowTagsSection));
+    // The same path keeps the card's own state.
+    card->sectionBinding(Flag::ShowTagsSection).write(true);
+    card->setRepository(RepositoryBuilder(QStringLiteral("beta")).stashCount(3));
+    QVERIFY(card->sectionFlag(Flag::ShowTagsSection));
+}
+
+void TestRepositorySection::bindingOutlivesTheCard()
+{
+    auto card = makeCard(RepositoryBuilder(QStringLiteral("alpha")), domain(QStringLiteral("git")));
+    const ExpansionBinding binding = card->sectionBinding(Flag::ShowRemoteSection);
+    card.reset();
+    QVERIFY(!binding.value());
+    binding.write(true);
+    QVERIFY(m_settings->allKeys().isEmpty());
+}
+
+QUORVANE_TEST_MAIN(TestRepositorySection)
+#include "tst_repositorysection.moc"

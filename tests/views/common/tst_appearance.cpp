@@ -1,0 +1,334 @@
+#include "common/TestHome.h"
+#include "views/common/QuorvaneAppearance.h"
+#include "views/common/RepoDataRowChrome.h"
+#include "views/common/RepoRootChrome.h"
+#include "views/common/RepoRoundedChrome.h"
+
+#include <QApplication>
+#include <QEnterEvent>
+#include <QImage>
+#include <QPointer>
+#include <QVBoxLayout>
+#include <QtTest>
+
+#include <cmath>
+
+namespace {
+
+// What `widget` paints of its own and of its children, on a transparent image.
+QImage paintedAlone(QWidget *widget)
+{
+    QImage image(widget->size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    widget->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    return image;
+}
+
+QWidget *fixedBox(int width, int height)
+{
+    auto *box = new QWidget;
+    box->setFixedSize(width, height);
+    return box;
+}
+
+int expectedAlpha(qreal opacity)
+{
+    return int(std::lround(opacity * 255));
+}
+
+} // namespace
+
+class TestAppearance : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void tintBase();
+    void clampedOpacity_data();
+    void clampedOpacity();
+
+    void rootPaintsTintAndShade_data();
+    void rootPaintsTintAndShade();
+    void rootConfiguresItsHostWindow();
+    void rootFollowsItsTreeIntoAWindow();
+    void rootLeavesTheHostAloneWhenAsked();
+
+    void panelAndGroup();
+    void flatGroupIsTheContent();
+
+    void rowHighlights_data();
+    void rowHighlights();
+    void rowHoverAndActive();
+    void rowPaintsItsHighlight();
+    void rowLayout_data();
+    void rowLayout();
+};
+
+void TestAppearance::tintBase()
+{
+    const QColor &tint = QuorvaneAppearance::appBackdropTintBase();
+    QCOMPARE(tint.spec(), QColor::Rgb);
+    // QColor keeps 16 bits per component.
+    const float step = 1.0f / 65535;
+    QVERIFY(std::abs(tint.redF() - 0.05f) <= step);
+    QVERIFY(std::abs(tint.greenF() - 0.052f) <= step);
+    QVERIFY(std::abs(tint.blueF() - 0.05f) <= step);
+    QCOMPARE(tint.alphaF(), 1.0f);
+    QCOMPARE(&QuorvaneAppearance::appBackdropTintBase(), &tint);
+}
+
+void TestAppearance::clampedOpacity_data()
+{
+    QTest::addColumn<qreal>("opacity");
+    QTest::addColumn<qreal>("expected");
+    QTest::newRow("below 0") << -0.3 << 0.0;
+    QTest::newRow("inside") << 0.78 << 0.78;
+    QTest::newRow("above 1") << 1.5 << 1.0;
+    QTest::newRow("not a number") << qQNaN() << 0.0;
+    QTest::newRow("infinite") << qInf() << 1.0;
+}
+
+void TestAppearance::clampedOpacity()
+{
+    QFETCH(qreal, opacity);
+    QFETCH(qreal, expected);
+    QCOMPARE(QuorvaneAppearance::clampedOpacity(opacity), expected);
+}
+
+void TestAppearance::rootPaintsTintAndShade_data()
+{
+    QTest::addColumn<qreal>("opacity");
+    QTest::addColumn<qreal>("drawn");
+    QTest::newRow("window default") << 0.78 << 0.78;
+    QTest::newRow("popup default") << 0.55 << 0.55;
+    QTest::newRow("below 0") << -0.3 << 0.0;
+    QTest::newRow("above 1") << 1.5 << 1.0;
+}
+
+void TestAppearance::rootPaintsTintAndShade()
+{
+    QFETCH(qreal, opacity);
+    QFETCH(qreal, drawn);
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *chrome = repoRootChrome(new QWidget, opacity, true, true);
+    layout->addWidget(chrome);
+    window.resize(300, 201);
+    QCOMPARE(chrome->backdropOpacity(), drawn);
+
+    const QImage image = window.grab().toImage();
+    // The middle row lies where the shade is clear: the tint alone.
+    const QColor middle = image.pixelColor(150, 100);
+    QVERIFY2(std::abs(middle.alpha() - expectedAlpha(drawn)) <= 1,
+             qPrintable(QString::number(middle.alpha())));
+    if (drawn > 0) {
+        QVERIFY(std::abs(middle.red() - 13) <= 2);
+        QVERIFY(std::abs(middle.green() - 13) <= 2);
+        QVERIFY(std::abs(middle.blue() - 13) <= 2);
+    }
+
+    // The shade still shows over a fully transparent tint: light at the top, dark at the bottom.
+    const QColor top = image.pixelColor(150, 0);
+    const QColor bottom = image.pixelColor(150, 200);
+    if (drawn == 0) {
+        QVERIFY(std::abs(top.alpha() - expectedAlpha(0.045)) <= 1);
+        QCOMPARE(top.red(), 255);
+        QVERIFY(std::abs(bottom.alpha() - expectedAlpha(0.14)) <= 1);
+        QCOMPARE(bottom.red(), 0);
+    } else {
+        QVERIFY(top.lightness() > middle.lightness());
+        QVERIFY(bottom.lightness() < middle.lightness() || middle.lightness() == 0);
+    }
+}
+
+void TestAppearance::rootConfiguresItsHostWindow()
+{
+    QWidget window;
+    window.setAutoFillBackground(true);
+    auto *layout = new QVBoxLayout(&window);
+    auto *chrome = repoRootChrome(nullptr, 0.78, true, true);
+    QVERIFY(!window.testAttribute(Qt::WA_TranslucentBackground));
+    layout->addWidget(chrome);
+    QVERIFY(window.testAttribute(Qt::WA_TranslucentBackground));
+    QVERIFY(!window.autoFillBackground());
+    QVERIFY(chrome->installsGlassMaterial());
+
+    // Applied again whenever the chrome is shown.
+    window.setAttribute(Qt::WA_TranslucentBackground, false);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(window.testAttribute(Qt::WA_TranslucentBackground));
+}
+
+void TestAppearance::rootFollowsItsTreeIntoAWindow()
+{
+    // Put into a container first, the container into the window afterwards.
+    auto *container = new QWidget;
+    auto *inner = new QVBoxLayout(container);
+    inner->addWidget(repoRootChrome(nullptr, 0.78, true, false));
+
+    QWidget window;
+    QVERIFY(!window.testAttribute(Qt::WA_TranslucentBackground));
+    container->setParent(&window);
+    QVERIFY(window.testAttribute(Qt::WA_TranslucentBackground));
+
+    // And on into another window.
+    QWidget other;
+    window.setParent(&other);
+    QVERIFY(other.testAttribute(Qt::WA_TranslucentBackground));
+    window.setParent(nullptr);
+}
+
+void TestAppearance::rootLeavesTheHostAloneWhenAsked()
+{
+    QWidget window;
+    window.setAutoFillBackground(true);
+    auto *layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *chrome = repoRootChrome(nullptr, 0.55, false, false);
+    layout->addWidget(chrome);
+    window.resize(200, 101);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(!window.testAttribute(Qt::WA_TranslucentBackground));
+    QVERIFY(window.autoFillBackground());
+    QVERIFY(!chrome->configuresHostWindow());
+
+    // The window's own background shows under the tint.
+    QCOMPARE(window.grab().toImage().pixelColor(100, 50).alpha(), 255);
+}
+
+void TestAppearance::panelAndGroup()
+{
+    std::unique_ptr<RepoRoundedChrome> panel(repoPanelChrome(fixedBox(100, 60), 10));
+    panel->resize(100, 60);
+    QCOMPARE(panel->radius(), 10.0);
+    const QImage panelImage = paintedAlone(panel.get());
+    const QColor inside = panelImage.pixelColor(50, 30);
+    QVERIFY(std::abs(inside.alpha() - expectedAlpha(0.56)) <= 1);
+    QVERIFY(std::abs(inside.red() - 33) <= 2);
+    QVERIFY(std::abs(inside.green() - 33) <= 2);
+    QVERIFY(std::abs(inside.blue() - 31) <= 2);
+    // Rounded corners; a faint light outline along the edges.
+    QCOMPARE(panelImage.pixelColor(0, 0).alpha(), 0);
+    const QColor edge = panelImage.pixelColor(0, 30);
+    QVERIFY(edge.alpha() > inside.alpha());
+    QVERIFY(edge.red() > inside.red());
+
+    std::unique_ptr<RepoRoundedChrome> group(repoGroupChrome(fixedBox(100, 60), 8));
+    group->resize(100, 60);
+    const QImage groupImage = paintedAlone(group.get());
+    const QColor groupInside = groupImage.pixelColor(50, 30);
+    QVERIFY(std::abs(groupInside.alpha() - expectedAlpha(0.035)) <= 1);
+    QCOMPARE(groupInside.red(), 255);
+    QCOMPARE(groupImage.pixelColor(0, 0).alpha(), 0);
+    // No outline.
+    QCOMPARE(groupImage.pixelColor(0, 30), groupInside);
+}
+
+void TestAppearance::flatGroupIsTheContent()
+{
+    QWidget parent;
+    auto *content = fixedBox(40, 20);
+    content->setParent(&parent);
+    QCOMPARE(repoFlatGroupChrome(content), content);
+    QCOMPARE(content->parentWidget(), &parent);
+    QCOMPARE(content->size(), QSize(40, 20));
+}
+
+void TestAppearance::rowHighlights_data()
+{
+    QTest::addColumn<bool>("active");
+    QTest::addColumn<bool>("hovered");
+    QTest::addColumn<qreal>("fill");
+    QTest::addColumn<qreal>("outline");
+    QTest::newRow("idle") << false << false << 0.0 << 0.0;
+    QTest::newRow("hovered") << false << true << 0.045 << 0.055;
+    QTest::newRow("active") << true << false << 0.055 << 0.055;
+    QTest::newRow("active and hovered") << true << true << 0.055 << 0.055;
+}
+
+void TestAppearance::rowHighlights()
+{
+    QFETCH(bool, active);
+    QFETCH(bool, hovered);
+    QFETCH(qreal, fill);
+    QFETCH(qreal, outline);
+    QCOMPARE(RepoDataRowChrome::highlightFor(active, hovered),
+             (RepoDataRowChrome::Highlight { fill, outline }));
+}
+
+void TestAppearance::rowHoverAndActive()
+{
+    std::unique_ptr<RepoDataRowChrome> row(repoDataRowChrome(fixedBox(50, 10), 8, 8, 28, false));
+    QCOMPARE(row->fadeDuration(), 120);
+    QVERIFY(!row->isHovered());
+    QCOMPARE(row->shownHighlight(), RepoDataRowChrome::highlightFor(false, false));
+
+    QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
+    QApplication::sendEvent(row.get(), &enter);
+    QVERIFY(row->isHovered());
+    QCOMPARE(row->targetHighlight(), RepoDataRowChrome::highlightFor(false, true));
+    // It fades in rather than switching at once.
+    QCOMPARE(row->shownHighlight(), RepoDataRowChrome::highlightFor(false, false));
+
+    row->setFadeDuration(0);
+    row->setActive(true);
+    QVERIFY(row->isActive());
+    QCOMPARE(row->shownHighlight(), RepoDataRowChrome::highlightFor(true, true));
+
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(row.get(), &leave);
+    QVERIFY(!row->isHovered());
+    QCOMPARE(row->shownHighlight(), RepoDataRowChrome::highlightFor(true, false));
+    row->setActive(false);
+    QCOMPARE(row->shownHighlight(), RepoDataRowChrome::Highlight {});
+
+    // An active row shows its highlight from the start.
+    std::unique_ptr<RepoDataRowChrome> active(repoDataRowChrome(nullptr, 0, 0, 20, true));
+    QCOMPARE(active->shownHighlight(), RepoDataRowChrome::highlightFor(true, false));
+}
+
+void TestAppearance::rowPaintsItsHighlight()
+{
+    std::unique_ptr<RepoDataRowChrome> row(repoDataRowChrome(fixedBox(80, 10), 10, 10, 30, false));
+    row->resize(100, 30);
+    row->setFadeDuration(0);
+    QCOMPARE(paintedAlone(row.get()).pixelColor(5, 15).alpha(), 0);
+
+    // Hovering lights the whole padded rectangle, also where the content is not.
+    QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
+    QApplication::sendEvent(row.get(), &enter);
+    QImage image = paintedAlone(row.get());
+    QVERIFY(std::abs(image.pixelColor(5, 15).alpha() - expectedAlpha(0.045)) <= 1);
+    QVERIFY(image.pixelColor(50, 0).alpha() > 0);
+
+    row->setActive(true);
+    image = paintedAlone(row.get());
+    QVERIFY(std::abs(image.pixelColor(5, 15).alpha() - expectedAlpha(0.055)) <= 1);
+}
+
+void TestAppearance::rowLayout_data()
+{
+    QTest::addColumn<int>("contentHeight");
+    QTest::addColumn<int>("rowHeight");
+    QTest::newRow("shorter content grows to the least height") << 10 << 28;
+    QTest::newRow("taller content keeps its height") << 40 << 40;
+}
+
+void TestAppearance::rowLayout()
+{
+    QFETCH(int, contentHeight);
+    QFETCH(int, rowHeight);
+    auto *content = fixedBox(50, contentHeight);
+    std::unique_ptr<RepoDataRowChrome> row(repoDataRowChrome(content, 12, 8, 28, false));
+    QCOMPARE(row->sizeHint(), QSize(70, rowHeight));
+    QCOMPARE(row->minimumSizeHint().height(), rowHeight);
+    row->resize(row->sizeHint());
+    row->layout()->activate();
+    QCOMPARE(content->geometry(), QRect(12, (rowHeight - contentHeight) / 2, 50, contentHeight));
+}
+
+QUORVANE_TEST_MAIN(TestAppearance)
+#include "tst_appearance.moc"

@@ -1,0 +1,401 @@
+#include "common/RepositoryBuilder.h"
+#include "common/TestHome.h"
+#include "views/main/StatusBarModel.h"
+
+#include <QtTest>
+
+using namespace MainViewModes;
+using namespace StatusBarModel;
+
+Q_DECLARE_METATYPE(StatusBarVariant)
+
+namespace {
+
+using R = RepositoryBuilder;
+
+const QDateTime kNow = QDateTime(QDate(2024, 5, 1), QTime(12, 0), Qt::UTC);
+const QString kVersion = QStringLiteral("v1.4.0 (27) \u2022 build 2024-03-05 14:07:09");
+
+GitHubRunnerStatus runner(bool online, bool busy, int id = 1)
+{
+    return GitHubRunnerStatus(QStringLiteral("o/r"), id, QStringLiteral("runner-%1").arg(id), online, busy,
+                              {}, QStringLiteral("actions.runner.o-r.runner-%1").arg(id), std::nullopt,
+                              std::nullopt, std::nullopt, std::nullopt);
+}
+
+// Seven repositories: one git problem, one real issue, one pull request, one that has only the
+// dependency dashboard, one that only needs a dependency sync, and two clean ones.
+StatusBarInput sevenRepositories()
+{
+    StatusBarInput input;
+    input.domainMode = DomainMode::Issues;
+    input.repositories = {
+        R("git-problem").branches({ "main", "topic" }),
+        R("real-issue").issue("Bug"),
+        R("pull-request").pullRequest("Feature"),
+        R("dashboard").issue("Dependency Dashboard"),
+        R("sync").dependencies(R::dependencySummary(DependencyHealth::SyncNeeded)),
+        R("clean-1"),
+        R("clean-2"),
+    };
+    input.runners = { runner(true, true, 1), runner(true, false, 2), runner(false, false, 3) };
+    input.lastScan = kNow.addSecs(-5 * 60);
+    input.lastIssueRefresh = kNow.addSecs(-12 * 60);
+    input.versionLabel = kVersion;
+    input.now = kNow;
+    return input;
+}
+
+QStringList texts(const QList<StatusPill> &pills)
+{
+    QStringList result;
+    for (const StatusPill &pill : pills)
+        result.append(pill.text);
+    return result;
+}
+
+} // namespace
+
+class TestStatusBarModel : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void sevenRepositoriesFullVariant();
+    void reducedAndCompactVariants();
+    void pillLooks();
+    void noRepositories();
+    void domainChangesOnlyHealthAndAttention();
+    void dashboardAndCheckingCounts();
+    void dependencyTexts_data();
+    void dependencyTexts();
+    void checkingText();
+    void runnerText_data();
+    void runnerText();
+    void issueRefreshOnlyWhileIssuesAreShown();
+    void noLastScan();
+    void relativeAge_data();
+    void relativeAge();
+    void chooseVariant_data();
+    void chooseVariant();
+};
+
+void TestStatusBarModel::sevenRepositoriesFullVariant()
+{
+    const StatusBarInput input = sevenRepositories();
+    const StatusBarContent bar = content(input);
+    QCOMPARE(bar.counts.healthy, 5);
+    QCOMPARE(bar.counts.attention, 2);
+    QCOMPARE(bar.counts.gitAttention, 1);
+    QCOMPARE(bar.counts.issueAttention, 3);
+    QCOMPARE(bar.counts.dependencyAttention, 1);
+    QCOMPARE(bar.counts.dependencySyncCount, 1);
+    QCOMPARE(bar.counts.totalRunners, 3);
+    QCOMPARE(bar.counts.onlineRunners, 2);
+    QCOMPARE(bar.counts.busyRunners, 1);
+
+    const StatusBarRow &full = bar.row(StatusBarVariant::Full);
+    QCOMPARE(full.spacing, 10);
+    QCOMPARE(texts(full.healthGroup), QStringList({ "5 healthy", "2 need attention" }));
+    QCOMPARE(texts(full.domainGroup), QStringList({ "Git 1", "Issues 3", "Deps 1 \u00b7 Sync 1" }));
+    QCOMPARE(texts(full.detailPills), QStringList({ "Issues 12m ago", "Runners 2/3 \u00b7 1 busy" }));
+    QCOMPARE(full.lastScanText.value_or(QString()), QStringLiteral("Last scan: 5m ago"));
+    QCOMPARE(full.versionText.value_or(QString()), kVersion);
+
+    QCOMPARE(bar.tooltip,
+             QStringList({ "5 healthy", "2 need attention", "Git 1", "Issues 3", "Deps 1 \u00b7 Sync 1",
+                           "Runners 2/3 \u00b7 1 busy", "Last scan: 5m ago", kVersion })
+                 .join(QLatin1Char('\n')));
+    QCOMPARE(tooltip(input), bar.tooltip);
+}
+
+void TestStatusBarModel::reducedAndCompactVariants()
+{
+    StatusBarInput input = sevenRepositories();
+    input.dependencyScanInProgress = true;
+    input.dependencyScanCompletedCount = 2;
+    input.dependencyScanTotalCount = 7;
+    const StatusBarContent bar = content(input);
+
+    const StatusBarRow &full = bar.row(StatusBarVariant::Full);
+    QCOMPARE(texts(full.detailPills),
+             QStringList({ "Checking 0 \u00b7 2/7", "Issues 12m ago", "Runners 2/3 \u00b7 1 busy" }));
+
+    const StatusBarRow &reduced = bar.row(StatusBarVariant::Reduced);
+    QCOMPARE(reduced.spacing, 10);
+    QCOMPARE(texts(reduced.healthGroup), QStringList({ "5 healthy", "2 need attention" }));
+    QCOMPARE(texts(reduced.domainGroup), QStringList({ "Git 1", "Issues 3", "Deps 1/1" }));
+    QCOMPARE(texts(reduced.detailPills), QStringList({ "Checking 0 \u00b7 2/7" }));
+    QVERIFY(!reduced.lastScanText);
+    QVERIFY(!reduced.versionText);
+
+    const StatusBarRow &compact = bar.row(StatusBarVariant::Compact);
+    QCOMPARE(compact.spacing, 6);
+    QCOMPARE(texts(compact.healthGroup), QStringList({ "5", "2" }));
+    QCOMPARE(texts(compact.domainGroup), QStringList({ "1", "3", "1/1" }));
+    QVERIFY(compact.detailPills.isEmpty());
+    QVERIFY(!compact.lastScanText);
+    QVERIFY(!compact.versionText);
+
+    // One tooltip for all variants, with the checking line after the dependencies.
+    QVERIFY(bar.tooltip.contains(QStringLiteral("Deps 1 \u00b7 Sync 1\nChecking 0 \u00b7 2/7\nRunners")));
+}
+
+void TestStatusBarModel::pillLooks()
+{
+    StatusBarInput input = sevenRepositories();
+    input.dependencyScanInProgress = true;
+    const StatusBarRow full = row(input, StatusBarVariant::Full);
+    const QList<StatusPill> expected {
+        { "checkmark.circle.fill", "5 healthy", StatusColor::Green, true },
+        { "exclamationmark.triangle.fill", "2 need attention", StatusColor::Orange, true },
+        { "arrow.triangle.branch", "Git 1", StatusColor::Secondary, false },
+        { "exclamationmark.bubble", "Issues 3", StatusColor::Secondary, false },
+        { "shippingbox", "Deps 1 \u00b7 Sync 1", StatusColor::Secondary, false },
+        { "clock.arrow.circlepath", "Checking 0 \u00b7 0/1", StatusColor::Blue, false },
+        { "exclamationmark.bubble", "Issues 12m ago", StatusColor::Secondary, false },
+        { "server.rack", "Runners 2/3 \u00b7 1 busy", StatusColor::Secondary, false },
+    };
+    QCOMPARE(full.healthGroup + full.domainGroup + full.detailPills, expected);
+}
+
+void TestStatusBarModel::noRepositories()
+{
+    StatusBarInput input;
+    input.versionLabel = kVersion;
+    input.now = kNow;
+    const StatusBarContent bar = content(input);
+    for (const StatusBarRow &row : bar.rows) {
+        QCOMPARE(row.healthGroup.size(), 1); // no attention pill
+        QCOMPARE(row.domainGroup.size(), 3);
+    }
+    QCOMPARE(texts(bar.row(StatusBarVariant::Full).healthGroup), QStringList({ "0 healthy" }));
+    QCOMPARE(texts(bar.row(StatusBarVariant::Full).domainGroup),
+             QStringList({ "Git 0", "Issues 0", "Deps 0" }));
+    QCOMPARE(texts(bar.row(StatusBarVariant::Compact).domainGroup), QStringList({ "0", "0", "0" }));
+    QCOMPARE(bar.row(StatusBarVariant::Full).versionText.value_or(QString()), kVersion);
+    QCOMPARE(bar.tooltip,
+             QStringList({ "0 healthy", "0 need attention", "Git 0", "Issues 0", "Deps 0", kVersion })
+                 .join(QLatin1Char('\n')));
+}
+
+void TestStatusBarModel::domainChangesOnlyHealthAndAttention()
+{
+    StatusBarInput input = sevenRepositories();
+    const StatusBarCounts issues = counts(input);
+    input.domainMode = DomainMode::Git;
+    const StatusBarCounts git = counts(input);
+    QCOMPARE(git.healthy, 6);
+    QCOMPARE(git.attention, 1);
+    input.domainMode = DomainMode::Combined;
+    const StatusBarCounts combined = counts(input);
+    QCOMPARE(combined.healthy, 2);
+    QCOMPARE(combined.attention, 5);
+    for (const StatusBarCounts &other : { git, combined }) {
+        QCOMPARE(other.gitAttention, issues.gitAttention);
+        QCOMPARE(other.issueAttention, issues.issueAttention);
+        QCOMPARE(other.dependencyAttention, issues.dependencyAttention);
+        QCOMPARE(other.dependencySyncCount, issues.dependencySyncCount);
+    }
+}
+
+void TestStatusBarModel::dashboardAndCheckingCounts()
+{
+    StatusBarInput input;
+    input.repositories = { R("dashboard").issue(" dependency dashboard\n"),
+                           R("checking").dependencies(R::dependencySummary(DependencyHealth::Checking)) };
+    input.domainMode = DomainMode::Issues;
+    StatusBarCounts result = counts(input);
+    // The dashboard counts as an issue, yet the repository is healthy in the issues domain.
+    QCOMPARE(result.issueAttention, 1);
+    QCOMPARE(result.healthy, 2);
+    // A check in progress is not a dependency problem, but it needs attention in that domain.
+    QCOMPARE(result.dependencyAttention, 0);
+    QCOMPARE(result.dependencyChecking, 1);
+    input.domainMode = DomainMode::Dependencies;
+    result = counts(input);
+    QCOMPARE(result.attention, 1);
+
+    // Attention 0: no attention pill anywhere, but the tooltip keeps its line.
+    input.repositories = { R("clean") };
+    const StatusBarContent bar = content(input);
+    for (const StatusBarRow &row : bar.rows)
+        QCOMPARE(row.healthGroup.size(), 1);
+    QVERIFY(bar.tooltip.split(QLatin1Char('\n')).contains(QStringLiteral("0 need attention")));
+    // No check running: no checking pill and no line, whatever the checking count.
+    input.repositories = { R("checking").dependencies(R::dependencySummary(DependencyHealth::Checking)) };
+    QVERIFY(!content(input).tooltip.contains(QStringLiteral("Checking")));
+    QVERIFY(row(input, StatusBarVariant::Full).detailPills.isEmpty());
+}
+
+void TestStatusBarModel::dependencyTexts_data()
+{
+    QTest::addColumn<int>("attention");
+    QTest::addColumn<int>("sync");
+    QTest::addColumn<QString>("full");
+    QTest::addColumn<QString>("reduced");
+    QTest::addColumn<QString>("compact");
+    QTest::newRow("no sync") << 3 << 0 << "Deps 3"
+                             << "Deps 3"
+                             << "3";
+    QTest::newRow("sync") << 3 << 2 << "Deps 3 \u00b7 Sync 2"
+                          << "Deps 3/2"
+                          << "3/2";
+    QTest::newRow("zero") << 0 << 0 << "Deps 0"
+                          << "Deps 0"
+                          << "0";
+    QTest::newRow("large, no grouping") << 12345 << 1000 << "Deps 12345 \u00b7 Sync 1000"
+                                        << "Deps 12345/1000"
+                                        << "12345/1000";
+}
+
+void TestStatusBarModel::dependencyTexts()
+{
+    QFETCH(int, attention);
+    QFETCH(int, sync);
+    QFETCH(QString, full);
+    QFETCH(QString, reduced);
+    QFETCH(QString, compact);
+    QCOMPARE(dependencyText(attention, sync), full);
+    QCOMPARE(compactDependencyText(attention, sync), reduced);
+    QCOMPARE(compactDependencyNumberText(attention, sync), compact);
+}
+
+void TestStatusBarModel::checkingText()
+{
+    QCOMPARE(StatusBarModel::checkingText(0, 0, 0), QStringLiteral("Checking 0 \u00b7 0/1"));
+    QCOMPARE(StatusBarModel::checkingText(2, 5, 9), QStringLiteral("Checking 2 \u00b7 5/9"));
+    QCOMPARE(StatusBarModel::checkingText(1, 1, 1), QStringLiteral("Checking 1 \u00b7 1/1"));
+}
+
+void TestStatusBarModel::runnerText_data()
+{
+    QTest::addColumn<bool>("monitoring");
+    QTest::addColumn<QList<bool>>("online");
+    QTest::addColumn<QList<bool>>("busy");
+    QTest::addColumn<QString>("expected"); // empty: absent
+    QTest::newRow("monitoring off") << false << QList<bool> { true } << QList<bool> { false } << QString();
+    QTest::newRow("no runners") << true << QList<bool> {} << QList<bool> {} << QString();
+    QTest::newRow("none busy") << true << QList<bool> { true, true, false }
+                               << QList<bool> { false, false, false } << "Runners 2/3";
+    QTest::newRow("busy offline runner counts")
+        << true << QList<bool> { true, true, false } << QList<bool> { false, false, true }
+        << "Runners 2/3 \u00b7 1 busy";
+    QTest::newRow("all offline") << true << QList<bool> { false } << QList<bool> { false } << "Runners 0/1";
+}
+
+void TestStatusBarModel::runnerText()
+{
+    QFETCH(bool, monitoring);
+    QFETCH(QList<bool>, online);
+    QFETCH(QList<bool>, busy);
+    QFETCH(QString, expected);
+    StatusBarInput input;
+    input.showRunnerMonitoring = monitoring;
+    input.now = kNow;
+    for (qsizetype i = 0; i < online.size(); ++i)
+        input.runners.append(runner(online.at(i), busy.at(i), int(i)));
+    const StatusBarCounts c = counts(input);
+    const std::optional<QString> shown = shownRunnerText(input, c);
+    QCOMPARE(shown.value_or(QString()), expected);
+
+    const StatusBarContent bar = content(input);
+    const QStringList fullPills = texts(bar.row(StatusBarVariant::Full).detailPills);
+    if (expected.isEmpty()) {
+        QVERIFY(fullPills.isEmpty());
+        QVERIFY(!bar.tooltip.contains(QStringLiteral("Runners")));
+    } else {
+        QCOMPARE(fullPills, QStringList({ expected }));
+        QVERIFY(bar.tooltip.split(QLatin1Char('\n')).contains(expected));
+    }
+    // Only the full variant shows runners.
+    QVERIFY(bar.row(StatusBarVariant::Reduced).detailPills.isEmpty());
+    QVERIFY(bar.row(StatusBarVariant::Compact).detailPills.isEmpty());
+}
+
+void TestStatusBarModel::issueRefreshOnlyWhileIssuesAreShown()
+{
+    StatusBarInput input = sevenRepositories();
+    input.runners.clear();
+    QVERIFY(issueRefreshTime(input) == input.lastIssueRefresh);
+    QCOMPARE(texts(row(input, StatusBarVariant::Full).detailPills), QStringList({ "Issues 12m ago" }));
+    // Never in the tooltip.
+    QVERIFY(!tooltip(input).contains(QStringLiteral("12m")));
+
+    input.showIssues = false;
+    QVERIFY(!issueRefreshTime(input));
+    QVERIFY(row(input, StatusBarVariant::Full).detailPills.isEmpty());
+
+    input.showIssues = true;
+    input.lastIssueRefresh.reset();
+    QVERIFY(row(input, StatusBarVariant::Full).detailPills.isEmpty());
+}
+
+void TestStatusBarModel::noLastScan()
+{
+    StatusBarInput input = sevenRepositories();
+    input.lastScan.reset();
+    const StatusBarContent bar = content(input);
+    QVERIFY(!bar.row(StatusBarVariant::Full).lastScanText);
+    QCOMPARE(bar.row(StatusBarVariant::Full).versionText.value_or(QString()), kVersion);
+    QVERIFY(!bar.tooltip.contains(QStringLiteral("Last scan")));
+    QVERIFY(bar.tooltip.endsWith(kVersion));
+}
+
+void TestStatusBarModel::relativeAge_data()
+{
+    QTest::addColumn<qint64>("ageSeconds");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("in the future") << qint64(-90) << "0s ago";
+    QTest::newRow("now") << qint64(0) << "0s ago";
+    QTest::newRow("40 s") << qint64(40) << "40s ago";
+    QTest::newRow("59 s") << qint64(59) << "59s ago";
+    QTest::newRow("1 m") << qint64(60) << "1m ago";
+    QTest::newRow("5 m 59 s") << qint64(5 * 60 + 59) << "5m ago";
+    QTest::newRow("59 m") << qint64(59 * 60 + 59) << "59m ago";
+    QTest::newRow("1 h") << qint64(3600) << "1h ago";
+    QTest::newRow("2 h 30 m") << qint64(2 * 3600 + 1800) << "2h ago";
+    QTest::newRow("23 h") << qint64(86399) << "23h ago";
+    QTest::newRow("1 d") << qint64(86400) << "1d ago";
+    QTest::newRow("3 d") << qint64(3 * 86400 + 7200) << "3d ago";
+    QTest::newRow("400 d") << qint64(400 * 86400) << "400d ago";
+}
+
+void TestStatusBarModel::relativeAge()
+{
+    QFETCH(qint64, ageSeconds);
+    QFETCH(QString, expected);
+    const QDateTime then = kNow.addSecs(-ageSeconds);
+    QCOMPARE(relativeAgeText(then, kNow), expected);
+    QCOMPARE(lastScanText(then, kNow), QStringLiteral("Last scan: ") + expected);
+    QCOMPARE(issueRefreshText(then, kNow), QStringLiteral("Issues ") + expected);
+    // The zone of either side does not matter.
+    QCOMPARE(relativeAgeText(then.toOffsetFromUtc(3 * 3600), kNow.toLocalTime()), expected);
+}
+
+void TestStatusBarModel::chooseVariant_data()
+{
+    QTest::addColumn<int>("full");
+    QTest::addColumn<int>("reduced");
+    QTest::addColumn<int>("available");
+    QTest::addColumn<StatusBarVariant>("expected");
+    QTest::newRow("full fits") << 800 << 500 << 900 << StatusBarVariant::Full;
+    QTest::newRow("full fits exactly") << 800 << 500 << 800 << StatusBarVariant::Full;
+    QTest::newRow("reduced fits") << 800 << 500 << 799 << StatusBarVariant::Reduced;
+    QTest::newRow("reduced fits exactly") << 800 << 500 << 500 << StatusBarVariant::Reduced;
+    QTest::newRow("nothing fits") << 800 << 500 << 499 << StatusBarVariant::Compact;
+    QTest::newRow("no width") << 800 << 500 << 0 << StatusBarVariant::Compact;
+}
+
+void TestStatusBarModel::chooseVariant()
+{
+    QFETCH(int, full);
+    QFETCH(int, reduced);
+    QFETCH(int, available);
+    QFETCH(StatusBarVariant, expected);
+    QCOMPARE(StatusBarModel::chooseVariant(full, reduced, available), expected);
+}
+
+QUORVANE_TEST_GUILESS_MAIN(TestStatusBarModel)
+
+#include "tst_statusbarmodel.moc"

@@ -1,0 +1,444 @@
+#include "CaffeinateController.h"
+#include "MenuBarPopover.h"
+#include "common/TestHome.h"
+#include "services/RepositoryScanner.h"
+#include "services/RunnerMonitor.h"
+#include "views/tray/MenuBarController.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMenu>
+#include <QMutex>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QSystemTrayIcon>
+#include <QTest>
+
+#include <atomic>
+
+namespace {
+
+// Keeps nothing awake; stays "running" until terminated.
+class FakeAwakeProcess final : public CaffeinateProcess
+{
+public:
+    QUuid id() const override { return m_id; }
+    bool isRunning() const override { return m_running; }
+    void setTerminationHandler(TerminationHandler handler) override { m_handler = std::move(handler); }
+    void terminate() override
+    {
+        m_running = false;
+        if (m_handler)
+            m_handler();
+    }
+
+private:
+    QUuid m_id = QUuid::createUuid();
+    std::atomic<bool> m_running { true };
+    TerminationHandler m_handler;
+};
+
+class FakeAwakeLauncher final : public CaffeinateLaunching
+{
+public:
+    CaffeinateLaunchResult start(const QStringList &arguments, std::optional<qint32>) override
+    {
+        starts.append(arguments);
+        return { std::make_shared<FakeAwakeProcess>(), {} };
+    }
+    QList<QStringList> starts;
+};
+
+GitRepository repo(const QString &name, bool clean)
+{
+    QList<FileChange> changes;
+    if (!clean)
+        changes.append(FileChange(QStringLiteral("M"), QStringLiteral("file.txt")));
+    return GitRepository(QStringLiteral("/r/") + name, name, QStringLiteral("main"), false,
+                         { GitBranch(QStringLiteral("main"), true) }, {}, {}, {}, {}, changes, 0, {},
+                         GitSyncStatus::upToDate(QStringLiteral("origin/main")), std::nullopt,
+                         DependencySummary::notApplicable(), {}, {});
+}
+
+// Answers the per-repository git scan from a table.
+struct FakeScans
+{
+    QMutex mutex;
+    QHash<QString, GitRepository> snapshots;
+
+    void set(const QList<GitRepository> &repositories)
+    {
+        QMutexLocker lock(&mutex);
+        snapshots.clear();
+        for (const GitRepository &repository : repositories)
+            snapshots.insert(repository.path(), repository);
+    }
+
+    RepositoryScanner::ScanRepositoryHandler handler()
+    {
+        return [this](const QString &path) -> std::optional<GitRepository> {
+            QMutexLocker lock(&mutex);
+            if (!snapshots.contains(path))
+                return std::nullopt;
+            return snapshots.value(path);
+        };
+    }
+};
+
+QStringList menuTexts(QMenu *menu)
+{
+    QStringList texts;
+    for (QAction *action : menu->actions())
+        texts.append(action->isSeparator() ? QStringLiteral("-") : action->text());
+    return texts;
+}
+
+QAction *actionNamed(QMenu *menu, const QString &text)
+{
+    for (QAction *action : menu->actions()) {
+        if (action->text() == text)
+            return action;
+    }
+    return nullptr;
+}
+
+const QString kSettings = QStringLiteral("Settings\u2026");
+const QStringList kCommands { QStringLiteral("-"),
+                              QStringLiteral("Scan Now"),
+                              kSettings,
+                              QStringLiteral("-"),
+                              QStringLiteral("Keep Computer Awake"),
+                              QStringLiteral("Show Dirty Count in Menu Bar"),
+                              QStringLiteral("-"),
+                              QStringLiteral("Quit") };
+
+} // namespace
+
+class TestMenuBarController : public QObject
+{
+    Q_OBJECT
+
+private:
+    FakeScans m_scans;
+    std::shared_ptr<FakeAwakeLauncher> m_launcher;
+    std::unique_ptr<RepositoryScanner> m_scanner;
+    std::unique_ptr<RunnerMonitor> m_runners;
+    std::unique_ptr<CaffeinateController> m_awake;
+    std::unique_ptr<MenuBarController> m_controller;
+    int m_contentBuilt = 0;
+    int m_settingsOpened = 0;
+    int m_quitRequested = 0;
+
+    void makeController(const QList<GitRepository> &repositories)
+    {
+        m_scans.set(repositories);
+        AppConfiguration configuration;
+        for (const GitRepository &repository : repositories)
+            configuration.repoPaths.append(repository.path());
+        RepositoryScanner::Timing timing;
+        timing.queuedRequestDelay = 0.01;
+        m_scanner = std::make_unique<RepositoryScanner>(
+            configuration, false, m_scans.handler(),
+            [](const QString &, GitHubIssueRefreshPolicy) { return GitHubRepoScanResult::skipped(); }, 0.2, 0,
+            timing);
+        m_scanner->setDependencyScanHandler(
+            [](const QString &, bool) { return DependencySummary::notApplicable(); });
+        RepositoryScanner *scanner = m_scanner.get();
+        m_runners = std::make_unique<RunnerMonitor>([scanner] { return scanner->configuration(); });
+        m_launcher = std::make_shared<FakeAwakeLauncher>();
+        m_awake = std::make_unique<CaffeinateController>(m_launcher, std::nullopt);
+        m_controller = std::make_unique<MenuBarController>(
+            m_scanner.get(), m_runners.get(), m_awake.get(),
+            [this](QWidget *parent) {
+                ++m_contentBuilt;
+                auto *content = new QWidget(parent);
+                content->setObjectName(QStringLiteral("content %1").arg(m_contentBuilt));
+                return content;
+            },
+            [this] { ++m_settingsOpened; });
+        m_controller->setQuitHandler([this] { ++m_quitRequested; });
+    }
+
+    // A scan that publishes the fake snapshots, then the queued notifications.
+    void scan()
+    {
+        m_scanner->requestRefresh({ RepositoryRefreshTrigger::Manual, false, false, false, false });
+        QTRY_VERIFY_WITH_TIMEOUT(!m_scanner->isScanning(), 10000);
+        QCoreApplication::processEvents();
+    }
+
+    QStringList currentMenuTexts()
+    {
+        QMenu menu;
+        m_controller->populateContextMenu(&menu);
+        return menuTexts(&menu);
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_contentBuilt = 0;
+        m_settingsOpened = 0;
+        m_quitRequested = 0;
+    }
+
+    void cleanup()
+    {
+        m_controller.reset();
+        m_awake.reset();
+        m_runners.reset();
+        m_scanner.reset();
+    }
+
+    void contextMenuTexts_data()
+    {
+        QTest::addColumn<int>("clean");
+        QTest::addColumn<int>("dirty");
+        QTest::addColumn<QStringList>("expected");
+
+        QTest::newRow("no repositories")
+            << 0 << 0 << (QStringList { QStringLiteral("No repos configured") } + kCommands);
+        QTest::newRow("three clean") << 3 << 0
+                                     << (QStringList { QStringLiteral("3/3 repos clean") } + kCommands);
+        QStringList dirtyNames;
+        for (int i = 1; i <= 10; ++i)
+            dirtyNames.append(QStringLiteral("dirty%1").arg(i, 2, 10, QLatin1Char('0')));
+        QTest::newRow("twelve dirty of fifteen: the first ten names")
+            << 3 << 12
+            << (QStringList { QStringLiteral("3/15 repos clean"), QStringLiteral("-") } + dirtyNames
+                + kCommands);
+        QTest::newRow("one dirty") << 1 << 1
+                                   << (QStringList { QStringLiteral("1/2 repos clean"), QStringLiteral("-"),
+                                                     QStringLiteral("dirty01") }
+                                       + kCommands);
+    }
+
+    void contextMenuTexts()
+    {
+        QFETCH(int, clean);
+        QFETCH(int, dirty);
+        QFETCH(QStringList, expected);
+        QList<GitRepository> repositories;
+        for (int i = 1; i <= clean; ++i)
+            repositories.append(repo(QStringLiteral("clean%1").arg(i, 2, 10, QLatin1Char('0')), true));
+        for (int i = 1; i <= dirty; ++i)
+            repositories.append(repo(QStringLiteral("dirty%1").arg(i, 2, 10, QLatin1Char('0')), false));
+        makeController(repositories);
+        if (!repositories.isEmpty())
+            scan();
+        QCOMPARE(m_scanner->repositories().size(), repositories.size());
+
+        QMenu menu;
+        m_controller->populateContextMenu(&menu);
+        QCOMPARE(menuTexts(&menu), expected);
+        // Summary and names are information, the commands act.
+        const QList<QAction *> actions = menu.actions();
+        const int firstCommand = int(expected.indexOf(QStringLiteral("Scan Now")));
+        for (int i = 0; i < actions.size(); ++i) {
+            if (!actions.at(i)->isSeparator())
+                QCOMPARE(actions.at(i)->isEnabled(), i >= firstCommand);
+        }
+        QCOMPARE(actionNamed(&menu, QStringLiteral("Scan Now"))->shortcut(),
+                 QKeySequence(Qt::CTRL | Qt::Key_R));
+        QCOMPARE(actionNamed(&menu, kSettings)->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Comma));
+        QCOMPARE(actionNamed(&menu, QStringLiteral("Quit"))->shortcut(), QKeySequence(QKeySequence::Quit));
+    }
+
+    void summaryWaitsForPublishedSnapshots()
+    {
+        // Configured but not scanned yet: nothing is published.
+        makeController({ repo(QStringLiteral("a"), true) });
+        QCOMPARE(currentMenuTexts().first(), QStringLiteral("No repos configured"));
+    }
+
+    void checkMarksFollowTheModels()
+    {
+        makeController({});
+        QMenu menu;
+        m_controller->populateContextMenu(&menu);
+        QAction *awake = actionNamed(&menu, QStringLiteral("Keep Computer Awake"));
+        QAction *dirtyCount = actionNamed(&menu, QStringLiteral("Show Dirty Count in Menu Bar"));
+        QVERIFY(awake->isCheckable() && dirtyCount->isCheckable());
+        QVERIFY(!awake->isChecked());
+        QVERIFY(dirtyCount->isChecked());
+
+        awake->trigger();
+        QVERIFY(m_awake->isActive());
+        QCOMPARE(m_launcher->starts.size(), 1);
+        QCOMPARE(m_launcher->starts.first(),
+                 (QStringList { QStringLiteral("-i"), QStringLiteral("-m"), QStringLiteral("-s") }));
+        dirtyCount->trigger();
+        QVERIFY(!m_scanner->configuration().showDirtyCountInMenuBar);
+
+        m_controller->populateContextMenu(&menu);
+        QVERIFY(actionNamed(&menu, QStringLiteral("Keep Computer Awake"))->isChecked());
+        QVERIFY(!actionNamed(&menu, QStringLiteral("Show Dirty Count in Menu Bar"))->isChecked());
+
+        actionNamed(&menu, QStringLiteral("Keep Computer Awake"))->trigger();
+        QVERIFY(!m_awake->isActive());
+    }
+
+    void trayMenuIsRebuiltWhenAboutToShow()
+    {
+        makeController({ repo(QStringLiteral("a"), false) });
+        m_controller->install();
+        QCOMPARE(menuTexts(m_controller->contextMenu()).first(), QStringLiteral("No repos configured"));
+        scan();
+        Q_EMIT m_controller->contextMenu()->aboutToShow();
+        QCOMPARE(
+            menuTexts(m_controller->contextMenu()).mid(0, 3),
+            (QStringList { QStringLiteral("0/1 repos clean"), QStringLiteral("-"), QStringLiteral("a") }));
+    }
+
+    void scanNowSendsOneManualFullRequest()
+    {
+        makeController({ repo(QStringLiteral("a"), true) });
+        QList<RepositoryRefreshRequest> started;
+        connect(m_scanner.get(), &RepositoryScanner::isScanningChanged, this, [&] {
+            if (m_scanner->isScanning())
+                started.append(*m_scanner->activeRefreshRequest());
+        });
+        QMenu menu;
+        m_controller->populateContextMenu(&menu);
+        actionNamed(&menu, QStringLiteral("Scan Now"))->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(!m_scanner->isScanning(), 10000);
+        QTest::qWait(50); // room for a wrongly queued second request
+        const RepositoryRefreshRequest manualWithoutFetch { RepositoryRefreshTrigger::Manual, true, true,
+                                                            true, false };
+        QCOMPARE(started, QList<RepositoryRefreshRequest> { manualWithoutFetch });
+        QVERIFY(!m_scanner->queuedRefreshRequest());
+    }
+
+    void settingsAndQuitCallTheirHandlers()
+    {
+        makeController({});
+        QMenu menu;
+        m_controller->populateContextMenu(&menu);
+        actionNamed(&menu, kSettings)->trigger();
+        QCOMPARE(m_settingsOpened, 1);
+        QCOMPARE(m_quitRequested, 0);
+        actionNamed(&menu, QStringLiteral("Quit"))->trigger();
+        QCOMPARE(m_quitRequested, 1);
+    }
+
+    void iconIsRedrawnOnlyWhenItsStateChanges()
+    {
+        makeController({ repo(QStringLiteral("a"), true), repo(QStringLiteral("b"), false) });
+        QVERIFY(!m_controller->lastRenderedIconState());
+        m_controller->install();
+        QVERIFY(m_controller->isInstalled());
+        QCOMPARE(m_controller->iconRedrawCount(), 1);
+        // Dirty count and runner monitoring on: the runner count is there even at 0.
+        QCOMPARE(m_controller->lastRenderedIconState(), MenuBarIconRenderState(0, 0, false));
+        QVERIFY(!m_controller->trayIcon()->icon().isNull());
+
+        scan();
+        QTRY_COMPARE(m_controller->lastRenderedIconState(), MenuBarIconRenderState(1, 0, false));
+        QCOMPARE(m_controller->iconRedrawCount(), 2);
+
+        // Changes that leave the picture alone: no drawing.
+        m_scanner->setConfiguration(m_scanner->configuration());
+        scan();
+        m_controller->install();
+        QCoreApplication::processEvents();
+        QCOMPARE(m_controller->iconRedrawCount(), 2);
+
+        // Keep-awake is followed on a later pass.
+        m_awake->toggle();
+        QCOMPARE(m_controller->iconRedrawCount(), 2);
+        QTRY_COMPARE(m_controller->lastRenderedIconState(), MenuBarIconRenderState(1, 0, true));
+        QCOMPARE(m_controller->iconRedrawCount(), 3);
+
+        // Runner monitoring off: no runner count.
+        AppConfiguration configuration = m_scanner->configuration();
+        configuration.showRunnerMonitoring = false;
+        m_scanner->setConfiguration(configuration);
+        QCOMPARE(m_controller->iconRedrawCount(), 3);
+        QTRY_COMPARE(m_controller->lastRenderedIconState(), MenuBarIconRenderState(1, std::nullopt, true));
+        QCOMPARE(m_controller->iconRedrawCount(), 4);
+    }
+
+    void hidingTheDirtyCountSavesAndRedrawsAtOnce()
+    {
+        makeController({ repo(QStringLiteral("b"), false) });
+        m_controller->install();
+        scan();
+        QTRY_COMPARE(m_controller->lastRenderedIconState(), MenuBarIconRenderState(1, 0, false));
+        const int before = m_controller->iconRedrawCount();
+
+        m_controller->toggleDirtyCount();
+        // Neither count, whatever the runner setting; drawn before any event is handled.
+        QCOMPARE(m_controller->lastRenderedIconState(), MenuBarIconRenderState(0, std::nullopt, false));
+        QCOMPARE(m_controller->iconRedrawCount(), before + 1);
+        QFile file(AppConfiguration::configFilePath());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(
+            QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("showDirtyCountInMenuBar")),
+            QJsonValue(false));
+        QCoreApplication::processEvents();
+        QCOMPARE(m_controller->iconRedrawCount(), before + 1);
+
+        m_controller->toggleDirtyCount();
+        QCOMPARE(m_controller->lastRenderedIconState(), MenuBarIconRenderState(1, 0, false));
+    }
+
+    void leftClickTogglesThePopoverWithFreshContent()
+    {
+        makeController({});
+        m_controller->togglePopover(); // no tray icon yet: nothing
+        QVERIFY(!m_controller->popover()->isShown());
+        m_controller->install();
+        QSystemTrayIcon *tray = m_controller->trayIcon();
+
+        Q_EMIT tray->activated(QSystemTrayIcon::Context);
+        QVERIFY(!m_controller->popover()->isShown());
+
+        Q_EMIT tray->activated(QSystemTrayIcon::Trigger);
+        QVERIFY(m_controller->popover()->isShown());
+        QCOMPARE(m_contentBuilt, 1);
+        const QSize expected
+            = MenuBarController::preferredPopoverSize(QGuiApplication::primaryScreen()->availableGeometry());
+        QCOMPARE(m_controller->popover()->size(), expected);
+        QCOMPARE(m_controller->popover()->content()->objectName(), QStringLiteral("content 1"));
+        QCOMPARE(m_controller->popover()->content()->size(), expected);
+
+        Q_EMIT tray->activated(QSystemTrayIcon::Trigger);
+        QVERIFY(!m_controller->popover()->isShown());
+        Q_EMIT tray->activated(QSystemTrayIcon::MiddleClick);
+        QVERIFY(!m_controller->popover()->isShown());
+        // A quick second click arrives as a double click and counts as a click.
+        Q_EMIT tray->activated(QSystemTrayIcon::DoubleClick);
+        QVERIFY(m_controller->popover()->isShown());
+        QCOMPARE(m_contentBuilt, 2);
+        QCOMPARE(m_controller->popover()->content()->objectName(), QStringLiteral("content 2"));
+        m_controller->popover()->performClose();
+    }
+
+    void preferredPopoverSize_data()
+    {
+        QTest::addColumn<QRect>("available");
+        QTest::addColumn<QSize>("expected");
+        QTest::newRow("1440 x 875") << QRect(0, 25, 1440, 875) << QSize(1418, 822);
+        QTest::newRow("1920 x 1080") << QRect(0, 0, 1920, 1080) << QSize(1891, 1015);
+        QTest::newRow("smaller than the minimum") << QRect(0, 0, 700, 500) << QSize(760, 560);
+        QTest::newRow("small margins win") << QRect(0, 0, 400, 300) << QSize(760, 560);
+    }
+
+    void preferredPopoverSize()
+    {
+        QFETCH(QRect, available);
+        QFETCH(QSize, expected);
+        QCOMPARE(MenuBarController::preferredPopoverSize(available), expected);
+    }
+
+    void noScreenGivesTheFallbackSize()
+    {
+        QCOMPARE(MenuBarController::preferredPopoverSize(std::nullopt), QSize(1400, 980));
+    }
+};
+
+QUORVANE_TEST_MAIN(TestMenuBarController)
+#include "tst_menubarcontroller.moc"

@@ -1,0 +1,302 @@
+#include "common/TestHome.h"
+#include "views/tray/MenuBarIconRenderer.h"
+
+#include <QApplication>
+#include <QTest>
+
+#include <optional>
+
+namespace {
+
+constexpr int kInk = 40;
+
+using Runs = QList<QPair<int, int>>;
+
+// Bounding box, in pixels, of what is drawn inside `area` (pixels too).
+QRect inkBounds(const QImage &image, const QRect &area)
+{
+    QRect bounds;
+    const QRect clipped = area.intersected(image.rect());
+    for (int y = clipped.top(); y <= clipped.bottom(); ++y) {
+        for (int x = clipped.left(); x <= clipped.right(); ++x) {
+            if (qAlpha(image.pixel(x, y)) > kInk)
+                bounds |= QRect(x, y, 1, 1);
+        }
+    }
+    return bounds;
+}
+
+int maxAlpha(const QImage &image, const QRect &area)
+{
+    int result = 0;
+    const QRect clipped = area.intersected(image.rect());
+    for (int y = clipped.top(); y <= clipped.bottom(); ++y) {
+        for (int x = clipped.left(); x <= clipped.right(); ++x)
+            result = std::max(result, qAlpha(image.pixel(x, y)));
+    }
+    return result;
+}
+
+// Runs of inked columns inside `area`, as [first, last] pairs, left to right.
+Runs inkColumnRuns(const QImage &image, const QRect &area)
+{
+    Runs runs;
+    for (int x = area.left(); x <= area.right(); ++x) {
+        if (inkBounds(image, QRect(x, area.top(), 1, area.height())).isEmpty())
+            continue;
+        if (!runs.isEmpty() && runs.last().second == x - 1)
+            runs.last().second = x;
+        else
+            runs.append({ x, x });
+    }
+    return runs;
+}
+
+std::optional<int> runners(int value)
+{
+    return value < 0 ? std::nullopt : std::optional<int>(value);
+}
+
+} // namespace
+
+class TestMenuBarIconRenderer : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void sizes_data()
+    {
+        QTest::addColumn<int>("git");
+        QTest::addColumn<int>("runner"); // -1: no runner count
+        QTest::addColumn<double>("thickness");
+        QTest::addColumn<double>("dpr");
+        QTest::addColumn<int>("height");
+        QTest::addColumn<bool>("glyphOnly");
+
+        QTest::newRow("glyph only") << 0 << -1 << 22.0 << 1.0 << 22 << true;
+        QTest::newRow("thin bar keeps 18") << 0 << -1 << 16.0 << 1.0 << 18 << true;
+        QTest::newRow("fractional bar rounds up") << 0 << -1 << 21.3 << 1.0 << 22 << true;
+        QTest::newRow("thick bar") << 3 << -1 << 24.0 << 1.0 << 24 << false;
+        QTest::newRow("negative git, no runners") << -4 << -1 << 22.0 << 1.0 << 22 << true;
+        QTest::newRow("zero and zero: two lines") << 0 << 0 << 22.0 << 1.0 << 22 << false;
+        QTest::newRow("one line") << 3 << -1 << 22.0 << 1.0 << 22 << false;
+        QTest::newRow("2x glyph only") << 0 << -1 << 22.0 << 2.0 << 22 << true;
+        QTest::newRow("2x two lines") << 12 << 2 << 22.0 << 2.0 << 22 << false;
+    }
+
+    void sizes()
+    {
+        QFETCH(int, git);
+        QFETCH(int, runner);
+        QFETCH(double, thickness);
+        QFETCH(double, dpr);
+        QFETCH(int, height);
+        QFETCH(bool, glyphOnly);
+
+        const QSize logical = MenuBarIconRenderer::logicalSize(git, runners(runner), thickness);
+        QCOMPARE(logical.height(), height);
+        if (glyphOnly)
+            QCOMPARE(logical.width(), 18);
+        else
+            QVERIFY2(logical.width() > 21, qPrintable(QString::number(logical.width())));
+
+        const auto drawn
+            = MenuBarIconRenderer::render(git, runners(runner), false, Qt::black, dpr, thickness);
+        QCOMPARE(drawn.image.devicePixelRatio(), dpr);
+        QCOMPARE(drawn.image.size(), logical * dpr);
+        QCOMPARE(drawn.image.deviceIndependentSize(), QSizeF(logical));
+
+        // Nothing right of the glyph without counts; ink in the count column with them.
+        const QRect column(int(18 * dpr), 0, drawn.image.width() - int(18 * dpr), drawn.image.height());
+        QCOMPARE(inkBounds(drawn.image, column).isEmpty(), glyphOnly);
+        QVERIFY(!inkBounds(drawn.image, QRect(0, 0, int(18 * dpr), drawn.image.height())).isEmpty());
+    }
+
+    void countColumnIsAsWideAsTheWiderLine()
+    {
+        using MenuBarIconRenderer::logicalSize;
+        QCOMPARE(logicalSize(12, 2).width(), logicalSize(12, std::nullopt).width());
+        QVERIFY(logicalSize(12, std::nullopt).width() > logicalSize(3, std::nullopt).width());
+        QVERIFY(logicalSize(3, 120).width() > logicalSize(3, std::nullopt).width());
+        // Negative counts are drawn as 0.
+        QCOMPARE(logicalSize(-5, -3), logicalSize(0, 0));
+        QCOMPARE(logicalSize(-5, std::nullopt), logicalSize(0, std::nullopt));
+        // 3 + 18 beyond the column, and the column is a whole number of pixels.
+        QCOMPARE(logicalSize(1, std::nullopt).width(), logicalSize(7, std::nullopt).width());
+    }
+
+    void glyphTopFollowsTheBarHeight_data()
+    {
+        QTest::addColumn<double>("thickness");
+        QTest::addColumn<int>("top");
+        QTest::addColumn<int>("bottom");
+        // Glyph top Y = round((H - 18) / 2) + 0.5; ink spans Y + 1.8 - 2.2 to Y + 16.2 + 2.2.
+        QTest::newRow("18, bottom dot clipped") << 18.0 << 0 << 17;
+        QTest::newRow("22") << 22.0 << 2 << 20;
+        QTest::newRow("24") << 24.0 << 3 << 21;
+    }
+
+    void glyphTopFollowsTheBarHeight()
+    {
+        QFETCH(double, thickness);
+        QFETCH(int, top);
+        QFETCH(int, bottom);
+        const QImage image
+            = MenuBarIconRenderer::render(0, std::nullopt, false, Qt::black, 1.0, thickness).image;
+        const QRect bounds = inkBounds(image, image.rect());
+        QCOMPARE(bounds.top(), top);
+        QCOMPARE(bounds.bottom(), bottom);
+        // Trunk at x 6.84, branch end dot reaching 14.04 + 2.2.
+        QVERIFY(bounds.left() >= 4 && bounds.left() <= 5);
+        QCOMPARE(bounds.right(), 16);
+    }
+
+    void oneLineIsCentredWithAFadedSmallerMarker()
+    {
+        const qreal dpr = 4.0;
+        const QImage image = MenuBarIconRenderer::render(3, std::nullopt, false, Qt::black, dpr).image;
+        const QRect column(int(21 * dpr), 0, image.width() - int(21 * dpr), image.height());
+        const Runs runs = inkColumnRuns(image, column);
+        QVERIFY2(runs.size() >= 2, "value and marker");
+        // Left-aligned at the column origin (plus the digit's side bearing).
+        QVERIFY(runs.first().first >= int(21 * dpr) && runs.first().first <= int(22 * dpr));
+
+        const QRect value = inkBounds(
+            image,
+            QRect(runs.first().first, 0, runs.first().second - runs.first().first + 1, image.height()));
+        const QRect marker = inkBounds(
+            image, QRect(runs.last().first, 0, runs.last().second - runs.last().first + 1, image.height()));
+        QVERIFY2(maxAlpha(image, value) >= 250, "value text drawn solid");
+        QVERIFY2(maxAlpha(image, marker) <= int(0.62 * 255) + 3, "marker drawn at 0.62 alpha");
+        QVERIFY(marker.height() < value.height());
+        // Same baseline.
+        QVERIFY(qAbs(marker.bottom() - value.bottom()) <= int(dpr));
+        // The text box is centred over the full height; digits sit a little above its middle.
+        const qreal centre = (value.top() + value.bottom() + 1) / 2.0 / dpr;
+        QVERIFY2(centre > 22 / 2.0 - 3 && centre < 22 / 2.0 + 1, qPrintable(QString::number(centre)));
+    }
+
+    void twoLinesRunnersAboveGit()
+    {
+        const qreal dpr = 2.0;
+        const QImage image = MenuBarIconRenderer::render(12, 2, false, Qt::black, dpr).image;
+        const int half = image.height() / 2;
+        const int left = int(21 * dpr);
+        const QRect top = inkBounds(image, QRect(left, 0, image.width() - left, half));
+        const QRect bottom = inkBounds(image, QRect(left, half, image.width() - left, image.height() - half));
+        QVERIFY(!top.isEmpty());
+        QVERIFY(!bottom.isEmpty());
+        QVERIFY(top.bottom() < half);
+        QVERIFY(bottom.top() >= half);
+        QVERIFY(qAbs(top.left() - bottom.left()) <= int(dpr)); // both left-aligned
+        QVERIFY2(top.right() < bottom.right(), "\"2 R\" is narrower than \"12 G\"");
+        // Nothing reaches the right edge.
+        QVERIFY(bottom.right() < image.width() - 1);
+
+        // Zero and zero still draws both lines.
+        const QImage zeros = MenuBarIconRenderer::render(0, 0, false, Qt::black, dpr).image;
+        QVERIFY(!inkBounds(zeros, QRect(left, 0, zeros.width() - left, half)).isEmpty());
+        QVERIFY(!inkBounds(zeros, QRect(left, half, zeros.width() - left, half)).isEmpty());
+    }
+
+    void templateImageIsBlackOnly()
+    {
+        const auto drawn = MenuBarIconRenderer::render(5, 1, false, Qt::white, 2.0);
+        QVERIFY(drawn.isTemplate);
+        for (int y = 0; y < drawn.image.height(); ++y) {
+            for (int x = 0; x < drawn.image.width(); ++x) {
+                const QRgb pixel = drawn.image.pixel(x, y);
+                QVERIFY(qRed(pixel) == 0 && qGreen(pixel) == 0 && qBlue(pixel) == 0);
+            }
+        }
+    }
+
+    void keepAwakeDrawsInTheLabelColourWithAGreenDot()
+    {
+        const qreal dpr = 2.0;
+        const auto drawn = MenuBarIconRenderer::render(0, std::nullopt, true, Qt::white, dpr);
+        QVERIFY(!drawn.isTemplate);
+        const qreal glyphTop = 2.5;
+        const auto at = [&](qreal x, qreal y) {
+            return drawn.image.pixelColor(int(x * dpr), int(y * dpr));
+        };
+        const QColor green = MenuBarIconRenderer::awakeColor();
+        const QColor bottomDot = at(6.84, glyphTop + 16.2);
+        QCOMPARE(bottomDot.rgb(), green.rgb());
+        QCOMPARE(at(6.84, glyphTop + 1.8).rgb(), QColor(Qt::white).rgb()); // top dot
+        QCOMPARE(at(6.84, glyphTop + 8.64).rgb(), QColor(Qt::white).rgb()); // fork
+        QCOMPARE(at(14.04, glyphTop + 3.96).rgb(), QColor(Qt::white).rgb()); // branch end
+
+        // Green nowhere but the bottom dot.
+        for (int y = 0; y < drawn.image.height(); ++y) {
+            for (int x = 0; x < drawn.image.width(); ++x) {
+                const QColor pixel = drawn.image.pixelColor(x, y);
+                if (pixel.alpha() < 200 || pixel.green() <= pixel.red() + 40)
+                    continue;
+                QVERIFY2(qAbs(x / dpr - 6.84) <= 2.3 && qAbs(y / dpr - (glyphTop + 16.2)) <= 2.3,
+                         qPrintable(QStringLiteral("green at %1,%2").arg(x).arg(y)));
+            }
+        }
+        const auto off = MenuBarIconRenderer::render(0, std::nullopt, false, Qt::white, dpr);
+        QCOMPARE(off.image.pixelColor(int(6.84 * dpr), int((glyphTop + 16.2) * dpr)).rgb(),
+                 QColor(Qt::black).rgb());
+    }
+
+    void renderStateOverloadMatches()
+    {
+        const MenuBarIconRenderState state(4, 2, true);
+        QCOMPARE(MenuBarIconRenderer::render(state, Qt::white, 2.0).image,
+                 MenuBarIconRenderer::render(4, 2, true, Qt::white, 2.0).image);
+    }
+
+    void renderStateEquality()
+    {
+        QCOMPARE(MenuBarIconRenderState(3, std::nullopt, false),
+                 MenuBarIconRenderState(3, std::nullopt, false));
+        QVERIFY(MenuBarIconRenderState(3, 0, false) != MenuBarIconRenderState(3, std::nullopt, false));
+        QVERIFY(MenuBarIconRenderState(3, 1, false) != MenuBarIconRenderState(3, 2, false));
+        QVERIFY(MenuBarIconRenderState(3, 1, false) != MenuBarIconRenderState(3, 1, true));
+        QVERIFY(MenuBarIconRenderState(3, 1, false) != MenuBarIconRenderState(4, 1, false));
+    }
+
+    void tintingKeepsTheShape()
+    {
+        const QImage image = MenuBarIconRenderer::render(3, std::nullopt, false).image;
+        const QImage red = MenuBarIconRenderer::tinted(image, Qt::red);
+        QCOMPARE(red.size(), image.size());
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor pixel = red.pixelColor(x, y);
+                QCOMPARE(pixel.alpha(), qAlpha(image.pixel(x, y)));
+                if (pixel.alpha() == 255)
+                    QCOMPARE(pixel.rgb(), QColor(Qt::red).rgb());
+            }
+        }
+    }
+
+    void iconCarriesBothScales()
+    {
+        const QIcon icon
+            = MenuBarIconRenderer::icon(MenuBarIconRenderState(3, std::nullopt, false), Qt::white);
+        const QSize logical = MenuBarIconRenderer::logicalSize(3, std::nullopt);
+        QCOMPARE(icon.pixmap(logical, 1.0).size(), logical);
+        QCOMPARE(icon.pixmap(logical, 2.0).size(), logical * 2);
+        // Tinted with the foreground.
+        const QImage image = icon.pixmap(logical, 2.0).toImage();
+        const QRect bounds = inkBounds(image, image.rect());
+        QVERIFY(!bounds.isEmpty());
+        bool sawWhite = false;
+        for (int y = bounds.top(); y <= bounds.bottom() && !sawWhite; ++y) {
+            for (int x = bounds.left(); x <= bounds.right(); ++x) {
+                if (image.pixelColor(x, y) == QColor(Qt::white)) {
+                    sawWhite = true;
+                    break;
+                }
+            }
+        }
+        QVERIFY(sawWhite);
+    }
+};
+
+QUORVANE_TEST_MAIN(TestMenuBarIconRenderer)
+#include "tst_menubariconrenderer.moc"
