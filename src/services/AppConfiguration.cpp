@@ -1,6 +1,7 @@
 #include "services/AppConfiguration.h"
 
 #include "models/HomePath.h"
+#include "platform/AtomicFileWriter.h"
 #include "services/RepositoryDiscovery.h"
 
 #include <QFile>
@@ -9,7 +10,6 @@
 #include <QJsonDocument>
 #include <QJsonParseError>
 #include <QJsonValue>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <cmath>
@@ -363,16 +363,8 @@ bool AppConfiguration::save() const
         return fail(QStringLiteral("cannot encode a non-finite backdrop opacity"));
     const QByteArray bytes = QJsonDocument(toJson()).toJson(QJsonDocument::Indented);
 
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return fail(file.errorString());
-    if (file.write(bytes) != bytes.size()) {
-        const QString why = file.errorString();
-        file.cancelWriting();
-        return fail(why);
-    }
-    if (!file.commit())
-        return fail(file.errorString());
+    if (const std::optional<QString> error = AtomicFileWriter::write(path, bytes))
+        return fail(*error);
     return true;
 }
 

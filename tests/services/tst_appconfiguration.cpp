@@ -1,5 +1,7 @@
+#include "common/FullFileSystem.h"
 #include "common/StdoutCapture.h"
 #include "common/TestHome.h"
+#include "platform/AtomicFileWriter.h"
 #include "services/AppConfiguration.h"
 
 #include <QDir>
@@ -384,6 +386,50 @@ private Q_SLOTS:
         else
             QCOMPARE(QDir(QFileInfo(path).absolutePath()).entryList(QDir::Files | QDir::Hidden),
                      QStringList());
+    }
+
+    void fullDiskKeepsTheOldFile_data()
+    {
+        QTest::addColumn<bool>("realFileSystem");
+        QTest::newRow("full tmpfs") << true;
+        QTest::newRow("writes fail like /dev/full") << false;
+    }
+
+    void fullDiskKeepsTheOldFile()
+    {
+        QFETCH(bool, realFileSystem);
+        QVERIFY(QDir().mkpath(configDir()));
+        std::unique_ptr<FullFileSystem> disk;
+        if (realFileSystem) {
+            QString why;
+            disk = FullFileSystem::mountOver(configDir(), &why);
+            if (!disk)
+                QSKIP(qPrintable(QStringLiteral("cannot mount a small file system here: ") + why));
+        }
+        AppConfiguration original;
+        original.repoPaths = { QStringLiteral("~/r01"), QStringLiteral("~/r02") };
+        QVERIFY(original.save());
+        const QByteArray before = readAll(configFile());
+        if (disk)
+            QVERIFY(disk->fill());
+        else
+            AtomicFileWriter::setWriteDeviceForTesting(QStringLiteral("/dev/full"));
+        const QStringList entriesBefore
+            = QDir(configDir()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+
+        AppConfiguration changed = original;
+        changed.repoPaths.append(QStringLiteral("~/r03"));
+        StdoutCapture capture;
+        const bool saved = changed.save();
+        AtomicFileWriter::setWriteDeviceForTesting(QString());
+        const QString out = QString::fromUtf8(capture.take());
+        QVERIFY(!saved);
+        QVERIFY2(out.startsWith(QStringLiteral("Failed to save config: ")), qPrintable(out));
+        QVERIFY2(out.contains(QStringLiteral("No space left on device")), qPrintable(out));
+        QCOMPARE(readAll(configFile()), before);
+        QCOMPARE(QDir(configDir()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 entriesBefore);
+        QCOMPARE(AppConfiguration::load().repoPaths, original.repoPaths);
     }
 
     void saveRefusesNonFiniteOpacity()
