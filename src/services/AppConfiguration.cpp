@@ -1,6 +1,7 @@
 #include "services/AppConfiguration.h"
 
 #include "models/HomePath.h"
+#include "models/JsonRead.h"
 #include "platform/AtomicFileWriter.h"
 #include "services/RepositoryDiscovery.h"
 
@@ -15,7 +16,6 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <limits>
 #include <system_error>
 
 namespace {
@@ -100,20 +100,21 @@ public:
         out = value.toBool();
     }
 
-    void read(const char *key, int &out)
+    void read(const char *key, qint64 &out)
     {
         const QJsonValue value = present(key);
         if (value.isUndefined())
             return;
         if (!value.isDouble())
             return mismatch(key, QStringLiteral("an integer"), value);
-        const double number = value.toDouble();
-        if (!std::isfinite(number) || number != std::trunc(number))
-            return fail(key, QStringLiteral("expected an integer, found %1").arg(number));
-        if (number < double(std::numeric_limits<int>::min())
-            || number > double(std::numeric_limits<int>::max()))
-            return fail(key, QStringLiteral("the integer %1 is out of range").arg(number, 0, 'f', 0));
-        out = int(number);
+        const std::optional<qint64> number = JsonRead::integer(value);
+        if (!number) {
+            const double found = value.toDouble();
+            if (std::isfinite(found) && found == std::trunc(found))
+                return fail(key, QStringLiteral("the integer %1 is out of range").arg(found, 0, 'f', 0));
+            return fail(key, QStringLiteral("expected an integer, found %1").arg(found));
+        }
+        out = *number;
     }
 
     void read(const char *key, double &out)

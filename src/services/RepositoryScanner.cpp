@@ -475,7 +475,7 @@ void RepositoryScanner::startPeriodicScan()
 {
     delete m_scanTimer;
     m_scanTimer = nullptr;
-    const int minutes = m_configuration.scanIntervalMinutes;
+    const qint64 minutes = m_configuration.scanIntervalMinutes;
     if (minutes < 1)
         return;
     // Clamped before it is multiplied: anything beyond what a timer can hold (about 24 days)

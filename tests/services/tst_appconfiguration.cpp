@@ -151,6 +151,11 @@ private Q_SLOTS:
         QTest::newRow("integral number written with a fraction")
             << QByteArray(R"({"scanIntervalMinutes": 45.0})") << true
             << object(R"({"scanIntervalMinutes": 45})");
+        QTest::newRow("integers beyond 32 bits")
+            << QByteArray(R"({"scanIntervalMinutes": 5000000000, "runnerRefreshIntervalSeconds": 1e12})")
+            << true
+            << object(
+                   R"({"scanIntervalMinutes": 5000000000, "runnerRefreshIntervalSeconds": 1000000000000})");
         QTest::newRow("opacities clamped")
             << QByteArray(R"({"appBackdropOpacity": 1.5, "popoverBackdropOpacity": -0.2})") << true
             << object(R"({"appBackdropOpacity": 1, "popoverBackdropOpacity": 0})");
@@ -170,8 +175,8 @@ private Q_SLOTS:
             << QByteArray(R"({"runnerRepoSlugs": [null]})") << false << QJsonObject();
         QTest::newRow("fractional integer")
             << QByteArray(R"({"scanIntervalMinutes": 2.5})") << false << QJsonObject();
-        QTest::newRow("integer too large")
-            << QByteArray(R"({"runnerRefreshIntervalSeconds": 1e12})") << false << QJsonObject();
+        QTest::newRow("integer beyond 64 bits")
+            << QByteArray(R"({"runnerRefreshIntervalSeconds": 1e19})") << false << QJsonObject();
         QTest::newRow("integer as text")
             << QByteArray(R"({"scanIntervalMinutes": "30"})") << false << QJsonObject();
         QTest::newRow("opacity as text")
@@ -334,6 +339,31 @@ private Q_SLOTS:
         QCOMPARE(loaded.toJson(), config.toJson());
         QCOMPARE(loaded.repoPaths, config.repoPaths);
         QCOMPARE(loaded.appMode, AppConfiguration::AppMode::Regular);
+    }
+
+    void largeIntegersKeepTheRepositories()
+    {
+        const QByteArray content = R"({"repoPaths": ["~/r01", "/abs/r02"], "scanIntervalMinutes": 5000000000,
+                                        "runnerRefreshIntervalSeconds": -9223372036854775807})";
+        QVERIFY(writeAll(configFile(), content));
+        StdoutCapture capture;
+        AppConfiguration config = AppConfiguration::load();
+        QCOMPARE(capture.take(), QByteArray());
+        QCOMPARE(config.repoPaths, (QStringList { QStringLiteral("~/r01"), QStringLiteral("/abs/r02") }));
+        QCOMPARE(config.scanIntervalMinutes, Q_INT64_C(5000000000));
+        QCOMPARE(config.runnerRefreshIntervalSeconds, -Q_INT64_C(9223372036854775807));
+        QCOMPARE(corruptBackups(configDir()), QStringList());
+
+        config.showTags = false;
+        QVERIFY(config.save());
+        const QByteArray saved = readAll(configFile());
+        QVERIFY2(saved.contains("\"scanIntervalMinutes\": 5000000000,"), saved.constData());
+        QVERIFY2(saved.contains("\"runnerRefreshIntervalSeconds\": -9223372036854775807,"),
+                 saved.constData());
+        const AppConfiguration reloaded = AppConfiguration::load();
+        QCOMPARE(reloaded.scanIntervalMinutes, Q_INT64_C(5000000000));
+        QCOMPARE(reloaded.runnerRefreshIntervalSeconds, -Q_INT64_C(9223372036854775807));
+        QCOMPARE(reloaded.repoPaths, config.repoPaths);
     }
 
     void partialFileIsCompletedBySave()

@@ -460,7 +460,16 @@ private Q_SLOTS:
         configuration.scanIntervalMinutes = INT_MAX; // clamped, never overflows
         scanner->setConfiguration(configuration);
         scanner->startPeriodicScan();
-        QVERIFY(scanner->scanTimerIntervalMs() > 0);
+        const int longest = scanner->scanTimerIntervalMs();
+        QVERIFY(longest > 0);
+        // Values beyond 32 bits wait just as long; none wraps round to a short or absent timer.
+        for (const qint64 minutes :
+             { Q_INT64_C(4294967295), Q_INT64_C(5000000000), Q_INT64_C(0x7fffffffffffffff) }) {
+            configuration.scanIntervalMinutes = minutes;
+            scanner->setConfiguration(configuration);
+            scanner->startPeriodicScan();
+            QCOMPARE(scanner->scanTimerIntervalMs(), longest);
+        }
     }
 
     void removingARepositoryMatchesItsExpandedPath()
