@@ -486,6 +486,33 @@ private Q_SLOTS:
         QCOMPARE(scanner->configuration().repoPaths.last(), home + QStringLiteral("/z"));
     }
 
+    void spellingsOfOneDirectoryAreOneRepository()
+    {
+        FakeScans scans;
+        const QString home = QDir::homePath();
+        const QString full = home + QStringLiteral("/r01");
+        const QStringList spellings { QStringLiteral("~/r01"), full + QLatin1Char('/'),
+                                      home + QStringLiteral("/./r01"), home + QStringLiteral("//r01") };
+        // Each spelling would scan as the path it names.
+        for (const QString &spelling : spellings)
+            scans.snapshots.insert(spelling, makeRepo(spelling == spellings.first() ? full : spelling));
+        auto scanner = makeScanner(scans, nullptr, spellings);
+        scanOnce(*scanner);
+        QCOMPARE(scanner->repositories().size(), 1);
+        QCOMPARE(scanner->repositories().first().path(), full);
+        QCOMPARE(scans.totalCalls(), 1);
+
+        for (const QString &spelling :
+             QStringList { full + QStringLiteral("/"), home + QStringLiteral("/x/../r01"),
+                           QStringLiteral("~/./r01/") }) {
+            scanner->addRepo(spelling);
+            QCOMPARE(scanner->configuration().repoPaths.size(), 4);
+        }
+        QTRY_VERIFY(!scanner->isScanning());
+        scanner->addRepo(QStringLiteral("~/r02/"));
+        QCOMPARE(scanner->configuration().repoPaths.last(), home + QStringLiteral("/r02"));
+    }
+
     void bridgeEventsEditIssuesInPlace_data()
     {
         QTest::addColumn<QString>("event");
