@@ -1,6 +1,8 @@
 #include "services/AppConfiguration.h"
 
 #include "models/HomePath.h"
+#include "models/JsonRead.h"
+#include "platform/AtomicFileWriter.h"
 #include "services/RepositoryDiscovery.h"
 
 #include <QFile>
@@ -9,13 +11,11 @@
 #include <QJsonDocument>
 #include <QJsonParseError>
 #include <QJsonValue>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <limits>
 #include <system_error>
 
 namespace {
@@ -100,20 +100,21 @@ public:
         out = value.toBool();
     }
 
-    void read(const char *key, int &out)
+    void read(const char *key, qint64 &out)
     {
         const QJsonValue value = present(key);
         if (value.isUndefined())
             return;
         if (!value.isDouble())
             return mismatch(key, QStringLiteral("an integer"), value);
-        const double number = value.toDouble();
-        if (!std::isfinite(number) || number != std::trunc(number))
-            return fail(key, QStringLiteral("expected an integer, found %1").arg(number));
-        if (number < double(std::numeric_limits<int>::min())
-            || number > double(std::numeric_limits<int>::max()))
-            return fail(key, QStringLiteral("the integer %1 is out of range").arg(number, 0, 'f', 0));
-        out = int(number);
+        const std::optional<qint64> number = JsonRead::integer(value);
+        if (!number) {
+            const double found = value.toDouble();
+            if (std::isfinite(found) && found == std::trunc(found))
+                return fail(key, QStringLiteral("the integer %1 is out of range").arg(found, 0, 'f', 0));
+            return fail(key, QStringLiteral("expected an integer, found %1").arg(found));
+        }
+        out = *number;
     }
 
     void read(const char *key, double &out)
@@ -363,16 +364,8 @@ bool AppConfiguration::save() const
         return fail(QStringLiteral("cannot encode a non-finite backdrop opacity"));
     const QByteArray bytes = QJsonDocument(toJson()).toJson(QJsonDocument::Indented);
 
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return fail(file.errorString());
-    if (file.write(bytes) != bytes.size()) {
-        const QString why = file.errorString();
-        file.cancelWriting();
-        return fail(why);
-    }
-    if (!file.commit())
-        return fail(file.errorString());
+    if (const std::optional<QString> error = AtomicFileWriter::write(path, bytes))
+        return fail(*error);
     return true;
 }
 

@@ -23,7 +23,7 @@ public:
     QStringList repoPaths;
     QStringList scanDirectories = defaultScanDirectories();
     QStringList discoveryIgnorePaths;
-    int scanIntervalMinutes = 30;
+    qint64 scanIntervalMinutes = 30;
     bool showRemoteBranches = true;
     bool showTags = true;
     bool showDirtyCountInMenuBar = true;
@@ -33,7 +33,7 @@ public:
     bool showRunnerMonitoring = true;
     QStringList runnerRepoSlugs;
     QString runnerNamePrefix;
-    int runnerRefreshIntervalSeconds = 10;
+    qint64 runnerRefreshIntervalSeconds = 10;
     AppMode appMode = AppMode::MenuBarOnly;
     double appBackdropOpacity = 0.78;
     double popoverBackdropOpacity = 0.55;

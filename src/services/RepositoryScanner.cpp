@@ -27,7 +27,8 @@ QString expanded(const QString &path)
     return HomePath::expandTilde(path);
 }
 
-// The form two configured paths are compared in when the user removes one.
+// The form two configured paths are compared in: "~" expanded, "." and ".." resolved and
+// redundant slashes dropped.
 QString standardized(const QString &path)
 {
     return QDir::cleanPath(expanded(path));
@@ -184,15 +185,16 @@ void RepositoryScanner::startFullScan(const RepositoryRefreshRequest &request)
     m_pendingFileSystemFullScan = false;
     m_queuedRefreshRequest.reset();
 
-    // One entry per repository: a path configured twice, also as "~/x" and its full form, is
-    // scanned once.
+    // One entry per repository: a path configured twice, also as "~/x", "<home>/x/" or
+    // "<home>/./x", is scanned once. An untidy spelling is scanned as its clean form, so the
+    // snapshot's path matches the entry it is merged under.
     QStringList configuredPaths;
     QStringList expandedPaths;
     for (const QString &path : std::as_const(m_configuration.repoPaths)) {
-        const QString full = expanded(path);
+        const QString full = standardized(path);
         if (expandedPaths.contains(full))
             continue;
-        configuredPaths.append(path);
+        configuredPaths.append(expanded(path) == full ? path : full);
         expandedPaths.append(full);
     }
 
@@ -475,7 +477,7 @@ void RepositoryScanner::startPeriodicScan()
 {
     delete m_scanTimer;
     m_scanTimer = nullptr;
-    const int minutes = m_configuration.scanIntervalMinutes;
+    const qint64 minutes = m_configuration.scanIntervalMinutes;
     if (minutes < 1)
         return;
     // Clamped before it is multiplied: anything beyond what a timer can hold (about 24 days)
@@ -670,8 +672,10 @@ void RepositoryScanner::refreshDependenciesForRepo(const QString &path)
 
 void RepositoryScanner::addRepo(const QString &path)
 {
-    const QString full = expanded(path);
-    if (m_configuration.repoPaths.contains(full))
+    // Another spelling of a configured directory is no new repository.
+    const QString full = standardized(path);
+    if (std::any_of(m_configuration.repoPaths.cbegin(), m_configuration.repoPaths.cend(),
+                    [&](const QString &entry) { return standardized(entry) == full; }))
         return;
     m_configuration.repoPaths.append(full);
     Q_EMIT configurationChanged();

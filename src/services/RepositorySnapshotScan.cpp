@@ -9,6 +9,7 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
 #include <thread>
 
 namespace RepositorySnapshotScan {
@@ -111,6 +112,11 @@ std::optional<GitRepository> scanRepositoryImpl(const QString &configuredPath, i
     if (!branchOutput)
         return retryPoint(QStringLiteral("branch enumeration failed"));
     const QList<GitBranch> branches = GitOutputParsers::parseLocalBranches(*branchOutput);
+    // The card leaves out git's "(HEAD detached at …)" entry, but a listing that holds it is
+    // consistent: a detached HEAD with no local branch is a normal state, not a glitch.
+    const bool gitListedEntries = std::any_of(branchOutput->cbegin(), branchOutput->cend(), [](QChar c) {
+        return c != QLatin1Char('\n') && c != QLatin1Char('\t');
+    });
 
     const std::optional<QString> bareOutput = git(isBareArgs(), false);
     if (!bareOutput)
@@ -164,12 +170,12 @@ std::optional<GitRepository> scanRepositoryImpl(const QString &configuredPath, i
                 .value_or(QString()));
     }
 
-    if (isDetachedHead && branches.isEmpty() && retryCount < 1) {
+    if (isDetachedHead && !gitListedEntries && retryCount < 1) {
         return retry(QStringLiteral("INCONSISTENT ") + name + QStringLiteral(": detached HEAD but 0 branches")
                          + kDash + QStringLiteral("retrying in 500ms") + attempt,
                      kInconsistentRetryDelay);
     }
-    if (branches.isEmpty()) {
+    if (!gitListedEntries) {
         ScanLog::write(QStringLiteral("WARNING ") + name + QStringLiteral(": 0 branches, isDetached=")
                        + (isDetachedHead ? QStringLiteral("true") : QStringLiteral("false"))
                        + QStringLiteral(", currentBranch=") + currentBranch);

@@ -1,5 +1,7 @@
+#include "common/FullFileSystem.h"
 #include "common/StdoutCapture.h"
 #include "common/TestHome.h"
+#include "platform/AtomicFileWriter.h"
 #include "services/AppConfiguration.h"
 
 #include <QDir>
@@ -149,6 +151,11 @@ private Q_SLOTS:
         QTest::newRow("integral number written with a fraction")
             << QByteArray(R"({"scanIntervalMinutes": 45.0})") << true
             << object(R"({"scanIntervalMinutes": 45})");
+        QTest::newRow("integers beyond 32 bits")
+            << QByteArray(R"({"scanIntervalMinutes": 5000000000, "runnerRefreshIntervalSeconds": 1e12})")
+            << true
+            << object(
+                   R"({"scanIntervalMinutes": 5000000000, "runnerRefreshIntervalSeconds": 1000000000000})");
         QTest::newRow("opacities clamped")
             << QByteArray(R"({"appBackdropOpacity": 1.5, "popoverBackdropOpacity": -0.2})") << true
             << object(R"({"appBackdropOpacity": 1, "popoverBackdropOpacity": 0})");
@@ -168,8 +175,8 @@ private Q_SLOTS:
             << QByteArray(R"({"runnerRepoSlugs": [null]})") << false << QJsonObject();
         QTest::newRow("fractional integer")
             << QByteArray(R"({"scanIntervalMinutes": 2.5})") << false << QJsonObject();
-        QTest::newRow("integer too large")
-            << QByteArray(R"({"runnerRefreshIntervalSeconds": 1e12})") << false << QJsonObject();
+        QTest::newRow("integer beyond 64 bits")
+            << QByteArray(R"({"runnerRefreshIntervalSeconds": 1e19})") << false << QJsonObject();
         QTest::newRow("integer as text")
             << QByteArray(R"({"scanIntervalMinutes": "30"})") << false << QJsonObject();
         QTest::newRow("opacity as text")
@@ -334,6 +341,31 @@ private Q_SLOTS:
         QCOMPARE(loaded.appMode, AppConfiguration::AppMode::Regular);
     }
 
+    void largeIntegersKeepTheRepositories()
+    {
+        const QByteArray content = R"({"repoPaths": ["~/r01", "/abs/r02"], "scanIntervalMinutes": 5000000000,
+                                        "runnerRefreshIntervalSeconds": -9223372036854775807})";
+        QVERIFY(writeAll(configFile(), content));
+        StdoutCapture capture;
+        AppConfiguration config = AppConfiguration::load();
+        QCOMPARE(capture.take(), QByteArray());
+        QCOMPARE(config.repoPaths, (QStringList { QStringLiteral("~/r01"), QStringLiteral("/abs/r02") }));
+        QCOMPARE(config.scanIntervalMinutes, Q_INT64_C(5000000000));
+        QCOMPARE(config.runnerRefreshIntervalSeconds, -Q_INT64_C(9223372036854775807));
+        QCOMPARE(corruptBackups(configDir()), QStringList());
+
+        config.showTags = false;
+        QVERIFY(config.save());
+        const QByteArray saved = readAll(configFile());
+        QVERIFY2(saved.contains("\"scanIntervalMinutes\": 5000000000,"), saved.constData());
+        QVERIFY2(saved.contains("\"runnerRefreshIntervalSeconds\": -9223372036854775807,"),
+                 saved.constData());
+        const AppConfiguration reloaded = AppConfiguration::load();
+        QCOMPARE(reloaded.scanIntervalMinutes, Q_INT64_C(5000000000));
+        QCOMPARE(reloaded.runnerRefreshIntervalSeconds, -Q_INT64_C(9223372036854775807));
+        QCOMPARE(reloaded.repoPaths, config.repoPaths);
+    }
+
     void partialFileIsCompletedBySave()
     {
         QVERIFY(
@@ -384,6 +416,50 @@ private Q_SLOTS:
         else
             QCOMPARE(QDir(QFileInfo(path).absolutePath()).entryList(QDir::Files | QDir::Hidden),
                      QStringList());
+    }
+
+    void fullDiskKeepsTheOldFile_data()
+    {
+        QTest::addColumn<bool>("realFileSystem");
+        QTest::newRow("full tmpfs") << true;
+        QTest::newRow("writes fail like /dev/full") << false;
+    }
+
+    void fullDiskKeepsTheOldFile()
+    {
+        QFETCH(bool, realFileSystem);
+        QVERIFY(QDir().mkpath(configDir()));
+        std::unique_ptr<FullFileSystem> disk;
+        if (realFileSystem) {
+            QString why;
+            disk = FullFileSystem::mountOver(configDir(), &why);
+            if (!disk)
+                QSKIP(qPrintable(QStringLiteral("cannot mount a small file system here: ") + why));
+        }
+        AppConfiguration original;
+        original.repoPaths = { QStringLiteral("~/r01"), QStringLiteral("~/r02") };
+        QVERIFY(original.save());
+        const QByteArray before = readAll(configFile());
+        if (disk)
+            QVERIFY(disk->fill());
+        else
+            AtomicFileWriter::setWriteDeviceForTesting(QStringLiteral("/dev/full"));
+        const QStringList entriesBefore
+            = QDir(configDir()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+
+        AppConfiguration changed = original;
+        changed.repoPaths.append(QStringLiteral("~/r03"));
+        StdoutCapture capture;
+        const bool saved = changed.save();
+        AtomicFileWriter::setWriteDeviceForTesting(QString());
+        const QString out = QString::fromUtf8(capture.take());
+        QVERIFY(!saved);
+        QVERIFY2(out.startsWith(QStringLiteral("Failed to save config: ")), qPrintable(out));
+        QVERIFY2(out.contains(QStringLiteral("No space left on device")), qPrintable(out));
+        QCOMPARE(readAll(configFile()), before);
+        QCOMPARE(QDir(configDir()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 entriesBefore);
+        QCOMPARE(AppConfiguration::load().repoPaths, original.repoPaths);
     }
 
     void saveRefusesNonFiniteOpacity()

@@ -460,7 +460,16 @@ private Q_SLOTS:
         configuration.scanIntervalMinutes = INT_MAX; // clamped, never overflows
         scanner->setConfiguration(configuration);
         scanner->startPeriodicScan();
-        QVERIFY(scanner->scanTimerIntervalMs() > 0);
+        const int longest = scanner->scanTimerIntervalMs();
+        QVERIFY(longest > 0);
+        // Values beyond 32 bits wait just as long; none wraps round to a short or absent timer.
+        for (const qint64 minutes :
+             { Q_INT64_C(4294967295), Q_INT64_C(5000000000), Q_INT64_C(0x7fffffffffffffff) }) {
+            configuration.scanIntervalMinutes = minutes;
+            scanner->setConfiguration(configuration);
+            scanner->startPeriodicScan();
+            QCOMPARE(scanner->scanTimerIntervalMs(), longest);
+        }
     }
 
     void removingARepositoryMatchesItsExpandedPath()
@@ -475,6 +484,33 @@ private Q_SLOTS:
         QCOMPARE(scanner->configuration().repoPaths, QStringList { home + QStringLiteral("/y") });
         scanner->addRepo(QStringLiteral("~/z"));
         QCOMPARE(scanner->configuration().repoPaths.last(), home + QStringLiteral("/z"));
+    }
+
+    void spellingsOfOneDirectoryAreOneRepository()
+    {
+        FakeScans scans;
+        const QString home = QDir::homePath();
+        const QString full = home + QStringLiteral("/r01");
+        const QStringList spellings { QStringLiteral("~/r01"), full + QLatin1Char('/'),
+                                      home + QStringLiteral("/./r01"), home + QStringLiteral("//r01") };
+        // Each spelling would scan as the path it names.
+        for (const QString &spelling : spellings)
+            scans.snapshots.insert(spelling, makeRepo(spelling == spellings.first() ? full : spelling));
+        auto scanner = makeScanner(scans, nullptr, spellings);
+        scanOnce(*scanner);
+        QCOMPARE(scanner->repositories().size(), 1);
+        QCOMPARE(scanner->repositories().first().path(), full);
+        QCOMPARE(scans.totalCalls(), 1);
+
+        for (const QString &spelling :
+             QStringList { full + QStringLiteral("/"), home + QStringLiteral("/x/../r01"),
+                           QStringLiteral("~/./r01/") }) {
+            scanner->addRepo(spelling);
+            QCOMPARE(scanner->configuration().repoPaths.size(), 4);
+        }
+        QTRY_VERIFY(!scanner->isScanning());
+        scanner->addRepo(QStringLiteral("~/r02/"));
+        QCOMPARE(scanner->configuration().repoPaths.last(), home + QStringLiteral("/r02"));
     }
 
     void bridgeEventsEditIssuesInPlace_data()

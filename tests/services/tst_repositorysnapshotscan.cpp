@@ -298,6 +298,26 @@ private Q_SLOTS:
         QVERIFY(result.delays.isEmpty());
     }
 
+    void detachedHeadWithoutLocalBranches()
+    {
+        // git still lists the detached HEAD as its own entry, so the listing is consistent and
+        // the scan neither retries nor warns, although the card shows no branch.
+        installGitWrapper(); // records the command lines only
+        GitFixture repo;
+        repo.git({ QStringLiteral("checkout"), QStringLiteral("--detach") });
+        repo.git({ QStringLiteral("branch"), QStringLiteral("-D"), QStringLiteral("main") });
+        const QString shortHash
+            = repo.git({ QStringLiteral("rev-parse"), QStringLiteral("--short"), QStringLiteral("HEAD") });
+        const ScanResult result = scan(repo.path());
+        QVERIFY(result.repository);
+        QVERIFY(result.repository->isDetachedHead());
+        QCOMPARE(result.repository->currentBranch(), std::optional<QString>(shortHash));
+        QVERIFY(result.repository->branches().isEmpty());
+        QCOMPARE(logLines(), QStringList());
+        QVERIFY(result.delays.isEmpty());
+        QCOMPARE(commands().size(), 13);
+    }
+
     void noBranchesListed_data()
     {
         QTest::addColumn<bool>("detached");

@@ -2,11 +2,11 @@
 
 #include "DuplicateLaunchSignal.h"
 #include "FolderCreation.h"
+#include "platform/AtomicFileWriter.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QUuid>
 
 #include <algorithm>
@@ -21,15 +21,9 @@ std::optional<QString> enqueue(const DuplicateLaunchRequest &request, const QStr
         return folderError;
     const QString name
         = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + QStringLiteral(".json");
-    // QSaveFile keeps the data in a temporary file (never named "*.json") until commit, so a
-    // reader sees the file whole or not at all.
-    QSaveFile file(QDir(folder).filePath(name));
-    if (!file.open(QIODevice::WriteOnly))
-        return file.errorString();
-    const QByteArray json = request.toJson();
-    if (file.write(json) != json.size() || !file.commit())
-        return file.errorString();
-    return std::nullopt;
+    // The data goes to a hidden temporary file (never named "*.json") that is renamed into place
+    // once whole, so a reader sees the file whole or not at all.
+    return AtomicFileWriter::write(QDir(folder).filePath(name), request.toJson());
 }
 
 // The extension as the platform's URL path extension reads it: a leading dot alone does not

@@ -1,7 +1,9 @@
 #include "DuplicateLaunchRequestStore.h"
 #include "DuplicateLaunchSignal.h"
 #include "SingleInstanceController.h"
+#include "common/FullFileSystem.h"
 #include "common/TestHome.h"
+#include "platform/AtomicFileWriter.h"
 
 #include <QDir>
 #include <QFile>
@@ -52,6 +54,8 @@ private Q_SLOTS:
     void postingAnEmptyRequestOnlySignals();
     void postingWritesOneUuidNamedFile();
     void postingReportsFolderErrorAfterSignalling();
+    void postingOnAFullDiskLeavesNoRequest_data();
+    void postingOnAFullDiskLeavesNoRequest();
     void consumingOrdersOldestFirstAndDeletesWhatItReads();
     void consumingAMissingFolderCreatesNothing();
     void signalIsDeliveredOncePerPostUntilCancelled();
@@ -174,6 +178,41 @@ void TestDuplicateLaunchRequests::postingReportsFolderErrorAfterSignalling()
     QVERIFY(error);
     QVERIFY2(error->contains(folder), qPrintable(*error));
     QTRY_COMPARE(received, 1);
+}
+
+void TestDuplicateLaunchRequests::postingOnAFullDiskLeavesNoRequest_data()
+{
+    QTest::addColumn<bool>("realFileSystem");
+    QTest::newRow("full tmpfs") << true;
+    QTest::newRow("writes fail like /dev/full") << false;
+}
+
+void TestDuplicateLaunchRequests::postingOnAFullDiskLeavesNoRequest()
+{
+    QFETCH(bool, realFileSystem);
+    QTemporaryDir dir;
+    const SingleInstanceConfiguration config = configIn(dir.path(), QStringLiteral("id.full"));
+    const QString folder = config.duplicateLaunchRequestsUrl().toLocalFile();
+    QVERIFY(QDir().mkpath(folder));
+    std::unique_ptr<FullFileSystem> disk;
+    if (realFileSystem) {
+        QString why;
+        disk = FullFileSystem::mountOver(folder, &why);
+        if (!disk)
+            QSKIP(qPrintable(QStringLiteral("cannot mount a small file system here: ") + why));
+        QVERIFY(disk->fill());
+    } else {
+        AtomicFileWriter::setWriteDeviceForTesting(QStringLiteral("/dev/full"));
+    }
+    const QStringList before = entriesOf(folder);
+
+    const auto error = DuplicateLaunchRequestStore::post(
+        DuplicateLaunchRequest({ QStringLiteral("x") }, {}, at(0)), config);
+    AtomicFileWriter::setWriteDeviceForTesting(QString());
+    QVERIFY(error);
+    QVERIFY2(error->contains(QStringLiteral("No space left on device")), qPrintable(*error));
+    QCOMPARE(entriesOf(folder), before);
+    QCOMPARE(DuplicateLaunchRequestStore::consumePending(config), QList<DuplicateLaunchRequest>());
 }
 
 void TestDuplicateLaunchRequests::consumingOrdersOldestFirstAndDeletesWhatItReads()
