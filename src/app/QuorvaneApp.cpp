@@ -3,6 +3,8 @@
 #include "AccessoryAppCommandMenu.h"
 #include "CaffeinateController.h"
 #include "SingleInstanceController.h"
+#include "platform/ChildProcessGroups.h"
+#include "platform/ProcessTimings.h"
 #include "services/AppRuntime.h"
 #include "services/LaunchMode.h"
 #include "services/RepositoryScanner.h"
@@ -80,6 +82,7 @@ void QuorvaneApp::finishLaunching(SingleInstanceController *singleInstance)
     m_menuBar->install();
     if (m_launchMode == AppConfiguration::AppMode::Regular)
         bringMainWindowForward();
+    m_singleInstance = singleInstance;
     if (singleInstance)
         singleInstance->setActivationHandler([] { AppRuntime::activateFromDuplicateLaunch(); });
 }
@@ -99,4 +102,9 @@ void QuorvaneApp::bringMainWindowForward()
 void QuorvaneApp::willTerminate()
 {
     m_caffeinate->stop();
+    // Work still running in the background is waited for before the process ends: a launch from
+    // now on must start a new copy, and no git (or hook it started) may keep the quit waiting.
+    if (m_singleInstance)
+        m_singleInstance->release();
+    ChildProcessGroups::shutDown(ProcessTimings::scaled(0.5));
 }

@@ -27,7 +27,8 @@ public:
     ~QuorvaneApp() override;
 
     // Installs the tray icon (both modes), the quit-only menu (tray mode), shows the main window
-    // (regular mode) and routes duplicate launches to activateFromDuplicateLaunch().
+    // (regular mode) and routes duplicate launches to activateFromDuplicateLaunch(). On quit the
+    // single-instance lock is given up and every child process group ended.
     void finishLaunching(SingleInstanceController *singleInstance);
 
     AppConfiguration::AppMode launchMode() const { return m_launchMode; }
@@ -49,4 +50,5 @@ private:
     MenuBarController *m_menuBar = nullptr;
     SettingsWindowController *m_settings = nullptr;
     QPointer<QMainWindow> m_mainWindow;
+    QPointer<SingleInstanceController> m_singleInstance;
 };

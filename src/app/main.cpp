@@ -3,6 +3,7 @@
 #include "SingleInstanceController.h"
 #include "SingleInstanceStartup.h"
 #include "app/QuorvaneApp.h"
+#include "platform/UnixSignalWatcher.h"
 #include "services/BackgroundTasks.h"
 #include "views/common/QuorvaneStyle.h"
 
@@ -16,6 +17,12 @@ int main(int argc, char **argv)
     QApplication::setOrganizationName(QStringLiteral("quorvane"));
     QApplication::setOrganizationDomain(QStringLiteral("local"));
     QApplication::setDesktopFileName(QStringLiteral("com.local.Quorvane"));
+
+    // Being asked to end from outside is a Quit: the same path ends the children's process
+    // groups, which the default disposition would leave running.
+    UnixSignalWatcher quitSignals({ SIGTERM, SIGINT, SIGHUP });
+    QObject::connect(&quitSignals, &UnixSignalWatcher::received, &app, &QCoreApplication::quit,
+                     Qt::QueuedConnection);
 
     const SingleInstanceConfiguration configuration(
         QStringLiteral("com.local.Quorvane"),

@@ -1,7 +1,10 @@
 #include "platform/ChildProcess.h"
 
+#include "platform/ChildProcessGroups.h"
+
 #include <QFile>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -70,6 +73,7 @@ ChildProcess::~ChildProcess()
         return;
     if (!m_exited) {
         ::kill(-m_pid, SIGKILL);
+        forgetGroup();
         if (::waitpid(m_pid, nullptr, WNOHANG) == 0) {
             // Not gone yet (a kill takes effect asynchronously): reap it without holding the caller.
             const pid_t pid = m_pid;
@@ -79,13 +83,32 @@ ChildProcess::~ChildProcess()
         }
         return;
     }
+    forgetGroup();
     while (::waitpid(m_pid, nullptr, 0) < 0 && errno == EINTR) { }
+}
+
+void ChildProcess::setCaptureLimits(qsizetype standardOutputLimit, qsizetype standardErrorLimit)
+{
+    m_stdoutLimit = std::max<qsizetype>(standardOutputLimit, 0);
+    m_stderrLimit = std::max<qsizetype>(standardErrorLimit, 0);
+}
+
+void ChildProcess::forgetGroup()
+{
+    // Before the reap: from then on the id may name someone else's group.
+    if (m_registered)
+        ChildProcessGroups::remove(m_pid);
+    m_registered = false;
 }
 
 bool ChildProcess::start(const QString &program, const QStringList &arguments, const QStringList &environment,
                          const QStringList &searchPath, const QString &workingDirectory)
 {
     Q_ASSERT(m_pid < 0);
+    if (ChildProcessGroups::isShutDown()) {
+        m_error = QString::fromLocal8Bit(std::strerror(ECANCELED));
+        return false;
+    }
     const QByteArray path = resolveProgram(program, searchPath);
     if (path.isEmpty()) {
         m_error = QString::fromLocal8Bit(std::strerror(ENOENT));
@@ -148,6 +171,15 @@ bool ChildProcess::start(const QString &program, const QStringList &arguments, c
         closeDescriptors();
         return false;
     }
+    if (!ChildProcessGroups::add(pid)) {
+        // The application began to quit while this child was being launched.
+        ::kill(-pid, SIGKILL);
+        while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) { }
+        m_error = QString::fromLocal8Bit(std::strerror(ECANCELED));
+        closeDescriptors();
+        return false;
+    }
+    m_registered = true;
     m_pid = pid;
     ::fcntl(m_stdoutFd, F_SETFL, O_NONBLOCK);
     ::fcntl(m_stderrFd, F_SETFL, O_NONBLOCK);
@@ -231,9 +263,9 @@ bool ChildProcess::pump(Clock::time_point deadline, bool untilOutputEnd)
                 if (fds[i].revents == 0)
                     continue;
                 if (fds[i].fd == m_stdoutFd)
-                    readFrom(m_stdoutFd, m_stdout);
+                    readFrom(m_stdoutFd, m_stdout, m_stdoutLimit, m_stdoutCut);
                 else if (fds[i].fd == m_stderrFd)
-                    readFrom(m_stderrFd, m_stderr);
+                    readFrom(m_stderrFd, m_stderr, m_stderrLimit, m_stderrCut);
                 else
                     exitSignalled = true;
             }
@@ -265,13 +297,16 @@ void ChildProcess::checkExited()
     m_status = info.si_status;
 }
 
-void ChildProcess::readFrom(int &fd, QByteArray &buffer)
+void ChildProcess::readFrom(int &fd, QByteArray &buffer, qsizetype limit, qint64 &cut)
 {
     char chunk[ReadChunk];
     const ssize_t got = ::read(fd, chunk, sizeof chunk);
-    if (got > 0)
-        buffer.append(chunk, got);
-    else if (got == 0 || (errno != EAGAIN && errno != EINTR))
+    if (got > 0) {
+        // Past the limit the pipe is still drained, so the child never blocks on it.
+        const qsizetype kept = std::min<qsizetype>(got, std::max<qsizetype>(limit - buffer.size(), 0));
+        buffer.append(chunk, kept);
+        cut += got - kept;
+    } else if (got == 0 || (errno != EAGAIN && errno != EINTR))
         closeFd(fd);
 }
 

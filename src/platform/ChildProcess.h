@@ -20,7 +20,11 @@
 // The exited child is reaped only when the object is destroyed: until then its process id, and
 // so its process group id, cannot be reused, which keeps signalling the group safe. Destroying
 // an object whose child still runs kills the group and reaps the child (in the background if it
-// does not die at once), so no zombie is left behind.
+// does not die at once), so no zombie is left behind. Every group is registered with
+// ChildProcessGroups while its child lives, and no child starts once that has shut down.
+//
+// What is kept of each stream is capped (the head is kept, the rest is read and counted), so a
+// child that writes without end costs neither memory nor a blocked pipe.
 class ChildProcess
 {
 public:
@@ -31,6 +35,14 @@ public:
 
     ChildProcess(const ChildProcess &) = delete;
     ChildProcess &operator=(const ChildProcess &) = delete;
+
+    // Big enough for git's listings of a large repository.
+    static constexpr qsizetype DefaultStandardOutputLimit = 16 * 1024 * 1024;
+    // Error text is read by people and written to the log.
+    static constexpr qsizetype DefaultStandardErrorLimit = 1024 * 1024;
+
+    // How many bytes of each stream are kept; call before start().
+    void setCaptureLimits(qsizetype standardOutputLimit, qsizetype standardErrorLimit);
 
     // Launches `program` with `arguments` (argv[0] is `program` as given) and `environment`
     // ("NAME=value" entries). A program without a slash is looked up only in the directories of
@@ -67,9 +79,12 @@ public:
     int terminationStatus() const { return m_status; }
     bool exitedBySignal() const { return m_bySignal; }
 
-    // Everything read from each pipe so far.
+    // What was kept of each pipe so far: everything read, up to its capture limit.
     const QByteArray &standardOutput() const { return m_stdout; }
     const QByteArray &standardError() const { return m_stderr; }
+    // The bytes read past each capture limit and dropped.
+    qint64 standardOutputCut() const { return m_stdoutCut; }
+    qint64 standardErrorCut() const { return m_stderrCut; }
 
     // Off: exit is found by polling waitid, as on kernels without pidfd_open. For tests.
     static void setPidfdEnabledForTesting(bool enabled);
@@ -78,7 +93,8 @@ private:
     bool pump(Clock::time_point deadline, bool untilOutputEnd);
     bool isDone(bool untilOutputEnd) const;
     void checkExited();
-    void readFrom(int &fd, QByteArray &buffer);
+    void readFrom(int &fd, QByteArray &buffer, qsizetype limit, qint64 &cut);
+    void forgetGroup();
     void closeDescriptors();
 
     pid_t m_pid = -1;
@@ -88,7 +104,12 @@ private:
     bool m_exited = false;
     bool m_bySignal = false;
     int m_status = -1;
+    bool m_registered = false;
     QByteArray m_stdout;
     QByteArray m_stderr;
+    qsizetype m_stdoutLimit = DefaultStandardOutputLimit;
+    qsizetype m_stderrLimit = DefaultStandardErrorLimit;
+    qint64 m_stdoutCut = 0;
+    qint64 m_stderrCut = 0;
     QString m_error;
 };

@@ -7,9 +7,16 @@ bool isLineBreak(QChar c)
 {
     return c == QLatin1Char('\n') || c == QLatin1Char('\r');
 }
+
+QString withCutMarker(const QString &text, qint64 cutBytes)
+{
+    if (cutBytes <= 0)
+        return text;
+    return text + QStringLiteral("\n[\u2026 %1 bytes cut]").arg(cutBytes);
+}
 } // namespace
 
-QString standardOutputText(const QByteArray &bytes)
+QString standardOutputText(const QByteArray &bytes, qint64 cutBytes)
 {
     const QString text = QString::fromUtf8(bytes);
     qsizetype begin = 0;
@@ -18,12 +25,12 @@ QString standardOutputText(const QByteArray &bytes)
         ++begin;
     while (end > begin && isLineBreak(text.at(end - 1)))
         --end;
-    return text.mid(begin, end - begin);
+    return withCutMarker(text.mid(begin, end - begin), cutBytes);
 }
 
-QString standardErrorText(const QByteArray &bytes)
+QString standardErrorText(const QByteArray &bytes, qint64 cutBytes)
 {
-    return QString::fromUtf8(bytes).trimmed();
+    return withCutMarker(QString::fromUtf8(bytes).trimmed(), cutBytes);
 }
 
 } // namespace ProcessOutput

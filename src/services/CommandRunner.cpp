@@ -49,7 +49,8 @@ CommandResult runCommand(const QString &executable, const QStringList &args, con
     // Only a child that survived SIGKILL for 2 s is not gone here: it is reported as killed, and
     // reaped in the background once it is.
     result.terminationStatus = child.hasExited() ? child.terminationStatus() : SIGKILL;
-    result.standardOutput = ProcessOutput::standardOutputText(child.standardOutput());
-    result.standardError = ProcessOutput::standardErrorText(child.standardError());
+    result.standardOutput
+        = ProcessOutput::standardOutputText(child.standardOutput(), child.standardOutputCut());
+    result.standardError = ProcessOutput::standardErrorText(child.standardError(), child.standardErrorCut());
     return result;
 }

@@ -12,9 +12,11 @@ struct CommandResult
     // Exit status; the signal's number when a signal ended the child; -1 when it could not start.
     int terminationStatus = -1;
     // Decoded as UTF-8 (invalid bytes as replacement characters), line feeds and carriage returns
-    // stripped from both ends; blanks kept.
+    // stripped from both ends; blanks kept. Only the first 16 MiB are kept, followed by a line
+    // "[… N bytes cut]" when more came.
     QString standardOutput;
-    // Decoded as UTF-8, all white space stripped from both ends.
+    // Decoded as UTF-8, all white space stripped from both ends. Capped like standardOutput,
+    // at 1 MiB.
     QString standardError;
     // The child was still running when the time limit passed (it was then ended).
     bool timedOut = false;

@@ -62,10 +62,11 @@ std::optional<QString> run(const QStringList &executableArgs, const QString &log
     if (child.terminationStatus() != 0) {
         ScanLog::write(QLatin1String("FAIL(") + QString::number(child.terminationStatus())
                        + QLatin1String(") git ") + command + Dash
-                       + ProcessOutput::standardErrorText(child.standardError()));
+                       + ProcessOutput::standardErrorText(child.standardError(), child.standardErrorCut()));
         return std::nullopt;
     }
-    const QString output = ProcessOutput::standardOutputText(child.standardOutput());
+    const QString output
+        = ProcessOutput::standardOutputText(child.standardOutput(), child.standardOutputCut());
     if (output.isEmpty() && !allowEmpty) {
         ScanLog::write(QLatin1String("EMPTY git ") + command + QLatin1String(" (exit 0 but no stdout)"));
         return std::nullopt;

@@ -13,6 +13,8 @@
 //   "EMPTY git <args> at <repo> (exit 0 but no stdout)"
 //   "FAIL(<status>) git <args> at <repo> — <stderr>"
 // <args> are the command's own arguments joined by blanks, never the -C/--git-dir prefix.
+// Standard output is kept up to 16 MiB and standard error up to 1 MiB; what came past that is
+// dropped and marked with a last line "[… N bytes cut]".
 //
 // Blocks the calling thread (at most timeout + 2.05 s); never call it on the main thread.
 namespace GitCommand {

@@ -21,6 +21,72 @@ namespace ScanLog {
 namespace {
 
 constexpr quint64 RotationLimit = 8 * 1024 * 1024;
+// Far below the rotation limit, so one event can never flush the whole log away.
+constexpr qsizetype LineLimit = 64 * 1024;
+
+// A URL runs from its scheme to the next white space, quote or angle bracket.
+bool endsUrl(QChar c)
+{
+    return c.isSpace() || c == QLatin1Char('\'') || c == QLatin1Char('"') || c == QLatin1Char('<')
+        || c == QLatin1Char('>') || c == QLatin1Char('`');
+}
+
+// One URL without its secrets: everything up to its last "@" is user information (a password may
+// hold "/", "?" or "@" unescaped, so hiding too much beats showing part of one), and the query
+// and fragment are dropped (tokens travel there).
+QString withoutSecrets(QStringView url, qsizetype authorityStart)
+{
+    QString out = url.left(authorityStart).toString();
+    QStringView rest = url.mid(authorityStart);
+    const qsizetype at = rest.lastIndexOf(QLatin1Char('@'));
+    if (at >= 0) {
+        out += QLatin1String("***");
+        rest = rest.mid(at);
+    }
+    qsizetype end = 0;
+    while (end < rest.size() && rest.at(end) != QLatin1Char('?') && rest.at(end) != QLatin1Char('#'))
+        ++end;
+    return out + rest.left(end);
+}
+
+QString hideUrlSecrets(const QString &message)
+{
+    static const QRegularExpression scheme(QStringLiteral("[A-Za-z][A-Za-z0-9+.-]*://"));
+    if (!message.contains(QLatin1String("://")))
+        return message;
+    QString out;
+    qsizetype done = 0;
+    QRegularExpressionMatchIterator matches = scheme.globalMatch(message);
+    while (matches.hasNext()) {
+        const QRegularExpressionMatch match = matches.next();
+        if (match.capturedStart() < done)
+            continue;
+        qsizetype end = match.capturedEnd();
+        while (end < message.size() && !endsUrl(message.at(end)))
+            ++end;
+        out += QStringView(message).mid(done, match.capturedStart() - done);
+        out += withoutSecrets(QStringView(message).mid(match.capturedStart(), end - match.capturedStart()),
+                              match.capturedLength());
+        done = end;
+    }
+    out += QStringView(message).mid(done);
+    return out;
+}
+
+// Cuts a message whose UTF-8 form is longer than LineLimit at a character boundary and says so.
+QString capped(const QString &message)
+{
+    if (message.size() * 3 <= LineLimit)
+        return message;
+    const QByteArray bytes = message.toUtf8();
+    if (bytes.size() <= LineLimit)
+        return message;
+    qsizetype keep = LineLimit;
+    while (keep > 0 && (static_cast<unsigned char>(bytes.at(keep)) & 0xC0) == 0x80)
+        --keep;
+    return QString::fromUtf8(bytes.left(keep))
+        + QStringLiteral("[\u2026 %1 bytes cut]").arg(bytes.size() - keep);
+}
 
 struct Item
 {
@@ -230,16 +296,9 @@ void flush()
 
 QString sanitize(const QString &message)
 {
-    // The user-information part of a URL: everything between "://" and the last "@" before the
-    // host's end.
-    static const QRegularExpression credentials(QStringLiteral("([A-Za-z][A-Za-z0-9+.-]*://)[^/\\s?#]+@"));
-    QString text = message;
-    if (text.contains(QLatin1String("://")))
-        text.replace(credentials, QStringLiteral("\\1***@"));
-
     QString out;
-    out.reserve(text.size());
-    for (const QChar c : text) {
+    out.reserve(message.size());
+    for (const QChar c : hideUrlSecrets(message)) {
         switch (c.unicode()) {
         case u'\n':
             out += QLatin1String("\\n");
@@ -257,7 +316,7 @@ QString sanitize(const QString &message)
                 out += c;
         }
     }
-    return out;
+    return capped(out);
 }
 
 } // namespace ScanLog

@@ -16,11 +16,15 @@ namespace ScanLog {
 void write(const QString &message);
 
 // The message as it goes into the file, always one line:
-// - credentials of URLs are hidden: "scheme://user:password@host" and "scheme://token@host"
-//   become "scheme://***@host";
+// - secrets of URLs are hidden: everything between "scheme://" and the URL's last "@" becomes
+//   "***" ("scheme://user:pass/word@host" and "scheme://token@host" become "scheme://***@host"),
+//   and query strings and fragments are dropped; a URL ends at white space, a quote or an angle
+//   bracket;
 // - line feed, carriage return and tab become "\n", "\r" and "\t"; every other control character
 //   (C0, DEL, C1) and the Unicode line and paragraph separators become "\u{XX}" with the code
-//   point in lower-case hex. Backslashes are kept as they are.
+//   point in lower-case hex. Backslashes are kept as they are;
+// - a message longer than 64 KiB in UTF-8 keeps its first 64 KiB (whole characters), followed
+//   by "[… N bytes cut]".
 QString sanitize(const QString &message);
 
 // Blocks until every line queued before the call is in the file (or dropped).

@@ -192,14 +192,42 @@ private Q_SLOTS:
     {
         constexpr int size = 8 * 1024 * 1024;
         ChildProcess child;
+        child.setCaptureLimits(size, size);
         QVERIFY(child.start(ProcessProbe::childFixture(), { QStringLiteral("bulk=%1").arg(size) }, {}));
         QVERIFY(child.waitForExit(Clock::now() + 60s));
         QVERIFY(child.waitForFinished(Clock::now() + 10s));
         QCOMPARE(child.terminationStatus(), 0);
+        QCOMPARE(child.standardOutputCut(), 0);
+        QCOMPARE(child.standardErrorCut(), 0);
         QCOMPARE(child.standardOutput().size(), size);
         QCOMPARE(child.standardError().size(), size);
         QCOMPARE(child.standardOutput().count('o'), size);
         QCOMPARE(child.standardError().count('e'), size);
+    }
+
+    // Past its limit a stream is still read to its end (the child is never blocked) but only
+    // counted; the head is kept.
+    void keepsTheHeadOfEachStreamUpToItsLimit()
+    {
+        constexpr qint64 size = ChildProcess::DefaultStandardOutputLimit + 3 * 1024 * 1024;
+        ChildProcess child;
+        QVERIFY(child.start(ProcessProbe::childFixture(),
+                            { QStringLiteral("bulk=%1").arg(size), QStringLiteral("out=end") }, {}));
+        QVERIFY(child.waitForFinished(Clock::now() + 60s));
+        QCOMPARE(child.terminationStatus(), 0);
+        QCOMPARE(child.standardOutput().size(), ChildProcess::DefaultStandardOutputLimit);
+        QCOMPARE(child.standardOutput().count('o'), ChildProcess::DefaultStandardOutputLimit);
+        QCOMPARE(child.standardOutputCut(), size + 3 - ChildProcess::DefaultStandardOutputLimit);
+        QCOMPARE(child.standardError().size(), ChildProcess::DefaultStandardErrorLimit);
+        QCOMPARE(child.standardErrorCut(), size - ChildProcess::DefaultStandardErrorLimit);
+
+        ChildProcess small;
+        small.setCaptureLimits(4, 0);
+        runToEnd(small, { QStringLiteral("out=0123456789"), QStringLiteral("err=abc") });
+        QCOMPARE(small.standardOutput(), QByteArray("0123"));
+        QCOMPARE(small.standardOutputCut(), 6);
+        QCOMPARE(small.standardError(), QByteArray());
+        QCOMPARE(small.standardErrorCut(), 3);
     }
 
     void killsAChildThatIgnoresTerm()

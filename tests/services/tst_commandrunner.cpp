@@ -89,14 +89,21 @@ private Q_SLOTS:
         QVERIFY(!result.launchError);
     }
 
-    void drainsLargeOutput()
+    // Each stream is drained to its end; what is kept is capped and the cut is marked.
+    void drainsLargeOutputAndCapsWhatItKeeps()
     {
-        constexpr int size = 8 * 1024 * 1024;
+        constexpr int outLimit = 16 * 1024 * 1024;
+        constexpr int errLimit = 1024 * 1024;
+        constexpr int size = outLimit + 1024;
         const CommandResult result = runCommand(ProcessProbe::childFixture(),
                                                 { QStringLiteral("bulk=%1").arg(size) }, m_dir.path(), 60);
         QCOMPARE(result.terminationStatus, 0);
-        QCOMPARE(result.standardOutput.size(), size);
-        QCOMPARE(result.standardError.size(), size);
+        QCOMPARE(result.timedOut, false);
+        QCOMPARE(result.standardOutput,
+                 QString(outLimit, QLatin1Char('o')) + QStringLiteral("\n[\u2026 1024 bytes cut]"));
+        QCOMPARE(result.standardError,
+                 QString(errLimit, QLatin1Char('e'))
+                     + QStringLiteral("\n[\u2026 %1 bytes cut]").arg(size - errLimit));
     }
 
     void reportsLaunchFailures_data()

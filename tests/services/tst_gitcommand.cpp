@@ -216,6 +216,20 @@ private Q_SLOTS:
                                + QStringLiteral("No such file or directory") });
     }
 
+    // A failure that floods standard error costs one capped log line.
+    void capsTheTextOfAFailure()
+    {
+        GitCommand::setExecutableForTesting(ProcessProbe::childFixture());
+        const QStringList args { QStringLiteral("bulk=20971520"), QStringLiteral("exit=1") };
+        QStringList logLines;
+        QCOMPARE(runLogged(m_clean, args, 60, true, &logLines), Result());
+        QCOMPARE(logLines.size(), 1);
+        const QString prefix = QStringLiteral("FAIL(1) git bulk=20971520 exit=1 at ") + m_clean + Dash;
+        QVERIFY(logLines.at(0).startsWith(prefix + QStringLiteral("eeee")));
+        QVERIFY(logLines.at(0).endsWith(QStringLiteral(" bytes cut]")));
+        QVERIFY(logLines.at(0).toUtf8().size() < 64 * 1024 + 100);
+    }
+
     // A child that ignores SIGTERM, and one whose helper ignores it and holds the pipes: both are
     // killed shortly after the limit, and the run returns no result.
     void endsARunPastItsLimit_data()

@@ -69,8 +69,25 @@ private Q_SLOTS:
             QStringLiteral("https://***@host.example:8443/x"));
         row("several URLs", QStringLiteral("ssh://git@h/a http://h/b https://t@h"),
             QStringLiteral("ssh://***@h/a http://h/b https://***@h"));
-        row("no credentials", QStringLiteral("https://github.com/o/r?email=a@b.c git@github.com:o/r.git"),
-            QStringLiteral("https://github.com/o/r?email=a@b.c git@github.com:o/r.git"));
+        row("no credentials", QStringLiteral("https://github.com/o/r.git git@github.com:o/r.git"),
+            QStringLiteral("https://github.com/o/r.git git@github.com:o/r.git"));
+        row("slash in password",
+            QStringLiteral("fatal: unable to access 'https://alice:ab/SECRET@host/o/r.git/': 403"),
+            QStringLiteral("fatal: unable to access 'https://***@host/o/r.git/': 403"));
+        row("question mark and hash in password", QStringLiteral("https://u:p?w#x@host/r"),
+            QStringLiteral("https://***@host/r"));
+        row("query token", QStringLiteral("FAIL git fetch https://host/o/r.git?access_token=SECRET&x=1 — no"),
+            QStringLiteral("FAIL git fetch https://host/o/r.git — no"));
+        row("query ends at a quote", QStringLiteral("'https://host/r?token=SECRET': error"),
+            QStringLiteral("'https://host/r': error"));
+        row("fragment token", QStringLiteral("https://host/cb#access_token=SECRET"),
+            QStringLiteral("https://host/cb"));
+        row("credentials and query", QStringLiteral("https://u:SECRET@host/r?sig=SECRET"),
+            QStringLiteral("https://***@host/r"));
+        // Without escaping, an "@" in a query cannot be told from one in a password.
+        row("at sign in the query hides too much, not too little",
+            QStringLiteral("https://github.com/o/r?email=a@b.c git@github.com:o/r.git"),
+            QStringLiteral("https://***@b.c git@github.com:o/r.git"));
         row("both",
             QStringLiteral("fatal: unable to access 'https://x-access-token:tok@github.com/o/r/':\nerror"),
             QStringLiteral("fatal: unable to access 'https://***@github.com/o/r/':\\nerror"));
@@ -133,14 +150,39 @@ private Q_SLOTS:
         QCOMPARE(ScanLogProbe::messages(m_path), QStringList { QString() });
     }
 
-    void oversizedLineRotatesEvenAnEmptyLogAndIsWrittenWhole()
+    void capsALineAtWholeCharacters_data()
+    {
+        constexpr int Cap = 64 * 1024;
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("at the cap") << QString(Cap, QLatin1Char('x')) << QString(Cap, QLatin1Char('x'));
+        QTest::newRow("past the cap")
+            << QString(Cap + 1000, QLatin1Char('x'))
+            << QString(QString(Cap, QLatin1Char('x')) + QStringLiteral("[\u2026 1000 bytes cut]"));
+        // 80,001 bytes; the byte at the cap is the second of a two-byte character.
+        QTest::newRow("two-byte characters") << QString(QLatin1Char('a') + QString(40000, QChar(0xe9)))
+                                             << QString(QLatin1Char('a') + QString(32767, QChar(0xe9))
+                                                        + QStringLiteral("[\u2026 14466 bytes cut]"));
+        QTest::newRow("escapes count")
+            << QString(Cap, QLatin1Char('\n'))
+            << QString(QStringLiteral("\\n").repeated(Cap / 2) + QStringLiteral("[\u2026 65536 bytes cut]"));
+    }
+
+    void capsALineAtWholeCharacters()
+    {
+        QFETCH(QString, message);
+        QFETCH(QString, expected);
+        QCOMPARE(ScanLog::sanitize(message), expected);
+    }
+
+    // Far below the rotation limit: one event never pushes the rest of the log out.
+    void oversizedLineIsCutInTheFile()
     {
         useFreshLog();
-        const QString message(Limit, QLatin1Char('x'));
-        writeAndFlush(message);
-        QCOMPARE(QFileInfo(m_path + QLatin1String(".1")).size(), qint64(0));
-        QCOMPARE(QFileInfo(m_path).size(), Limit + LineOverhead);
-        QCOMPARE(ScanLogProbe::messages(m_path), QStringList { message });
+        writeAndFlush(QString(Limit, QLatin1Char('x')));
+        QCOMPARE(ScanLogProbe::messages(m_path),
+                 QStringList { QString(64 * 1024, QLatin1Char('x'))
+                               + QStringLiteral("[\u2026 %1 bytes cut]").arg(Limit - 64 * 1024) });
     }
 
     void continuesAnExistingFile()

@@ -82,6 +82,13 @@ void SingleInstanceController::startObservingDuplicateLaunches()
     });
 }
 
+void SingleInstanceController::release()
+{
+    // The listener goes first: a new holder must find the socket name free.
+    m_observation.reset();
+    m_lock.reset();
+}
+
 void SingleInstanceController::handleActivation()
 {
     if (!m_activationHandler) {

@@ -42,6 +42,10 @@ public:
     // Like setActivationHandler, with the requests waiting at that moment, oldest first.
     void setDuplicateLaunchHandler(DuplicateLaunchHandler handler);
 
+    // Stops listening for later launches and gives up the lock, so that a launch during a quit
+    // that still has work to finish starts a new copy instead of handing over to this one.
+    void release();
+
     const SingleInstanceConfiguration &configuration() const { return m_configuration; }
     // True exactly when this process holds the lock.
     bool isEnforcingSingleInstance() const { return m_lock != nullptr; }

@@ -74,6 +74,7 @@ private Q_SLOTS:
     void allowMultipleInstancesPolicy();
     void launchBeforeHandlerIsDeliveredOnceWhenSet();
     void destroyedControllerReleasesLockAndListener();
+    void releasedControllerLetsTheNextLaunchRun();
 };
 
 void TestSingleInstanceLock::configurationPaths()
@@ -327,6 +328,30 @@ void TestSingleInstanceLock::destroyedControllerReleasesLockAndListener()
 
     SingleInstanceStartupResult next = SingleInstanceController::start(config, emptyRequest());
     QCOMPARE(next.kind, SingleInstanceStartupResult::Kind::Run);
+    int nextActivations = 0;
+    next.controller->setActivationHandler([&] { ++nextActivations; });
+    QVERIFY(DuplicateLaunchSignal::post(config.activationSignalName()));
+    QTRY_COMPARE(nextActivations, 1);
+    QCOMPARE(activations, 0);
+}
+
+// A quitting copy gives both up while it still lives: the next launch runs instead of handing
+// over to it.
+void TestSingleInstanceLock::releasedControllerLetsTheNextLaunchRun()
+{
+    QTemporaryDir dir;
+    const SingleInstanceConfiguration config = configIn(dir.path(), QStringLiteral("id.quitting"));
+    SingleInstanceStartupResult first = SingleInstanceController::start(config, emptyRequest());
+    QCOMPARE(first.kind, SingleInstanceStartupResult::Kind::Run);
+    int activations = 0;
+    first.controller->setActivationHandler([&] { ++activations; });
+    first.controller->release();
+    QVERIFY(!first.controller->isEnforcingSingleInstance());
+    QVERIFY(!DuplicateLaunchSignal::post(config.activationSignalName()));
+
+    SingleInstanceStartupResult next = SingleInstanceController::start(config, emptyRequest());
+    QCOMPARE(next.kind, SingleInstanceStartupResult::Kind::Run);
+    QVERIFY(next.controller->isEnforcingSingleInstance());
     int nextActivations = 0;
     next.controller->setActivationHandler([&] { ++nextActivations; });
     QVERIFY(DuplicateLaunchSignal::post(config.activationSignalName()));
