@@ -2,7 +2,7 @@
 
 #include "platform/InotifyTree.h"
 
-std::unique_ptr<FileEventSource> FileEventSource::create(const QSet<QString> &skippedNames)
+std::unique_ptr<FileEventSource> FileEventSource::create(const QSet<QString> &skippedNames, int maxWatches)
 {
-    return std::make_unique<InotifyTree>(skippedNames);
+    return std::make_unique<InotifyTree>(skippedNames, maxWatches);
 }

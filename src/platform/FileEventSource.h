@@ -28,15 +28,25 @@ public:
     // Becomes readable when changes are waiting.
     virtual int descriptor() const = 0;
     // Watches every directory below each root (the roots included), except directories whose
-    // name is one of the skipped names. Roots that are missing or not directories are ignored.
-    // Walking large trees takes a while: once `cancelled` returns true, this and every later
-    // walk give up early.
+    // name is one of the skipped names, and nothing else: roots of an earlier call that are no
+    // longer listed are given up, the watches of roots listed again stay as they are. Every root
+    // and its ".git" are watched before any tree is entered, so that a watch limit leaves each
+    // root at least its top level. Roots that are missing or not directories are kept for
+    // rearm(). Walking large trees takes a while: once `cancelled` returns true, this and every
+    // later walk give up early.
     virtual void watchTrees(const QStringList &roots, std::function<bool()> cancelled = {}) = 0;
+    // Watches again the roots whose directory appeared, or was deleted, moved away or replaced,
+    // since they were last watched; the others cost one system call each.
+    virtual void rearm() = 0;
     // Everything waiting, without blocking.
     virtual Changes readChanges() = 0;
     // Number of directories under watch.
     virtual int watchCount() const = 0;
+    // True once after the system's watch limit kept directories from being watched; not again
+    // until the roots change.
+    virtual bool takeWatchLimitReached() = 0;
 
-    // The source of this platform.
-    static std::unique_ptr<FileEventSource> create(const QSet<QString> &skippedNames);
+    // The source of this platform. A non-negative `maxWatches` caps the directories under watch
+    // below the system's own limit.
+    static std::unique_ptr<FileEventSource> create(const QSet<QString> &skippedNames, int maxWatches = -1);
 };

@@ -4,8 +4,8 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <sys/inotify.h>
 #include <unistd.h>
 
@@ -26,6 +26,13 @@ std::string joined(const std::string &dir, const char *name)
     return path;
 }
 
+// True when `path` lies strictly inside the directory `dir`.
+bool isBelow(const std::string &path, const std::string &dir)
+{
+    const std::string prefix = joined(dir, "");
+    return path.size() > prefix.size() && path.compare(0, prefix.size(), prefix) == 0;
+}
+
 QString decoded(const std::string &path)
 {
     return QFile::decodeName(path.c_str());
@@ -33,8 +40,9 @@ QString decoded(const std::string &path)
 
 } // namespace
 
-InotifyTree::InotifyTree(const QSet<QString> &skippedNames)
+InotifyTree::InotifyTree(const QSet<QString> &skippedNames, int maxWatches)
     : m_fd(inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+    , m_maxWatches(maxWatches)
 {
     for (const QString &name : skippedNames)
         m_skippedNames.insert(QFile::encodeName(name).toStdString());
@@ -51,14 +59,101 @@ void InotifyTree::watchTrees(const QStringList &roots, std::function<bool()> can
     if (m_fd < 0)
         return;
     m_cancelled = std::move(cancelled);
-    std::unordered_set<int> visited;
+    std::vector<std::string> wanted;
     for (const QString &root : roots) {
         std::string path = QFile::encodeName(root).toStdString();
-        if (path.empty())
-            continue;
-        m_roots.push_back(path);
-        walk(path, true, visited, nullptr);
+        if (!path.empty() && std::find(wanted.cbegin(), wanted.cend(), path) == wanted.cend())
+            wanted.push_back(std::move(path));
     }
+    std::vector<std::string> added;
+    for (const std::string &root : wanted) {
+        if (!isRoot(root))
+            added.push_back(root);
+    }
+    std::vector<std::string> removed;
+    for (const std::string &root : m_roots) {
+        if (std::find(wanted.cbegin(), wanted.cend(), root) == wanted.cend())
+            removed.push_back(root);
+    }
+    m_roots = std::move(wanted);
+    if (!added.empty() || !removed.empty())
+        m_limitReached = false;
+    for (const std::string &root : removed)
+        dropRoot(root);
+    std::unordered_set<int> visited;
+    arm(added, visited);
+}
+
+void InotifyTree::rearm()
+{
+    if (m_fd < 0)
+        return;
+    std::vector<std::string> lost;
+    for (const std::string &root : m_roots) {
+        // Watching a watched directory again only hands back its descriptor.
+        const int wd = addWatch(root, true);
+        if (wd >= 0 && m_paths.count(wd))
+            continue;
+        // Whatever is still watched under this path belongs to a directory no longer there.
+        if (m_watches.count(root))
+            unwatchSubtree(root);
+        if (wd >= 0)
+            lost.push_back(root);
+    }
+    std::unordered_set<int> visited;
+    arm(lost, visited);
+}
+
+void InotifyTree::arm(const std::vector<std::string> &roots, std::unordered_set<int> &visited)
+{
+    // Top levels first: with the watch limit reached in one large tree, every other repository
+    // still reports changes of its own top level and of its git state.
+    const bool watchGit = !m_skippedNames.count(".git");
+    for (const std::string &root : roots) {
+        if (m_cancelled && m_cancelled())
+            return;
+        const int wd = addWatch(root, true);
+        if (wd < 0)
+            continue;
+        if (!m_paths.count(wd))
+            remember(wd, root);
+        if (!watchGit)
+            continue;
+        const std::string git = joined(root, ".git");
+        const int gitWd = addWatch(git, false);
+        if (gitWd >= 0 && !m_paths.count(gitWd))
+            remember(gitWd, git);
+    }
+    for (const std::string &root : roots)
+        walk(root, true, visited, nullptr);
+}
+
+void InotifyTree::dropRoot(const std::string &root)
+{
+    unwatchSubtree(root);
+    // Overlapping roots keep what they cover: a root inside this one lost its watches with it,
+    // and this tree stays watched as part of a root it lies in, unless a skipped name hid it.
+    std::unordered_set<int> visited;
+    for (const std::string &other : m_roots) {
+        if (isBelow(other, root)) {
+            walk(other, true, visited, nullptr);
+        } else if (isBelow(root, other)) {
+            bool hidden = false;
+            const std::string rest = root.substr(joined(other, "").size());
+            for (size_t start = 0; start <= rest.size() && !hidden;) {
+                const size_t end = std::min(rest.find('/', start), rest.size());
+                hidden = m_skippedNames.count(rest.substr(start, end - start)) > 0;
+                start = end + 1;
+            }
+            if (!hidden)
+                walk(root, false, visited, nullptr);
+        }
+    }
+}
+
+bool InotifyTree::isRoot(const std::string &path) const
+{
+    return std::find(m_roots.cbegin(), m_roots.cend(), path) != m_roots.cend();
 }
 
 FileEventSource::Changes InotifyTree::readChanges()
@@ -101,6 +196,11 @@ void InotifyTree::handle(const inotify_event &event, Changes &changes)
     if (event.len == 0 || event.name[0] == '\0') {
         // The watched directory itself: deleted, moved, attributes changed.
         changes.paths.append(decoded(dir));
+        // A root moved away would go on reporting under its old path; rearm() watches whatever
+        // appears there next. Other directories moved away were dropped with their parent's
+        // event already.
+        if ((event.mask & IN_MOVE_SELF) && isRoot(dir))
+            unwatchSubtree(dir);
         return;
     }
     std::string path = joined(dir, event.name);
@@ -149,14 +249,17 @@ void InotifyTree::walk(const std::string &top, bool followTop, std::unordered_se
 
 int InotifyTree::addWatch(const std::string &path, bool follow)
 {
-    const uint32_t mask = kEvents | IN_ONLYDIR | IN_EXCL_UNLINK | (follow ? 0 : IN_DONT_FOLLOW);
-    const int wd = ::inotify_add_watch(m_fd, path.c_str(), mask);
-    if (wd < 0 && errno == ENOSPC && !m_limitLogged) {
-        m_limitLogged = true;
-        std::fputs("FileSystemWatcher: inotify watch limit reached (fs.inotify.max_user_watches); "
-                   "some directories are not watched\n",
-                   stdout);
-        std::fflush(stdout);
+    int wd = -1;
+    if (m_maxWatches >= 0 && int(m_paths.size()) >= m_maxWatches && !m_watches.count(path)) {
+        errno = ENOSPC;
+    } else {
+        const uint32_t mask = kEvents | IN_ONLYDIR | IN_EXCL_UNLINK | (follow ? 0 : IN_DONT_FOLLOW);
+        wd = ::inotify_add_watch(m_fd, path.c_str(), mask);
+    }
+    // One notice however many directories miss out.
+    if (wd < 0 && errno == ENOSPC && !m_limitReached) {
+        m_limitReached = true;
+        m_limitPending = true;
     }
     return wd;
 }
@@ -208,8 +311,7 @@ void InotifyTree::unwatchSubtree(const std::string &path)
 void InotifyTree::rescan()
 {
     std::unordered_set<int> visited;
-    for (const std::string &root : m_roots)
-        walk(root, true, visited, nullptr);
+    arm(m_roots, visited);
     // What the walk no longer reaches was deleted or moved away while events were lost.
     std::vector<int> stale;
     for (const auto &[wd, path] : m_paths) {

@@ -1,6 +1,7 @@
 #include "services/FileSystemWatcher.h"
 
 #include "platform/FileEventSource.h"
+#include "services/ScanLog.h"
 #include "services/WatchExcludes.h"
 
 #include <algorithm>
@@ -52,13 +53,7 @@ public:
         , m_callback(std::move(callback))
         , m_wakeFd(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC))
     {
-        // Without trailing slashes, so that "/" becomes "" and every path lies below it.
-        for (const QString &root : roots) {
-            QString trimmed = root;
-            while (trimmed.endsWith(u'/'))
-                trimmed.chop(1);
-            m_trimmedRoots.append(trimmed);
-        }
+        setRoots(roots);
     }
 
     ~Session()
@@ -68,32 +63,67 @@ public:
     }
 
     bool isValid() const { return m_wakeFd >= 0; }
+    bool hasFinished() const { return m_finished.load(); }
     int watchCount() const { return m_watchCount.load(std::memory_order_relaxed); }
 
     void requestStop()
     {
         m_stopRequested.store(true);
-        const uint64_t one = 1;
-        [[maybe_unused]] const ssize_t written = ::write(m_wakeFd, &one, sizeof one);
+        wake();
+    }
+
+    // Handed to the session's thread, which owns the event source.
+    void requestRoots(const QStringList &roots)
+    {
+        {
+            std::lock_guard lock(m_requestMutex);
+            m_requestedRoots = roots;
+        }
+        wake();
+    }
+
+    void requestRearm()
+    {
+        {
+            std::lock_guard lock(m_requestMutex);
+            m_rearmRequested = true;
+        }
+        wake();
     }
 
     static void run(const std::shared_ptr<Session> &self) { self->loop(); }
 
 private:
+    void wake()
+    {
+        const uint64_t one = 1;
+        [[maybe_unused]] const ssize_t written = ::write(m_wakeFd, &one, sizeof one);
+    }
+    bool cancelled() const { return m_stopRequested.load(std::memory_order_relaxed); }
     void loop();
+    void applyRequests();
+    void setRoots(const QStringList &roots);
+    void noteWatchLimit();
     void take(const FileEventSource::Changes &changes);
     void report();
+    qsizetype rootLength(const QString &path) const;
     bool isRelevantBelowRoot(const QString &path) const;
 
     std::unique_ptr<FileEventSource> m_source;
-    const QStringList m_roots;
+    // Owned by the session's thread once it runs.
+    QStringList m_roots;
     QStringList m_trimmedRoots;
     const QSet<QString> m_excludes;
     const Clock::duration m_debounce;
     const std::shared_ptr<const Callback> m_callback;
     const int m_wakeFd;
     std::atomic<bool> m_stopRequested { false };
+    std::atomic<bool> m_finished { false };
     std::atomic<int> m_watchCount { 0 };
+
+    std::mutex m_requestMutex;
+    std::optional<QStringList> m_requestedRoots;
+    bool m_rearmRequested = false;
 
     // Owned by the session's thread.
     bool m_hasPendingRelevantEvent = false;
@@ -105,7 +135,8 @@ private:
 void FileSystemWatcher::Session::loop()
 {
     ::pthread_setname_np(::pthread_self(), "fswatcher");
-    m_source->watchTrees(m_roots, [this] { return m_stopRequested.load(std::memory_order_relaxed); });
+    m_source->watchTrees(m_roots, [this] { return cancelled(); });
+    noteWatchLimit();
     m_watchCount.store(m_source->watchCount(), std::memory_order_relaxed);
 
     while (!m_stopRequested.load()) {
@@ -123,8 +154,12 @@ void FileSystemWatcher::Session::loop()
         }
         if (m_stopRequested.load() || (fds[0].revents & (POLLERR | POLLNVAL)))
             break;
-        if (fds[0].revents & POLLIN) {
+        if (fds[0].revents & POLLIN)
             take(m_source->readChanges());
+        if (fds[1].revents & POLLIN)
+            applyRequests();
+        if ((fds[0].revents & POLLIN) || (fds[1].revents & POLLIN)) {
+            noteWatchLimit();
             m_watchCount.store(m_source->watchCount(), std::memory_order_relaxed);
         }
         if (m_reportAt && Clock::now() >= *m_reportAt)
@@ -135,6 +170,55 @@ void FileSystemWatcher::Session::loop()
     m_reportAt.reset();
     m_source.reset();
     m_watchCount.store(0, std::memory_order_relaxed);
+    m_finished.store(true);
+}
+
+void FileSystemWatcher::Session::applyRequests()
+{
+    uint64_t count = 0;
+    [[maybe_unused]] const ssize_t read = ::read(m_wakeFd, &count, sizeof count);
+    std::optional<QStringList> roots;
+    bool rearm = false;
+    {
+        std::lock_guard lock(m_requestMutex);
+        roots = std::exchange(m_requestedRoots, std::nullopt);
+        rearm = std::exchange(m_rearmRequested, false);
+    }
+    if (roots) {
+        // Only the roots that changed are walked or given up; the inotify instance stays.
+        m_source->watchTrees(*roots, [this] { return cancelled(); });
+        setRoots(*roots);
+        // What was pending from roots given up is not reported.
+        m_pendingRelevantPaths.removeIf([this](const QString &path) { return rootLength(path) < 0; });
+        if (m_pendingRelevantPaths.isEmpty() && !m_pendingPathsOverflowed) {
+            m_hasPendingRelevantEvent = false;
+            m_reportAt.reset();
+        }
+    }
+    if (roots || rearm)
+        m_source->rearm();
+}
+
+void FileSystemWatcher::Session::setRoots(const QStringList &roots)
+{
+    m_roots = roots;
+    m_trimmedRoots.clear();
+    // Without trailing slashes, so that "/" becomes "" and every path lies below it.
+    for (const QString &root : roots) {
+        QString trimmed = root;
+        while (trimmed.endsWith(u'/'))
+            trimmed.chop(1);
+        m_trimmedRoots.append(trimmed);
+    }
+}
+
+void FileSystemWatcher::Session::noteWatchLimit()
+{
+    if (m_source->takeWatchLimitReached()) {
+        ScanLog::write(QStringLiteral("FSEVENT watch limit reached: %1 directories watched, deeper "
+                                      "directories go unwatched (fs.inotify.max_user_watches)")
+                           .arg(m_source->watchCount()));
+    }
 }
 
 void FileSystemWatcher::Session::take(const FileEventSource::Changes &changes)
@@ -175,18 +259,24 @@ void FileSystemWatcher::Session::report()
         (*m_callback)(batch);
 }
 
+qsizetype FileSystemWatcher::Session::rootLength(const QString &path) const
+{
+    // The longest matching root wins for nested roots; -1 when no root holds the path.
+    qsizetype length = -1;
+    for (const QString &root : m_trimmedRoots) {
+        if (root.size() <= length || !path.startsWith(root))
+            continue;
+        if (path.size() == root.size() || path.at(root.size()) == u'/')
+            length = root.size();
+    }
+    return length;
+}
+
 bool FileSystemWatcher::Session::isRelevantBelowRoot(const QString &path) const
 {
     // Only the part below the watched root counts: a repository kept in a folder named "tmp"
-    // or "build" is watched like any other. The longest matching root wins for nested roots.
-    qsizetype rootLength = -1;
-    for (const QString &root : m_trimmedRoots) {
-        if (root.size() <= rootLength || !path.startsWith(root))
-            continue;
-        if (path.size() == root.size() || path.at(root.size()) == u'/')
-            rootLength = root.size();
-    }
-    return FileSystemWatcher::isRelevant(QStringView(path).mid(std::max<qsizetype>(rootLength, 0)),
+    // or "build" is watched like any other.
+    return FileSystemWatcher::isRelevant(QStringView(path).mid(std::max<qsizetype>(rootLength(path), 0)),
                                          m_excludes);
 }
 
@@ -221,11 +311,21 @@ template<typename SessionPtr> void endSession(SessionPtr session, std::thread th
 
 void FileSystemWatcher::watch(const QStringList &paths)
 {
-    stop();
-    if (paths.isEmpty())
+    if (paths.isEmpty()) {
+        stop();
         return;
+    }
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_session && !m_session->hasFinished()) {
+            m_session->requestRoots(paths);
+            return;
+        }
+    }
+    // Not watching, or the thread ended on an error.
+    stop();
 
-    auto source = FileEventSource::create(m_excludes);
+    auto source = FileEventSource::create(m_excludes, m_maxWatches);
     if (!source->isValid()) {
         logCreationFailure();
         return;
@@ -266,6 +366,13 @@ void FileSystemWatcher::stop()
     }
     // Outside the lock: the callback may call stop() while this waits for its thread.
     endSession(std::move(session), std::move(thread));
+}
+
+void FileSystemWatcher::rearm()
+{
+    std::lock_guard lock(m_mutex);
+    if (m_session)
+        m_session->requestRearm();
 }
 
 int FileSystemWatcher::watchedDirectoryCount() const

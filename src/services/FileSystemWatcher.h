@@ -29,8 +29,14 @@ public:
     FileSystemWatcher(const FileSystemWatcher &) = delete;
     FileSystemWatcher &operator=(const FileSystemWatcher &) = delete;
 
-    // Replaces whatever was watched, with nothing pending; an empty list just stops.
+    // Watches exactly these roots from now on; an empty list just stops. Roots watched already
+    // keep their watches and what is pending from them, roots no longer listed drop theirs, and
+    // roots lost since they were watched are watched again, as by rearm(). A root missing now
+    // is kept as a path and watched once rearm() finds it.
     void watch(const QStringList &paths);
+    // Watches again the roots whose directory appeared, or was deleted, moved away or
+    // re-created, since they were last watched. Cheap for the others; does nothing while stopped.
+    void rearm();
     // Ends watching and drops what is pending. When it returns no new report starts, although
     // one already running may still reach the callback. Safe to call at any time, repeatedly,
     // and from the callback itself.
@@ -39,6 +45,9 @@ public:
     // Directories currently under watch, 0 while stopped. Arming happens on the watcher's
     // thread, so the count grows after watch() returns.
     int watchedDirectoryCount() const;
+
+    // Caps the directories under watch below the system's limit, from the next start on.
+    void setMaxWatchesForTesting(int maxWatches) { m_maxWatches = maxWatches; }
 
     // The shared exclude list.
     static const QSet<QString> &defaultExcludes();
@@ -52,6 +61,7 @@ private:
     const double m_debounceInterval;
     const QSet<QString> m_excludes;
     const std::shared_ptr<const Callback> m_callback;
+    int m_maxWatches = -1;
 
     mutable std::mutex m_mutex;
     std::shared_ptr<Session> m_session;

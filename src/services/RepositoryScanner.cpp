@@ -722,6 +722,9 @@ void RepositoryScanner::refreshFileWatchingPaths(bool force)
     if (force || paths != m_watchedPaths) {
         m_watchedPaths = paths;
         m_fileWatcher->watch(paths);
+    } else {
+        // A repository deleted and cloned again at the same place keeps its path.
+        m_fileWatcher->rearm();
     }
 }
 

@@ -211,6 +211,146 @@ private Q_SLOTS:
             QVERIFY2(!path.endsWith(QStringLiteral("g.txt")), qPrintable(path));
     }
 
+    void changingRootsKeepsTheWatchesOfUnchangedRoots()
+    {
+        QTemporaryDir dir;
+        const QString a = dir.filePath(QStringLiteral("a"));
+        const QString b = dir.filePath(QStringLiteral("b"));
+        const QString c = dir.filePath(QStringLiteral("c"));
+        makeDirs(dir.path(), { QStringLiteral("a/x"), QStringLiteral("b/y"), QStringLiteral("c/z/w") });
+        InotifyTree tree(skipped);
+        tree.watchTrees({ a, b });
+        QCOMPARE(tree.watchCount(), 4);
+
+        // Waiting in the queue while the roots change.
+        const QString pending = a + QStringLiteral("/x/pending.txt");
+        writeFile(pending);
+        const int descriptor = tree.descriptor();
+        tree.watchTrees({ a, c });
+        QCOMPARE(tree.descriptor(), descriptor);
+        QCOMPARE(tree.watchCount(), 5); // a, a/x, c, c/z, c/z/w
+
+        writeFile(b + QStringLiteral("/y/gone.txt"));
+        const QString added = c + QStringLiteral("/z/w/new.txt");
+        writeFile(added);
+        const auto drained = drainUntil(tree, added);
+        QVERIFY(drained.paths.contains(pending));
+        QVERIFY(drained.paths.contains(added));
+        for (const QString &path : drained.paths)
+            QVERIFY2(!path.startsWith(b), qPrintable(path));
+    }
+
+    void overlappingRootsKeepWhatTheyCover_data()
+    {
+        QTest::addColumn<QString>("inner");
+        QTest::addColumn<bool>("dropOuter");
+        QTest::addColumn<int>("remaining");
+        // outer/{src, src/inner, src/inner/deep, build, build/inner, build/inner/deep}
+        QTest::newRow("outer dropped") << "src/inner" << true << 2;
+        QTest::newRow("inner dropped") << "src/inner" << false << 4;
+        QTest::newRow("inner below a skipped name dropped") << "build/inner" << false << 4;
+    }
+
+    void overlappingRootsKeepWhatTheyCover()
+    {
+        QFETCH(QString, inner);
+        QFETCH(bool, dropOuter);
+        QFETCH(int, remaining);
+        QTemporaryDir dir;
+        const QString outer = dir.filePath(QStringLiteral("outer"));
+        makeDirs(outer, { QStringLiteral("src/inner/deep"), QStringLiteral("build/inner/deep") });
+        const QString innerRoot = outer + u'/' + inner;
+        InotifyTree tree(skipped);
+        tree.watchTrees({ outer, innerRoot });
+        QCOMPARE(tree.watchCount(), inner.startsWith(u"build") ? 6 : 4);
+
+        tree.watchTrees({ dropOuter ? innerRoot : outer });
+        QCOMPARE(tree.watchCount(), remaining);
+        const QString kept = (dropOuter ? innerRoot : outer) + QStringLiteral("/sentinel.txt");
+        const QString deep = innerRoot + QStringLiteral("/deep/f.txt");
+        writeFile(deep);
+        writeFile(kept);
+        const bool deepWatched = !inner.startsWith(u"build");
+        QCOMPARE(drainUntil(tree, kept).paths.contains(deep), deepWatched);
+    }
+
+    void lostRootsAreWatchedAgainByRearm_data()
+    {
+        QTest::addColumn<QString>("loss");
+        QTest::newRow("deleted and re-created") << "delete";
+        QTest::newRow("moved away and re-created") << "move";
+        QTest::newRow("missing at first") << "missing";
+    }
+
+    void lostRootsAreWatchedAgainByRearm()
+    {
+        QFETCH(QString, loss);
+        QTemporaryDir dir;
+        const QString root = dir.filePath(QStringLiteral("repo"));
+        const QStringList layout { QStringLiteral(".git/refs"), QStringLiteral("src/deep") };
+        if (loss != u"missing")
+            makeDirs(root, layout);
+        InotifyTree tree(skipped);
+        tree.watchTrees({ root });
+        tree.rearm(); // nothing lost yet
+        QCOMPARE(tree.watchCount(), loss == u"missing" ? 0 : 5);
+
+        const QString away = dir.filePath(QStringLiteral("away"));
+        if (loss == u"delete")
+            QVERIFY(QDir(root).removeRecursively());
+        else if (loss == u"move")
+            QVERIFY(QDir().rename(root, away));
+        if (loss != u"missing")
+            QTRY_COMPARE((tree.readChanges(), tree.watchCount()), 0);
+        makeDirs(root, layout);
+        tree.rearm();
+        QCOMPARE(tree.watchCount(), 5);
+
+        if (loss == u"move")
+            writeFile(away + QStringLiteral("/src/deep/old.txt"));
+        const QString changed = root + QStringLiteral("/src/deep/new.txt");
+        writeFile(changed);
+        const auto drained = drainUntil(tree, changed);
+        QVERIFY(drained.paths.contains(changed));
+        QVERIFY(!drained.paths.contains(root + QStringLiteral("/src/deep/old.txt")));
+    }
+
+    void watchLimitLeavesEveryRootItsTopLevel()
+    {
+        QTemporaryDir dir;
+        QStringList roots;
+        for (const QString &name : { QStringLiteral("r1"), QStringLiteral("r2"), QStringLiteral("r3") }) {
+            roots.append(dir.filePath(name));
+            makeDirs(roots.last(), { QStringLiteral(".git/refs/heads"), QStringLiteral("src/a/b") });
+        }
+        InotifyTree tree(skipped, 6);
+        tree.watchTrees(roots);
+        QCOMPARE(tree.watchCount(), 6);
+        QVERIFY(tree.takeWatchLimitReached());
+        QVERIFY(!tree.takeWatchLimitReached());
+
+        // Directories appearing at the limit or a rearm raise no second notice.
+        makeDirs(roots.at(0), { QStringLiteral("late") });
+        drainUntil(tree, roots.at(0) + QStringLiteral("/late"));
+        tree.rearm();
+        QVERIFY(!tree.takeWatchLimitReached());
+
+        QStringList expected;
+        for (const QString &root : std::as_const(roots)) {
+            expected << root + QStringLiteral("/top.txt") << root + QStringLiteral("/.git/HEAD");
+            writeFile(expected.at(expected.size() - 2));
+            writeFile(expected.last());
+        }
+        const QString deep = roots.at(0) + QStringLiteral("/src/a/deep.txt");
+        writeFile(deep);
+        const QString sentinel = roots.at(2) + QStringLiteral("/sentinel.txt");
+        writeFile(sentinel);
+        const auto drained = drainUntil(tree, sentinel);
+        for (const QString &path : std::as_const(expected))
+            QVERIFY2(drained.paths.contains(path), qPrintable(path));
+        QVERIFY(!drained.paths.contains(deep));
+    }
+
     void kernelQueueOverflowIsReportedAndTheTreesWalkedAgain()
     {
         QFile limitFile(QStringLiteral("/proc/sys/fs/inotify/max_queued_events"));

@@ -1,6 +1,7 @@
 #include "common/TestFiles.h"
 #include "common/TestHome.h"
 #include "services/FileSystemWatcher.h"
+#include "services/ScanLog.h"
 #include "services/WatchExcludes.h"
 
 #include <QDir>
@@ -240,6 +241,100 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(recorder.seen(inside), kTimeout);
     }
 
+    void changingRootsKeepsWhatUnchangedRootsHave()
+    {
+        QTemporaryDir dir;
+        const QString a = dir.filePath(QStringLiteral("a"));
+        const QString b = dir.filePath(QStringLiteral("b"));
+        const QString c = dir.filePath(QStringLiteral("c"));
+        makeDirs(dir.path(), { QStringLiteral("a/x"), QStringLiteral("b/y"), QStringLiteral("c/z/w") });
+        BatchRecorder recorder;
+        // Far longer than the few steps between the write and the change of roots.
+        FileSystemWatcher watcher(1.0, FileSystemWatcher::defaultExcludes(), recorder.callback());
+        watcher.watch({ a, b });
+        QTRY_COMPARE_WITH_TIMEOUT(watcher.watchedDirectoryCount(), 4, kTimeout);
+
+        const QString pending = a + QStringLiteral("/x/pending.txt");
+        const QString dropped = b + QStringLiteral("/y/dropped.txt");
+        writeFile(pending);
+        writeFile(dropped);
+        watcher.watch({ a, c });
+        QTRY_COMPARE_WITH_TIMEOUT(watcher.watchedDirectoryCount(), 5, kTimeout);
+
+        writeFile(b + QStringLiteral("/y/gone.txt"));
+        const QString added = c + QStringLiteral("/z/w/new.txt");
+        writeFile(added);
+        QTRY_VERIFY_WITH_TIMEOUT(recorder.seen(added), kTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT(recorder.seen(pending), kTimeout);
+        const QStringList all = recorder.allPaths();
+        QCOMPARE(QSet<QString>(all.cbegin(), all.cend()), (QSet<QString> { pending, added }));
+    }
+
+    void lostRootsAreWatchedAgainOnRearm_data()
+    {
+        QTest::addColumn<bool>("existedFirst");
+        QTest::newRow("deleted and re-created") << true;
+        QTest::newRow("missing at first") << false;
+    }
+
+    void lostRootsAreWatchedAgainOnRearm()
+    {
+        QFETCH(bool, existedFirst);
+        QTemporaryDir dir;
+        const QString root = dir.filePath(QStringLiteral("repo"));
+        if (existedFirst)
+            makeDirs(root, { QStringLiteral("src") });
+        BatchRecorder recorder;
+        FileSystemWatcher watcher(0.1, FileSystemWatcher::defaultExcludes(), recorder.callback());
+        watcher.watch({ root });
+        QTRY_COMPARE_WITH_TIMEOUT(watcher.watchedDirectoryCount(), existedFirst ? 2 : 0, kTimeout);
+        if (existedFirst) {
+            QVERIFY(QDir(root).removeRecursively());
+            QTRY_COMPARE_WITH_TIMEOUT(watcher.watchedDirectoryCount(), 0, kTimeout);
+        }
+
+        makeDirs(root, { QStringLiteral("src") });
+        watcher.rearm();
+        QTRY_COMPARE_WITH_TIMEOUT(watcher.watchedDirectoryCount(), 2, kTimeout);
+        const QString changed = root + QStringLiteral("/src/main.cpp");
+        writeFile(changed);
+        QTRY_VERIFY_WITH_TIMEOUT(recorder.seen(changed), kTimeout);
+    }
+
+    void reachingTheWatchLimitIsLoggedOnce()
+    {
+        QTemporaryDir dir;
+        const QString logPath = dir.filePath(QStringLiteral("scan.log"));
+        ScanLog::setLogFilePathForTesting(logPath);
+        QStringList roots;
+        for (const QString &name : { QStringLiteral("r1"), QStringLiteral("r2"), QStringLiteral("r3") }) {
+            roots.append(dir.filePath(name));
+            makeDirs(roots.last(), { QStringLiteral(".git/refs"), QStringLiteral("src/a") });
+        }
+        BatchRecorder recorder;
+        FileSystemWatcher watcher(0.05, FileSystemWatcher::defaultExcludes(), recorder.callback());
+        watcher.setMaxWatchesForTesting(6);
+        watcher.watch(roots);
+        QTRY_COMPARE_WITH_TIMEOUT(watcher.watchedDirectoryCount(), 6, kTimeout);
+
+        // More directories missing out, the same roots again and a rearm add no line.
+        makeDirs(roots.at(1), { QStringLiteral("late") });
+        QTRY_VERIFY_WITH_TIMEOUT(recorder.seen(roots.at(1) + QStringLiteral("/late")), kTimeout);
+        watcher.watch(roots);
+        watcher.rearm();
+        const QString head = roots.at(2) + QStringLiteral("/.git/HEAD");
+        writeFile(head);
+        QTRY_VERIFY_WITH_TIMEOUT(recorder.seen(head), kTimeout);
+
+        ScanLog::flush();
+        QFile log(logPath);
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(log.readAll());
+        QCOMPARE(text.count(QStringLiteral("FSEVENT watch limit reached: 6 directories watched")), 1);
+        QCOMPARE(text.count(u'\n'), 1);
+        ScanLog::setLogFilePathForTesting({});
+    }
+
     void tooManyPathsOverflow_data()
     {
         QTest::addColumn<int>("files");
@@ -310,8 +405,9 @@ private Q_SLOTS:
         }
 
         // Had anything from the first root survived, it would be reported before the sentinel.
+        makeDirs(second.path(), { QStringLiteral("sub") });
         watcher.watch({ second.path() });
-        QTRY_COMPARE_WITH_TIMEOUT(watcher.watchedDirectoryCount(), 1, kTimeout);
+        QTRY_COMPARE_WITH_TIMEOUT(watcher.watchedDirectoryCount(), 2, kTimeout);
         const QString sentinel = second.filePath(QStringLiteral("sentinel.txt"));
         writeFile(sentinel);
         QTRY_VERIFY_WITH_TIMEOUT(recorder.seen(sentinel), kTimeout);

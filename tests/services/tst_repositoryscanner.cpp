@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMutex>
@@ -750,6 +751,53 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(fullScans.size(), 2, 10000);
         QCOMPARE(fullScans.last(), RepositoryRefreshTrigger::FileSystemEvent);
         QTRY_VERIFY_WITH_TIMEOUT(!scanner.isScanning(), 20000);
+    }
+
+    void replacedRepositoryIsWatchedAgainAfterAFullScan()
+    {
+        GitFixture fixture(QStringLiteral("replaced"));
+        const QString path = fixture.path();
+        AppConfiguration configuration = configWith({ path });
+        configuration.showIssues = false;
+        configuration.scanIntervalMinutes = 0;
+        QMutex mutex;
+        int calls = 0;
+        auto handler = [&](const QString &repo) {
+            {
+                QMutexLocker lock(&mutex);
+                ++calls;
+            }
+            return RepositoryScanner::scanRepositoryImpl(repo, 0);
+        };
+        const auto callCount = [&] {
+            QMutexLocker lock(&mutex);
+            return calls;
+        };
+        RepositoryScanner scanner(
+            configuration, true, handler,
+            [](const QString &, GitHubIssueRefreshPolicy) { return GitHubRepoScanResult::skipped(); }, 0.2, 0,
+            fastTiming());
+        scanner.setPersistsConfiguration(false);
+        QTRY_VERIFY_WITH_TIMEOUT(scanner.lastScan().has_value() && !scanner.isScanning(), 20000);
+
+        // Deleted and cloned afresh at the same place; the swap leaves no moment for a scan to
+        // see the path missing.
+        const QString fresh = path + QStringLiteral(".fresh");
+        fixture.git({ QStringLiteral("clone"), QStringLiteral("-q"), fixture.originPath(), fresh },
+                    QFileInfo(path).path());
+        QVERIFY(QDir(path).removeRecursively());
+        QVERIFY(QDir().rename(fresh, path));
+        QTest::qWait(500); // the deletion's own refresh
+        scanOnce(scanner);
+        QTRY_VERIFY(scanner.gitScanInProgressForRepo().isEmpty());
+
+        const int before = callCount();
+        bool refreshed = false;
+        for (int attempt = 0; attempt < 20 && !refreshed; ++attempt) {
+            fixture.writeFile(QStringLiteral("src/after-%1.txt").arg(attempt));
+            refreshed = QTest::qWaitFor([&] { return callCount() > before; }, 500);
+        }
+        QVERIFY(refreshed);
     }
 
     void watchRootsAndAffectedRepositories()
