@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QPointer>
 
+#include <functional>
 #include <memory>
 
 class CaffeinateController;
@@ -27,8 +28,17 @@ public:
     ~QuorvaneApp() override;
 
     // Installs the tray icon (both modes), the quit-only menu (tray mode), shows the main window
-    // (regular mode) and routes duplicate launches to activateFromDuplicateLaunch().
+    // with its menu bar (regular mode, or tray mode on a desktop without a tray) and routes
+    // duplicate launches to activateFromDuplicateLaunch().
     void finishLaunching(SingleInstanceController *singleInstance);
+
+    // Asked once by finishLaunching() whether the desktop offers a tray; the window system's
+    // answer unless set.
+    void setTrayAvailability(std::function<bool()> available);
+
+    // Whether this run shows the main window: regular mode, or tray mode without a tray (the
+    // configured mode stays as it is).
+    bool showsMainWindow() const { return m_showsMainWindow; }
 
     AppConfiguration::AppMode launchMode() const { return m_launchMode; }
     RepositoryScanner *scanner() const { return m_scanner.get(); }
@@ -40,6 +50,7 @@ public:
 
 private:
     void bringMainWindowForward();
+    void installMainMenu();
     void willTerminate();
 
     std::unique_ptr<RepositoryScanner> m_scanner;
@@ -49,4 +60,6 @@ private:
     MenuBarController *m_menuBar = nullptr;
     SettingsWindowController *m_settings = nullptr;
     QPointer<QMainWindow> m_mainWindow;
+    std::function<bool()> m_trayAvailable;
+    bool m_showsMainWindow = false;
 };
