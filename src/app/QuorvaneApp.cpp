@@ -9,13 +9,19 @@
 #include "services/LaunchMode.h"
 #include "services/RepositoryScanner.h"
 #include "services/RunnerMonitor.h"
+#include "services/ScanLog.h"
 #include "services/UITestFixtures.h"
 #include "views/main/MainView.h"
 #include "views/settings/SettingsWindowController.h"
 #include "views/tray/MenuBarController.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QKeySequence>
 #include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSystemTrayIcon>
 
 namespace {
 
@@ -73,15 +79,34 @@ QuorvaneApp::~QuorvaneApp()
     delete m_mainWindow;
 }
 
+void QuorvaneApp::setTrayAvailability(std::function<bool()> available)
+{
+    m_trayAvailable = std::move(available);
+}
+
 void QuorvaneApp::finishLaunching(SingleInstanceController *singleInstance)
 {
     // Closing the last window never quits; only the quit commands do.
     QApplication::setQuitOnLastWindowClosed(false);
-    if (m_launchMode == AppConfiguration::AppMode::MenuBarOnly)
+    m_showsMainWindow = m_launchMode == AppConfiguration::AppMode::Regular;
+    if (!m_showsMainWindow
+        && !(m_trayAvailable ? m_trayAvailable() : QSystemTrayIcon::isSystemTrayAvailable())) {
+        // Tray mode with nowhere to put the icon would leave nothing on screen.
+        const QString reason
+            = QStringLiteral("No system tray available; showing the main window for this run");
+        ScanLog::write(reason);
+        qWarning("%s", qPrintable(reason));
+        m_showsMainWindow = true;
+        // A second launch then raises the window instead of opening the settings.
+        AppRuntime::setLaunchMode(AppConfiguration::AppMode::Regular);
+    }
+    if (!m_showsMainWindow)
         AccessoryAppCommandMenu::installQuitMenu(kProductName);
     m_menuBar->install();
-    if (m_launchMode == AppConfiguration::AppMode::Regular)
+    if (m_showsMainWindow) {
+        installMainMenu();
         bringMainWindowForward();
+    }
     m_singleInstance = singleInstance;
     if (singleInstance)
         singleInstance->setActivationHandler([] { AppRuntime::activateFromDuplicateLaunch(); });
@@ -97,6 +122,21 @@ void QuorvaneApp::bringMainWindowForward()
     m_mainWindow->setWindowState(m_mainWindow->windowState() & ~Qt::WindowMinimized);
     m_mainWindow->raise();
     m_mainWindow->activateWindow();
+}
+
+void QuorvaneApp::installMainMenu()
+{
+    if (!m_mainWindow || m_mainWindow->menuWidget())
+        return;
+    auto *menuBar = new QMenuBar(m_mainWindow);
+    QMenu *file = menuBar->addMenu(QStringLiteral("&File"));
+    QAction *quit = file->addAction(QStringLiteral("&Quit"));
+    quit->setShortcuts(QKeySequence::Quit);
+    if (quit->shortcuts().isEmpty())
+        quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    // The same way out as the tray menu's Quit.
+    connect(quit, &QAction::triggered, m_menuBar, &MenuBarController::quitApp);
+    m_mainWindow->setMenuBar(menuBar);
 }
 
 void QuorvaneApp::willTerminate()

@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QPointer>
 
+#include <functional>
 #include <memory>
 
 class CaffeinateController;
@@ -27,9 +28,18 @@ public:
     ~QuorvaneApp() override;
 
     // Installs the tray icon (both modes), the quit-only menu (tray mode), shows the main window
-    // (regular mode) and routes duplicate launches to activateFromDuplicateLaunch(). On quit the
-    // single-instance lock is given up and every child process group ended.
+    // with its menu bar (regular mode, or tray mode on a desktop without a tray) and routes
+    // duplicate launches to activateFromDuplicateLaunch(). On quit the single-instance lock is
+    // given up and every child process group ended.
     void finishLaunching(SingleInstanceController *singleInstance);
+
+    // Asked once by finishLaunching() whether the desktop offers a tray; the window system's
+    // answer unless set.
+    void setTrayAvailability(std::function<bool()> available);
+
+    // Whether this run shows the main window: regular mode, or tray mode without a tray (the
+    // configured mode stays as it is).
+    bool showsMainWindow() const { return m_showsMainWindow; }
 
     AppConfiguration::AppMode launchMode() const { return m_launchMode; }
     RepositoryScanner *scanner() const { return m_scanner.get(); }
@@ -41,6 +51,7 @@ public:
 
 private:
     void bringMainWindowForward();
+    void installMainMenu();
     void willTerminate();
 
     std::unique_ptr<RepositoryScanner> m_scanner;
@@ -51,4 +62,6 @@ private:
     SettingsWindowController *m_settings = nullptr;
     QPointer<QMainWindow> m_mainWindow;
     QPointer<SingleInstanceController> m_singleInstance;
+    std::function<bool()> m_trayAvailable;
+    bool m_showsMainWindow = false;
 };

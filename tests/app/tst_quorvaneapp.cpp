@@ -1,5 +1,7 @@
+#include "AccessoryAppCommandMenu.h"
 #include "app/QuorvaneApp.h"
 #include "common/OffscreenScreen.h"
+#include "common/ScanLogProbe.h"
 #include "common/TestHome.h"
 #include "services/AppRuntime.h"
 #include "services/GitCommand.h"
@@ -13,6 +15,8 @@
 #include <QDir>
 #include <QFile>
 #include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QTest>
 
 class TestQuorvaneApp : public QObject
@@ -29,6 +33,27 @@ class TestQuorvaneApp : public QObject
         file.write(json);
     }
 
+    static QByteArray readConfig()
+    {
+        QFile file(configPath());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    // The main window's Quit: in its visible menu bar, on Ctrl+Q.
+    static QAction *mainMenuQuit(QMainWindow *window)
+    {
+        auto *menuBar = qobject_cast<QMenuBar *>(window->menuWidget());
+        if (!menuBar || !menuBar->isVisible())
+            return nullptr;
+        for (QAction *menu : menuBar->actions()) {
+            for (QAction *action : menu->menu() ? menu->menu()->actions() : QList<QAction *>()) {
+                if (action->shortcut() == QKeySequence(Qt::CTRL | Qt::Key_Q))
+                    return action;
+            }
+        }
+        return nullptr;
+    }
+
 private Q_SLOTS:
     void initTestCase() { useOffscreenScreenSize(1920, 1080); }
 
@@ -37,6 +62,8 @@ private Q_SLOTS:
         qunsetenv("QUORVANE_UI_TEST_MODE");
         GitCommand::setExecutableForTesting({});
         QFile::remove(configPath());
+        // Tray mode's quit-only menu lives until the event loop ends; no later test inherits it.
+        delete AccessoryAppCommandMenu::mainMenu();
     }
 
     void uiTestFixturesShowWithoutGitAndLeaveTheConfigurationAlone()
@@ -80,8 +107,10 @@ private Q_SLOTS:
             R"({"appMode": "menuBarOnly", "keepAwakeOnLaunch": false, "repoPaths": ["/nonexistent/repo"],
                         "showIssues": false, "scanIntervalMinutes": 0})");
         QuorvaneApp app;
+        app.setTrayAvailability([] { return true; });
         app.finishLaunching(nullptr);
         QCOMPARE(app.launchMode(), AppConfiguration::AppMode::MenuBarOnly);
+        QVERIFY(!app.showsMainWindow());
         QVERIFY(!app.mainWindow()->isVisible());
         QVERIFY(app.menuBarController()->isInstalled());
         QVERIFY(!app.settingsWindowController()->window());
@@ -90,6 +119,67 @@ private Q_SLOTS:
         QVERIFY(app.settingsWindowController()->window());
         QVERIFY(app.settingsWindowController()->window()->isVisible());
         QTRY_VERIFY(!app.scanner()->isScanning());
+    }
+
+    void regularModeHasAMenuBarWhoseQuitQuits()
+    {
+        writeConfig(R"({"appMode": "regular", "keepAwakeOnLaunch": false, "repoPaths": ["/nonexistent/repo"],
+                        "showIssues": false, "scanIntervalMinutes": 0})");
+        QuorvaneApp app;
+        int quits = 0;
+        app.menuBarController()->setQuitHandler([&quits] { ++quits; });
+        app.finishLaunching(nullptr);
+        QVERIFY(QTest::qWaitForWindowActive(app.mainWindow()));
+        QAction *quit = mainMenuQuit(app.mainWindow());
+        QVERIFY(quit);
+        QCOMPARE(quit->iconText(), QStringLiteral("Quit"));
+
+        QTest::keyClick(app.mainWindow(), Qt::Key_Q, Qt::ControlModifier);
+        QCOMPARE(quits, 1);
+        quit->trigger();
+        QCOMPARE(quits, 2);
+        QTRY_VERIFY(!app.scanner()->isScanning());
+    }
+
+    void trayModeWithoutATrayShowsTheMainWindowForThisRunOnly()
+    {
+        const QString log = ScanLogProbe::useFreshLog(QDir::homePath() + QStringLiteral("/no-tray"));
+        writeConfig(
+            R"({"appMode": "menuBarOnly", "keepAwakeOnLaunch": false, "repoPaths": ["/nonexistent/repo"],
+                        "showIssues": false, "scanIntervalMinutes": 0})");
+        const QByteArray before = readConfig();
+        {
+            QuorvaneApp app;
+            int asked = 0;
+            app.setTrayAvailability([&asked] {
+                ++asked;
+                return false;
+            });
+            int quits = 0;
+            app.menuBarController()->setQuitHandler([&quits] { ++quits; });
+            app.finishLaunching(nullptr);
+            QCOMPARE(asked, 1);
+            QCOMPARE(app.launchMode(), AppConfiguration::AppMode::MenuBarOnly);
+            QVERIFY(app.showsMainWindow());
+            QVERIFY(app.mainWindow()->isVisible());
+            QVERIFY(QTest::qWaitForWindowActive(app.mainWindow()));
+            QVERIFY(mainMenuQuit(app.mainWindow()));
+            QTest::keyClick(app.mainWindow(), Qt::Key_Q, Qt::ControlModifier);
+            QCOMPARE(quits, 1);
+
+            // A second launch brings the window back rather than opening the settings.
+            app.mainWindow()->close();
+            AppRuntime::activateFromDuplicateLaunch();
+            QVERIFY(app.mainWindow()->isVisible());
+            QVERIFY(!app.settingsWindowController()->window());
+            QTRY_VERIFY(!app.scanner()->isScanning());
+        }
+        QCOMPARE(readConfig(), before);
+        const QStringList messages = ScanLogProbe::messages(log);
+        QCOMPARE(
+            messages.filter(QStringLiteral("tray")),
+            QStringList { QStringLiteral("No system tray available; showing the main window for this run") });
+        ScanLog::setLogFilePathForTesting({});
     }
 
     void regularModeRaisesTheMainWindowOnADuplicateLaunch()

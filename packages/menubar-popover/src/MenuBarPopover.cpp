@@ -18,7 +18,9 @@ constexpr qreal kCornerRadius = 10.0;
 } // namespace
 
 MenuBarPopover::MenuBarPopover(QWidget *parent)
-    : QWidget(parent, Qt::Popup | Qt::FramelessWindowHint)
+    // Not a popup: a popup grabs the pointer, and the click that closes it would never reach the
+    // window it was meant for.
+    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
 {
     setAttribute(Qt::WA_TranslucentBackground);
     setWindowTitle(QStringLiteral("Quorvane"));
@@ -80,6 +82,7 @@ void MenuBarPopover::showRelativeTo(const QRect &anchor, Qt::Edge preferredEdge)
         move(effective.bottomLeft());
     }
     show();
+    raise();
     activateWindow();
 }
 

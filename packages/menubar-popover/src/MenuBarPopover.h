@@ -6,9 +6,9 @@
 
 class QScreen;
 
-// The tray icon's popover: a frameless popup window with a translucent rounded backdrop that
-// hosts one content widget at a fixed size. As a popup it takes the pointer and keyboard while
-// shown, so a click anywhere else reaches it first (see MenuBarPopoverCloseMonitor).
+// The tray icon's popover: a frameless tool window above the others with a translucent rounded
+// backdrop that hosts one content widget at a fixed size. It takes the focus when shown but never
+// grabs the pointer; MenuBarPopoverCloseMonitor closes it on a click elsewhere.
 class MenuBarPopover : public QWidget
 {
     Q_OBJECT

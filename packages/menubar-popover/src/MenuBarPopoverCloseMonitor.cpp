@@ -1,14 +1,17 @@
 #include "MenuBarPopoverCloseMonitor.h"
 
 #include "MenuBarPopover.h"
+#include "MenuBarPopoverPointerWatcher.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QWindow>
 
-// Watches the application's events while its popover is shown. Holds the popover weakly; only
-// the monitor's table holds the session.
+// Watches the application's events, its focus and the presses on the rest of the display while
+// its popover is shown. Holds the popover weakly; only the monitor's table holds the session.
 class MenuBarPopoverCloseMonitor::Session : public QObject
 {
 public:
@@ -24,6 +27,11 @@ public:
         m_destroyedConnection = QObject::connect(popover, &QObject::destroyed, this, &Session::invalidate);
         qApp->installEventFilter(this);
         m_filtering = true;
+        m_focusConnection
+            = QObject::connect(qApp, &QGuiApplication::focusWindowChanged, this, &Session::handleFocusWindow);
+        // Presses in other applications' windows: without a window manager they take no focus
+        // from the popover, so focus alone would not tell.
+        m_pointerWatcher = std::make_unique<MenuBarPopoverPointerWatcher>([this] { handleAnyPress(); });
     }
 
     ~Session() override { removeWatchers(); }
@@ -86,15 +94,41 @@ private:
         if (!button.isEmpty() && button.contains(global)) {
             // A press on the tray icon closes the popover here and goes no further, so the icon's
             // own click cannot open it again right away.
-            m_popover->setAttribute(Qt::WA_NoMouseReplay, true);
             closePopover();
-            if (m_popover)
-                m_popover->setAttribute(Qt::WA_NoMouseReplay, false);
             return true;
         }
-        // Elsewhere: close; a click on another window of this application still reaches it.
+        // Elsewhere: close; the press still reaches the window it was meant for.
         closePopover();
-        return watched == m_popover;
+        return false;
+    }
+
+    // A press anywhere on the display; presses in this application's windows have been handled
+    // by the event filter already, and the tray icon's are left to it.
+    void handleAnyPress()
+    {
+        if (!m_popover || !m_popover->isVisible() || anotherPopupIsOnTop())
+            return;
+        const QPoint global = QCursor::pos();
+        if (m_popover->frameGeometry().contains(global))
+            return;
+        const QRect button = m_buttonGeometry ? m_buttonGeometry() : QRect();
+        if (!button.isEmpty() && button.contains(global))
+            return;
+        closePopover();
+    }
+
+    // Another window of this application took the focus (a menu of the content opened above the
+    // popover does not count).
+    void handleFocusWindow(QWindow *focus)
+    {
+        if (!focus || !m_popover || !m_popover->isVisible())
+            return;
+        const QWindow *own = m_popover->windowHandle();
+        if (focus == own || own->isAncestorOf(focus) || focus->transientParent() == own)
+            return;
+        if (focus->type() == Qt::Popup || focus->type() == Qt::ToolTip)
+            return;
+        closePopover();
     }
 
     void closePopover()
@@ -112,6 +146,9 @@ private:
         }
         QObject::disconnect(m_closedConnection);
         QObject::disconnect(m_destroyedConnection);
+        QObject::disconnect(m_focusConnection);
+        // At once: a session that replaces this one watches the same presses.
+        m_pointerWatcher.reset();
     }
 
     QPointer<MenuBarPopover> m_popover;
@@ -119,6 +156,8 @@ private:
     std::function<void(Session *)> m_onInvalidate;
     QMetaObject::Connection m_closedConnection;
     QMetaObject::Connection m_destroyedConnection;
+    QMetaObject::Connection m_focusConnection;
+    std::unique_ptr<MenuBarPopoverPointerWatcher> m_pointerWatcher;
     bool m_filtering = false;
 };
 

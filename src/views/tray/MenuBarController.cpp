@@ -182,8 +182,11 @@ void MenuBarController::populateContextMenu(QMenu *menu)
     }
     if (!dirtyNames.isEmpty()) {
         menu->addSeparator();
-        for (const QString &name : dirtyNames.mid(0, kMaxDirtyRepositoriesInMenu))
+        for (QString name : dirtyNames.mid(0, kMaxDirtyRepositoriesInMenu)) {
+            // Shown as written: an "&" in a name is no mnemonic.
+            name.replace(QLatin1Char('&'), QStringLiteral("&&"));
             menu->addAction(name)->setEnabled(false);
+        }
     }
 
     menu->addSeparator();

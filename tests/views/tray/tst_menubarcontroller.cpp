@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMap>
 #include <QMenu>
 #include <QMutex>
 #include <QScreen>
@@ -245,6 +246,21 @@ private Q_SLOTS:
                  QKeySequence(Qt::CTRL | Qt::Key_R));
         QCOMPARE(actionNamed(&menu, kSettings)->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Comma));
         QCOMPARE(actionNamed(&menu, QStringLiteral("Quit"))->shortcut(), QKeySequence(QKeySequence::Quit));
+    }
+
+    void repositoryNamesAreShownLiterally()
+    {
+        makeController({ repo(QStringLiteral("R&D"), false), repo(QStringLiteral("a&&b&"), false) });
+        scan();
+        QMenu menu;
+        m_controller->populateContextMenu(&menu);
+        // In the scanner's order; the text escapes each "&", so the menu shows the name itself.
+        QMap<QString, QString> textByShownName;
+        for (QAction *action : menu.actions().mid(2, 2))
+            textByShownName.insert(action->iconText(), action->text());
+        const QMap<QString, QString> expected { { QStringLiteral("R&D"), QStringLiteral("R&&D") },
+                                                { QStringLiteral("a&&b&"), QStringLiteral("a&&&&b&&") } };
+        QCOMPARE(textByShownName, expected);
     }
 
     void summaryWaitsForPublishedSnapshots()

@@ -10,6 +10,7 @@
 #include "views/tray/MenuBarController.h"
 
 #include <QApplication>
+#include <QMouseEvent>
 #include <QProcess>
 #include <QScreen>
 #include <QStandardPaths>
@@ -17,10 +18,55 @@
 #include <QTest>
 
 #include <csignal>
+#include <cstdio>
+#include <functional>
 #include <sys/prctl.h>
 #include <unistd.h>
 
 namespace {
+
+const char kClickTargetOption[] = "--click-target";
+
+// A plain window that counts the presses it gets.
+class ClickTarget : public QWidget
+{
+public:
+    int presses = 0;
+    std::function<void()> onPress;
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override
+    {
+        ++presses;
+        event->accept();
+        if (onPress)
+            onPress();
+    }
+};
+
+// The other application of the outside-click test: this executable started again with
+// "--click-target x,y,w,h"; it shows a ClickTarget there, says "ready" once it is on screen and
+// "press" for each press.
+int runClickTarget(int argc, char **argv, const QString &geometry)
+{
+    QApplication app(argc, argv);
+    const QStringList parts = geometry.split(QLatin1Char(','));
+    if (parts.size() != 4)
+        return 2;
+    ClickTarget target;
+    target.setWindowTitle(QStringLiteral("click target"));
+    target.setGeometry(parts.at(0).toInt(), parts.at(1).toInt(), parts.at(2).toInt(), parts.at(3).toInt());
+    target.onPress = [] {
+        std::fputs("press\n", stdout);
+        std::fflush(stdout);
+    };
+    target.show();
+    if (!QTest::qWaitForWindowExposed(&target))
+        return 3;
+    std::fputs("ready\n", stdout);
+    std::fflush(stdout);
+    return QApplication::exec();
+}
 
 class IdleAwakeLauncher final : public CaffeinateLaunching
 {
@@ -177,6 +223,56 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!popover()->isShown(), 5000);
     }
 
+    void outsideClickReachesTheWindowThere_data()
+    {
+        QTest::addColumn<bool>("otherApplication");
+        QTest::newRow("window of this application") << false;
+        QTest::newRow("window of another application") << true;
+    }
+
+    void outsideClickReachesTheWindowThere()
+    {
+        QFETCH(bool, otherApplication);
+        // Below the popover, which leaves a strip at the bottom of the screen.
+        const QRect screen = QGuiApplication::primaryScreen()->geometry();
+        const QRect target(screen.left(), screen.bottom() - 13, 300, 12);
+
+        ClickTarget own;
+        QProcess other;
+        QByteArray said;
+        other.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGKILL); });
+        other.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        if (otherApplication) {
+            other.start(QCoreApplication::applicationFilePath(),
+                        { QString::fromLatin1(kClickTargetOption),
+                          QStringLiteral("%1,%2,%3,%4")
+                              .arg(target.x())
+                              .arg(target.y())
+                              .arg(target.width())
+                              .arg(target.height()) });
+            QVERIFY(other.waitForStarted(5000));
+            QTRY_VERIFY_WITH_TIMEOUT((said += other.readAll()).contains("ready"), 10000);
+        } else {
+            own.setGeometry(target);
+            own.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&own));
+        }
+
+        QVERIFY(openWithAClick());
+        QVERIFY(!popover()->frameGeometry().intersects(target));
+        QVERIFY(clickAt(target.center()));
+        QTRY_VERIFY_WITH_TIMEOUT(!popover()->isShown(), 5000);
+        // The very click that closed the popover got there.
+        if (otherApplication) {
+            QTRY_VERIFY_WITH_TIMEOUT((said += other.readAll()).contains("press"), 5000);
+            QCOMPARE(said.count("press"), 1);
+            other.kill();
+            other.waitForFinished(5000);
+        } else {
+            QTRY_COMPARE_WITH_TIMEOUT(own.presses, 1, 5000);
+        }
+    }
+
     void clickOnTheIconWhileShownClosesIt()
     {
         QVERIFY(openWithAClick());
@@ -190,6 +286,9 @@ private Q_SLOTS:
 
 int main(int argc, char **argv)
 {
+    if (argc == 3 && qstrcmp(argv[1], kClickTargetOption) == 0)
+        return runClickTarget(argc, argv, QString::fromLocal8Bit(argv[2]));
+
     // libxkbcommon-x11, which the xcb platform loads, hands strndup() atom names without a
     // terminating zero; strict string checks report that, so this test runs without them.
     const QByteArray sanitizerOptions = qgetenv("ASAN_OPTIONS");
