@@ -5,13 +5,13 @@
 #include "views/card/RepositoryHeaderSummaryText.h"
 #include "views/common/ActivitySpinner.h"
 #include "views/common/CardFont.h"
+#include "views/common/ElidedLabel.h"
 #include "views/common/SearchHighlight.h"
 #include "views/common/StatusBadge.h"
 #include "views/common/StatusColors.h"
 #include "views/common/SymbolGlyph.h"
 
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QMouseEvent>
 
 using RepositoryCardHeaderModel::Badge;
@@ -44,7 +44,7 @@ RepositoryCardHeader::RepositoryCardHeader(const HeaderContent &content, QWidget
           new SymbolGlyph(content.chevronSymbol, 10, StatusColors::secondaryLabel(), QSize(14, 0), this))
     , m_statusIcon(
           new RepositoryHeaderStatusIcon(content.statusIcon, StatusColors::color(content.statusColor), this))
-    , m_nameLabel(new QLabel(content.name, this))
+    , m_nameLabel(new ElidedLabel(content.name, this))
     , m_summaryText(new RepositoryHeaderSummaryText(content.summaryParts, this))
     , m_spinner(new ActivitySpinner(ActivitySpinner::miniDiameter, this))
     , m_syncButton(new RepositoryHeaderActionIcon(QStringLiteral("arrow.triangle.2.circlepath"), this))
@@ -54,8 +54,8 @@ RepositoryCardHeader::RepositoryCardHeader(const HeaderContent &content, QWidget
     , m_depsBadge(new StatusBadge(QStringLiteral("Deps"), QString(), QColor(), this))
 {
     m_nameLabel->setFont(CardFont::system(13, QFont::DemiBold));
-    m_nameLabel->setTextFormat(Qt::PlainText);
-    m_nameLabel->setWordWrap(false);
+    // The name may shrink down to its ellipsis, so the buttons and badges keep their room.
+    m_nameLabel->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     m_syncButton->setToolTip(RepositoryCardHeaderModel::syncTooltip());
 
     auto *row = new QHBoxLayout(this);
@@ -92,6 +92,7 @@ void RepositoryCardHeader::apply()
     m_chevron->setVisible(m_content.showsChevron);
     m_statusIcon->setSymbol(m_content.statusIcon, StatusColors::color(m_content.statusColor));
     m_nameLabel->setText(m_content.name);
+    m_nameLabel->setToolTip(m_content.name);
     SearchHighlight::highlightIfSearchMatch(m_nameLabel, m_content.name);
     m_summaryText->setParts(m_content.summaryParts);
     m_spinner->setVisible(m_content.showsSpinner);

@@ -5,7 +5,7 @@
 #include <QWidget>
 
 class ActivitySpinner;
-class QLabel;
+class ElidedLabel;
 class RepositoryHeaderActionIcon;
 class RepositoryHeaderStatusIcon;
 class RepositoryHeaderSummaryText;
@@ -14,7 +14,8 @@ class SymbolGlyph;
 
 // The one-line header row of a repository card: chevron (list mode), status symbol, name,
 // summary, then a spinner or the Sync and Refresh buttons, and the Git, Sync and Deps badges at
-// the trailing edge. It draws a HeaderContent and reports taps; what a tap does is the card's
+// the trailing edge. Only the name and the summary give way when the row is narrow; the buttons
+// and badges always keep their size. It draws a HeaderContent and reports taps; what a tap does is the card's
 // business. setContent updates the same child widgets in place.
 class RepositoryCardHeader : public QWidget
 {
@@ -31,7 +32,8 @@ public:
     // a slot is hidden when its badge is not shown.
     SymbolGlyph *chevron() const { return m_chevron; }
     RepositoryHeaderStatusIcon *statusIcon() const { return m_statusIcon; }
-    QLabel *nameLabel() const { return m_nameLabel; }
+    // One line; a name wider than the room left ends in "…" and shows in full in its tooltip.
+    ElidedLabel *nameLabel() const { return m_nameLabel; }
     RepositoryHeaderSummaryText *summaryText() const { return m_summaryText; }
     ActivitySpinner *spinner() const { return m_spinner; }
     RepositoryHeaderActionIcon *syncButton() const { return m_syncButton; }
@@ -57,7 +59,7 @@ private:
     bool m_pressed = false;
     SymbolGlyph *m_chevron;
     RepositoryHeaderStatusIcon *m_statusIcon;
-    QLabel *m_nameLabel;
+    ElidedLabel *m_nameLabel;
     RepositoryHeaderSummaryText *m_summaryText;
     ActivitySpinner *m_spinner;
     RepositoryHeaderActionIcon *m_syncButton;

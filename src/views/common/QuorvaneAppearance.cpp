@@ -17,6 +17,12 @@ const QColor &appBackdropTintBase()
     return tint;
 }
 
+const QColor &barMaterial()
+{
+    static const QColor color = QColor::fromRgbF(0.15f, 0.155f, 0.16f);
+    return color;
+}
+
 qreal clampedOpacity(qreal opacity)
 {
     if (std::isnan(opacity))

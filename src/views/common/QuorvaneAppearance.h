@@ -29,6 +29,11 @@ namespace QuorvaneAppearance {
 // The near-black, faintly green base of the backdrops: sRGB 0.05, 0.052, 0.05, opaque.
 const QColor &appBackdropTintBase();
 
+// The material of the toolbar row at the top of the main view: an opaque dark grey a little
+// lighter than the backdrop. It is solid because Qt cannot blur what lies behind the window;
+// a translucent bar would show the desktop through the controls.
+const QColor &barMaterial();
+
 // A backdrop opacity kept to 0...1; a value that is not a number gives 0.
 qreal clampedOpacity(qreal opacity);
 

@@ -340,6 +340,42 @@ const QList<Symbol> &symbols()
               p.drawEllipse(QRectF(0.08, 0.08, 0.84, 0.84));
               p.drawPolyline(QPolygonF({ QPointF(0.5, 0.24), QPointF(0.5, 0.5), QPointF(0.68, 0.62) }));
           } },
+        { "shippingbox", "",
+          [](QPainter &p, const QColor &tint) {
+              p.setPen(glyphPen(tint, 0.07));
+              p.setBrush(Qt::NoBrush);
+              // A box seen from a corner: the top face, the two side faces and the seam.
+              const QPolygonF outline({ QPointF(0.5, 0.08), QPointF(0.9, 0.27), QPointF(0.9, 0.73),
+                                        QPointF(0.5, 0.92), QPointF(0.1, 0.73), QPointF(0.1, 0.27) });
+              p.drawPolygon(outline);
+              p.drawPolyline(QPolygonF({ QPointF(0.1, 0.27), QPointF(0.5, 0.46), QPointF(0.9, 0.27) }));
+              p.drawLine(QPointF(0.5, 0.46), QPointF(0.5, 0.92));
+              p.drawLine(QPointF(0.3, 0.17), QPointF(0.7, 0.37));
+          } },
+        { "clock.arrow.circlepath", "",
+          [](QPainter &p, const QColor &tint) {
+              p.setPen(glyphPen(tint, 0.07));
+              p.setBrush(Qt::NoBrush);
+              // An open ring with an arrow head at its start, and clock hands inside.
+              p.drawArc(QRectF(0.12, 0.12, 0.76, 0.76), 160 * 16, -300 * 16);
+              p.drawPolyline(QPolygonF({ QPointF(0.5, 0.3), QPointF(0.5, 0.52), QPointF(0.64, 0.6) }));
+              p.setPen(Qt::NoPen);
+              p.setBrush(tint);
+              p.drawPolygon(QPolygonF({ QPointF(0.02, 0.4), QPointF(0.2, 0.4), QPointF(0.11, 0.58) }));
+          } },
+        { "server.rack", "",
+          [](QPainter &p, const QColor &tint) {
+              p.setPen(glyphPen(tint, 0.07));
+              p.setBrush(Qt::NoBrush);
+              for (qreal top : { 0.1, 0.38, 0.66 }) {
+                  p.drawRoundedRect(QRectF(0.08, top, 0.84, 0.24), 0.06, 0.06);
+                  p.drawLine(QPointF(0.2, top + 0.12), QPointF(0.24, top + 0.12));
+              }
+              p.setPen(Qt::NoPen);
+              p.setBrush(tint);
+              for (qreal top : { 0.1, 0.38, 0.66 })
+                  p.drawEllipse(QPointF(0.76, top + 0.12), 0.045, 0.045);
+          } },
     };
     return table;
 }

@@ -482,6 +482,7 @@ void MainView::refreshStatus()
     bool empty = true;
     if (m_scanner) {
         status.isScanning = m_scanner->isScanning();
+        status.awaitsFirstResults = status.isScanning && m_scanner->repositories().isEmpty();
         status.showsDependencyProgress = showDependencyDetails() && m_scanner->dependencyScanInProgress();
         status.dependencyCompletedCount = m_scanner->dependencyScanCompletedCount();
         status.dependencyTotalCount = m_scanner->dependencyScanTotalCount();

@@ -1,10 +1,13 @@
 #include "views/main/MainViewToolbar.h"
 
 #include "views/common/CardFont.h"
+#include "views/common/QuorvaneAppearance.h"
 #include "views/common/StatusColors.h"
 #include "views/common/SymbolIcons.h"
+#include "views/main/SortMenu.h"
 #include "views/main/ToolbarControls.h"
 
+#include <QCoreApplication>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -12,8 +15,10 @@
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QWheelEvent>
 
 #include <algorithm>
+#include <cstdlib>
 
 using namespace MainViewModes;
 
@@ -45,8 +50,8 @@ QHBoxLayout *makeGroup(QHBoxLayout *row, QWidget *parent)
     return layout;
 }
 
-// The in-content header: the bar background (a slightly lighter translucent band, standing in
-// for the title-bar material) behind a sideways-scrolling row.
+// The in-content header: the bar material behind a sideways-scrolling row. A vertical wheel
+// scrolls it sideways, as the row has nothing to scroll vertically.
 class HeaderBar : public QScrollArea
 {
 public:
@@ -56,7 +61,18 @@ protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter painter(viewport());
-        painter.fillRect(viewport()->rect(), QColor::fromRgbF(1, 1, 1, 0.04f));
+        painter.fillRect(viewport()->rect(), QuorvaneAppearance::barMaterial());
+    }
+
+    void wheelEvent(QWheelEvent *event) override
+    {
+        const QPoint delta = event->angleDelta();
+        if (std::abs(delta.y()) > std::abs(delta.x()) && verticalScrollBar()->maximum() == 0) {
+            // A horizontal scroll bar turns a vertical wheel into sideways steps.
+            QCoreApplication::sendEvent(horizontalScrollBar(), event);
+            return;
+        }
+        QScrollArea::wheelEvent(event);
     }
 };
 
@@ -67,7 +83,7 @@ MainViewToolbar::MainViewToolbar(QWidget *parent)
     , m_viewSwitch(new ToolbarPillButton(QString(), QString(), this))
     , m_equalize(new ToolbarPillButton(QStringLiteral("Equalize"), QStringLiteral("equal"), this))
     , m_sort(new ToolbarPillButton(QStringLiteral("Sort"), QStringLiteral("arrow.up.arrow.down"), this))
-    , m_sortMenu(new QMenu(this))
+    , m_sortMenu(new SortMenu(this))
     , m_scan(new ToolbarPillButton(QStringLiteral("Scan"), QStringLiteral("arrow.clockwise"), this))
     , m_awake(new ToolbarPillButton(QStringLiteral("Awake"), QStringLiteral("cup.and.saucer.fill"), this))
     , m_settings(new ToolbarPillButton(QStringLiteral("Settings"), QStringLiteral("gearshape"), this))
@@ -203,13 +219,14 @@ void MainViewToolbar::setSearchText(const QString &text)
 
 void MainViewToolbar::rebuildSortMenu()
 {
+    m_sortMenu->setChosenAction(nullptr);
     m_sortMenu->clear();
     const SortMode effective = effectiveSortMode(m_domainMode, m_sortMode);
     for (SortMode mode : availableSortModes(m_domainMode)) {
         QAction *action = m_sortMenu->addAction(SymbolIcons::icon(symbolName(mode)), label(mode));
-        action->setCheckable(true);
-        action->setChecked(mode == effective);
         action->setData(int(mode));
+        if (mode == effective)
+            m_sortMenu->setChosenAction(action);
         connect(action, &QAction::triggered, this, [this, mode] { Q_EMIT sortModeChosen(mode); });
     }
 }
@@ -225,14 +242,15 @@ QScrollArea *MainViewToolbar::makeHeaderBar(MainViewToolbar *toolbar, QWidget *p
     bar->setWidgetResizable(false);
 
     auto *padded = new QWidget;
-    padded->setAttribute(Qt::WA_TranslucentBackground);
-    padded->setAutoFillBackground(false);
     auto *layout = new QHBoxLayout(padded);
     layout->setContentsMargins(12, 8, 12, 8);
     layout->setSpacing(10);
     layout->setSizeConstraint(QLayout::SetFixedSize);
     layout->addWidget(toolbar, 0, Qt::AlignVCenter);
     bar->setWidget(padded);
+    // The row has no background of its own, so the bar shows between the controls. (setWidget
+    // turns filling on; a "translucent" row would instead clear the bar beneath it.)
+    padded->setAutoFillBackground(false);
     bar->viewport()->setAutoFillBackground(false);
     return bar;
 }

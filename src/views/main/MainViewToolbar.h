@@ -4,8 +4,8 @@
 
 #include <QWidget>
 
-class QMenu;
 class QScrollArea;
+class SortMenu;
 class ToolbarPillButton;
 class ToolbarSearchField;
 class ToolbarSegmentedControl;
@@ -26,8 +26,8 @@ public:
 
     explicit MainViewToolbar(QWidget *parent = nullptr);
 
-    // The state shown. The Sort menu lists the domain's orders and checks the order in effect
-    // for the stored `sortMode`.
+    // The state shown. The Sort menu lists the domain's orders and puts its checkmark on the
+    // order in effect for the stored `sortMode`.
     void setViewMode(ViewMode viewMode);
     void setDomainMode(DomainMode domainMode);
     void setFilterMode(FilterMode filterMode);
@@ -36,14 +36,15 @@ public:
     void setSearchText(const QString &text);
 
     // The row inside an in-content header bar: a horizontal scroll area 46 high without scroll
-    // bars, the row padded 12 left and right and 8 top and bottom, on the bar background.
+    // bars, the row padded 12 left and right and 8 top and bottom, on the bar material
+    // (QuorvaneAppearance::barMaterial). A vertical wheel over it scrolls the row sideways.
     // Takes ownership of `toolbar`.
     static QScrollArea *makeHeaderBar(MainViewToolbar *toolbar, QWidget *parent = nullptr);
 
     ToolbarPillButton *viewSwitchButton() const { return m_viewSwitch; }
     ToolbarPillButton *equalizeButton() const { return m_equalize; }
     ToolbarPillButton *sortButton() const { return m_sort; }
-    QMenu *sortMenu() const { return m_sortMenu; }
+    SortMenu *sortMenu() const { return m_sortMenu; }
     ToolbarPillButton *scanButton() const { return m_scan; }
     ToolbarPillButton *awakeButton() const { return m_awake; }
     ToolbarPillButton *settingsButton() const { return m_settings; }
@@ -71,7 +72,7 @@ private:
     ToolbarPillButton *m_viewSwitch;
     ToolbarPillButton *m_equalize;
     ToolbarPillButton *m_sort;
-    QMenu *m_sortMenu;
+    SortMenu *m_sortMenu;
     ToolbarPillButton *m_scan;
     ToolbarPillButton *m_awake;
     ToolbarPillButton *m_settings;

@@ -156,6 +156,11 @@ QString RepositoryList::noResultsMessage(MainViewModes::DomainMode domainMode)
     return QStringLiteral("No repos with action needed found");
 }
 
+QString RepositoryList::scanningMessage()
+{
+    return QStringLiteral("Scanning repositories\u2026");
+}
+
 QString RepositoryList::dependencyProgressText(int completedCount, int totalCount)
 {
     return QStringLiteral("Checking dependencies\u2026 (%1/%2)")
@@ -328,6 +333,8 @@ void RepositoryList::destroyArea()
     // The cards go with their area: a new mode starts with new cards. The members are cleared
     // first, so that events the dying widgets still send find no half-destroyed area.
     QWidget *area = m_area;
+    if (m_listScroll)
+        m_listScroll->viewport()->removeEventFilter(this);
     if (m_columnScroll) {
         m_columnScroll->viewport()->removeEventFilter(this);
         m_columnScroll->horizontalScrollBar()->disconnect(this);
@@ -383,6 +390,9 @@ void RepositoryList::buildListArea()
 
     m_listScroll->setWidget(content);
     makeTransparent(m_listScroll);
+    // The cards wrap to the viewport's width: a card that asks for more is squeezed rather than
+    // widening the list past the window edge, where its trailing buttons and badges would be cut.
+    m_listScroll->viewport()->installEventFilter(this);
 }
 
 void RepositoryList::buildColumnArea()
@@ -535,10 +545,11 @@ void RepositoryList::scrollColumnsToLeadingEdge()
 void RepositoryList::updateMessages()
 {
     const bool empty = m_repositories.isEmpty();
-    const bool progress = m_status.showsDependencyProgress;
-    const QString text = progress
+    const bool progress = m_status.showsDependencyProgress || m_status.awaitsFirstResults;
+    const QString text = m_status.showsDependencyProgress
         ? dependencyProgressText(m_status.dependencyCompletedCount, m_status.dependencyTotalCount)
-        : m_status.noResultsMessage;
+        : m_status.awaitsFirstResults ? scanningMessage()
+                                      : m_status.noResultsMessage;
     if (m_listMessage) {
         m_listMessage->setVisible(empty);
         m_masonryHost->setVisible(!empty);
@@ -583,6 +594,8 @@ bool RepositoryList::eventFilter(QObject *watched, QEvent *event)
 {
     if (m_columnScroll && watched == m_columnScroll->viewport() && event->type() == QEvent::Resize)
         layoutColumns();
+    if (m_listScroll && watched == m_listScroll->viewport() && event->type() == QEvent::Resize)
+        m_listScroll->widget()->setMaximumWidth(m_listScroll->viewport()->width());
     return QWidget::eventFilter(watched, event);
 }
 

@@ -52,6 +52,9 @@ public:
     {
         // A full scan runs: list mode shows the activity pill.
         bool isScanning = false;
+        // A scan runs and has published no repository yet: the empty list says it is
+        // scanning instead of showing the no-results message.
+        bool awaitsFirstResults = false;
         // Dependency details are shown and a dependency scan runs: the pill adds its counts,
         // and the progress line takes the place of the no-results message.
         bool showsDependencyProgress = false;
@@ -74,6 +77,8 @@ public:
     static MasonryPlacement::Configuration masonryConfiguration();
     // "No repos found", "No repos with open issues or PRs found", ...
     static QString noResultsMessage(MainViewModes::DomainMode domainMode);
+    // "Scanning repositories…".
+    static QString scanningMessage();
     // "Checking dependencies… (3/12)"; a total below 1 counts as 1.
     static QString dependencyProgressText(int completedCount, int totalCount);
     // "Deps 3/12"; a total below 1 counts as 1.

@@ -5,14 +5,17 @@
 #include "views/common/StatusColors.h"
 #include "views/common/SymbolIcons.h"
 
+#include <QFocusEvent>
 #include <QFontMetrics>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QToolButton>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -209,6 +212,8 @@ ToolbarSegmentedControl::ToolbarSegmentedControl(const QList<Segment> &segments,
 {
     setAttribute(Qt::WA_Hover);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    // Reachable with Tab as well as with a click; the arrow keys then move the selection.
+    setFocusPolicy(Qt::StrongFocus);
 }
 
 QStringList ToolbarSegmentedControl::titles() const
@@ -280,6 +285,43 @@ void ToolbarSegmentedControl::paintEvent(QPaintEvent *)
             = painter.fontMetrics().elidedText(m_segments.at(i).title, Qt::ElideRight, rect.width() - 4);
         painter.drawText(rect, Qt::AlignCenter, title);
     }
+    if (hasFocus() && m_focusReason != Qt::MouseFocusReason) {
+        painter.setPen(QPen(palette().color(QPalette::Highlight), 1.5));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPath(QuorvaneAppearance::roundedShape(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75),
+                                                          ToolbarChrome::cornerRadius));
+    }
+}
+
+void ToolbarSegmentedControl::keyPressEvent(QKeyEvent *event)
+{
+    const int count = int(m_segments.size());
+    const int step = event->key() == Qt::Key_Left ? -1 : event->key() == Qt::Key_Right ? 1 : 0;
+    if (step == 0 || count == 0) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    const int current = selectedIndex();
+    const int next = current < 0 ? (step > 0 ? 0 : count - 1) : std::clamp(current + step, 0, count - 1);
+    if (next != current) {
+        const QVariant value = m_segments.at(next).value;
+        setSelection(value);
+        Q_EMIT activated(value);
+    }
+    event->accept();
+}
+
+void ToolbarSegmentedControl::focusInEvent(QFocusEvent *event)
+{
+    m_focusReason = event->reason();
+    update();
+    QWidget::focusInEvent(event);
+}
+
+void ToolbarSegmentedControl::focusOutEvent(QFocusEvent *event)
+{
+    update();
+    QWidget::focusOutEvent(event);
 }
 
 void ToolbarSegmentedControl::mouseReleaseEvent(QMouseEvent *event)

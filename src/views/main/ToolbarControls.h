@@ -87,7 +87,8 @@ private:
 // selected one on a white 0.16 highlight (radius 5) with primary text, the others secondary;
 // 2 apart with 2 of padding, 26 high. A click on a segment selects its value and emits
 // `activated` with it, even when it was selected already. A selection that is not among the
-// values highlights nothing.
+// values highlights nothing. It takes keyboard focus (Tab), shows it with an outline, and the left
+// and right arrow keys select the neighbouring segment, emitting `activated` like a click.
 class ToolbarSegmentedControl : public QWidget
 {
     Q_OBJECT
@@ -119,6 +120,9 @@ Q_SIGNALS:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
 
@@ -126,6 +130,8 @@ private:
     QList<Segment> m_segments;
     QVariant m_selection;
     bool m_hovered = false;
+    // A click's focus shows no outline; Tab's does.
+    Qt::FocusReason m_focusReason = Qt::OtherFocusReason;
 };
 
 // The compact search field: a magnifying glass, a borderless one-line field with `prompt` as

@@ -7,6 +7,7 @@
 #include "views/card/RepositoryHeaderSummaryText.h"
 #include "views/card/RepositorySection.h"
 #include "views/common/ActivitySpinner.h"
+#include "views/common/ElidedLabel.h"
 #include "views/common/RepoRoundedChrome.h"
 #include "views/common/SearchHighlight.h"
 #include "views/common/StatusBadge.h"
@@ -88,6 +89,7 @@ private Q_SLOTS:
     void columnsCardIsAlwaysExpanded();
     void panelFollowsVisibleDetails();
     void nameIsHighlightedBySearch();
+    void longNameElidesAndKeepsButtonsAndBadges();
 
     void seedsDefaultsWithoutStoredState();
     void subsectionToggleSurvivesANewCard();
@@ -401,7 +403,7 @@ void TestRepositorySection::nameIsHighlightedBySearch()
     auto *card = new RepositorySection(RepositoryBuilder(QStringLiteral("Alpha-Service")), true,
                                        domain(QStringLiteral("git")), {}, store(),
                                        RepositorySectionLayout::list(), &root);
-    QLabel *name = card->header()->nameLabel();
+    QWidget *name = card->header()->nameLabel();
     QVERIFY(!SearchHighlight::isHighlighted(name));
     SearchHighlight::setSearchQuery(&root, QStringLiteral("alpha"));
     QVERIFY(SearchHighlight::isHighlighted(name));
@@ -410,6 +412,45 @@ void TestRepositorySection::nameIsHighlightedBySearch()
     // A new name is matched as it arrives.
     card->setRepository(RepositoryBuilder(QStringLiteral("beta"), QStringLiteral("/repos/Alpha-Service")));
     QVERIFY(SearchHighlight::isHighlighted(name));
+}
+
+void TestRepositorySection::longNameElidesAndKeepsButtonsAndBadges()
+{
+    const QString name = QString(70, u'n').replace(10, 1, u'-');
+    QCOMPARE(name.size(), 70);
+    ActionLog log;
+    const GitRepository repository
+        = RepositoryBuilder(name)
+              .branches({ "main" })
+              .sync(GitSyncStatus::behind(QStringLiteral("origin/main"), 2))
+              .dependencies(RepositoryBuilder::dependencySummary(DependencyHealth::UpToDate));
+    const auto card = makeCard(repository, domain(QStringLiteral("combined")), log.actions());
+    const int narrow = 420;
+    QVERIFY(card->minimumSizeHint().width() <= narrow);
+    card->resize(narrow,
+                 card->heightForWidth(narrow) > 0 ? card->heightForWidth(narrow) : card->sizeHint().height());
+    card->show();
+    QVERIFY(QTest::qWaitForWindowExposed(card.get()));
+    QCOMPARE(card->width(), narrow);
+
+    RepositoryCardHeader *header = card->header();
+    const QRect cardRect = card->rect();
+    for (QWidget *part :
+         { static_cast<QWidget *>(header->refreshButton()), static_cast<QWidget *>(header->gitBadge()),
+           static_cast<QWidget *>(header->syncBadge()), static_cast<QWidget *>(header->depsBadge()) }) {
+        QVERIFY(part->isVisible());
+        const QRect inCard(part->mapTo(card.get(), QPoint(0, 0)), part->size());
+        QVERIFY2(cardRect.contains(inCard), qPrintable(part->metaObject()->className()));
+        QVERIFY(part->width() >= part->sizeHint().width());
+    }
+    // The name stays on one line, ends in an ellipsis and tells the whole name in its tooltip.
+    ElidedLabel *label = header->nameLabel();
+    QCOMPARE(label->text(), name);
+    QVERIFY(label->displayedText().endsWith(QChar(0x2026)));
+    QVERIFY(label->displayedText().size() < name.size());
+    QCOMPARE(label->height(), label->fontMetrics().height());
+    QCOMPARE(label->toolTip(), name);
+    QVERIFY(label->geometry().right() < header->refreshButton()->geometry().left());
 }
 
 void TestRepositorySection::seedsDefaultsWithoutStoredState()

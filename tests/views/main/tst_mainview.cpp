@@ -4,23 +4,35 @@
 #include "services/AppRuntime.h"
 #include "services/RepositoryScanner.h"
 #include "services/RunnerMonitor.h"
+#include "views/card/RepositoryCardHeader.h"
 #include "views/card/RepositorySection.h"
+#include "views/common/QuorvaneAppearance.h"
 #include "views/common/RepoRootChrome.h"
 #include "views/common/SearchHighlight.h"
+#include "views/common/StatusBadge.h"
 #include "views/main/MainView.h"
 #include "views/main/MainViewToolbar.h"
+#include "views/main/MasonryLayout.h"
 #include "views/main/RepositoryList.h"
+#include "views/main/SortMenu.h"
 #include "views/main/ToolbarControls.h"
 
 #include <QApplication>
 #include <QHash>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QToolButton>
+#include <QVBoxLayout>
+#include <QWheelEvent>
 #include <QtTest>
 
+#include <future>
 #include <memory>
 
 using namespace MainViewModes;
@@ -123,8 +135,9 @@ struct MenuEntry
 QList<MenuEntry> menuEntries(const MainView &view)
 {
     QList<MenuEntry> result;
-    for (QAction *action : view.toolbarControls()->sortMenu()->actions())
-        result.append({ action->text(), action->isChecked() });
+    SortMenu *menu = view.toolbarControls()->sortMenu();
+    for (QAction *action : menu->actions())
+        result.append({ action->text(), action == menu->chosenAction() });
     return result;
 }
 
@@ -161,6 +174,7 @@ private Q_SLOTS:
     void sortMenuListsTheDomainsOrders_data();
     void sortMenuListsTheDomainsOrders();
     void choosingASortEntryReordersTheList();
+    void sortMenuDrawsATrailingCheckmarkOnTheChosenOrder();
     void scanSendsOneManualRequestWithAllFlags_data();
     void scanSendsOneManualRequestWithAllFlags();
     void settingsOpensTheSettingsWindow();
@@ -168,6 +182,12 @@ private Q_SLOTS:
     void listModeExpansionFollowsAttentionUntilToggled();
     void subsectionToggleSurvivesANewMainView();
     void emptyStateOnlyWithoutRepositoriesAndScan();
+    void firstScanShowsScanningNotNoResults_data();
+    void firstScanShowsScanningNotNoResults();
+    void toolbarRowIsPaintedWithTheBarMaterial_data();
+    void toolbarRowIsPaintedWithTheBarMaterial();
+    void verticalWheelScrollsTheToolbarRowSideways();
+    void listIsNeverWiderThanItsViewport();
     void runnerPanelFollowsMonitoringAndFocus();
 };
 
@@ -430,6 +450,47 @@ void TestMainView::choosingASortEntryReordersTheList()
     QCOMPARE(view->repositoryList()->card(pathOf("gamma")), gammaCard);
 }
 
+void TestMainView::sortMenuDrawsATrailingCheckmarkOnTheChosenOrder()
+{
+    FixtureScanner fixture;
+    auto view = fixture.makeView();
+    view->setSortMode(SortMode::CleanFirst);
+    SortMenu *menu = view->toolbarControls()->sortMenu();
+    const QList<QAction *> actions = menu->actions();
+    QCOMPARE(actions.size(), 3);
+    for (QAction *action : actions)
+        QVERIFY(!action->isCheckable());
+    QCOMPARE(menu->chosenAction(), actions.at(1));
+
+    menu->popup(QPoint(100, 100));
+    QVERIFY(QTest::qWaitForWindowExposed(menu));
+    const QImage image = menu->grab().toImage();
+    menu->hide();
+    const qreal ratio = image.devicePixelRatio();
+    // Pixels of the check mark: unlike the row's background just before it.
+    const auto inkIn = [&](QAction *action) {
+        const QRect rect = menu->checkmarkRect(action);
+        const QRgb background = image.pixel(QPoint(rect.left() - 4, rect.center().y()) * ratio);
+        int ink = 0;
+        for (int y = rect.top(); y <= rect.bottom(); ++y) {
+            for (int x = rect.left(); x <= rect.right(); ++x)
+                ink += image.pixel(QPoint(x, y) * ratio) != background;
+        }
+        return ink;
+    };
+    for (QAction *action : actions) {
+        const QRect row = menu->actionGeometry(action);
+        const QRect check = menu->checkmarkRect(action);
+        // At the trailing end of the row, past the title.
+        QVERIFY(row.contains(check));
+        QVERIFY(check.left() > row.left() + menu->fontMetrics().horizontalAdvance(action->text()) + 16);
+        if (action == menu->chosenAction())
+            QVERIFY2(inkIn(action) > 8, qPrintable(action->text()));
+        else
+            QCOMPARE(inkIn(action), 0);
+    }
+}
+
 void TestMainView::scanSendsOneManualRequestWithAllFlags_data()
 {
     QTest::addColumn<bool>("byShortcut");
@@ -571,6 +632,192 @@ void TestMainView::emptyStateOnlyWithoutRepositoriesAndScan()
     QCOMPARE(view->repositoryList()->status().noResultsMessage, QStringLiteral("No repos found"));
     QTRY_VERIFY(!fixture.scanner->isScanning());
     QVERIFY(view->isEmptyStateShown());
+}
+
+void TestMainView::firstScanShowsScanningNotNoResults_data()
+{
+    QTest::addColumn<ViewMode>("mode");
+    QTest::newRow("columns") << ViewMode::Columns;
+    QTest::newRow("list") << ViewMode::List;
+}
+
+void TestMainView::firstScanShowsScanningNotNoResults()
+{
+    QFETCH(ViewMode, mode);
+    // Each repository's scan waits until the test lets it go, and finds nothing.
+    auto gate = std::make_shared<std::promise<void>>();
+    const std::shared_future<void> opened = gate->get_future().share();
+    AppConfiguration configuration;
+    configuration.showRunnerMonitoring = false;
+    for (int i = 0; i < 300; ++i)
+        configuration.repoPaths.append(pathOf(QStringLiteral("repo%1").arg(i)));
+    RepositoryScanner scanner(
+        configuration, false,
+        [opened](const QString &) {
+            opened.wait();
+            return std::optional<GitRepository>();
+        },
+        [](const QString &, GitHubIssueRefreshPolicy) { return GitHubRepoScanResult::skipped(); }, 5.0, 300.0,
+        RepositoryScanner::Timing {});
+    scanner.setPersistsConfiguration(false);
+    scanner.setDependencyScanHandler(
+        [](const QString &, bool) { return DependencySummary::notApplicable(); });
+    bool isOpen = false;
+    const auto open = [&] {
+        if (!isOpen)
+            gate->set_value();
+        isOpen = true;
+    };
+    const auto openOnExit = qScopeGuard(open);
+
+    MainView view(&scanner, nullptr, nullptr, true, false);
+    view.setViewMode(mode);
+    view.resize(1200, 700);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    const auto shownTexts = [&view] {
+        QStringList texts;
+        for (const QLabel *label : view.findChildren<QLabel *>()) {
+            if (label->isVisibleTo(&view) && !label->text().isEmpty())
+                texts.append(label->text());
+        }
+        return texts;
+    };
+
+    view.requestScan();
+    QVERIFY(scanner.isScanning());
+    QVERIFY(scanner.repositories().isEmpty());
+    QVERIFY(!view.isEmptyStateShown());
+    QVERIFY2(shownTexts().contains(RepositoryList::scanningMessage()), qPrintable(shownTexts().join(u'|')));
+    QVERIFY2(!shownTexts().join(u'|').contains(QStringLiteral("No repos")),
+             qPrintable(shownTexts().join(u'|')));
+    QVERIFY(view.repositoryList()->status().awaitsFirstResults);
+
+    // A scan that found nothing: the empty state.
+    open();
+    QTRY_VERIFY(!scanner.isScanning());
+    QVERIFY(view.isEmptyStateShown());
+    QVERIFY(!view.repositoryList()->status().awaitsFirstResults);
+}
+
+void TestMainView::toolbarRowIsPaintedWithTheBarMaterial_data()
+{
+    QTest::addColumn<bool>("popover");
+    QTest::newRow("window") << false;
+    QTest::newRow("popover") << true;
+}
+
+void TestMainView::toolbarRowIsPaintedWithTheBarMaterial()
+{
+    QFETCH(bool, popover);
+    FixtureScanner fixture;
+    QWidget host;
+    // Both hosts are see-through windows: only what the view paints covers the desktop.
+    host.setAttribute(Qt::WA_TranslucentBackground);
+    auto *layout = new QVBoxLayout(&host);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *view
+        = new MainView(fixture.scanner.get(), fixture.runnerMonitor.get(), nullptr, true, popover, &host);
+    layout->addWidget(view);
+    host.resize(1000, 600);
+    host.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&host));
+
+    const QImage image = view->grab().toImage();
+    const qreal ratio = image.devicePixelRatio();
+    const QColor material = QuorvaneAppearance::barMaterial();
+    QCOMPARE(material.alpha(), 255);
+    QScrollArea *bar = view->headerBar();
+    const QRect row(bar->mapTo(view, QPoint(0, 0)), bar->size());
+    // The row's padding: left of the first control, above and below the controls, all along.
+    QList<QPoint> samples
+        = { QPoint(row.left() + 3, row.center().y()), QPoint(row.left() + 1, row.top() + 1) };
+    for (int x = row.left(); x < row.right(); x += row.width() / 7) {
+        samples.append(QPoint(x, row.top() + 2));
+        samples.append(QPoint(x, row.bottom() - 2));
+    }
+    for (const QPoint &point : samples) {
+        const QColor pixel = image.pixelColor(point * ratio);
+        QVERIFY2(std::abs(pixel.red() - material.red()) <= 1
+                     && std::abs(pixel.green() - material.green()) <= 1
+                     && std::abs(pixel.blue() - material.blue()) <= 1 && pixel.alpha() == 255,
+                 qPrintable(QStringLiteral("%1,%2: %3 alpha %4")
+                                .arg(point.x())
+                                .arg(point.y())
+                                .arg(pixel.name())
+                                .arg(pixel.alpha())));
+    }
+}
+
+void TestMainView::verticalWheelScrollsTheToolbarRowSideways()
+{
+    FixtureScanner fixture;
+    auto view = fixture.makeView();
+    view->resize(640, 600);
+    view->show();
+    QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+    QScrollArea *bar = view->headerBar();
+    QScrollBar *sideways = bar->horizontalScrollBar();
+    QVERIFY(sideways->maximum() > 0);
+    QCOMPARE(sideways->value(), 0);
+
+    // Where the row's children hand an unused wheel on to.
+    QWidget *target = bar->viewport();
+    const QPointF position = QRectF(target->rect()).center();
+    QWheelEvent down(position, target->mapToGlobal(position), QPoint(), QPoint(0, -120), Qt::NoButton,
+                     Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(target, &down);
+    QVERIFY(sideways->value() > 0);
+    const int scrolled = sideways->value();
+    QWheelEvent up(position, target->mapToGlobal(position), QPoint(), QPoint(0, 120), Qt::NoButton,
+                   Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(target, &up);
+    QVERIFY(sideways->value() < scrolled);
+
+    // The pickers take Tab focus, and the arrow keys choose with them.
+    for (ToolbarSegmentedControl *picker :
+         { view->toolbarControls()->filterControl(), view->toolbarControls()->domainControl() })
+        QVERIFY((picker->focusPolicy() & Qt::TabFocus) == Qt::TabFocus);
+    QVERIFY(showAndActivate(view.get()));
+    ToolbarSegmentedControl *filter = view->toolbarControls()->filterControl();
+    filter->setFocus(Qt::TabFocusReason);
+    QVERIFY(filter->hasFocus());
+    QCOMPARE(view->filterMode(), FilterMode::Dirty);
+    QTest::keyClick(filter, Qt::Key_Left);
+    QCOMPARE(view->filterMode(), FilterMode::All);
+}
+
+void TestMainView::listIsNeverWiderThanItsViewport()
+{
+    const QString longName = QString(70, u'x').replace(0, 5, QStringLiteral("long-"));
+    QList<GitRepository> repos = fixtureRepos();
+    repos.append(RepositoryBuilder(longName)
+                     .branches({ "main" })
+                     .changes({ QStringLiteral("x.txt") })
+                     .sync(GitSyncStatus::behind(QStringLiteral("origin/main"), 1)));
+    FixtureScanner fixture(repos);
+    auto view = fixture.makeView(ViewMode::List);
+    view->setDomainMode(DomainMode::Combined);
+    view->setFilterMode(FilterMode::All);
+    view->resize(640, 700);
+    view->show();
+    QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+    QScrollArea *scroll = view->repositoryList()->scrollArea();
+    QWidget *viewport = scroll->viewport();
+    QTRY_VERIFY(scroll->widget()->width() <= viewport->width());
+    QVERIFY(view->repositoryList()->masonry()->minimumSize().width() <= viewport->width());
+
+    // Every card keeps its badges inside the visible width.
+    QCOMPARE(view->repositoryList()->cards().size(), repos.size());
+    for (QWidget *widget : view->repositoryList()->cards()) {
+        auto *card = qobject_cast<RepositorySection *>(widget);
+        QVERIFY(card);
+        for (StatusBadge *badge : { card->header()->gitBadge(), card->header()->depsBadge() }) {
+            QVERIFY(badge->isVisible());
+            const QRect inViewport(badge->mapTo(viewport, QPoint(0, 0)), badge->size());
+            QVERIFY2(viewport->rect().contains(inViewport), qPrintable(card->repository().name()));
+        }
+    }
 }
 
 void TestMainView::runnerPanelFollowsMonitoringAndFocus()
