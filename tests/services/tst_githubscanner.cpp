@@ -51,7 +51,12 @@ private Q_SLOTS:
         QTest::newRow("github.com as a subdomain") << "https://github.com.evil.example/octo/widgets" << none;
         QTest::newRow("github.com in the path") << "https://evil.example/github.com/octo/widgets" << none;
         QTest::newRow("github.com in a scp-like path") << "git@evil.example:github.com/octo/widgets" << none;
-        QTest::newRow("www host") << "https://www.github.com/octo/widgets" << none;
+        QTest::newRow("www host") << "https://www.github.com/octo/widgets" << ownerRepo;
+        QTest::newRow("scp-like www host") << "git@www.github.com:octo/widgets.git" << ownerRepo;
+        QTest::newRow("encoded blank in the name") << "https://github.com/octo/wid%20gets" << none;
+        QTest::newRow("dot-dot as repository") << "git@github.com:octo/.." << none;
+        QTest::newRow("dot as owner") << "https://github.com/./widgets" << none;
+        QTest::newRow("quote in the name") << "git@github.com:octo/wid\"gets" << none;
         QTest::newRow("enterprise host") << "https://github.example.com/octo/widgets" << none;
         QTest::newRow("local path") << "/home/me/github.com/octo/widgets" << none;
         QTest::newRow("file scheme") << "file:///github.com/octo/widgets" << none;
