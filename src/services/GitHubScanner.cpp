@@ -1,6 +1,29 @@
 #include "services/GitHubScanner.h"
 
+#include "services/github/GitHubCliClient.h"
+#include "services/github/GitHubIssueCache.h"
+#include "services/github/GitHubIssueFetcher.h"
+#include "services/github/GitHubIssueScan.h"
 #include "services/github/GitHubRepositoryResolver.h"
+
+namespace {
+
+// The process-wide parts, built on first use so that they see the home directory of that moment.
+struct SharedIssueScan
+{
+    GitHubCliClient client;
+    GitHubIssueFetcher fetcher { client };
+    GitHubIssueCache cache;
+    GitHubIssueScan scan { GitHubRepositoryResolver::shared(), fetcher, cache };
+};
+
+SharedIssueScan &shared()
+{
+    static SharedIssueScan instance;
+    return instance;
+}
+
+} // namespace
 
 namespace GitHubScanner {
 
@@ -11,27 +34,22 @@ std::optional<QString> parseOwnerRepo(const QString &remoteUrl)
 
 GitHubRepoScanResult scan(const QString &path, GitHubIssueRefreshPolicy policy)
 {
-    Q_UNUSED(path);
-    Q_UNUSED(policy);
-    return GitHubRepoScanResult::skipped();
+    return shared().scan.scan(path, policy);
 }
 
 std::optional<QDateTime> lastKnownIssueFetchDate(const QString &path)
 {
-    Q_UNUSED(path);
-    return std::nullopt;
+    return shared().cache.lastKnownFetchDate(path);
 }
 
 std::optional<QList<GitHubIssue>> lastKnownIssues(const QString &path)
 {
-    Q_UNUSED(path);
-    return std::nullopt;
+    return shared().cache.lastKnownIssues(path);
 }
 
 std::optional<QList<GitHubPullRequest>> lastKnownPullRequests(const QString &path)
 {
-    Q_UNUSED(path);
-    return std::nullopt;
+    return shared().cache.lastKnownPullRequests(path);
 }
 
 } // namespace GitHubScanner

@@ -17,15 +17,16 @@ namespace GitHubScanner {
 // GitHubRepositoryResolver::parseOwnerRepo.
 std::optional<QString> parseOwnerRepo(const QString &remoteUrl);
 
-// The open issues and pull requests of the repository at the path. Blocking; call it off the
-// main thread. Reports skipped until the issue fetch lands.
+// The open issues and pull requests of the repository at the path, through the process-wide
+// issue cache (~/.config/quorvane/github-issues-cache.json). Blocking; call it off the main
+// thread.
 GitHubRepoScanResult scan(const QString &path, GitHubIssueRefreshPolicy policy);
 
-// When the path's issues were last fetched; the issue cache fills this in later.
+// When the path's issues were last stored in the issue cache.
 std::optional<QDateTime> lastKnownIssueFetchDate(const QString &path);
-// The path's cached issues, whatever their age; the issue cache fills this in later.
+// The path's cached issues, whatever their age.
 std::optional<QList<GitHubIssue>> lastKnownIssues(const QString &path);
-// The path's cached pull requests, whatever their age; the issue cache fills this in later.
+// The path's cached pull requests, whatever their age.
 std::optional<QList<GitHubPullRequest>> lastKnownPullRequests(const QString &path);
 
 } // namespace GitHubScanner

@@ -80,9 +80,10 @@ private Q_SLOTS:
         QCOMPARE(GitHubScanner::parseOwnerRepo(url).value_or(noneText), expected.value_or(noneText));
     }
 
-    void standInsReportNothingYet()
+    void pathWithoutGitHubRepositoryIsSkippedAndUncached()
     {
-        const QString path = QStringLiteral("/tmp/some-repo");
+        QTemporaryDir dir;
+        const QString path = dir.path();
         QCOMPARE(GitHubScanner::scan(path, GitHubIssueRefreshPolicy::ForceRefresh),
                  GitHubRepoScanResult::skipped());
         QVERIFY(!GitHubScanner::lastKnownIssueFetchDate(path));
