@@ -51,7 +51,12 @@ private Q_SLOTS:
         QTest::newRow("github.com as a subdomain") << "https://github.com.evil.example/octo/widgets" << none;
         QTest::newRow("github.com in the path") << "https://evil.example/github.com/octo/widgets" << none;
         QTest::newRow("github.com in a scp-like path") << "git@evil.example:github.com/octo/widgets" << none;
-        QTest::newRow("www host") << "https://www.github.com/octo/widgets" << none;
+        QTest::newRow("www host") << "https://www.github.com/octo/widgets" << ownerRepo;
+        QTest::newRow("scp-like www host") << "git@www.github.com:octo/widgets.git" << ownerRepo;
+        QTest::newRow("encoded blank in the name") << "https://github.com/octo/wid%20gets" << none;
+        QTest::newRow("dot-dot as repository") << "git@github.com:octo/.." << none;
+        QTest::newRow("dot as owner") << "https://github.com/./widgets" << none;
+        QTest::newRow("quote in the name") << "git@github.com:octo/wid\"gets" << none;
         QTest::newRow("enterprise host") << "https://github.example.com/octo/widgets" << none;
         QTest::newRow("local path") << "/home/me/github.com/octo/widgets" << none;
         QTest::newRow("file scheme") << "file:///github.com/octo/widgets" << none;
@@ -75,9 +80,10 @@ private Q_SLOTS:
         QCOMPARE(GitHubScanner::parseOwnerRepo(url).value_or(noneText), expected.value_or(noneText));
     }
 
-    void standInsReportNothingYet()
+    void pathWithoutGitHubRepositoryIsSkippedAndUncached()
     {
-        const QString path = QStringLiteral("/tmp/some-repo");
+        QTemporaryDir dir;
+        const QString path = dir.path();
         QCOMPARE(GitHubScanner::scan(path, GitHubIssueRefreshPolicy::ForceRefresh),
                  GitHubRepoScanResult::skipped());
         QVERIFY(!GitHubScanner::lastKnownIssueFetchDate(path));

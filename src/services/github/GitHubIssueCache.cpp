@@ -1,0 +1,166 @@
+#include "services/github/GitHubIssueCache.h"
+
+#include "models/HomePath.h"
+#include "models/ReferenceDate.h"
+#include "services/ScanLog.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMutexLocker>
+#include <QSaveFile>
+
+namespace {
+
+// A missing list reads as empty; one unreadable item makes the whole list unreadable.
+template<typename Item> bool readList(const QJsonObject &object, QLatin1String key, QList<Item> &out)
+{
+    const QJsonValue value = object.value(key);
+    if (value.isUndefined())
+        return true;
+    if (!value.isArray())
+        return false;
+    for (const QJsonValue &element : value.toArray()) {
+        std::optional<Item> item = Item::fromJson(element);
+        if (!item)
+            return false;
+        out.append(std::move(*item));
+    }
+    return true;
+}
+
+template<typename Item> QJsonArray writeList(const QList<Item> &items)
+{
+    QJsonArray array;
+    for (const Item &item : items)
+        array.append(item.toJson());
+    return array;
+}
+
+} // namespace
+
+QString GitHubIssueCache::defaultFilePath()
+{
+    return HomePath::home() + QLatin1String("/.config/quorvane/github-issues-cache.json");
+}
+
+GitHubIssueCache::GitHubIssueCache(QString filePath)
+    : m_filePath(std::move(filePath))
+{ }
+
+std::optional<GitHubRepositoryData> GitHubIssueCache::freshData(const QString &path, const QDateTime &now)
+{
+    QMutexLocker locker(&m_mutex);
+    loadOnce();
+    const auto found = m_entries.constFind(path);
+    if (found == m_entries.constEnd())
+        return std::nullopt;
+    const qint64 ageMs = found->fetchedAt.msecsTo(now);
+    if (ageMs < 0 || ageMs >= FreshSeconds * 1000)
+        return std::nullopt;
+    return found->data;
+}
+
+bool GitHubIssueCache::store(const GitHubRepositoryData &data, const QString &path, const QDateTime &now)
+{
+    QMutexLocker locker(&m_mutex);
+    loadOnce();
+    if (data.issues.isEmpty() && data.pullRequests.isEmpty()) {
+        const auto found = m_entries.constFind(path);
+        if (found != m_entries.constEnd()
+            && (!found->data.issues.isEmpty() || !found->data.pullRequests.isEmpty())) {
+            ScanLog::write(QLatin1String("ISSUES CACHE GUARD: not caching empty result for ") + path
+                           + QLatin1String(" (had ") + QString::number(found->data.issues.size())
+                           + QLatin1String(" issues, ") + QString::number(found->data.pullRequests.size())
+                           + QLatin1String(" PRs)"));
+            return false;
+        }
+    }
+    m_entries.insert(path, Entry { data, now });
+    persist();
+    return true;
+}
+
+std::optional<QList<GitHubIssue>> GitHubIssueCache::lastKnownIssues(const QString &path)
+{
+    QMutexLocker locker(&m_mutex);
+    loadOnce();
+    const auto found = m_entries.constFind(path);
+    if (found == m_entries.constEnd())
+        return std::nullopt;
+    return found->data.issues;
+}
+
+std::optional<QList<GitHubPullRequest>> GitHubIssueCache::lastKnownPullRequests(const QString &path)
+{
+    QMutexLocker locker(&m_mutex);
+    loadOnce();
+    const auto found = m_entries.constFind(path);
+    if (found == m_entries.constEnd())
+        return std::nullopt;
+    return found->data.pullRequests;
+}
+
+std::optional<QDateTime> GitHubIssueCache::lastKnownFetchDate(const QString &path)
+{
+    QMutexLocker locker(&m_mutex);
+    loadOnce();
+    const auto found = m_entries.constFind(path);
+    if (found == m_entries.constEnd())
+        return std::nullopt;
+    return found->fetchedAt;
+}
+
+void GitHubIssueCache::loadOnce()
+{
+    if (m_loaded)
+        return;
+    m_loaded = true;
+
+    QFile file(m_filePath);
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    const QJsonDocument document = QJsonDocument::fromJson(file.readAll());
+    if (!document.isObject())
+        return;
+
+    // Any bad entry rejects the whole file; the next store then replaces it.
+    QHash<QString, Entry> entries;
+    const QJsonObject root = document.object();
+    for (auto it = root.constBegin(); it != root.constEnd(); ++it) {
+        if (!it.value().isObject())
+            return;
+        const QJsonObject object = it.value().toObject();
+        Entry entry;
+        const std::optional<QDateTime> fetchedAt
+            = ReferenceDate::fromJson(object.value(QLatin1String("fetchedAt")));
+        if (!fetchedAt || !readList(object, QLatin1String("issues"), entry.data.issues)
+            || !readList(object, QLatin1String("pullRequests"), entry.data.pullRequests))
+            return;
+        entry.fetchedAt = *fetchedAt;
+        entries.insert(it.key(), std::move(entry));
+    }
+    m_entries = std::move(entries);
+}
+
+void GitHubIssueCache::persist() const
+{
+    QJsonObject root;
+    for (auto it = m_entries.constBegin(); it != m_entries.constEnd(); ++it) {
+        root.insert(it.key(),
+                    QJsonObject { { QLatin1String("issues"), writeList(it->data.issues) },
+                                  { QLatin1String("pullRequests"), writeList(it->data.pullRequests) },
+                                  { QLatin1String("fetchedAt"), ReferenceDate::toSeconds(it->fetchedAt) } });
+    }
+
+    // Failures leave the previous file in place; the entries stay in memory.
+    QDir().mkpath(QFileInfo(m_filePath).absolutePath());
+    QSaveFile file(m_filePath);
+    if (!file.open(QIODevice::WriteOnly))
+        return;
+    file.write(QJsonDocument(root).toJson(QJsonDocument::Compact));
+    file.commit();
+}

@@ -1,0 +1,182 @@
+#include "services/github/GitHubIssueFetcher.h"
+
+#include "models/JsonRead.h"
+#include "services/ScanLog.h"
+#include "services/github/GitHubCliClient.h"
+#include "services/github/RepositorySlug.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <chrono>
+#include <thread>
+
+namespace {
+
+const QString IssueFields = QStringLiteral("number,title,state,labels,author,createdAt,updatedAt,url");
+const QString PullRequestFields
+    = QStringLiteral("number,title,state,labels,author,createdAt,updatedAt,isDraft,url");
+
+// The objects of a top-level array; nothing when the document is anything else.
+QList<QJsonObject> arrayOfObjects(const QByteArray &json)
+{
+    const QJsonDocument document = QJsonDocument::fromJson(json);
+    if (!document.isArray())
+        return {};
+    QList<QJsonObject> objects;
+    for (const QJsonValue &value : document.array()) {
+        if (!value.isObject())
+            return {};
+        objects.append(value.toObject());
+    }
+    return objects;
+}
+
+// The fields every item needs; false when one is missing or of another type.
+struct ItemCore
+{
+    qint64 number = 0;
+    QString title;
+    QString url;
+    QString state;
+    QStringList labels;
+    QString author;
+    QString createdAt;
+    std::optional<QString> updatedAt;
+};
+
+std::optional<ItemCore> readCore(const QJsonObject &object)
+{
+    ItemCore core;
+    if (!JsonRead::required(object, QLatin1String("number"), core.number)
+        || !JsonRead::required(object, QLatin1String("title"), core.title)
+        || !JsonRead::required(object, QLatin1String("url"), core.url))
+        return std::nullopt;
+    const QJsonValue state = object.value(QLatin1String("state"));
+    core.state = state.isString() ? state.toString() : QStringLiteral("OPEN");
+    core.labels = GitHubIssueFetcher::parseLabels(object.value(QLatin1String("labels")));
+    core.author = GitHubIssueFetcher::parseAuthor(object.value(QLatin1String("author")));
+    core.createdAt = object.value(QLatin1String("createdAt")).toString();
+    const QJsonValue updatedAt = object.value(QLatin1String("updatedAt"));
+    if (updatedAt.isString())
+        core.updatedAt = updatedAt.toString();
+    return core;
+}
+
+} // namespace
+
+GitHubIssueFetcher::GitHubIssueFetcher(GitHubCliClient &client, double retryDelaySeconds)
+    : m_client(client)
+    , m_retryDelaySeconds(retryDelaySeconds)
+{ }
+
+std::optional<QList<GitHubIssue>> GitHubIssueFetcher::fetchIssues(const QString &ownerRepo)
+{
+    const std::optional<QByteArray> json = fetchWithRetry(ownerRepo, QStringLiteral("issue"), IssueFields);
+    if (!json)
+        return std::nullopt;
+    return parseIssuesJson(*json);
+}
+
+std::optional<QList<GitHubPullRequest>> GitHubIssueFetcher::fetchPullRequests(const QString &ownerRepo)
+{
+    const std::optional<QByteArray> json = fetchWithRetry(ownerRepo, QStringLiteral("pr"), PullRequestFields);
+    if (!json)
+        return std::nullopt;
+    return parsePullRequestsJson(*json);
+}
+
+std::optional<QByteArray> GitHubIssueFetcher::fetchWithRetry(const QString &ownerRepo,
+                                                             const QString &resource, const QString &fields)
+{
+    if (!RepositorySlug::isValid(ownerRepo)) {
+        // Asking again cannot help, so there is no second attempt.
+        ScanLog::write(QLatin1String("GITHUB invalid repository for ") + resource + QLatin1String(" list: ")
+                       + ownerRepo.left(MaxErrorLength));
+        return std::nullopt;
+    }
+    if (std::optional<QByteArray> json = fetchOnce(ownerRepo, resource, fields))
+        return json;
+    if (m_retryDelaySeconds > 0)
+        std::this_thread::sleep_for(std::chrono::duration<double>(m_retryDelaySeconds));
+    return fetchOnce(ownerRepo, resource, fields);
+}
+
+std::optional<QByteArray> GitHubIssueFetcher::fetchOnce(const QString &ownerRepo, const QString &resource,
+                                                        const QString &fields)
+{
+    const GitHubCliRun run
+        = m_client.run({ resource, QStringLiteral("list"), QStringLiteral("--repo"), ownerRepo,
+                         QStringLiteral("--state=open"), QStringLiteral("--json"), fields,
+                         QStringLiteral("--limit"), QStringLiteral("100") });
+    switch (run.outcome) {
+    case GitHubCliRun::Outcome::NotFound:
+        return std::nullopt;
+    case GitHubCliRun::Outcome::LaunchFailed:
+        ScanLog::write(QLatin1String("GITHUB gh launch failed for ") + resource + u' ' + ownerRepo
+                       + QLatin1String(": ") + run.launchError);
+        return std::nullopt;
+    case GitHubCliRun::Outcome::TimedOut:
+        ScanLog::write(QLatin1String("GITHUB TIMEOUT gh ") + resource + QLatin1String(" list for ")
+                       + ownerRepo);
+        return std::nullopt;
+    case GitHubCliRun::Outcome::Exited:
+        break;
+    }
+    if (run.exitStatus != 0) {
+        ScanLog::write(QLatin1String("GITHUB FAIL(") + QString::number(run.exitStatus)
+                       + QLatin1String(") gh ") + resource + QLatin1String(" list for ") + ownerRepo
+                       + QStringLiteral(" — ") + run.standardError.left(MaxErrorLength));
+        return std::nullopt;
+    }
+    return run.standardOutput;
+}
+
+QList<GitHubIssue> GitHubIssueFetcher::parseIssuesJson(const QByteArray &json)
+{
+    QList<GitHubIssue> issues;
+    for (const QJsonObject &object : arrayOfObjects(json)) {
+        const std::optional<ItemCore> core = readCore(object);
+        if (!core)
+            continue;
+        issues.append(GitHubIssue(core->number, core->number, core->title, core->state, core->labels,
+                                  core->author, core->createdAt, core->updatedAt, core->url));
+    }
+    return issues;
+}
+
+QList<GitHubPullRequest> GitHubIssueFetcher::parsePullRequestsJson(const QByteArray &json)
+{
+    QList<GitHubPullRequest> pullRequests;
+    for (const QJsonObject &object : arrayOfObjects(json)) {
+        const std::optional<ItemCore> core = readCore(object);
+        if (!core)
+            continue;
+        const QJsonValue isDraft = object.value(QLatin1String("isDraft"));
+        pullRequests.append(GitHubPullRequest(core->number, core->number, core->title, core->state,
+                                              core->labels, core->author, core->createdAt, core->updatedAt,
+                                              isDraft.isBool() && isDraft.toBool(), core->url));
+    }
+    return pullRequests;
+}
+
+QStringList GitHubIssueFetcher::parseLabels(const QJsonValue &labels)
+{
+    if (!labels.isArray())
+        return {};
+    QStringList names;
+    for (const QJsonValue &label : labels.toArray()) {
+        if (!label.isObject())
+            return {};
+        const QJsonValue name = label.toObject().value(QLatin1String("name"));
+        if (name.isString())
+            names.append(name.toString());
+    }
+    return names;
+}
+
+QString GitHubIssueFetcher::parseAuthor(const QJsonValue &author)
+{
+    return author.toObject().value(QLatin1String("login")).toString();
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "models/GitHubIssue.h"
+#include "models/GitHubPullRequest.h"
+
+#include <QByteArray>
+#include <QJsonValue>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+class GitHubCliClient;
+
+// Reads the open issues and pull requests of one GitHub repository through `gh issue list` and
+// `gh pr list` (at most 100 of each). No result means the run failed (no gh, launch error, time
+// limit, non-zero exit, a malformed owner/repo); each failure writes one "GITHUB" line to the scan
+// log and is tried once more after a short pause. Output that is not a JSON array of objects is an
+// empty list, not a failure. Thread-safe; blocking, so call it off the main thread.
+class GitHubIssueFetcher
+{
+public:
+    // `retryDelaySeconds` is the pause before the second attempt.
+    explicit GitHubIssueFetcher(GitHubCliClient &client, double retryDelaySeconds = 0.3);
+
+    std::optional<QList<GitHubIssue>> fetchIssues(const QString &ownerRepo);
+    std::optional<QList<GitHubPullRequest>> fetchPullRequests(const QString &ownerRepo);
+
+    // gh's JSON to values; never fails: objects without an integer "number", a text "title" or a
+    // text "url" are left out, other keys fall back ("state" "OPEN", no labels, author "",
+    // createdAt "", no updatedAt, not a draft).
+    static QList<GitHubIssue> parseIssuesJson(const QByteArray &json);
+    static QList<GitHubPullRequest> parsePullRequestsJson(const QByteArray &json);
+    // The "name" texts of an array of label objects; nothing unless every element is an object.
+    static QStringList parseLabels(const QJsonValue &labels);
+    // The "login" text of an author object, else "".
+    static QString parseAuthor(const QJsonValue &author);
+
+    // The longest part of gh's standard error that goes into a log line.
+    static constexpr qsizetype MaxErrorLength = 300;
+
+private:
+    std::optional<QByteArray> fetchOnce(const QString &ownerRepo, const QString &resource,
+                                        const QString &fields);
+    std::optional<QByteArray> fetchWithRetry(const QString &ownerRepo, const QString &resource,
+                                             const QString &fields);
+
+    GitHubCliClient &m_client;
+    double m_retryDelaySeconds;
+};

@@ -1,0 +1,51 @@
+#include "services/github/RunnerCommands.h"
+
+#include "models/HomePath.h"
+
+#include <QFileInfo>
+
+namespace RunnerCommands {
+
+Runner defaultRunner()
+{
+    return [](const QString &executable, const QStringList &arguments) {
+        return runCommand(executable, arguments, HomePath::home(), 20.0);
+    };
+}
+
+QString resolveExecutable(const QStringList &candidates, const QString &fallback)
+{
+    for (const QString &candidate : candidates) {
+        const QFileInfo info(candidate);
+        if (info.isFile() && info.isExecutable())
+            return candidate;
+    }
+    return fallback;
+}
+
+bool succeeded(const CommandResult &result)
+{
+    return result.terminationStatus == 0;
+}
+
+QString failureMessage(const QString &prefix, const CommandResult &result)
+{
+    QString detail;
+    if (result.launchError && !result.launchError->isEmpty())
+        detail = *result.launchError;
+    else if (!result.standardError.isEmpty())
+        detail = result.standardError;
+    else if (!result.standardOutput.isEmpty())
+        detail = result.standardOutput;
+    else
+        detail = QLatin1String("exit status ") + QString::number(result.terminationStatus);
+    return prefix + QLatin1String(": ") + detail.left(MaxDetailLength);
+}
+
+QStringList ghCandidates()
+{
+    return { QStringLiteral("/opt/homebrew/bin/gh"), QStringLiteral("/usr/local/bin/gh"),
+             QStringLiteral("/usr/bin/gh"), HomePath::home() + QLatin1String("/.local/bin/gh") };
+}
+
+} // namespace RunnerCommands

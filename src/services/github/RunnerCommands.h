@@ -1,0 +1,35 @@
+#pragma once
+
+#include "services/CommandRunner.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+// What the runner scan and its helpers share: how they run a tool, find it and word its failure.
+namespace RunnerCommands {
+
+// Runs one tool: executable path and arguments in, its result out. Tests pass their own.
+using Runner = std::function<CommandResult(const QString &executable, const QStringList &arguments)>;
+
+// runCommand in the home directory (read at each call) with a 20 s limit.
+Runner defaultRunner();
+
+// The first candidate that is an executable file, else `fallback` (a bare name that the runner
+// looks up in its own PATH).
+QString resolveExecutable(const QStringList &candidates, const QString &fallback);
+
+// True when the tool exited with status 0.
+bool succeeded(const CommandResult &result);
+
+// `prefix` + ": " + the first non-empty of the launch error, standard error and standard output,
+// else "exit status N". Output taken from the tool is cut to MaxDetailLength characters.
+QString failureMessage(const QString &prefix, const CommandResult &result);
+
+constexpr qsizetype MaxDetailLength = 300;
+
+// The gh places of the runner scan: the Homebrew and system places, then ~/.local/bin.
+QStringList ghCandidates();
+
+} // namespace RunnerCommands

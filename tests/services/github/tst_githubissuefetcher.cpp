@@ -1,0 +1,196 @@
+#include "common/GhStub.h"
+#include "common/ProcessProbe.h"
+#include "common/ScanLogProbe.h"
+#include "common/TestHome.h"
+#include "platform/ProcessTimings.h"
+#include "services/github/GitHubCliClient.h"
+#include "services/github/GitHubIssueFetcher.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+const QString Slug = QStringLiteral("octo/widgets");
+
+const QByteArray OneIssue = R"([{"number":7,"title":"Crash","state":"OPEN","labels":[{"name":"bug"}],
+    "author":{"login":"mona"},"createdAt":"2024-01-02T03:04:05Z","updatedAt":null,
+    "url":"https://github.com/octo/widgets/issues/7"}])";
+
+GitHubIssue crashIssue()
+{
+    return GitHubIssue(7, 7, QStringLiteral("Crash"), QStringLiteral("OPEN"), { QStringLiteral("bug") },
+                       QStringLiteral("mona"), QStringLiteral("2024-01-02T03:04:05Z"), std::nullopt,
+                       QStringLiteral("https://github.com/octo/widgets/issues/7"));
+}
+
+} // namespace
+
+class TestGitHubIssueFetcher : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_logDir;
+    QString m_log;
+
+private Q_SLOTS:
+    void initTestCase() { ProcessTimings::setScaleForTesting(0.1); }
+    void init() { m_log = ScanLogProbe::useFreshLog(m_logDir.path()); }
+
+    void runsGhWithExactArgumentsAndReplacedEnvironment()
+    {
+        GhStub gh;
+        gh.reply(QStringLiteral("issue"), OneIssue);
+        gh.reply(QStringLiteral("pr"), "[]");
+        GitHubCliClient client({ gh.executable() });
+        GitHubIssueFetcher fetcher(client, 0);
+
+        qputenv("QUORVANE_LEAK_PROBE", "leaked");
+        const auto issues = fetcher.fetchIssues(Slug);
+        const auto pullRequests = fetcher.fetchPullRequests(Slug);
+        qunsetenv("QUORVANE_LEAK_PROBE");
+
+        QCOMPARE(issues, std::optional(QList<GitHubIssue> { crashIssue() }));
+        QCOMPARE(pullRequests, std::optional(QList<GitHubPullRequest> {}));
+        QCOMPARE(gh.runCount(), 2);
+        QCOMPARE(
+            gh.arguments(1),
+            (QStringList { "issue", "list", "--repo", "octo/widgets", "--state=open", "--json",
+                           "number,title,state,labels,author,createdAt,updatedAt,url", "--limit", "100" }));
+        QCOMPARE(gh.arguments(2),
+                 (QStringList { "pr", "list", "--repo", "octo/widgets", "--state=open", "--json",
+                                "number,title,state,labels,author,createdAt,updatedAt,isDraft,url", "--limit",
+                                "100" }));
+        QStringList environment = gh.environment(1);
+        environment.sort();
+        QCOMPARE(environment,
+                 (QStringList {
+                     QStringLiteral("GH_NO_UPDATE_NOTIFIER=1"), QLatin1String("HOME=") + QDir::homePath(),
+                     QStringLiteral("LC_ALL=C"),
+                     QLatin1String("PATH=/opt/homebrew/bin:/usr/local/bin:/usr/bin:/bin:/usr/sbin:/sbin:")
+                         + QDir::homePath() + QLatin1String("/.local/bin") }));
+    }
+
+    void retriesOnceAfterAFailureAndLogsIt()
+    {
+        GhStub gh;
+        gh.failOnce(QStringLiteral("issue"), "  HTTP 502: Bad Gateway\n");
+        gh.reply(QStringLiteral("issue"), OneIssue);
+        GitHubCliClient client({ gh.executable() });
+        GitHubIssueFetcher fetcher(client, 0);
+
+        QCOMPARE(fetcher.fetchIssues(Slug), std::optional(QList<GitHubIssue> { crashIssue() }));
+        QCOMPARE(gh.runCount(), 2);
+        QCOMPARE(ScanLogProbe::messages(m_log),
+                 QStringList { QStringLiteral(
+                     "GITHUB FAIL(1) gh issue list for octo/widgets — HTTP 502: Bad Gateway") });
+    }
+
+    void secondFailureIsFinalAndLongErrorsAreCut()
+    {
+        GhStub gh;
+        gh.fail(QStringLiteral("pr"), QByteArray(1000, 'e'), 4);
+        GitHubCliClient client({ gh.executable() });
+        GitHubIssueFetcher fetcher(client, 0);
+
+        QVERIFY(!fetcher.fetchPullRequests(Slug));
+        QCOMPARE(gh.runCount(), 2);
+        const QString line
+            = QStringLiteral("GITHUB FAIL(4) gh pr list for octo/widgets — ") + QString(300, u'e');
+        QCOMPARE(ScanLogProbe::messages(m_log), (QStringList { line, line }));
+    }
+
+    void killsAHungGhThatIgnoresTerminate()
+    {
+        GhStub gh;
+        gh.hang(QStringLiteral("issue"));
+        GitHubCliClient client({ gh.executable() }, 0.3);
+        GitHubIssueFetcher fetcher(client, 0);
+
+        QVERIFY(!fetcher.fetchIssues(Slug));
+        QCOMPARE(gh.runCount(), 2);
+        QVERIFY(ProcessProbe::hasEnded(pid_t(gh.pid(1))));
+        QVERIFY(ProcessProbe::hasEnded(pid_t(gh.pid(2))));
+        const QString line = QStringLiteral("GITHUB TIMEOUT gh issue list for octo/widgets");
+        QCOMPARE(ScanLogProbe::messages(m_log), (QStringList { line, line }));
+    }
+
+    void unreadableOutputIsAnEmptyListWithoutRetry_data()
+    {
+        QTest::addColumn<QByteArray>("output");
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("empty array") << QByteArray("[]");
+        QTest::newRow("invalid JSON") << QByteArray("[{\"number\": 1,");
+        QTest::newRow("object at the top") << QByteArray(R"({"number":1,"title":"t","url":"u"})");
+        QTest::newRow("array with a non-object") << QByteArray(R"([{"number":1,"title":"t","url":"u"}, 3])");
+    }
+
+    void unreadableOutputIsAnEmptyListWithoutRetry()
+    {
+        QFETCH(QByteArray, output);
+        GhStub gh;
+        gh.reply(QStringLiteral("issue"), output);
+        GitHubCliClient client({ gh.executable() });
+        GitHubIssueFetcher fetcher(client, 0);
+        QCOMPARE(fetcher.fetchIssues(Slug), std::optional(QList<GitHubIssue> {}));
+        QCOMPARE(gh.runCount(), 1);
+        QCOMPARE(ScanLogProbe::messages(m_log), QStringList {});
+    }
+
+    void missingGhIsLoggedOnceAndNeverRuns()
+    {
+        QTemporaryDir empty;
+        GitHubCliClient client({ empty.filePath(QStringLiteral("gh")), empty.path() });
+        GitHubIssueFetcher fetcher(client, 0);
+        QVERIFY(!fetcher.fetchIssues(Slug));
+        QVERIFY(!fetcher.fetchPullRequests(Slug));
+        QCOMPARE(ScanLogProbe::messages(m_log),
+                 QStringList { QStringLiteral("GITHUB gh CLI not found in known paths") });
+    }
+
+    void malformedRepositoryNeverReachesGh()
+    {
+        GhStub gh;
+        GitHubCliClient client({ gh.executable() });
+        GitHubIssueFetcher fetcher(client, 0);
+        QVERIFY(!fetcher.fetchIssues(QStringLiteral("octo/../../user")));
+        QVERIFY(!fetcher.fetchIssues(QStringLiteral("--help")));
+        QCOMPARE(gh.runCount(), 0);
+        QCOMPARE(ScanLogProbe::messages(m_log),
+                 (QStringList { QStringLiteral("GITHUB invalid repository for issue list: octo/../../user"),
+                                QStringLiteral("GITHUB invalid repository for issue list: --help") }));
+    }
+
+    void readsItemsWithTheirFallbacks()
+    {
+        const QByteArray json = R"([
+            {"number":1,"title":"no state","url":"u1","labels":[{"name":"a"},{"color":"red"},{"name":"b"}]},
+            {"number":2,"title":"null author","url":"u2","author":null,"labels":[{"name":"a"},"x"]},
+            {"number":3,"title":"no url"},
+            {"number":"4","title":"text number","url":"u4"},
+            {"number":5,"title":"closed","state":"CLOSED","url":"u5","createdAt":7,"updatedAt":"2024"}
+        ])";
+        const QList<GitHubIssue> expected {
+            GitHubIssue(1, 1, "no state", "OPEN", { "a", "b" }, "", "", std::nullopt, "u1"),
+            GitHubIssue(2, 2, "null author", "OPEN", {}, "", "", std::nullopt, "u2"),
+            GitHubIssue(5, 5, "closed", "CLOSED", {}, "", "", QStringLiteral("2024"), "u5"),
+        };
+        QCOMPARE(GitHubIssueFetcher::parseIssuesJson(json), expected);
+    }
+
+    void readsDraftOnlyFromABool()
+    {
+        const QByteArray json = R"([{"number":1,"title":"a","url":"u","isDraft":true},
+            {"number":2,"title":"b","url":"u","isDraft":"true"},{"number":3,"title":"c","url":"u"}])";
+        const QList<GitHubPullRequest> pullRequests = GitHubIssueFetcher::parsePullRequestsJson(json);
+        QCOMPARE(pullRequests.size(), 3);
+        QCOMPARE(pullRequests.at(0).isDraft(), true);
+        QCOMPARE(pullRequests.at(1).isDraft(), false);
+        QCOMPARE(pullRequests.at(2).isDraft(), false);
+    }
+};
+
+QUORVANE_TEST_GUILESS_MAIN(TestGitHubIssueFetcher)
+
+#include "tst_githubissuefetcher.moc"
