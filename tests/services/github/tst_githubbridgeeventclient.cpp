@@ -234,7 +234,8 @@ private Q_SLOTS:
             HttpTestServer::writeStreamHead(socket);
             if (index > 0)
                 return;
-            HttpTestServer::writeBody(socket, QByteArray("\x00\xff\xfe\x01 garbage\n", 15));
+            static const char garbage[] = "\x00\xff\xfe\x01 garbage\n";
+            HttpTestServer::writeBody(socket, QByteArray(garbage, sizeof garbage - 1));
             HttpTestServer::writeBody(socket,
                                       "data: orphan\n\nevent: github\ndata: {broken\n\n:::\nevent: github\n");
             HttpTestServer::writeBody(socket, "data: \xc3\x28\n\n" + githubBlock("1"));
