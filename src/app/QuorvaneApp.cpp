@@ -11,6 +11,7 @@
 #include "services/RunnerMonitor.h"
 #include "services/ScanLog.h"
 #include "services/UITestFixtures.h"
+#include "services/github/GitHubBridgeClientFactory.h"
 #include "views/main/MainView.h"
 #include "views/settings/SettingsWindowController.h"
 #include "views/tray/MenuBarController.h"
@@ -35,6 +36,11 @@ QuorvaneApp::QuorvaneApp(QObject *parent)
     m_scanner = UITestLaunchMode::isEnabled() ? UITestFixtureData::makeScanner()
                                               : std::make_unique<RepositoryScanner>();
     RepositoryScanner *scanner = m_scanner.get();
+    if (!UITestLaunchMode::isEnabled()) {
+        // The scanner's own start-up found no client factory, so the bridge starts here.
+        scanner->setBridgeClientFactory(GitHubBridgeClientFactory::create());
+        scanner->startBridgeMonitoringIfEnabled();
+    }
     m_runnerMonitor = new RunnerMonitor([scanner] { return scanner->configuration(); }, this);
     m_caffeinate = new CaffeinateController(this);
     if (scanner->configuration().keepAwakeOnLaunch)
