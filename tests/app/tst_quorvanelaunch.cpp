@@ -85,7 +85,7 @@ private Q_SLOTS:
         QProcess app;
         app.setProcessEnvironment(environment());
         app.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGKILL); });
-        app.start(QStringLiteral(QUORVANE_APP_BINARY), { QStringLiteral("--app-mode=menubar") });
+        app.start(QStringLiteral(QUORVANE_APP_EXECUTABLE), { QStringLiteral("--app-mode=menubar") });
         QVERIFY(app.waitForStarted(5000));
         QTRY_VERIFY_WITH_TIMEOUT(!visibleWindowsTitled(QStringLiteral("Quorvane")).isEmpty()
                                      || app.state() == QProcess::NotRunning,

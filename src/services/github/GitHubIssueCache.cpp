@@ -2,6 +2,7 @@
 
 #include "models/HomePath.h"
 #include "models/ReferenceDate.h"
+#include "platform/AtomicFileWriter.h"
 #include "services/ScanLog.h"
 
 #include <QDir>
@@ -11,7 +12,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMutexLocker>
-#include <QSaveFile>
 
 namespace {
 
@@ -158,9 +158,7 @@ void GitHubIssueCache::persist() const
 
     // Failures leave the previous file in place; the entries stay in memory.
     QDir().mkpath(QFileInfo(m_filePath).absolutePath());
-    QSaveFile file(m_filePath);
-    if (!file.open(QIODevice::WriteOnly))
-        return;
-    file.write(QJsonDocument(root).toJson(QJsonDocument::Compact));
-    file.commit();
+    if (const auto error
+        = AtomicFileWriter::write(m_filePath, QJsonDocument(root).toJson(QJsonDocument::Compact)))
+        qWarning("Failed to save the GitHub issue cache: %s", qPrintable(*error));
 }
