@@ -3,6 +3,7 @@
 #include "SingleInstanceController.h"
 #include "SingleInstanceStartup.h"
 #include "app/QuorvaneApp.h"
+#include "platform/CheckedSettingsFormat.h"
 #include "services/BackgroundTasks.h"
 #include "views/common/QuorvaneStyle.h"
 
@@ -16,6 +17,7 @@ int main(int argc, char **argv)
     QApplication::setOrganizationName(QStringLiteral("quorvane"));
     QApplication::setOrganizationDomain(QStringLiteral("local"));
     QApplication::setDesktopFileName(QStringLiteral("com.local.Quorvane"));
+    CheckedSettingsFormat::install();
 
     const SingleInstanceConfiguration configuration(
         QStringLiteral("com.local.Quorvane"),
