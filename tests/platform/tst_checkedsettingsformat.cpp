@@ -10,7 +10,6 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <functional>
 #include <limits>
 #include <memory>
 
@@ -42,13 +41,16 @@ QByteArray everyByte()
     return bytes;
 }
 
-QByteArray streamedBase64(const std::function<void(QDataStream &)> &fill)
+// A settings value holding a serialised QVariant: its type id, a null flag and `words`.
+QByteArray variantValue(quint32 typeId, const QList<quint32> &words)
 {
     QByteArray bytes;
     QDataStream stream(&bytes, QIODevice::WriteOnly);
     stream.setVersion(QDataStream::Qt_6_0);
-    fill(stream);
-    return bytes.toBase64();
+    stream << typeId << qint8(0);
+    for (const quint32 word : words)
+        stream << word;
+    return "{\"variant\": \"" + bytes.toBase64() + "\"}";
 }
 
 } // namespace
@@ -193,19 +195,10 @@ private Q_SLOTS:
         QTest::newRow("bytes not text") << QByteArray("{\"bytes\": 12}");
         QTest::newRow("strings with a number") << QByteArray("{\"strings\": [\"a\", 1]}");
         QTest::newRow("list with a bad item") << QByteArray("{\"list\": [true, {\"int\": \"x\"}]}");
-        QTest::newRow("variant truncated") << "{\"variant\": \"" + streamedBase64([](QDataStream &s) {
-                                                  s << quint32(QMetaType::QSize) << qint8(0) << qint32(1);
-                                              })
-                + "\"}";
+        QTest::newRow("variant truncated") << variantValue(QMetaType::QSize, { 1 });
         // A container that claims two billion items must be refused before anything is allocated.
-        QTest::newRow("variant huge list")
-            << "{\"variant\": \"" + streamedBase64([](QDataStream &s) {
-                   s << quint32(QMetaType::QVariantList) << qint8(0) << quint32(0x7fffffff);
-               })
-                + "\"}";
-        QTest::newRow("variant unknown type") << "{\"variant\": \""
-                + streamedBase64([](QDataStream &s) { s << quint32(0x7ffffff0) << qint8(0) << qint32(1); })
-                + "\"}";
+        QTest::newRow("variant huge list") << variantValue(QMetaType::QVariantList, { 0x7fffffff });
+        QTest::newRow("variant unknown type") << variantValue(0x7ffffff0, { 1 });
     }
 
     void unreadableValueCostsOnlyItsKey()
