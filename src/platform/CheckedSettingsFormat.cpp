@@ -307,8 +307,8 @@ void install()
     QSettings current;
     if (QFileInfo::exists(current.fileName()))
         return;
-    // Earlier versions kept the same settings in the built-in INI format.
-    QSettings earlier(QSettings::IniFormat, QSettings::UserScope, QCoreApplication::organizationName(),
+    // Earlier versions kept the same settings in the native format (an INI file named *.conf).
+    QSettings earlier(QSettings::NativeFormat, QSettings::UserScope, QCoreApplication::organizationName(),
                       QCoreApplication::applicationName());
     earlier.setFallbacksEnabled(false);
     const QStringList keys = earlier.allKeys();

@@ -73,34 +73,42 @@ private Q_SLOTS:
         m_dir.reset();
     }
 
-    void installImportsTheEarlierIniSettingsOnce()
+    void installImportsTheEarlierSettingsOnce()
     {
         QCoreApplication::setOrganizationName(QStringLiteral("quorvane-test"));
         QCoreApplication::setApplicationName(QStringLiteral("CheckedSettingsTest"));
-        QSettings ini(QSettings::IniFormat, QSettings::UserScope, QCoreApplication::organizationName(),
-                      QCoreApplication::applicationName());
-        ini.setValue(QStringLiteral("allowMultipleInstances"), true);
-        ini.setValue(QStringLiteral("WindowFrames/Settings"), everyByte());
-        ini.setValue(QStringLiteral("Sizes/width"), 640.5);
-        ini.sync();
-        QCOMPARE(ini.status(), QSettings::NoError);
+        // As an earlier version left it: the native format's INI file.
+        const QString directory = qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/quorvane-test");
+        const QString earlier = directory + QStringLiteral("/CheckedSettingsTest.conf");
+        QVERIFY(QDir().mkpath(directory));
+        QVERIFY(writeRaw(earlier,
+                         "[General]\nallowMultipleInstances=true\n\n"
+                         "[Sizes]\nwidth=640.5\n\n"
+                         "[WindowFrames]\nSettings=\"@ByteArray(\\0\\x1\\xff)\"\n"));
 
         CheckedSettingsFormat::install();
         QCOMPARE(QSettings::defaultFormat(), CheckedSettingsFormat::format());
+        const QString current = directory + QStringLiteral("/CheckedSettingsTest.json");
+        QVERIFY(QFileInfo::exists(current));
+        // Parsed afresh from the new file, not from QSettings' cache.
+        const QString copy = path(QStringLiteral("copy.json"));
+        QVERIFY(QFile::copy(current, copy));
+        const QSettings imported(copy, CheckedSettingsFormat::format());
+        QCOMPARE(imported.value(QStringLiteral("allowMultipleInstances")).toBool(), true);
+        QCOMPARE(imported.value(QStringLiteral("Sizes/width")).toDouble(), 640.5);
+        QCOMPARE(imported.value(QStringLiteral("WindowFrames/Settings")),
+                 QVariant(QByteArray("\0\x01\xff", 3)));
+
         const QSettings settings;
         QCOMPARE(settings.format(), CheckedSettingsFormat::format());
-        QVERIFY2(settings.fileName().endsWith(QStringLiteral("/quorvane-test/CheckedSettingsTest.json")),
-                 qPrintable(settings.fileName()));
-        QVERIFY(QFileInfo::exists(settings.fileName()));
+        QCOMPARE(settings.fileName(), current);
         QCOMPARE(settings.value(QStringLiteral("allowMultipleInstances")).toBool(), true);
-        QCOMPARE(settings.value(QStringLiteral("WindowFrames/Settings")).toByteArray(), everyByte());
-        QCOMPARE(settings.value(QStringLiteral("Sizes/width")).toDouble(), 640.5);
 
         // Once the new file exists, the old one is no longer read.
-        ini.setValue(QStringLiteral("allowMultipleInstances"), false);
-        ini.sync();
+        QVERIFY(writeRaw(earlier, "[General]\nallowMultipleInstances=false\nadded=1\n"));
         CheckedSettingsFormat::install();
         QCOMPARE(QSettings().value(QStringLiteral("allowMultipleInstances")).toBool(), true);
+        QVERIFY(!QSettings().contains(QStringLiteral("added")));
     }
 
     void roundTripKeepsValueAndType_data()
