@@ -3,6 +3,7 @@
 #include "SingleInstanceController.h"
 #include "SingleInstanceStartup.h"
 #include "app/QuorvaneApp.h"
+#include "platform/CheckedSettingsFormat.h"
 #include "platform/UnixSignalWatcher.h"
 #include "services/BackgroundTasks.h"
 #include "views/common/QuorvaneStyle.h"
@@ -17,6 +18,7 @@ int main(int argc, char **argv)
     QApplication::setOrganizationName(QStringLiteral("quorvane"));
     QApplication::setOrganizationDomain(QStringLiteral("local"));
     QApplication::setDesktopFileName(QStringLiteral("com.local.Quorvane"));
+    CheckedSettingsFormat::install();
 
     // Being asked to end from outside is a Quit: the same path ends the children's process
     // groups, which the default disposition would leave running.

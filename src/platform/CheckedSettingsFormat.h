@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QSettings>
+#include <QString>
+
+class QIODevice;
+
+// The file format of the application's QSettings: a JSON object keyed by the full settings key,
+// with values that keep their types. Unlike the built-in formats, a write is flushed and checked
+// before QSettings replaces the file, so a failed write (a full disk, say) keeps the old file and
+// shows as QSettings::AccessError instead of leaving an empty file behind.
+namespace CheckedSettingsFormat {
+
+// The registered format (registered on first use).
+QSettings::Format format();
+
+// Makes the format the default of every QSettings constructed without an explicit format, and
+// copies the settings of the earlier INI file into the new file when that does not exist yet.
+// Call once the organization and application names are set.
+void install();
+
+// The functions QSettings calls: `read` returns false when the content is not a settings file
+// (entries whose value cannot be read are left out); `write` returns false when the bytes did
+// not reach the device.
+bool read(QIODevice &device, QSettings::SettingsMap &map);
+bool write(QIODevice &device, const QSettings::SettingsMap &map);
+
+// Tests only: with a non-empty `devicePath` (such as "/dev/full") the bytes are written to that
+// device instead, so its write errors surface as they would on a full disk. An empty path
+// restores normal writing.
+void setWriteDeviceForTesting(const QString &devicePath);
+
+} // namespace CheckedSettingsFormat
