@@ -97,7 +97,8 @@ QStringList literalsIn(const QString &code)
 // Every symbol name the application's sources use, with the files that use them:
 // - literals given to the functions and widgets that take a symbol name, at that argument;
 // - literals returned by functions whose name says they give a symbol or an icon;
-// - every literal shaped like a dotted symbol name ("arrow.up.circle.fill"), wherever it stands.
+// - in the views, every literal shaped like a dotted symbol name ("arrow.up.circle.fill"),
+//   wherever it stands (elsewhere such literals name D-Bus services, hosts and files).
 QHash<QString, QString> symbolNamesInSources(const QString &root)
 {
     struct Sink
@@ -163,7 +164,7 @@ QHash<QString, QString> symbolNamesInSources(const QString &root)
             }
         }
         for (const QString &literal : literalsIn(source)) {
-            if (dotted.match(literal).hasMatch() && !notSymbols.contains(literal))
+            if (path.contains(QLatin1String("/views/")) && dotted.match(literal).hasMatch() && !notSymbols.contains(literal))
                 add(literal);
         }
     }
