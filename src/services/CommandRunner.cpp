@@ -11,7 +11,9 @@ namespace {
 
 using Clock = ChildProcess::Clock;
 
-QStringList searchPath()
+} // namespace
+
+QStringList toolSearchPath()
 {
     return { QStringLiteral("/opt/homebrew/bin"),
              QStringLiteral("/usr/local/bin"),
@@ -22,12 +24,10 @@ QStringList searchPath()
              HomePath::home() + QLatin1String("/.local/bin") };
 }
 
-} // namespace
-
 CommandResult runCommand(const QString &executable, const QStringList &args, const QString &cwd,
                          double timeout)
 {
-    const QStringList path = searchPath();
+    const QStringList path = toolSearchPath();
     const QStringList environment { QLatin1String("HOME=") + HomePath::home(),
                                     QLatin1String("PATH=") + path.join(QLatin1Char(':')),
                                     QStringLiteral("LC_ALL=C"), QStringLiteral("CI=true"),

@@ -4,6 +4,7 @@
 #include "platform/ChildProcess.h"
 #include "platform/ProcessOutput.h"
 #include "platform/ProcessTimings.h"
+#include "services/CommandRunner.h"
 #include "services/ScanLog.h"
 
 #include <QFileInfo>
@@ -14,17 +15,6 @@
 namespace {
 
 using Clock = ChildProcess::Clock;
-
-QStringList searchPath()
-{
-    return { QStringLiteral("/opt/homebrew/bin"),
-             QStringLiteral("/usr/local/bin"),
-             QStringLiteral("/usr/bin"),
-             QStringLiteral("/bin"),
-             QStringLiteral("/usr/sbin"),
-             QStringLiteral("/sbin"),
-             HomePath::home() + QLatin1String("/.local/bin") };
-}
 
 bool isExecutableFile(const QString &path)
 {
@@ -42,7 +32,7 @@ QStringList GitHubCliClient::defaultCandidates()
 
 QStringList GitHubCliClient::environment()
 {
-    return { QLatin1String("HOME=") + HomePath::home(), QLatin1String("PATH=") + searchPath().join(u':'),
+    return { QLatin1String("HOME=") + HomePath::home(), QLatin1String("PATH=") + toolSearchPath().join(u':'),
              QStringLiteral("LC_ALL=C"), QStringLiteral("GH_NO_UPDATE_NOTIFIER=1") };
 }
 
@@ -75,7 +65,7 @@ GitHubCliRun GitHubCliClient::run(const QStringList &arguments)
         return result;
 
     ChildProcess child;
-    if (!child.start(*executable, arguments, environment(), searchPath())) {
+    if (!child.start(*executable, arguments, environment(), toolSearchPath())) {
         result.outcome = GitHubCliRun::Outcome::LaunchFailed;
         result.launchError = child.errorString();
         return result;

@@ -3,6 +3,7 @@
 #include "models/HomePath.h"
 
 #include <QFileInfo>
+#include <QRegularExpression>
 
 namespace RunnerCommands {
 
@@ -46,6 +47,18 @@ QStringList ghCandidates()
 {
     return { QStringLiteral("/opt/homebrew/bin/gh"), QStringLiteral("/usr/local/bin/gh"),
              QStringLiteral("/usr/bin/gh"), HomePath::home() + QLatin1String("/.local/bin/gh") };
+}
+
+std::optional<qint64> parseInteger(const QString &text)
+{
+    static const QRegularExpression pattern(QStringLiteral("\\A[+-]?[0-9]+\\z"));
+    if (!pattern.match(text).hasMatch())
+        return std::nullopt;
+    bool ok = false;
+    const qint64 value = text.toLongLong(&ok);
+    if (!ok)
+        return std::nullopt;
+    return value;
 }
 
 } // namespace RunnerCommands

@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 // What the runner scan and its helpers share: how they run a tool, find it and word its failure.
 namespace RunnerCommands {
@@ -31,5 +32,9 @@ constexpr qsizetype MaxDetailLength = 300;
 
 // The gh places of the runner scan: the Homebrew and system places, then ~/.local/bin.
 QStringList ghCandidates();
+
+// A decimal integer with an optional sign, within 64 bits, as the tools print process ids and
+// counts; nothing else.
+std::optional<qint64> parseInteger(const QString &text);
 
 } // namespace RunnerCommands

@@ -1,21 +1,11 @@
 #include "services/github/RunnerProcessStats.h"
 
+#include "services/github/RunnerCommands.h"
+
 #include <QRegularExpression>
 #include <QSet>
 
 namespace {
-
-std::optional<qint64> parseInteger(const QString &text)
-{
-    static const QRegularExpression pattern(QStringLiteral("\\A[+-]?[0-9]+\\z"));
-    if (!pattern.match(text).hasMatch())
-        return std::nullopt;
-    bool ok = false;
-    const qint64 value = text.toLongLong(&ok);
-    if (!ok)
-        return std::nullopt;
-    return value;
-}
 
 // A plain decimal number with a point; no exponent, "inf" or "nan".
 std::optional<double> parseNumber(const QString &text)
@@ -61,8 +51,8 @@ RunnerProcessStats::ProcessTable RunnerProcessStats::parseProcessTable(const QSt
         const QStringList columns = line.simplified().split(u' ', Qt::SkipEmptyParts);
         if (columns.size() < 4)
             continue;
-        const std::optional<qint64> pid = parseInteger(columns.at(0));
-        const std::optional<qint64> parent = parseInteger(columns.at(1));
+        const std::optional<qint64> pid = RunnerCommands::parseInteger(columns.at(0));
+        const std::optional<qint64> parent = RunnerCommands::parseInteger(columns.at(1));
         const std::optional<double> cpu = parseNumber(columns.at(2));
         const std::optional<double> rss = parseNumber(columns.at(3));
         if (!pid || !parent || !cpu || !rss)

@@ -1,24 +1,13 @@
 #include "services/github/RunnerServiceList.h"
 
+#include "services/github/RunnerCommands.h"
+
 #include <QFileInfo>
 #include <QRegularExpression>
 
 namespace {
 
 const QLatin1String RunnerLabelPrefix("actions.runner.");
-
-// A decimal integer with an optional sign, within 64 bits; nothing else.
-std::optional<qint64> parseInteger(const QString &text)
-{
-    static const QRegularExpression pattern(QStringLiteral("\\A[+-]?[0-9]+\\z"));
-    if (!pattern.match(text).hasMatch())
-        return std::nullopt;
-    bool ok = false;
-    const qint64 value = text.toLongLong(&ok);
-    if (!ok)
-        return std::nullopt;
-    return value;
-}
 
 QStringList nonEmptyLines(const QString &text)
 {
@@ -84,7 +73,7 @@ RunnerServiceList::LabelToPid RunnerServiceList::parseSystemctlShow(const QStrin
         if (key == QLatin1String("Id"))
             id = value;
         else if (key == QLatin1String("MainPID"))
-            pid = parseInteger(value);
+            pid = RunnerCommands::parseInteger(value);
     }
     finishBlock();
     return services;
@@ -100,7 +89,7 @@ RunnerServiceList::LabelToPid RunnerServiceList::parseLaunchctlList(const QStrin
         const QString &label = columns.at(2);
         if (!label.startsWith(RunnerLabelPrefix))
             continue;
-        const std::optional<qint64> pid = parseInteger(columns.at(0));
+        const std::optional<qint64> pid = RunnerCommands::parseInteger(columns.at(0));
         if (!pid)
             continue;
         services.insert(label, *pid);
