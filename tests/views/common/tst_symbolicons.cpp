@@ -164,7 +164,8 @@ QHash<QString, QString> symbolNamesInSources(const QString &root)
             }
         }
         for (const QString &literal : literalsIn(source)) {
-            if (path.contains(QLatin1String("/views/")) && dotted.match(literal).hasMatch() && !notSymbols.contains(literal))
+            if (path.contains(QLatin1String("/views/")) && dotted.match(literal).hasMatch()
+                && !notSymbols.contains(literal))
                 add(literal);
         }
     }
