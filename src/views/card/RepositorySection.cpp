@@ -1,5 +1,6 @@
 #include "views/card/RepositorySection.h"
 
+#include "views/card/IssuesSection.h"
 #include "views/card/RepositoryCardHeader.h"
 #include "views/common/QuorvaneAppearance.h"
 #include "views/common/RepoRoundedChrome.h"
@@ -107,6 +108,7 @@ RepositorySection::RepositorySection(const GitRepository &repository, bool isExp
     });
 
     applyPanelInsets();
+    syncIssuesView();
     refreshPanel(false);
 }
 
@@ -132,6 +134,7 @@ void RepositorySection::setRepository(const GitRepository &repository)
         Q_EMIT sectionStateChanged();
     }
     refreshHeader();
+    syncIssuesView();
     refreshPanel(false);
 }
 
@@ -142,6 +145,7 @@ void RepositorySection::setOptions(const RepositoryCardOptions &options)
     m_options = options;
     applyPanelInsets();
     refreshHeader();
+    syncIssuesView();
     refreshPanel(false);
 }
 
@@ -151,17 +155,20 @@ void RepositorySection::setProgress(const RepositoryCardProgress &progress)
         return;
     m_progress = progress;
     refreshHeader();
+    syncIssuesView();
 }
 
 void RepositorySection::setActions(const RepositoryCardActions &actions)
 {
     m_actions = actions;
     refreshHeader();
+    syncIssuesView();
 }
 
 void RepositorySection::setSectionLayout(const RepositorySectionLayout &layout)
 {
     m_layout = layout;
+    syncIssuesView();
 }
 
 void RepositorySection::setRevealAnimations(const RevealAnimation &section, const RevealAnimation &row)
@@ -277,6 +284,37 @@ QWidget *RepositorySection::detailView(DetailSlot slot) const
 {
     QLayoutItem *item = m_slotHosts[slotIndex(slot)]->layout()->itemAt(0);
     return item ? item->widget() : nullptr;
+}
+
+void RepositorySection::syncIssuesView()
+{
+    QWidget *current = detailView(DetailSlot::IssuesOnly);
+    auto *issues = qobject_cast<IssuesSection *>(current);
+    // A view put into the slot by someone else stays as it is.
+    if (current && !issues)
+        return;
+    if (!m_options.showIssuesOnly) {
+        if (issues)
+            setDetailView(DetailSlot::IssuesOnly, nullptr);
+        return;
+    }
+    if (!issues) {
+        // Both subsections always stay open in this mode; the card gives no copy handler.
+        setDetailView(DetailSlot::IssuesOnly,
+                      new IssuesSection(m_repository, m_progress.issueScanInProgress,
+                                        m_progress.issueReloadInProgress, ExpansionBinding::constant(true),
+                                        ExpansionBinding::constant(true), m_store, m_layout,
+                                        m_actions.onRefreshIssues));
+        return;
+    }
+    // Only the lists and the path are shown; other snapshot changes keep the rows.
+    const GitRepository &shown = issues->repository();
+    if (shown.path() != path() || shown.issues() != m_repository.issues()
+        || shown.pullRequests() != m_repository.pullRequests())
+        issues->setRepository(m_repository);
+    issues->setProgress(m_progress.issueScanInProgress, m_progress.issueReloadInProgress);
+    issues->setSectionLayout(m_layout);
+    issues->setOnRefreshIssues(m_actions.onRefreshIssues);
 }
 
 void RepositorySection::onHeaderTapped()

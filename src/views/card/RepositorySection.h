@@ -153,6 +153,8 @@ private:
     void onHeaderTapped();
     void refreshHeader();
     void refreshPanel(bool animated);
+    // Keeps the issues-only slot's issue section in step with the card's inputs.
+    void syncIssuesView();
     void applyPanelInsets();
 
     GitRepository m_repository;

@@ -1,0 +1,204 @@
+#include "views/card/IssuesSection.h"
+
+#include "views/card/CollapsibleSubsection.h"
+#include "views/card/InlineRow.h"
+#include "views/card/IssueRow.h"
+#include "views/card/PullRequestRow.h"
+#include "views/common/ActivitySpinner.h"
+#include "views/common/RepositoryInlineActionIcon.h"
+#include "views/common/StatusColors.h"
+
+#include <QHBoxLayout>
+#include <QPointer>
+#include <QVBoxLayout>
+
+namespace {
+
+std::optional<QString> countSuffix(qsizetype count)
+{
+    if (count >= 1)
+        return QStringLiteral("open");
+    return std::nullopt;
+}
+
+// The rows of one list: the first maxRows items, an overflow row beyond, or one state row.
+template<typename Row, typename Item>
+QWidget *buildList(const QList<Item> &items, bool scanInProgress, const QString &loadingText,
+                   const QString &emptyText, const RepositorySectionLayout &layout,
+                   const GitHubItemRow::CopyHandler &onCopy)
+{
+    auto *list = new QWidget;
+    auto *rows = new QVBoxLayout(list);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(0);
+    if (items.isEmpty()) {
+        if (scanInProgress)
+            rows->addWidget(new RepositoryInlineStateRow(loadingText, layout, std::nullopt, true, list));
+        else
+            rows->addWidget(new RepositoryInlineStateRow(emptyText, layout,
+                                                         QStringLiteral("checkmark.circle"), false, list));
+        return list;
+    }
+    const qsizetype shown = std::min<qsizetype>(items.size(), IssuesSection::maxRows);
+    for (qsizetype i = 0; i < shown; ++i)
+        rows->addWidget(new Row(items.at(i), layout, onCopy, list));
+    if (items.size() > IssuesSection::maxRows)
+        rows->addWidget(new RepositoryInlineStateRow(IssuesSection::overflowText(items.size()), layout,
+                                                     QStringLiteral("ellipsis"), false, list));
+    return list;
+}
+
+} // namespace
+
+IssuesSection::IssuesSection(const GitRepository &repository, bool issueScanInProgress,
+                             bool issueReloadInProgress, ExpansionBinding showIssuesSection,
+                             ExpansionBinding showPullRequestsSection,
+                             const RepositorySectionExpansionStore &expansionStore,
+                             const RepositorySectionLayout &layout, std::function<void()> onRefreshIssues,
+                             GitHubItemRow::CopyHandler onCopyRequested, QWidget *parent)
+    : QWidget(parent)
+    , m_repository(repository)
+    , m_issueScanInProgress(issueScanInProgress)
+    , m_issueReloadInProgress(issueReloadInProgress)
+    , m_store(expansionStore)
+    , m_layout(layout)
+    , m_onRefreshIssues(std::move(onRefreshIssues))
+    , m_onCopyRequested(std::move(onCopyRequested))
+{
+    const qsizetype issueCount = m_repository.issues().size();
+    m_issues = new CollapsibleSubsection(
+        QStringLiteral("Issues"), QStringLiteral("exclamationmark.bubble"), int(issueCount),
+        countSuffix(issueCount),
+        storedBinding(std::move(showIssuesSection), RepositorySectionExpansionStore::issuesSubsection),
+        makeAccessory(m_issuesAccessory), [this] { return buildIssues(); }, this);
+    const qsizetype pullRequestCount = m_repository.pullRequests().size();
+    m_pullRequests = new CollapsibleSubsection(
+        QStringLiteral("Pull Requests"), QStringLiteral("arrow.triangle.merge"), int(pullRequestCount),
+        countSuffix(pullRequestCount),
+        storedBinding(std::move(showPullRequestsSection),
+                      RepositorySectionExpansionStore::pullRequestsSubsection),
+        makeAccessory(m_pullRequestsAccessory), [this] { return buildPullRequests(); }, this);
+
+    auto *stack = new QVBoxLayout(this);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(0);
+    stack->addWidget(m_issues);
+    stack->addWidget(m_pullRequests);
+    refreshAccessories();
+}
+
+QString IssuesSection::overflowText(qsizetype count)
+{
+    return QStringLiteral("... and ") + QString::number(count - maxRows) + QStringLiteral(" more on GitHub");
+}
+
+void IssuesSection::setRepository(const GitRepository &repository)
+{
+    m_repository = repository;
+    rebuild();
+}
+
+void IssuesSection::setProgress(bool issueScanInProgress, bool issueReloadInProgress)
+{
+    const bool scanChanged = issueScanInProgress != m_issueScanInProgress;
+    m_issueScanInProgress = issueScanInProgress;
+    m_issueReloadInProgress = issueReloadInProgress;
+    refreshAccessories();
+    // The scan flag only decides between the loading and the empty row.
+    if (scanChanged)
+        rebuild();
+}
+
+void IssuesSection::setSectionLayout(const RepositorySectionLayout &layout)
+{
+    if (layout == m_layout)
+        return;
+    m_layout = layout;
+    rebuild();
+}
+
+void IssuesSection::setOnCopyRequested(GitHubItemRow::CopyHandler onCopyRequested)
+{
+    m_onCopyRequested = std::move(onCopyRequested);
+    rebuild();
+}
+
+RepositoryInlineActionIcon *IssuesSection::reloadButton(const CollapsibleSubsection *subsection) const
+{
+    return subsection == m_issues ? m_issuesAccessory.button : m_pullRequestsAccessory.button;
+}
+
+ActivitySpinner *IssuesSection::reloadSpinner(const CollapsibleSubsection *subsection) const
+{
+    return subsection == m_issues ? m_issuesAccessory.spinner : m_pullRequestsAccessory.spinner;
+}
+
+QWidget *IssuesSection::makeAccessory(Accessory &accessory)
+{
+    auto *host = new QWidget;
+    auto *layout = new QHBoxLayout(host);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    accessory.button = new RepositoryInlineActionIcon(QStringLiteral("arrow.clockwise"),
+                                                      StatusColors::secondaryLabel(), host);
+    accessory.button->setToolTip(QStringLiteral("Reload issues and pull requests"));
+    accessory.button->setAccessibleName(accessory.button->toolTip());
+    // One targeted refresh reloads issues and pull requests together.
+    connect(accessory.button, &QAbstractButton::clicked, this, [this] {
+        const std::function<void()> refresh = m_onRefreshIssues;
+        if (refresh)
+            refresh();
+    });
+    accessory.spinner = new ActivitySpinner(ActivitySpinner::miniDiameter, host);
+    accessory.spinner->setToolTip(QStringLiteral("Loading") + QChar(0x2026));
+    layout->addWidget(accessory.button, 0, Qt::AlignVCenter);
+    layout->addWidget(accessory.spinner, 0, Qt::AlignVCenter);
+    return host;
+}
+
+ExpansionBinding IssuesSection::storedBinding(ExpansionBinding binding, const QString &name) const
+{
+    const QPointer<const IssuesSection> section(this);
+    auto set = [section, binding, name](bool value) {
+        if (!section)
+            return binding.write(value);
+        // Copies: writing the caller's value may replace this section.
+        const RepositorySectionExpansionStore store = section->m_store;
+        const QString path = section->m_repository.path();
+        binding.write(value);
+        store.setSubsectionExpanded(path, name, value);
+    };
+    return { binding.get, set };
+}
+
+QWidget *IssuesSection::buildIssues() const
+{
+    return buildList<IssueRow>(m_repository.issues(), m_issueScanInProgress,
+                               QStringLiteral("Loading issues..."), QStringLiteral("No open issues"),
+                               m_layout, m_onCopyRequested);
+}
+
+QWidget *IssuesSection::buildPullRequests() const
+{
+    return buildList<PullRequestRow>(m_repository.pullRequests(), m_issueScanInProgress,
+                                     QStringLiteral("Loading pull requests..."),
+                                     QStringLiteral("No open pull requests"), m_layout, m_onCopyRequested);
+}
+
+void IssuesSection::rebuild()
+{
+    const qsizetype issueCount = m_repository.issues().size();
+    m_issues->setCount(int(issueCount), countSuffix(issueCount));
+    m_issues->setContentFactory([this] { return buildIssues(); });
+    const qsizetype pullRequestCount = m_repository.pullRequests().size();
+    m_pullRequests->setCount(int(pullRequestCount), countSuffix(pullRequestCount));
+    m_pullRequests->setContentFactory([this] { return buildPullRequests(); });
+}
+
+void IssuesSection::refreshAccessories()
+{
+    for (Accessory *accessory : { &m_issuesAccessory, &m_pullRequestsAccessory }) {
+        accessory->button->setVisible(!m_issueReloadInProgress);
+        accessory->spinner->setVisible(m_issueReloadInProgress);
+    }
+}
