@@ -50,10 +50,10 @@ GitHubItemRow::GitHubItemRow(const Content &content, const RepositorySectionLayo
     auto *chevronSlot = new QWidget(body);
     chevronSlot->setFixedSize(points(layout.rowChevronSlotWidth), 0);
     row->addWidget(chevronSlot);
-    // The icon slot keeps the columns of rows that have a primary icon.
-    auto *iconSlot = new SymbolGlyph(QStringLiteral("circle"), 7, Qt::transparent,
-                                     QSize(points(layout.rowPrimaryIconSlotWidth), 0), body);
-    row->addWidget(iconSlot, 0, Qt::AlignVCenter);
+    // The icon slot stays empty; it keeps the columns of rows that have a primary icon.
+    auto *iconSlot = new QWidget(body);
+    iconSlot->setFixedSize(points(layout.rowPrimaryIconSlotWidth), 0);
+    row->addWidget(iconSlot);
 
     const int glyphSize = content.stateGlyphSize;
     m_stateGlyph = new SymbolGlyph(content.stateSymbol, glyphSize, StatusColors::color(StatusColor::Green),

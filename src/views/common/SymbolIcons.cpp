@@ -323,6 +323,35 @@ const QList<Symbol> &symbols()
               p.setBrush(tint);
               p.drawEllipse(QPointF(0.5, 0.57), 0.05, 0.05);
           } },
+        { "circle.fill", "",
+          [](QPainter &p, const QColor &tint) {
+              p.setPen(Qt::NoPen);
+              p.setBrush(tint);
+              p.drawEllipse(QRectF(0.08, 0.08, 0.84, 0.84));
+          } },
+        { "arrow.triangle.merge", "",
+          [](QPainter &p, const QColor &tint) {
+              p.setPen(glyphPen(tint, 0.08));
+              p.setBrush(Qt::NoBrush);
+              // Two branches joining into one line that leaves at the top.
+              QPainterPath merge;
+              merge.moveTo(0.25, 0.92);
+              merge.lineTo(0.25, 0.62);
+              merge.quadTo(0.25, 0.42, 0.5, 0.36);
+              merge.moveTo(0.75, 0.92);
+              merge.lineTo(0.75, 0.62);
+              merge.quadTo(0.75, 0.42, 0.5, 0.36);
+              merge.lineTo(0.5, 0.12);
+              p.drawPath(merge);
+              p.drawPolyline(QPolygonF({ QPointF(0.34, 0.26), QPointF(0.5, 0.1), QPointF(0.66, 0.26) }));
+          } },
+        { "ellipsis", "",
+          [](QPainter &p, const QColor &tint) {
+              p.setPen(Qt::NoPen);
+              p.setBrush(tint);
+              for (const qreal x : { 0.2, 0.5, 0.8 })
+                  p.drawEllipse(QPointF(x, 0.5), 0.08, 0.08);
+          } },
         { "number.circle", "",
           [](QPainter &p, const QColor &tint) {
               p.setPen(glyphPen(tint, 0.07));
