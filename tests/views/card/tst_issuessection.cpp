@@ -13,6 +13,7 @@
 #include "views/common/StatusColors.h"
 #include "views/common/SymbolGlyph.h"
 
+#include <QPointer>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -522,6 +523,13 @@ void TestIssuesSection::cardShowsTheSectionInTheIssuesDomain()
     progress.issueReloadInProgress = true;
     card.setProgress(progress);
     QVERIFY(section->reloadSpinner(section->pullRequestsSubsection())->isVisible());
+
+    // A snapshot with the same lists keeps the rows.
+    const QPointer<IssueRow> firstRow(rowsOf<IssueRow>(section->issuesSubsection()).first());
+    GitRepository sameLists = repositoryWith(30, 1);
+    sameLists.setDependencySummary(RepositoryBuilder::dependencySummary(DependencyHealth::UpToDate));
+    card.setRepository(sameLists);
+    QVERIFY(!firstRow.isNull());
 
     // A new snapshot updates the same section in place.
     card.setRepository(repositoryWith(0, 2));
