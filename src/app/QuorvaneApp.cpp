@@ -41,7 +41,18 @@ QuorvaneApp::QuorvaneApp(QObject *parent)
         scanner->setBridgeClientFactory(GitHubBridgeClientFactory::create());
         scanner->startBridgeMonitoringIfEnabled();
     }
-    m_runnerMonitor = new RunnerMonitor([scanner] { return scanner->configuration(); }, this);
+    if (UITestLaunchMode::isEnabled()) {
+        // Fixtures run no git or gh and leave the real runner cache alone.
+        RunnerMonitor::Dependencies fixtureDependencies;
+        fixtureDependencies.autoStart = false;
+        fixtureDependencies.cacheLoader = nullptr;
+        fixtureDependencies.cacheSaver = nullptr;
+        fixtureDependencies.cacheClearer = nullptr;
+        m_runnerMonitor
+            = new RunnerMonitor([scanner] { return scanner->configuration(); }, fixtureDependencies, this);
+    } else {
+        m_runnerMonitor = new RunnerMonitor([scanner] { return scanner->configuration(); }, this);
+    }
     m_caffeinate = new CaffeinateController(this);
     if (scanner->configuration().keepAwakeOnLaunch)
         m_caffeinate->start();

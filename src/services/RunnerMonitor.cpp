@@ -1,20 +1,168 @@
 #include "services/RunnerMonitor.h"
 
+#include "services/github/RunnerRepositoryDiscovery.h"
+#include "services/github/RunnerScanner.h"
+#include "services/github/RunnerSnapshotCache.h"
+
+#include <QTimer>
+
+#include <limits>
+
+RunnerMonitor::ScanHandler RunnerMonitor::defaultScanHandler()
+{
+    return [](const QStringList &slugs, const std::optional<QString> &prefix) {
+        return RunnerScanner::scan(slugs, prefix);
+    };
+}
+
+RunnerMonitor::SlugResolver RunnerMonitor::defaultSlugResolver()
+{
+    return [](const AppConfiguration &configuration) {
+        return RunnerRepositoryDiscovery::resolveRepoSlugs(configuration);
+    };
+}
+
+std::function<std::optional<GitHubRunnerScanResult>()> RunnerMonitor::defaultCacheLoader()
+{
+    return [] {
+        return RunnerSnapshotCache().load();
+    };
+}
+
+std::function<void(const GitHubRunnerScanResult &)> RunnerMonitor::defaultCacheSaver()
+{
+    return [](const GitHubRunnerScanResult &snapshot) {
+        RunnerSnapshotCache().save(snapshot);
+    };
+}
+
+std::function<void()> RunnerMonitor::defaultCacheClearer()
+{
+    return [] {
+        RunnerSnapshotCache().clear();
+    };
+}
+
 RunnerMonitor::RunnerMonitor(std::function<AppConfiguration()> configurationProvider, QObject *parent)
+    : RunnerMonitor(std::move(configurationProvider), Dependencies {}, parent)
+{ }
+
+RunnerMonitor::RunnerMonitor(std::function<AppConfiguration()> configurationProvider,
+                             Dependencies dependencies, QObject *parent)
     : QObject(parent)
     , m_configurationProvider(std::move(configurationProvider))
+    , m_dependencies(std::move(dependencies))
+{
+    // Show the last known runners at once; a snapshot without runners has nothing to show.
+    if (m_dependencies.cacheLoader) {
+        if (const std::optional<GitHubRunnerScanResult> cached = m_dependencies.cacheLoader();
+            cached && !cached->runners().isEmpty()) {
+            m_runners = cached->runners();
+            m_errors = cached->errors();
+            m_lastRefresh = cached->generatedAt();
+        }
+    }
+    if (m_dependencies.autoStart) {
+        startPeriodicRefresh();
+        refreshNow(true);
+    }
+}
+
+RunnerMonitor::~RunnerMonitor()
+{
+    // A scan still running finishes in the background; its result is dropped.
+    m_alive->store(false);
+}
+
+std::optional<int> RunnerMonitor::refreshTimerInterval() const
+{
+    if (!m_refreshTimer)
+        return std::nullopt;
+    return m_refreshTimer->interval();
+}
+
+void RunnerMonitor::startPeriodicRefresh()
+{
+    delete m_refreshTimer;
+    m_refreshTimer = nullptr;
+    const AppConfiguration configuration = m_configurationProvider();
+    const qint64 seconds = configuration.runnerRefreshIntervalSeconds;
+    if (!configuration.showRunnerMonitoring || seconds < 1)
+        return;
+    const qint64 scale = std::max(1, m_dependencies.millisecondsPerSecond);
+    // A huge stored interval is clamped rather than overflowing the timer.
+    const qint64 limit = std::numeric_limits<int>::max() / scale;
+    const int interval = int(std::min(seconds, limit) * scale);
+    m_refreshTimer = new QTimer(this);
+    m_refreshTimer->setInterval(interval);
+    connect(m_refreshTimer, &QTimer::timeout, this, [this] { refreshNow(false); });
+    m_refreshTimer->start();
+}
+
+void RunnerMonitor::restartMonitoring()
 {
     startPeriodicRefresh();
     refreshNow(true);
 }
 
-void RunnerMonitor::startPeriodicRefresh()
-{
-    // No runner scan yet, so there is nothing to repeat.
-}
-
 void RunnerMonitor::refreshNow(bool force)
 {
-    // No runner scan yet: the monitor stays empty.
-    Q_UNUSED(force);
+    const AppConfiguration configuration = m_configurationProvider();
+    if (!configuration.showRunnerMonitoring) {
+        // A running scan is not cancelled; it still publishes, but owes no follow-up.
+        m_queuedRefresh = false;
+        m_runners.clear();
+        m_errors.clear();
+        m_lastRefresh = m_dependencies.now();
+        m_lastPersistedSnapshot.reset();
+        if (m_dependencies.cacheClearer)
+            m_dependencies.cacheClearer();
+        Q_EMIT changed();
+        return;
+    }
+    if (m_isRefreshing) {
+        m_queuedRefresh = m_queuedRefresh || force;
+        return;
+    }
+    m_isRefreshing = true;
+    Q_EMIT changed();
+
+    const std::optional<QString> prefix = RunnerScanner::normalizePrefix(configuration.runnerNamePrefix);
+    BackgroundTasks::run([alive = m_alive, configuration, prefix, resolver = m_dependencies.slugResolver,
+                          scan = m_dependencies.scanHandler, now = m_dependencies.now, this] {
+        const QStringList slugs = resolver(configuration);
+        const GitHubRunnerScanResult result
+            = slugs.isEmpty() ? GitHubRunnerScanResult(now(), {}, {}) : scan(slugs, prefix);
+        const bool foundSlugs = !slugs.isEmpty();
+        BackgroundTasks::postToMainThread(alive, [this, result, foundSlugs] { publish(result, foundSlugs); });
+    });
+}
+
+void RunnerMonitor::publish(const GitHubRunnerScanResult &result, bool foundSlugs)
+{
+    // A scan that found no runners at all (gh failed, say) keeps the runners shown so far.
+    const bool keepRunners = foundSlugs && result.runners().isEmpty() && !m_runners.isEmpty();
+    if (!keepRunners && m_runners != result.runners())
+        m_runners = result.runners();
+    if (m_errors != result.errors())
+        m_errors = result.errors();
+    m_lastRefresh = result.generatedAt();
+    m_isRefreshing = false;
+
+    if (m_runners.isEmpty()) {
+        if (m_dependencies.cacheClearer)
+            m_dependencies.cacheClearer();
+        m_lastPersistedSnapshot.reset();
+    } else if (!m_lastPersistedSnapshot || m_lastPersistedSnapshot->runners() != m_runners
+               || m_lastPersistedSnapshot->errors() != m_errors) {
+        m_lastPersistedSnapshot = GitHubRunnerScanResult(*m_lastRefresh, m_runners, m_errors);
+        if (m_dependencies.cacheSaver)
+            m_dependencies.cacheSaver(*m_lastPersistedSnapshot);
+    }
+    Q_EMIT changed();
+
+    if (m_queuedRefresh) {
+        m_queuedRefresh = false;
+        refreshNow(false);
+    }
 }
