@@ -210,6 +210,32 @@ private Q_SLOTS:
         }
     }
 
+    // A narrow row gives up the middle of the path; the directory colour ends where the
+    // directory part does.
+    void pathLabelElidesInTheMiddle_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QString>("shownDirectory");
+        QTest::newRow("wide") << 1000 << "some/long/directory/";
+        QTest::newRow("narrow") << 0 << "";
+    }
+    void pathLabelElidesInTheMiddle()
+    {
+        QFETCH(int, width);
+        QFETCH(QString, shownDirectory);
+        FileChangePathLabel label(QStringLiteral("some/long/directory/"), QStringLiteral("name.txt"));
+        label.resize(width, 20);
+        QCOMPARE(label.displayedText().left(label.directoryLength()), shownDirectory);
+
+        // In between, the ellipsis replaces the middle and the name keeps the primary colour.
+        const QFontMetrics metrics(label.font());
+        label.resize(metrics.horizontalAdvance(QStringLiteral("some/l\u2026name.txt")) + 2, 20);
+        const QString shown = label.displayedText();
+        QVERIFY2(shown.contains(QChar(0x2026)) && shown.endsWith(QLatin1String(".txt")), qPrintable(shown));
+        QVERIFY(label.directoryLength() <= shown.indexOf(QChar(0x2026)) + 1);
+        QVERIFY(!shown.mid(label.directoryLength()).contains(u'/'));
+    }
+
     void copyButtonAsksTheOwner()
     {
         QWidget window;
