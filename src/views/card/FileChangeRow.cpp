@@ -24,6 +24,8 @@
 #include <QPushButton>
 #include <QThreadPool>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int fadeMilliseconds = 120;
@@ -241,6 +243,12 @@ void FileChangeRow::finishDiscard(const std::optional<QString> &error)
     Q_EMIT discardSucceeded();
 }
 
+void FileChangeRow::setFadeDuration(int milliseconds)
+{
+    if (m_discardFade)
+        m_discardFade->setDuration(std::max(0, milliseconds));
+}
+
 void FileChangeRow::setHovered(bool hovered)
 {
     if (m_isHovered == hovered)
@@ -249,6 +257,10 @@ void FileChangeRow::setHovered(bool hovered)
     if (!m_discardFade)
         return;
     m_discardFade->stop();
+    if (m_discardFade->duration() == 0) {
+        m_discardOpacity->setOpacity(hovered ? 1.0 : 0.0);
+        return;
+    }
     m_discardFade->setStartValue(m_discardOpacity->opacity());
     m_discardFade->setEndValue(hovered ? 1.0 : 0.0);
     m_discardFade->start();

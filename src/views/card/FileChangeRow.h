@@ -76,6 +76,8 @@ public:
     FileChangeDiscardButton *discardButton() const { return m_discardButton; }
     // 0 (hidden) ... 1; the discard button's opacity, which follows the row's hover state.
     qreal discardButtonOpacity() const;
+    // The discard button's fade on hover changes, 120 ms unless changed (0 switches at once).
+    void setFadeDuration(int milliseconds);
 
 public Q_SLOTS:
     // Asks for confirmation, then discards; does nothing while a discard runs.

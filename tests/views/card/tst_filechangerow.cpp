@@ -236,6 +236,27 @@ private Q_SLOTS:
         QVERIFY(!shown.mid(label.directoryLength()).contains(u'/'));
     }
 
+    void discardButtonShowsOnlyUnderThePointer()
+    {
+        FileChangeRow row(QStringLiteral("/repos/r"),
+                          FileChange(QStringLiteral("M"), QStringLiteral("a.txt")));
+        row.setFadeDuration(0);
+        QCOMPARE(row.discardButtonOpacity(), 0.0);
+        QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+        QApplication::sendEvent(&row, &enter);
+        QVERIFY(row.isHovered());
+        QCOMPARE(row.discardButtonOpacity(), 1.0);
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(&row, &leave);
+        QCOMPARE(row.discardButtonOpacity(), 0.0);
+
+        // Over the button itself its circle turns orange.
+        FileChangeDiscardButton *button = row.discardButton();
+        QCOMPARE(button->circleColor().alpha(), 0);
+        QApplication::sendEvent(button, &enter);
+        QCOMPARE(qRound(button->circleColor().alphaF() * 100), 26);
+    }
+
     void copyButtonAsksTheOwner()
     {
         QWidget window;
