@@ -140,6 +140,19 @@ const QList<Symbol> &symbols()
               p.setBrush(tint);
               p.drawPolygon(QPolygonF({ QPointF(0.44, 0.02), QPointF(0.66, 0.16), QPointF(0.44, 0.3) }));
           } },
+        { "arrow.uturn.backward.circle", "",
+          [](QPainter &p, const QColor &tint) {
+              p.setPen(glyphPen(tint, 0.07));
+              p.setBrush(Qt::NoBrush);
+              p.drawEllipse(QRectF(0.06, 0.06, 0.88, 0.88));
+              QPainterPath turn;
+              turn.moveTo(0.32, 0.4);
+              turn.lineTo(0.56, 0.4);
+              turn.cubicTo(0.74, 0.4, 0.74, 0.68, 0.56, 0.68);
+              turn.lineTo(0.4, 0.68);
+              p.drawPath(turn);
+              p.drawPolyline(QPolygonF({ QPointF(0.42, 0.29), QPointF(0.31, 0.4), QPointF(0.42, 0.51) }));
+          } },
         { "chevron.down", "",
           [](QPainter &p, const QColor &tint) {
               p.setPen(glyphPen(tint, 0.12));

@@ -1,0 +1,56 @@
+#include "views/card/FileChangeDiscardButton.h"
+
+#include "views/common/StatusColors.h"
+#include "views/common/SymbolIcons.h"
+
+#include <QPainter>
+
+FileChangeDiscardButton::FileChangeDiscardButton(int controlSize, QWidget *parent)
+    : QAbstractButton(parent)
+    , m_controlSize(controlSize)
+{
+    setFixedSize(controlSize, controlSize);
+    setFocusPolicy(Qt::NoFocus);
+    setAttribute(Qt::WA_Hover);
+}
+
+QColor FileChangeDiscardButton::circleColor() const
+{
+    if (!m_isHovered)
+        return Qt::transparent;
+    return StatusColors::withOpacity(StatusColors::color(StatusColor::Orange), hoveredFillOpacity);
+}
+
+QSize FileChangeDiscardButton::sizeHint() const
+{
+    return QSize(m_controlSize, m_controlSize);
+}
+
+void FileChangeDiscardButton::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF frame = rect();
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(circleColor());
+    painter.drawEllipse(frame);
+
+    const QIcon icon = SymbolIcons::icon(QStringLiteral("arrow.uturn.backward.circle"),
+                                         StatusColors::color(StatusColor::Orange));
+    const QRect glyph(QPoint(0, 0), QSize(glyphSize, glyphSize));
+    icon.paint(&painter, glyph.translated(frame.center().toPoint() - glyph.center()));
+}
+
+void FileChangeDiscardButton::enterEvent(QEnterEvent *event)
+{
+    m_isHovered = true;
+    update();
+    QAbstractButton::enterEvent(event);
+}
+
+void FileChangeDiscardButton::leaveEvent(QEvent *event)
+{
+    m_isHovered = false;
+    update();
+    QAbstractButton::leaveEvent(event);
+}

@@ -1,0 +1,118 @@
+#pragma once
+
+#include "models/FileChange.h"
+
+#include <QString>
+#include <QUrl>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class CopyGlyphButton;
+class FileChangeDiscardButton;
+class FileChangePathLabel;
+class QGraphicsOpacityEffect;
+class QLabel;
+class QPropertyAnimation;
+
+// One line of a card's changed-file list: the status code, the path, a copy button and, for the
+// changes git can throw away, a discard button that shows only while the pointer is over the
+// row. Clicking the row opens the file (or shows its folder, see openTarget()).
+//
+// Discarding asks for confirmation, hides the row at once and runs git on the thread pool; back
+// on the main thread a failure brings the row back with an alert, a success emits
+// discardSucceeded() and leaves the row hidden until its owner's refresh drops it.
+class FileChangeRow : public QWidget
+{
+    Q_OBJECT
+
+public:
+    static constexpr int actionColumnWidth = 22;
+    static constexpr int actionControlSize = 18;
+    static constexpr int minimumRowHeight = 20;
+    static constexpr int leadingPadding = 31;
+    static constexpr int trailingPadding = 4;
+    static constexpr int verticalPadding = 2;
+
+    // What the row asks of the desktop; each empty member means the real dialog or desktop call.
+    struct Hooks
+    {
+        // Returns whether the user chose to discard.
+        std::function<bool(QWidget *row, const QString &title, const QString &message)> confirm;
+        std::function<void(QWidget *row, const QString &title, const QString &message)> alert;
+        std::function<void(const QUrl &url)> openUrl;
+    };
+    static void setHooksForTesting(const Hooks &hooks);
+
+    FileChangeRow(const QString &repoPath, const FileChange &change, QWidget *parent = nullptr);
+
+    QString repoPath() const { return m_repoPath; }
+    const FileChange &change() const { return m_change; }
+    // The path relative to the repository with git's quoting undone; shown, copied and opened.
+    QString filePath() const { return m_filePath; }
+    // The last path component, without a trailing "/" of a directory entry.
+    QString fileName() const;
+
+    bool isDiscarding() const { return m_isDiscarding; }
+    bool isOptimisticallyHidden() const { return m_isOptimisticallyHidden; }
+    bool isHovered() const { return m_isHovered; }
+
+    // The confirmation's texts.
+    static QString confirmationTitle() { return QStringLiteral("Discard changes?"); }
+    QString confirmationMessage() const;
+    static QString failureTitle() { return QStringLiteral("Discard failed"); }
+
+    // What a click opens for `filePath` (relative, as git printed it) in `repoPath`: the file
+    // itself only when it lies inside the repository (symbolic links resolved) and is a regular,
+    // non-executable file; a directory inside the repository opens as itself; anything else shows
+    // the nearest existing folder inside the repository that holds it.
+    static QUrl openTarget(const QString &repoPath, const QString &filePath);
+
+    // The parts, for tests; the discard button is null when the change cannot be discarded.
+    QLabel *statusLabel() const { return m_statusLabel; }
+    FileChangePathLabel *pathLabel() const { return m_pathLabel; }
+    CopyGlyphButton *copyButton() const { return m_copyButton; }
+    FileChangeDiscardButton *discardButton() const { return m_discardButton; }
+    // 0 (hidden) ... 1; the discard button's opacity, which follows the row's hover state.
+    qreal discardButtonOpacity() const;
+    // The discard button's fade on hover changes, 120 ms unless changed (0 switches at once).
+    void setFadeDuration(int milliseconds);
+
+public Q_SLOTS:
+    // Asks for confirmation, then discards; does nothing while a discard runs.
+    void requestDiscard();
+    void openFile();
+
+Q_SIGNALS:
+    // A discard of this row's change finished without error.
+    void discardSucceeded();
+    // The owner copies `text` and confirms with `toastText`; the row never touches the clipboard.
+    void copyRequested(const QString &text, const QString &toastText);
+
+protected:
+    void enterEvent(QEnterEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+    void discardChange();
+    void finishDiscard(const std::optional<QString> &error);
+    void setHovered(bool hovered);
+
+    QString m_repoPath;
+    FileChange m_change;
+    QString m_filePath;
+    bool m_isHovered = false;
+    bool m_isDiscarding = false;
+    bool m_isOptimisticallyHidden = false;
+    bool m_pressed = false;
+
+    QLabel *m_statusLabel;
+    FileChangePathLabel *m_pathLabel;
+    CopyGlyphButton *m_copyButton;
+    FileChangeDiscardButton *m_discardButton = nullptr;
+    QGraphicsOpacityEffect *m_discardOpacity = nullptr;
+    QPropertyAnimation *m_discardFade = nullptr;
+};

@@ -1,0 +1,347 @@
+#include "common/GitFixture.h"
+#include "common/TestHome.h"
+#include "views/card/FileChangeDiscardButton.h"
+#include "views/card/FileChangePathLabel.h"
+#include "views/card/FileChangeRow.h"
+#include "views/common/CopyGlyphButton.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+const QByteArray Committed = "committed\n";
+
+QByteArray contents(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+// What the row asked of the desktop.
+struct Recorder
+{
+    bool answer = true;
+    QStringList confirmations;
+    QStringList alerts;
+    QList<QUrl> opened;
+
+    FileChangeRow::Hooks hooks()
+    {
+        return { [this](QWidget *, const QString &title, const QString &message) {
+                    confirmations << title + u'|' + message;
+                    return answer;
+                },
+                 [this](QWidget *, const QString &title, const QString &message) {
+                     alerts << title + u'|' + message;
+                 },
+                 [this](const QUrl &url) {
+                     opened << url;
+                 } };
+    }
+};
+
+} // namespace
+
+class TestFileChangeRow : public QObject
+{
+    Q_OBJECT
+
+    Recorder m_recorder;
+
+    // A repository with a.txt committed and then changed.
+    static void makeChangedFile(GitFixture &repo)
+    {
+        repo.commitFile(QStringLiteral("a.txt"), Committed);
+        repo.writeFile(QStringLiteral("a.txt"), "changed\n");
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_recorder = Recorder();
+        FileChangeRow::setHooksForTesting(m_recorder.hooks());
+    }
+    void cleanup() { FileChangeRow::setHooksForTesting({}); }
+
+    void confirmedDiscardRestoresTheFile()
+    {
+        GitFixture repo;
+        makeChangedFile(repo);
+        QWidget window;
+        auto *row = new FileChangeRow(repo.path(), FileChange(QStringLiteral("M"), QStringLiteral("a.txt")),
+                                      &window);
+        window.show();
+        QSignalSpy succeeded(row, &FileChangeRow::discardSucceeded);
+
+        QVERIFY(row->discardButton());
+        QTest::mouseClick(row->discardButton(), Qt::LeftButton);
+        QCOMPARE(
+            m_recorder.confirmations,
+            QStringList { QStringLiteral("Discard changes?|Discard all uncommitted changes for a.txt?") });
+        // Hidden at once, before git has finished.
+        QVERIFY(row->isDiscarding());
+        QVERIFY(row->isOptimisticallyHidden());
+        QVERIFY(!row->isVisible());
+
+        // A second request while git runs asks nothing and starts nothing.
+        row->requestDiscard();
+        QCOMPARE(m_recorder.confirmations.size(), 1);
+
+        QVERIFY(succeeded.wait(30000));
+        QCOMPARE(contents(repo.path() + QLatin1String("/a.txt")), Committed);
+        QVERIFY(!row->isDiscarding());
+        QVERIFY(!row->isVisible());
+        QVERIFY(m_recorder.alerts.isEmpty());
+        QTest::qWait(0);
+        QCOMPARE(succeeded.size(), 1);
+    }
+
+    void failedDiscardBringsTheRowBack()
+    {
+        GitFixture repo;
+        makeChangedFile(repo);
+        // Another git holding the index makes restore fail.
+        QFile lock(repo.path() + QLatin1String("/.git/index.lock"));
+        QVERIFY(lock.open(QIODevice::WriteOnly));
+        lock.close();
+
+        QWidget window;
+        auto *row = new FileChangeRow(repo.path(), FileChange(QStringLiteral("M"), QStringLiteral("a.txt")),
+                                      &window);
+        window.show();
+        QSignalSpy succeeded(row, &FileChangeRow::discardSucceeded);
+
+        row->requestDiscard();
+        QVERIFY(!row->isVisible());
+        QTRY_COMPARE_WITH_TIMEOUT(m_recorder.alerts.size(), 1, 30000);
+        QVERIFY2(m_recorder.alerts.first().startsWith(QLatin1String("Discard failed|")),
+                 qPrintable(m_recorder.alerts.first()));
+        QVERIFY2(m_recorder.alerts.first().contains(QLatin1String("index.lock")),
+                 qPrintable(m_recorder.alerts.first()));
+        QVERIFY(row->isVisible());
+        QVERIFY(!row->isOptimisticallyHidden());
+        QVERIFY(!row->isDiscarding());
+        QCOMPARE(succeeded.size(), 0);
+        QCOMPARE(contents(repo.path() + QLatin1String("/a.txt")), QByteArray("changed\n"));
+
+        // The row can be tried again once git is free.
+        QVERIFY(QFile::remove(lock.fileName()));
+        row->requestDiscard();
+        QVERIFY(succeeded.wait(30000));
+        QCOMPARE(contents(repo.path() + QLatin1String("/a.txt")), Committed);
+    }
+
+    void cancelledDiscardChangesNothing()
+    {
+        GitFixture repo;
+        makeChangedFile(repo);
+        m_recorder.answer = false;
+        QWidget window;
+        auto *row = new FileChangeRow(repo.path(), FileChange(QStringLiteral("M"), QStringLiteral("a.txt")),
+                                      &window);
+        window.show();
+        QSignalSpy succeeded(row, &FileChangeRow::discardSucceeded);
+
+        QTest::mouseClick(row->discardButton(), Qt::LeftButton);
+        QCOMPARE(m_recorder.confirmations.size(), 1);
+        QVERIFY(row->isVisible());
+        QVERIFY(!row->isDiscarding());
+        QTest::qWait(0);
+        QCOMPARE(succeeded.size(), 0);
+        QCOMPARE(contents(repo.path() + QLatin1String("/a.txt")), QByteArray("changed\n"));
+        // Clicking the discard button opens nothing.
+        QVERIFY(m_recorder.opened.isEmpty());
+    }
+
+    void rowContent_data()
+    {
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("directory");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("discardable");
+        QTest::newRow("root file") << "M"
+                                   << "a.txt"
+                                   << ""
+                                   << "a.txt" << true;
+        QTest::newRow("nested") << "A"
+                                << "src/deep/b.cpp"
+                                << "src/deep/"
+                                << "b.cpp" << true;
+        QTest::newRow("untracked directory") << "??"
+                                             << "newdir/"
+                                             << ""
+                                             << "newdir" << true;
+        QTest::newRow("quoted") << "??"
+                                << "\"dir/caf\\303\\251.txt\""
+                                << "dir/"
+                                << "café.txt" << true;
+        QTest::newRow("conflict") << "UU"
+                                  << "c.txt"
+                                  << ""
+                                  << "c.txt" << false;
+        QTest::newRow("renamed") << "R"
+                                 << "old -> new"
+                                 << ""
+                                 << "old -> new" << false;
+    }
+    void rowContent()
+    {
+        QFETCH(QString, status);
+        QFETCH(QString, path);
+        QFETCH(QString, directory);
+        QFETCH(QString, name);
+        QFETCH(bool, discardable);
+
+        FileChangeRow row(QStringLiteral("/repos/r"), FileChange(status, path));
+        QCOMPARE(row.statusLabel()->text(), status);
+        QCOMPARE(row.pathLabel()->directory(), directory);
+        QCOMPARE(row.pathLabel()->name(), name);
+        QCOMPARE(row.discardButton() != nullptr, discardable);
+        if (discardable) {
+            QCOMPARE(row.confirmationMessage(),
+                     QStringLiteral("Discard all uncommitted changes for ") + name + u'?');
+            QCOMPARE(row.discardButtonOpacity(), 0.0);
+        }
+    }
+
+    // A narrow row gives up the middle of the path; the directory colour ends where the
+    // directory part does.
+    void pathLabelElidesInTheMiddle_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QString>("shownDirectory");
+        QTest::newRow("wide") << 1000 << "some/long/directory/";
+        QTest::newRow("narrow") << 0 << "";
+    }
+    void pathLabelElidesInTheMiddle()
+    {
+        QFETCH(int, width);
+        QFETCH(QString, shownDirectory);
+        FileChangePathLabel label(QStringLiteral("some/long/directory/"), QStringLiteral("name.txt"));
+        label.resize(width, 20);
+        QCOMPARE(label.displayedText().left(label.directoryLength()), shownDirectory);
+
+        // In between, the ellipsis replaces the middle and the name keeps the primary colour.
+        const QFontMetrics metrics(label.font());
+        label.resize(metrics.horizontalAdvance(QStringLiteral("some/l\u2026name.txt")) + 2, 20);
+        const QString shown = label.displayedText();
+        QVERIFY2(shown.contains(QChar(0x2026)) && shown.endsWith(QLatin1String(".txt")), qPrintable(shown));
+        QVERIFY(label.directoryLength() <= shown.indexOf(QChar(0x2026)) + 1);
+        QVERIFY(!shown.mid(label.directoryLength()).contains(u'/'));
+    }
+
+    void discardButtonShowsOnlyUnderThePointer()
+    {
+        FileChangeRow row(QStringLiteral("/repos/r"),
+                          FileChange(QStringLiteral("M"), QStringLiteral("a.txt")));
+        row.setFadeDuration(0);
+        QCOMPARE(row.discardButtonOpacity(), 0.0);
+        QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+        QApplication::sendEvent(&row, &enter);
+        QVERIFY(row.isHovered());
+        QCOMPARE(row.discardButtonOpacity(), 1.0);
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(&row, &leave);
+        QCOMPARE(row.discardButtonOpacity(), 0.0);
+
+        // Over the button itself its circle turns orange.
+        FileChangeDiscardButton *button = row.discardButton();
+        QCOMPARE(button->circleColor().alpha(), 0);
+        QApplication::sendEvent(button, &enter);
+        QCOMPARE(qRound(button->circleColor().alphaF() * 100), 26);
+    }
+
+    void copyButtonAsksTheOwner()
+    {
+        QWidget window;
+        auto *row
+            = new FileChangeRow(QStringLiteral("/repos/r"),
+                                FileChange(QStringLiteral("M"), QStringLiteral("\"a b.txt\"")), &window);
+        window.show();
+        QSignalSpy copied(row, &FileChangeRow::copyRequested);
+        QTest::mouseClick(row->copyButton(), Qt::LeftButton);
+        QCOMPARE(copied.size(), 1);
+        QCOMPARE(copied.first(),
+                 (QVariantList { QStringLiteral("a b.txt"), QStringLiteral("File path copied") }));
+        QVERIFY(m_recorder.opened.isEmpty());
+    }
+
+    void clickOpensTheTarget()
+    {
+        GitFixture repo;
+        repo.commitFile(QStringLiteral("a.txt"), Committed);
+        QWidget window;
+        auto *row = new FileChangeRow(repo.path(), FileChange(QStringLiteral("M"), QStringLiteral("a.txt")),
+                                      &window);
+        window.resize(400, 30);
+        window.show();
+        QTest::mouseClick(row->pathLabel(), Qt::LeftButton);
+        QCOMPARE(m_recorder.opened,
+                 QList<QUrl> { QUrl::fromLocalFile(
+                     QFileInfo(repo.path() + QLatin1String("/a.txt")).canonicalFilePath()) });
+    }
+
+    // What a click opens: the file only when it is a plain, non-executable file inside.
+    void openTarget_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("regular file") << "sub/file.txt"
+                                      << "repo/sub/file.txt";
+        QTest::newRow("quoted name") << "\"sub/caf\\303\\251.txt\""
+                                     << "repo/sub/café.txt";
+        QTest::newRow("executable") << "sub/run.sh"
+                                    << "repo/sub";
+        QTest::newRow("directory") << "newdir/"
+                                   << "repo/newdir";
+        QTest::newRow("deleted file") << "sub/gone.txt"
+                                      << "repo/sub";
+        QTest::newRow("deleted directory") << "sub/gone/deeper.txt"
+                                           << "repo/sub";
+        QTest::newRow("link to outside file") << "sub/outlink.txt"
+                                              << "repo/sub";
+        QTest::newRow("below link to outside") << "dirlink/secret.txt"
+                                               << "repo";
+        QTest::newRow("link to inside file") << "inlink.txt"
+                                             << "repo/sub/file.txt";
+        QTest::newRow("climbing out") << "../outside/secret.txt"
+                                      << "repo";
+        QTest::newRow("absolute") << "/etc/passwd"
+                                  << "repo";
+    }
+    void openTarget()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, expected);
+
+        QTemporaryDir temp;
+        const QString base = QFileInfo(temp.path()).canonicalFilePath();
+        const QString repo = base + QLatin1String("/repo");
+        QVERIFY(QDir().mkpath(repo + QLatin1String("/sub")));
+        QVERIFY(QDir().mkpath(repo + QLatin1String("/newdir")));
+        QVERIFY(QDir().mkpath(base + QLatin1String("/outside")));
+        for (const QString &file :
+             { QStringLiteral("repo/sub/file.txt"), QStringLiteral("repo/sub/café.txt"),
+               QStringLiteral("repo/sub/run.sh"), QStringLiteral("outside/secret.txt") }) {
+            QFile f(base + u'/' + file);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        }
+        QVERIFY(QFile::setPermissions(repo + QLatin1String("/sub/run.sh"),
+                                      QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        QVERIFY(QFile::link(base + QLatin1String("/outside/secret.txt"),
+                            repo + QLatin1String("/sub/outlink.txt")));
+        QVERIFY(QFile::link(base + QLatin1String("/outside"), repo + QLatin1String("/dirlink")));
+        QVERIFY(QFile::link(repo + QLatin1String("/sub/file.txt"), repo + QLatin1String("/inlink.txt")));
+
+        QCOMPARE(FileChangeRow::openTarget(repo, path), QUrl::fromLocalFile(base + u'/' + expected));
+    }
+};
+
+QUORVANE_TEST_MAIN(TestFileChangeRow)
+#include "tst_filechangerow.moc"
