@@ -14,6 +14,7 @@
 #include "views/common/ElidedLabel.h"
 #include "views/common/RepoDataRowChrome.h"
 #include "views/common/RepositoryInlineActionIcon.h"
+#include "views/common/SearchHighlight.h"
 #include "views/common/StatusColors.h"
 #include "views/common/SymbolGlyph.h"
 
@@ -115,6 +116,7 @@ private Q_SLOTS:
     void copyFillsClipboardAndRestartsToast();
     void refreshAccessory();
     void piecesAndNotes();
+    void searchHighlightsBranchesAndWorktrees();
     void expandedCardShowsGitDetails();
 
 private:
@@ -665,6 +667,28 @@ void TestRepositoryGitDetailsView::piecesAndNotes()
     view->setRepository(unknown);
     QCOMPARE(view->configurationNote(), nullptr);
     QCOMPARE(view->detachedNote()->text(), QStringLiteral("Detached HEAD at unknown"));
+}
+
+void TestRepositoryGitDetailsView::searchHighlightsBranchesAndWorktrees()
+{
+    const GitRepository repository
+        = RepositoryBuilder(QStringLiteral("alpha"))
+              .branches({ "main", "feature-x" })
+              .linkedWorktree(QStringLiteral("/wt/feature-x"), QStringLiteral("feature-x"))
+              .remoteBranches({ "origin/feature-x" })
+              .tags({ "feature-x" });
+    const auto view = makeView(repository);
+    SearchHighlight::setSearchQuery(view.get(), QStringLiteral("FEATURE"));
+    const QList<GitBranchRow *> branches = view->branchRows();
+    QVERIFY(!SearchHighlight::isHighlighted(branches.at(0)->nameLabel()));
+    QVERIFY(SearchHighlight::isHighlighted(branches.at(1)->nameLabel()));
+    const auto first = [](CollapsibleSubsection *section) {
+        return RepositoryGitDetailsView::referenceRows(section).first()->textLabel();
+    };
+    QVERIFY(SearchHighlight::isHighlighted(first(view->worktreesSection())));
+    // Remote branches and tags are never tinted.
+    QVERIFY(!SearchHighlight::isHighlighted(first(view->remoteSection())));
+    QVERIFY(!SearchHighlight::isHighlighted(first(view->tagsSection())));
 }
 
 void TestRepositoryGitDetailsView::expandedCardShowsGitDetails()
