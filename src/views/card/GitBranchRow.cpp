@@ -91,6 +91,7 @@ GitBranchRow::GitBranchRow(const GitBranch &branch, const std::optional<Changes>
     m_name = new ElidedLabel(branch.name(), inner);
     m_name->setFont(CardFont::system(11, QFont::Normal));
     m_name->setColor(isDefault ? StatusColors::secondaryLabel() : QColor(Qt::white));
+    m_name->setElideMode(Qt::ElideMiddle);
     SearchHighlight::highlightIfSearchMatch(m_name, branch.name());
     row->addWidget(m_name, 0, Qt::AlignVCenter);
 

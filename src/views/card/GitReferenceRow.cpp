@@ -44,6 +44,7 @@ GitReferenceRow::GitReferenceRow(const Content &content, const RepositorySection
     m_text->setFont(textFont);
     m_text->setColor(content.textColor);
     m_text->setElides(content.textElides);
+    m_text->setElideMode(Qt::ElideMiddle);
     if (content.searchHighlight)
         SearchHighlight::highlightIfSearchMatch(m_text, content.text);
     row->addWidget(m_text, content.textElides && !content.detail ? 1 : 0, Qt::AlignVCenter);
@@ -52,6 +53,7 @@ GitReferenceRow::GitReferenceRow(const Content &content, const RepositorySection
         m_detail = new ElidedLabel(*content.detail, inner);
         m_detail->setFont(CardFont::system(10, QFont::Normal));
         m_detail->setColor(StatusColors::secondaryLabel());
+        m_detail->setElideMode(Qt::ElideMiddle);
         row->addWidget(m_detail, 1, Qt::AlignVCenter);
     }
 

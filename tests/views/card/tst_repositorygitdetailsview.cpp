@@ -519,7 +519,10 @@ void TestRepositoryGitDetailsView::stashRows()
 
     QList<GitStash> stashes { GitStash(QStringLiteral("stash@{0}"), QString()),
                               GitStash(QStringLiteral("stash@{1}"), QStringLiteral("   ")) };
-    for (int i = 2; i < 30; ++i)
+    stashes.append(
+        GitStash(QStringLiteral("stash@{2}"),
+                 QStringLiteral("start ") + QString(300, QLatin1Char('x')) + QStringLiteral(" end")));
+    for (int i = 3; i < 30; ++i)
         stashes.append(GitStash(QStringLiteral("stash@{%1}").arg(i), QStringLiteral("WIP %1").arg(i)));
     view = makeView(variant(base, std::nullopt, std::nullopt, 30, stashes));
     rows = RepositoryGitDetailsView::referenceRows(view->stashesSection());
@@ -534,6 +537,13 @@ void TestRepositoryGitDetailsView::stashRows()
 
     view->show();
     QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+    // A long message keeps its start and end, cut in the middle; the reference is never cut.
+    const QString shown = rows.at(2)->detailLabel()->displayedText();
+    QVERIFY2(shown.startsWith(QStringLiteral("start")) && shown.endsWith(QStringLiteral(" end"))
+                 && shown.contains(QChar(0x2026)),
+             qPrintable(shown));
+    QCOMPARE(rows.at(2)->textLabel()->displayedText(), QStringLiteral("stash@{2}"));
+
     QTest::mouseClick(rows.at(0)->copyButton(), Qt::LeftButton);
     QCOMPARE(clipboardText(), QStringLiteral("stash@{0}"));
     QCOMPARE(view->copyToastPresenter()->message(), QStringLiteral("Stash reference copied"));
