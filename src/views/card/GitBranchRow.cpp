@@ -191,27 +191,41 @@ void GitBranchRow::showExpansion(bool animated)
     m_chevron->setSymbolName(m_expanded ? QStringLiteral("chevron.down") : QStringLiteral("chevron.right"));
     m_chrome->setActive(m_expanded);
     if (!m_expanded) {
-        delete m_fileList;
+        // The closing list fades out on its own; a reopen builds a fresh one meanwhile.
+        QWidget *list = m_fileList;
+        m_fileList = nullptr;
         m_overflow = nullptr;
+        if (list && animated)
+            fade(list, false);
+        else
+            delete list;
         return;
     }
     if (m_fileList)
         return;
     m_fileList = buildFileList();
-    m_body->addWidget(m_fileList);
-    if (!animated)
-        return;
-    auto *effect = new QGraphicsOpacityEffect(m_fileList);
-    effect->setOpacity(0);
-    m_fileList->setGraphicsEffect(effect);
-    auto *fade = new QPropertyAnimation(effect, "opacity", effect);
-    fade->setDuration(m_animation.durationMs);
-    fade->setEasingCurve(m_animation.easing);
-    fade->setStartValue(0.0);
-    fade->setEndValue(1.0);
-    QWidget *list = m_fileList;
-    connect(fade, &QPropertyAnimation::finished, list, [list] { list->setGraphicsEffect(nullptr); });
-    fade->start(QAbstractAnimation::DeleteWhenStopped);
+    m_body->insertWidget(1, m_fileList);
+    if (animated)
+        fade(m_fileList, true);
+}
+
+void GitBranchRow::fade(QWidget *list, bool in)
+{
+    auto *effect = new QGraphicsOpacityEffect(list);
+    effect->setOpacity(in ? 0.0 : 1.0);
+    list->setGraphicsEffect(effect);
+    auto *animation = new QPropertyAnimation(effect, "opacity", effect);
+    animation->setDuration(m_animation.durationMs);
+    animation->setEasingCurve(m_animation.easing);
+    animation->setStartValue(in ? 0.0 : 1.0);
+    animation->setEndValue(in ? 1.0 : 0.0);
+    connect(animation, &QPropertyAnimation::finished, list, [list, in] {
+        if (in)
+            list->setGraphicsEffect(nullptr);
+        else
+            list->deleteLater();
+    });
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
 QWidget *GitBranchRow::buildFileList()

@@ -88,6 +88,7 @@ protected:
 private:
     void showExpansion(bool animated);
     QWidget *buildFileList();
+    void fade(QWidget *list, bool in);
 
     GitBranch m_branch;
     std::optional<Changes> m_changes;

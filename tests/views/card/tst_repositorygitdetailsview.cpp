@@ -306,6 +306,21 @@ void TestRepositoryGitDetailsView::branchFileListCap()
     QCOMPARE(row->countLabel()->text(), QString::number(changes));
     QCOMPARE(row->fileRows().size(), rows);
     QCOMPARE(row->overflowLabel() ? row->overflowLabel()->text() : QString(), overflow);
+
+    // With a fade, a closed list leaves once it has faded, and a quick reopen gets a new one.
+    view->setRowRevealAnimation(RevealAnimation::easeInOut(20));
+    view->show();
+    QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+    const QPointer<QWidget> closing = row->fileList();
+    row->toggle();
+    QVERIFY(!row->isExpanded());
+    QCOMPARE(row->fileList(), nullptr);
+    row->toggle();
+    QVERIFY(row->fileList());
+    QVERIFY(row->fileList() != closing);
+    QCOMPARE(row->fileRows().size(), rows);
+    QTRY_VERIFY(closing.isNull());
+    QTRY_COMPARE(row->fileList()->graphicsEffect(), nullptr);
 }
 
 void TestRepositoryGitDetailsView::branchClickWritesOnlyItsEntry()
