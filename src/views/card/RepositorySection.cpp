@@ -2,6 +2,7 @@
 
 #include "views/card/IssuesSection.h"
 #include "views/card/RepositoryCardHeader.h"
+#include "views/card/RepositoryGitDetailsView.h"
 #include "views/common/QuorvaneAppearance.h"
 #include "views/common/RepoRoundedChrome.h"
 
@@ -108,8 +109,42 @@ RepositorySection::RepositorySection(const GitRepository &repository, bool isExp
     });
 
     applyPanelInsets();
+    createGitDetailsView();
     syncIssuesView();
     refreshPanel(false);
+}
+
+void RepositorySection::createGitDetailsView()
+{
+    const QPointer<RepositorySection> card(this);
+    RepositoryGitDetailsView::Bindings bindings;
+    bindings.showBranches = sectionBinding(SectionFlag::ShowBranches);
+    bindings.showWorktrees = sectionBinding(SectionFlag::ShowWorktrees);
+    bindings.showRemoteSection = sectionBinding(SectionFlag::ShowRemoteSection);
+    bindings.showTagsSection = sectionBinding(SectionFlag::ShowTagsSection);
+    bindings.showStashesSection = sectionBinding(SectionFlag::ShowStashesSection);
+    bindings.branchChangesExpanded = [card](const QString &branch) -> std::optional<bool> {
+        if (!card)
+            return std::nullopt;
+        const auto it = card->m_branchChangesExpanded.constFind(branch);
+        if (it == card->m_branchChangesExpanded.cend())
+            return std::nullopt;
+        return *it;
+    };
+    bindings.setBranchChangesExpanded = [card](const QString &branch, bool expanded) {
+        if (card)
+            card->setBranchChangesExpanded(branch, expanded);
+    };
+    auto *view = new RepositoryGitDetailsView(m_repository, m_options.showRemotes, m_options.showTags,
+                                              bindings, m_layout, m_actions, m_progress.gitReloadInProgress);
+    view->setRowRevealAnimation(m_rowRevealAnimation);
+    m_gitDetails = view;
+    setDetailView(DetailSlot::GitDetails, view);
+}
+
+RepositoryGitDetailsView *RepositorySection::gitDetailsView() const
+{
+    return m_gitDetails;
 }
 
 void RepositorySection::seedFromStore()
@@ -133,6 +168,8 @@ void RepositorySection::setRepository(const GitRepository &repository)
         seedFromStore();
         Q_EMIT sectionStateChanged();
     }
+    if (m_gitDetails)
+        m_gitDetails->setRepository(m_repository);
     refreshHeader();
     syncIssuesView();
     refreshPanel(false);
@@ -143,6 +180,8 @@ void RepositorySection::setOptions(const RepositoryCardOptions &options)
     if (options == m_options)
         return;
     m_options = options;
+    if (m_gitDetails)
+        m_gitDetails->setVisibility(options.showRemotes, options.showTags);
     applyPanelInsets();
     refreshHeader();
     syncIssuesView();
@@ -154,6 +193,8 @@ void RepositorySection::setProgress(const RepositoryCardProgress &progress)
     if (progress == m_progress)
         return;
     m_progress = progress;
+    if (m_gitDetails)
+        m_gitDetails->setGitReloadInProgress(progress.gitReloadInProgress);
     refreshHeader();
     syncIssuesView();
 }
@@ -161,6 +202,8 @@ void RepositorySection::setProgress(const RepositoryCardProgress &progress)
 void RepositorySection::setActions(const RepositoryCardActions &actions)
 {
     m_actions = actions;
+    if (m_gitDetails)
+        m_gitDetails->setActions(actions);
     refreshHeader();
     syncIssuesView();
 }
@@ -168,6 +211,8 @@ void RepositorySection::setActions(const RepositoryCardActions &actions)
 void RepositorySection::setSectionLayout(const RepositorySectionLayout &layout)
 {
     m_layout = layout;
+    if (m_gitDetails)
+        m_gitDetails->setSectionLayout(layout);
     syncIssuesView();
 }
 
@@ -175,6 +220,8 @@ void RepositorySection::setRevealAnimations(const RevealAnimation &section, cons
 {
     m_sectionRevealAnimation = section;
     m_rowRevealAnimation = row;
+    if (m_gitDetails)
+        m_gitDetails->setRowRevealAnimation(row);
 }
 
 void RepositorySection::setExpanded(bool expanded)

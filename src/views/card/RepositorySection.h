@@ -20,6 +20,7 @@ class QPropertyAnimation;
 class QVBoxLayout;
 class RepoRoundedChrome;
 class RepositoryCardHeader;
+class RepositoryGitDetailsView;
 
 // The card of one repository in the main view: a header row that sums the repository up
 // (RepositoryCardHeader) and, while expanded and when there is something to show, a details
@@ -140,6 +141,8 @@ public:
     RepositoryCardHeader *header() const { return m_header; }
     QWidget *detailsPanel() const { return m_panel; }
     RepoRoundedChrome *detailsPanelChrome() const { return m_panelChrome; }
+    // The view the card puts into its git details slot; null once replaced.
+    RepositoryGitDetailsView *gitDetailsView() const;
 
 Q_SIGNALS:
     // The user tapped the header of a collapsible card; `expanded` is the card's new value,
@@ -156,6 +159,7 @@ private:
     // Keeps the issues-only slot's issue section in step with the card's inputs.
     void syncIssuesView();
     void applyPanelInsets();
+    void createGitDetailsView();
 
     GitRepository m_repository;
     bool m_expanded;
@@ -176,4 +180,5 @@ private:
     QWidget *m_panelContent;
     std::array<QWidget *, 3> m_slotHosts {};
     QPointer<QPropertyAnimation> m_panelFade;
+    QPointer<RepositoryGitDetailsView> m_gitDetails;
 };

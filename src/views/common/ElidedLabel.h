@@ -19,6 +19,9 @@ public:
     void setColor(const QColor &color);
     bool elides() const { return m_elides; }
     void setElides(bool elides);
+    // Where the ellipsis goes; at the end unless changed.
+    Qt::TextElideMode elideMode() const { return m_elideMode; }
+    void setElideMode(Qt::TextElideMode mode);
 
     // The text as it is drawn at the current width.
     QString displayedText() const;
@@ -34,4 +37,5 @@ private:
     QString m_text;
     QColor m_color;
     bool m_elides = true;
+    Qt::TextElideMode m_elideMode = Qt::ElideRight;
 };

@@ -418,6 +418,92 @@ const QList<Symbol> &symbols()
               for (qreal top : { 0.1, 0.38, 0.66 })
                   p.drawEllipse(QPointF(0.76, top + 0.12), 0.045, 0.045);
           } },
+        { "circle", "",
+          [](QPainter &p, const QColor &tint) {
+              p.setPen(glyphPen(tint, 0.12));
+              p.setBrush(Qt::NoBrush);
+              p.drawEllipse(QRectF(0.1, 0.1, 0.8, 0.8));
+          } },
+        { "circle.fill", "", filledCircle },
+        { "exclamationmark.circle", "",
+          [](QPainter &p, const QColor &tint) {
+              p.setPen(glyphPen(tint, 0.08));
+              p.setBrush(Qt::NoBrush);
+              p.drawEllipse(QRectF(0.08, 0.08, 0.84, 0.84));
+              p.drawLine(QPointF(0.5, 0.26), QPointF(0.5, 0.56));
+              p.setPen(Qt::NoPen);
+              p.setBrush(tint);
+              p.drawEllipse(QPointF(0.5, 0.72), 0.055, 0.055);
+          } },
+        { "exclamationmark.octagon", "",
+          [](QPainter &p, const QColor &tint) {
+              QPolygonF octagon;
+              for (int i = 0; i < 8; ++i) {
+                  const qreal angle = (22.5 + 45.0 * i) * M_PI / 180.0;
+                  octagon.append(QPointF(0.5 + 0.44 * std::cos(angle), 0.5 + 0.44 * std::sin(angle)));
+              }
+              p.setPen(glyphPen(tint, 0.08));
+              p.setBrush(Qt::NoBrush);
+              p.drawPolygon(octagon);
+              p.drawLine(QPointF(0.5, 0.26), QPointF(0.5, 0.56));
+              p.setPen(Qt::NoPen);
+              p.setBrush(tint);
+              p.drawEllipse(QPointF(0.5, 0.72), 0.055, 0.055);
+          } },
+        { "folder.fill", "",
+          [](QPainter &p, const QColor &tint) {
+              QPainterPath folder;
+              folder.moveTo(0.06, 0.22);
+              folder.lineTo(0.38, 0.22);
+              folder.lineTo(0.46, 0.32);
+              folder.lineTo(0.94, 0.32);
+              folder.lineTo(0.94, 0.84);
+              folder.lineTo(0.06, 0.84);
+              folder.closeSubpath();
+              p.setPen(Qt::NoPen);
+              p.setBrush(tint);
+              p.drawPath(folder);
+          } },
+        { "folder.badge.gearshape", "",
+          [](QPainter &p, const QColor &tint) {
+              p.setPen(glyphPen(tint, 0.07));
+              p.setBrush(Qt::NoBrush);
+              p.drawPolygon(QPolygonF({ QPointF(0.06, 0.18), QPointF(0.36, 0.18), QPointF(0.44, 0.28),
+                                        QPointF(0.84, 0.28), QPointF(0.84, 0.5), QPointF(0.06, 0.8) }));
+              p.drawEllipse(QPointF(0.72, 0.72), 0.14, 0.14);
+              p.setBrush(tint);
+              p.drawEllipse(QPointF(0.72, 0.72), 0.04, 0.04);
+          } },
+        { "cloud", "",
+          [](QPainter &p, const QColor &tint) {
+              QPainterPath cloud;
+              cloud.addEllipse(QRectF(0.1, 0.42, 0.34, 0.34));
+              cloud.addEllipse(QRectF(0.28, 0.24, 0.42, 0.42));
+              cloud.addEllipse(QRectF(0.56, 0.4, 0.34, 0.36));
+              cloud.addRect(QRectF(0.27, 0.5, 0.46, 0.26));
+              p.setPen(glyphPen(tint, 0.07));
+              p.setBrush(Qt::NoBrush);
+              p.drawPath(cloud.simplified());
+          } },
+        { "tag", "",
+          [](QPainter &p, const QColor &tint) {
+              p.setPen(glyphPen(tint, 0.07));
+              p.setBrush(Qt::NoBrush);
+              p.drawPolygon(QPolygonF({ QPointF(0.1, 0.1), QPointF(0.5, 0.1), QPointF(0.9, 0.5),
+                                        QPointF(0.5, 0.9), QPointF(0.1, 0.5) }));
+              p.drawEllipse(QPointF(0.3, 0.3), 0.06, 0.06);
+          } },
+        { "tray.full", "",
+          [](QPainter &p, const QColor &tint) {
+              p.setPen(glyphPen(tint, 0.07));
+              p.setBrush(Qt::NoBrush);
+              p.drawPolygon(QPolygonF({ QPointF(0.08, 0.56), QPointF(0.32, 0.56), QPointF(0.38, 0.66),
+                                        QPointF(0.62, 0.66), QPointF(0.68, 0.56), QPointF(0.92, 0.56),
+                                        QPointF(0.92, 0.88), QPointF(0.08, 0.88) }));
+              p.drawLine(QPointF(0.24, 0.2), QPointF(0.76, 0.2));
+              p.drawLine(QPointF(0.2, 0.34), QPointF(0.8, 0.34));
+              p.drawLine(QPointF(0.16, 0.48), QPointF(0.84, 0.48));
+          } },
     };
     return table;
 }

@@ -65,9 +65,13 @@ struct ActionLog
     }
 };
 
-const QList<QWidget *> descendants(const QWidget *widget)
+// The card's own widgets; the git details are rebuilt from each snapshot and not counted.
+const QList<QWidget *> descendants(const RepositorySection *card)
 {
-    return widget->findChildren<QWidget *>();
+    QList<QWidget *> widgets = card->findChildren<QWidget *>();
+    if (const QWidget *details = card->detailView(RepositorySection::DetailSlot::GitDetails))
+        widgets.removeIf([details](QWidget *widget) { return details->isAncestorOf(widget); });
+    return widgets;
 }
 
 } // namespace

@@ -1,0 +1,122 @@
+#pragma once
+
+#include "models/GitRepository.h"
+#include "views/card/CollapsibleSubsection.h"
+#include "views/card/ExpansionBinding.h"
+#include "views/card/GitBranchRow.h"
+#include "views/card/GitRefreshAccessory.h"
+#include "views/card/RepositoryCardActions.h"
+#include "views/card/RepositorySectionLayout.h"
+#include "views/card/RevealAnimation.h"
+
+#include <QLabel>
+#include <QList>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class CopyToastPresenter;
+class GitReferenceRow;
+class QVBoxLayout;
+
+// The git half of an expanded repository card, top to bottom: the local branches with their
+// changed files, the linked worktrees, the non-default remote branches, the tags, the stashes,
+// and one-line notes for a core.bare mismatch and a detached HEAD. Each subsection is left out
+// when it has nothing to list. Every copy made from its rows goes through one copy toast at its
+// bottom.
+//
+// The view holds no expansion state: the card's flags come in as bindings (which also store the
+// remembered ones), and the branch lists' open state through two callbacks. A new snapshot
+// rebuilds the subsections; the toast survives.
+class RepositoryGitDetailsView : public QWidget
+{
+    Q_OBJECT
+
+public:
+    static constexpr int maxReferenceRows = 10;
+
+    struct Bindings
+    {
+        ExpansionBinding showBranches;
+        ExpansionBinding showWorktrees;
+        ExpansionBinding showRemoteSection;
+        ExpansionBinding showTagsSection;
+        ExpansionBinding showStashesSection;
+        // A branch's stored open state; none when the user never toggled it.
+        std::function<std::optional<bool>(const QString &)> branchChangesExpanded;
+        // Records one branch's new open state.
+        std::function<void(const QString &, bool)> setBranchChangesExpanded;
+    };
+
+    RepositoryGitDetailsView(const GitRepository &repository, bool showRemotes, bool showTags,
+                             const Bindings &bindings, const RepositorySectionLayout &layout,
+                             const RepositoryCardActions &actions, bool gitReloadInProgress,
+                             QWidget *parent = nullptr);
+
+    const GitRepository &repository() const { return m_repository; }
+    void setRepository(const GitRepository &repository);
+    void setVisibility(bool showRemotes, bool showTags);
+    void setGitReloadInProgress(bool inProgress);
+    void setActions(const RepositoryCardActions &actions);
+    void setSectionLayout(const RepositorySectionLayout &layout);
+    void setRowRevealAnimation(const RevealAnimation &animation);
+
+    // The worktree's branch, "detached @ " and its short hash (or "?"), or "worktree", then " · "
+    // and its short path.
+    static QString worktreeLabel(const GitWorktree &worktree);
+
+    // Puts `text` on the clipboard and shows `toastText` in the copy toast.
+    void copyReferenceToClipboard(const QString &text, const QString &toastText);
+    CopyToastPresenter *copyToastPresenter() const { return m_toast; }
+
+    // The parts, for tests; null when absent.
+    CollapsibleSubsection *branchesSection() const { return m_branches; }
+    CollapsibleSubsection *worktreesSection() const { return m_worktrees; }
+    CollapsibleSubsection *remoteSection() const { return m_remote; }
+    CollapsibleSubsection *tagsSection() const { return m_tags; }
+    CollapsibleSubsection *stashesSection() const { return m_stashes; }
+    QLabel *configurationNote() const { return m_configurationNote; }
+    QLabel *detachedNote() const { return m_detachedNote; }
+    // The subsections and notes present, in order.
+    QList<QWidget *> pieces() const;
+    QList<GitBranchRow *> branchRows() const;
+    // The rows of an open worktree, remote, tag or stash subsection.
+    static QList<GitReferenceRow *> referenceRows(const CollapsibleSubsection *section);
+    // The "… and N more" line of an open subsection; null when there is none.
+    static QLabel *overflowLabel(const CollapsibleSubsection *section);
+
+private:
+    void rebuild();
+    void clearPieces();
+    CollapsibleSubsection *buildBranches();
+    CollapsibleSubsection *buildWorktrees();
+    CollapsibleSubsection *buildCappedList(const QString &title, const QString &icon,
+                                           const std::optional<QString> &suffix, const QStringList &items,
+                                           ExpansionBinding binding, bool withAccessory, bool iconSlot,
+                                           bool elides, const QString &helpText, const QString &toastText);
+    CollapsibleSubsection *buildStashes();
+    QWidget *buildNote(const QString &icon, const QString &text, QPointer<QLabel> &label);
+    GitRefreshAccessory *refreshAccessory();
+
+    GitRepository m_repository;
+    bool m_showRemotes;
+    bool m_showTags;
+    Bindings m_bindings;
+    RepositorySectionLayout m_layout;
+    RepositoryCardActions m_actions;
+    bool m_gitReloadInProgress;
+    RevealAnimation m_rowAnimation = RevealAnimation::easeInOut(140);
+
+    QVBoxLayout *m_stack;
+    CopyToastPresenter *m_toast;
+    QList<QPointer<GitRefreshAccessory>> m_accessories;
+    QPointer<CollapsibleSubsection> m_branches;
+    QPointer<CollapsibleSubsection> m_worktrees;
+    QPointer<CollapsibleSubsection> m_remote;
+    QPointer<CollapsibleSubsection> m_tags;
+    QPointer<CollapsibleSubsection> m_stashes;
+    QPointer<QLabel> m_configurationNote;
+    QPointer<QLabel> m_detachedNote;
+};

@@ -1,0 +1,759 @@
+#include "common/RepositoryBuilder.h"
+#include "common/TestHome.h"
+#include "views/card/CollapsibleSubsection.h"
+#include "views/card/FileChangeRow.h"
+#include "views/card/GitBranchRow.h"
+#include "views/card/GitReferenceRow.h"
+#include "views/card/GitRefreshAccessory.h"
+#include "views/card/RepositoryGitDetailsView.h"
+#include "views/card/RepositorySection.h"
+#include "views/common/ActivitySpinner.h"
+#include "views/common/AppToast.h"
+#include "views/common/CopyGlyphButton.h"
+#include "views/common/CopyToastPresenter.h"
+#include "views/common/ElidedLabel.h"
+#include "views/common/RepoDataRowChrome.h"
+#include "views/common/RepositoryInlineActionIcon.h"
+#include "views/common/SearchHighlight.h"
+#include "views/common/StatusColors.h"
+#include "views/common/SymbolGlyph.h"
+
+#include <QClipboard>
+#include <QDir>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <map>
+#include <memory>
+
+namespace {
+
+QList<FileChange> modified(int count, const QString &prefix = QStringLiteral("file"))
+{
+    QList<FileChange> changes;
+    for (int i = 0; i < count; ++i)
+        changes.append(FileChange(QStringLiteral("M"), QStringLiteral("%1%2.txt").arg(prefix).arg(i)));
+    return changes;
+}
+
+QStringList names(const QString &prefix, int count)
+{
+    QStringList result;
+    for (int i = 0; i < count; ++i)
+        result.append(prefix + QString::number(i));
+    return result;
+}
+
+// `base` with other worktrees, stashes or changes.
+GitRepository variant(const GitRepository &base, std::optional<QList<GitWorktree>> worktrees,
+                      std::optional<QList<FileChange>> changes, std::optional<int> stashCount = std::nullopt,
+                      std::optional<QList<GitStash>> stashes = std::nullopt)
+{
+    return GitRepository(base.path(), base.name(), base.currentBranch(), base.isDetachedHead(),
+                         base.branches(), base.remoteBranches(), base.gitHubOwnerRepos(),
+                         worktrees.value_or(base.worktrees()), base.tags(),
+                         changes.value_or(base.uncommittedChanges()), stashCount.value_or(base.stashCount()),
+                         stashes.value_or(base.stashes()), base.syncStatus(), base.gitConfigurationIssue(),
+                         base.dependencySummary(), base.issues(), base.pullRequests());
+}
+
+// Delayed steps that run only when the test moves its clock.
+struct ManualClock
+{
+    int now = 0;
+    std::multimap<int, std::function<void()>> pending;
+
+    CopyToastPresenter::Scheduler scheduler()
+    {
+        return [this](int delay, std::function<void()> step) {
+            pending.emplace(now + delay, std::move(step));
+        };
+    }
+    void advanceTo(int time)
+    {
+        while (!pending.empty() && pending.begin()->first <= time) {
+            auto first = pending.begin();
+            now = first->first;
+            const std::function<void()> step = first->second;
+            pending.erase(first);
+            step();
+        }
+        now = time;
+    }
+};
+
+QString clipboardText()
+{
+    return QGuiApplication::clipboard()->text();
+}
+
+} // namespace
+
+class TestRepositoryGitDetailsView : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void changesForBranch_data();
+    void changesForBranch();
+    void branchRowLooks();
+    void branchFileListCap_data();
+    void branchFileListCap();
+    void branchClickWritesOnlyItsEntry();
+    void discardAsksForARefresh();
+    void worktreeLabel_data();
+    void worktreeLabel();
+    void hiddenWorktreesAndRemotes();
+    void cappedLists_data();
+    void cappedLists();
+    void stashRows();
+    void copyFillsClipboardAndRestartsToast();
+    void refreshAccessory();
+    void piecesAndNotes();
+    void searchHighlightsBranchesAndWorktrees();
+    void expandedCardShowsGitDetails();
+
+private:
+    std::unique_ptr<RepositoryGitDetailsView> makeView(const GitRepository &repository,
+                                                       bool showRemotes = true, bool showTags = true,
+                                                       const RepositoryCardActions &actions = {},
+                                                       bool gitReloadInProgress = false);
+    RepositorySectionExpansionStore store() const;
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<QSettings> m_settings;
+};
+
+void TestRepositoryGitDetailsView::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    m_settings
+        = std::make_unique<QSettings>(m_dir->filePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
+}
+
+void TestRepositoryGitDetailsView::cleanup()
+{
+    m_settings.reset();
+    m_dir.reset();
+}
+
+RepositorySectionExpansionStore TestRepositoryGitDetailsView::store() const
+{
+    return RepositorySectionExpansionStore(m_settings.get(),
+                                           RepositorySectionExpansionStore::defaultBranchExpansionKey,
+                                           RepositorySectionExpansionStore::defaultSubsectionExpansionKey);
+}
+
+std::unique_ptr<RepositoryGitDetailsView>
+TestRepositoryGitDetailsView::makeView(const GitRepository &repository, bool showRemotes, bool showTags,
+                                       const RepositoryCardActions &actions, bool gitReloadInProgress)
+{
+    RepositoryGitDetailsView::Bindings bindings;
+    bindings.showBranches = ExpansionBinding::variable(true);
+    bindings.showWorktrees = ExpansionBinding::variable(true);
+    bindings.showRemoteSection = ExpansionBinding::variable(true);
+    bindings.showTagsSection = ExpansionBinding::variable(true);
+    bindings.showStashesSection = ExpansionBinding::variable(true);
+    auto view = std::make_unique<RepositoryGitDetailsView>(repository, showRemotes, showTags, bindings,
+                                                           RepositorySectionLayout::list(), actions,
+                                                           gitReloadInProgress);
+    view->setRowRevealAnimation(RevealAnimation::none());
+    view->resize(600, view->sizeHint().height());
+    return view;
+}
+
+void TestRepositoryGitDetailsView::changesForBranch_data()
+{
+    QTest::addColumn<GitRepository>("repository");
+    QTest::addColumn<QString>("branch");
+    QTest::addColumn<int>("changes");
+    QTest::addColumn<QString>("basePath");
+
+    const GitRepository base = RepositoryBuilder(QStringLiteral("alpha")).branches({ "main", "feature/x" });
+    const QString linked = QStringLiteral("/wt/x");
+    const GitWorktree mainWorktree = base.worktrees().first();
+    QTest::newRow("current with own changes")
+        << variant(base, std::nullopt, modified(3)) << "main" << 3 << base.path();
+    QTest::newRow("current, clean") << base << "main" << 0 << QString();
+    QTest::newRow("linked worktree with changes")
+        << variant(base,
+                   QList<GitWorktree> { mainWorktree,
+                                        GitWorktree(linked, QStringLiteral("feature/x"), {}, false, false,
+                                                    false, modified(2)) },
+                   std::nullopt)
+        << "feature/x" << 2 << linked;
+    QTest::newRow("first worktree clean, second with changes")
+        << variant(base,
+                   QList<GitWorktree> { mainWorktree,
+                                        GitWorktree(QStringLiteral("/wt/a"), QStringLiteral("feature/x"), {},
+                                                    false, false, false),
+                                        GitWorktree(QStringLiteral("/wt/b"), QStringLiteral("feature/x"), {},
+                                                    false, false, false, modified(1)) },
+                   std::nullopt)
+        << "feature/x" << 1 << "/wt/b";
+    // The repository's own changes belong to the checked-out branch only.
+    QTest::newRow("other branch, repository changes")
+        << variant(base, std::nullopt, modified(3)) << "feature/x" << 0 << QString();
+    QTest::newRow("current clean, matched by worktree")
+        << variant(base,
+                   QList<GitWorktree> { GitWorktree(base.path(), QStringLiteral("main"), {}, false, false,
+                                                    true, modified(4)) },
+                   std::nullopt)
+        << "main" << 4 << base.path();
+}
+
+void TestRepositoryGitDetailsView::changesForBranch()
+{
+    QFETCH(GitRepository, repository);
+    QFETCH(QString, branch);
+    QFETCH(int, changes);
+    QFETCH(QString, basePath);
+
+    GitBranch gitBranch;
+    for (const GitBranch &candidate : repository.branches())
+        if (candidate.name() == branch)
+            gitBranch = candidate;
+    const auto result = GitBranchRow::changesForBranch(repository, gitBranch);
+    QCOMPARE(result.has_value(), changes > 0);
+    if (result) {
+        QCOMPARE(result->changes.size(), changes);
+        QCOMPARE(result->basePath, basePath);
+    }
+
+    // The view turns exactly those branches into expandable rows.
+    const auto view = makeView(repository);
+    for (GitBranchRow *row : view->branchRows()) {
+        if (row->branch().name() != branch)
+            continue;
+        QCOMPARE(row->isExpandable(), changes > 0);
+        if (changes > 0) {
+            QCOMPARE(row->countLabel()->text(), QString::number(changes));
+            // The current branch starts open, the others closed.
+            QCOMPARE(row->isExpanded(), row->branch().isCurrent());
+            if (row->isExpanded()) {
+                QCOMPARE(row->fileRows().size(), changes);
+                QCOMPARE(row->changes()->basePath, basePath);
+            }
+        }
+    }
+}
+
+void TestRepositoryGitDetailsView::branchRowLooks()
+{
+    const GitRepository repository
+        = RepositoryBuilder(QStringLiteral("alpha")).branches({ "develop", "main", "Main" });
+    const auto view = makeView(repository);
+    const QList<GitBranchRow *> rows = view->branchRows();
+    QCOMPARE(rows.size(), 3);
+    QCOMPARE(view->branchesSection()->countLabel(), QStringLiteral("3"));
+
+    // The current branch without changes: static, filled blue dot, badge and the warning mark.
+    GitBranchRow *develop = rows.at(0);
+    QVERIFY(!develop->isExpandable());
+    QCOMPARE(develop->chevron(), nullptr);
+    QCOMPARE(develop->statusDot()->symbolName(), QStringLiteral("circle.fill"));
+    QCOMPARE(develop->statusDot()->color(), StatusColors::color(StatusColor::Blue));
+    QVERIFY(develop->currentBadge());
+    QCOMPARE(develop->currentBadge()->text(), QStringLiteral("current"));
+    QVERIFY(develop->warningMark());
+
+    // "main" not current: green hollow dot, no warning mark.
+    GitBranchRow *main = rows.at(1);
+    QCOMPARE(main->statusDot()->symbolName(), QStringLiteral("circle"));
+    QCOMPARE(main->statusDot()->color(), StatusColors::color(StatusColor::Green));
+    QCOMPARE(main->warningMark(), nullptr);
+    QCOMPARE(main->currentBadge(), nullptr);
+
+    // The default names are case-sensitive.
+    GitBranchRow *capital = rows.at(2);
+    QCOMPARE(capital->statusDot()->color(), StatusColors::color(StatusColor::Orange));
+    QVERIFY(capital->warningMark());
+    QCOMPARE(capital->copyButton()->reference(), QStringLiteral("Main"));
+    QCOMPARE(capital->copyButton()->helpText(), QStringLiteral("Copy branch name"));
+}
+
+void TestRepositoryGitDetailsView::branchFileListCap_data()
+{
+    QTest::addColumn<int>("changes");
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<QString>("overflow");
+
+    QTest::newRow("20") << 20 << 20 << QString();
+    QTest::newRow("21") << 21 << 20 << QStringLiteral("\u2026 and 1 more");
+    QTest::newRow("25") << 25 << 20 << QStringLiteral("\u2026 and 5 more");
+}
+
+void TestRepositoryGitDetailsView::branchFileListCap()
+{
+    QFETCH(int, changes);
+    QFETCH(int, rows);
+    QFETCH(QString, overflow);
+
+    const GitRepository repository
+        = variant(RepositoryBuilder(QStringLiteral("alpha")).build(), std::nullopt, modified(changes));
+    const auto view = makeView(repository);
+    GitBranchRow *row = view->branchRows().first();
+    QVERIFY(row->isExpanded());
+    QVERIFY(row->rowChrome()->isActive());
+    QCOMPARE(row->chevron()->symbolName(), QStringLiteral("chevron.down"));
+    QCOMPARE(row->countLabel()->text(), QString::number(changes));
+    QCOMPARE(row->fileRows().size(), rows);
+    QCOMPARE(row->overflowLabel() ? row->overflowLabel()->text() : QString(), overflow);
+
+    // With a fade, a closed list leaves once it has faded, and a quick reopen gets a new one.
+    view->setRowRevealAnimation(RevealAnimation::easeInOut(20));
+    view->show();
+    QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+    const QPointer<QWidget> closing = row->fileList();
+    row->toggle();
+    QVERIFY(!row->isExpanded());
+    QCOMPARE(row->fileList(), nullptr);
+    row->toggle();
+    QVERIFY(row->fileList());
+    QVERIFY(row->fileList() != closing);
+    QCOMPARE(row->fileRows().size(), rows);
+    QTRY_VERIFY(closing.isNull());
+    QTRY_COMPARE(row->fileList()->graphicsEffect(), nullptr);
+}
+
+void TestRepositoryGitDetailsView::branchClickWritesOnlyItsEntry()
+{
+    const GitRepository base = RepositoryBuilder(QStringLiteral("alpha")).branches({ "main", "topic" });
+    const GitRepository repository
+        = variant(base,
+                  QList<GitWorktree> { base.worktrees().first(),
+                                       GitWorktree(QStringLiteral("/wt/topic"), QStringLiteral("topic"), {},
+                                                   false, false, false, modified(2)) },
+                  modified(1));
+    // Earlier entries: another repository's, and one of a branch that no longer exists.
+    RepositorySectionExpansionStore::OuterMap stored;
+    stored.insert(QStringLiteral("/repos/other"), { { QStringLiteral("main"), true } });
+    stored.insert(repository.path(), { { QStringLiteral("gone"), false } });
+    store().saveDictionaryState(stored, store().persistedBranchExpansionKey());
+
+    RepositoryCardOptions options;
+    // A second view of the same repository, built before any click.
+    RepositorySection other(repository, true, options, {}, store(), RepositorySectionLayout::list());
+    RepositorySection card(repository, true, options, {}, store(), RepositorySectionLayout::list());
+    card.setRevealAnimations(RevealAnimation::none(), RevealAnimation::none());
+    card.resize(700, card.sizeHint().height());
+    card.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&card));
+    RepositoryGitDetailsView *view = card.gitDetailsView();
+    QVERIFY(view);
+    QCOMPARE(card.detailView(RepositorySection::DetailSlot::GitDetails), view);
+    GitBranchRow *main = view->branchRows().at(0);
+    GitBranchRow *topic = view->branchRows().at(1);
+    QVERIFY(main->isExpanded());
+    QVERIFY(!topic->isExpanded());
+
+    // A click on the name opens the list; a click on the copy button does not.
+    QTest::mouseClick(topic->copyButton(), Qt::LeftButton);
+    QVERIFY(!topic->isExpanded());
+    QTest::mouseClick(topic->nameLabel(), Qt::LeftButton);
+    QVERIFY(topic->isExpanded());
+    QCOMPARE(topic->fileRows().size(), 2);
+    QCOMPARE(topic->changes()->basePath, QStringLiteral("/wt/topic"));
+
+    RepositorySectionExpansionStore::OuterMap expected = stored;
+    expected[repository.path()].insert(QStringLiteral("topic"), true);
+    QCOMPARE(store().loadDictionaryState(store().persistedBranchExpansionKey()), expected);
+
+    // Closing the open current branch stores false under its name, and nothing else.
+    QTest::mouseClick(main->rowChrome(), Qt::LeftButton);
+    QVERIFY(!main->isExpanded());
+    QVERIFY(main->fileRows().isEmpty());
+    expected[repository.path()].insert(QStringLiteral("main"), false);
+    QCOMPARE(store().loadDictionaryState(store().persistedBranchExpansionKey()), expected);
+
+    // The other view's click keeps this view's entries.
+    other.gitDetailsView()->branchRows().at(1)->toggle();
+    QCOMPARE(store().loadDictionaryState(store().persistedBranchExpansionKey()), expected);
+    other.gitDetailsView()->branchRows().at(0)->toggle();
+    QCOMPARE(store().loadDictionaryState(store().persistedBranchExpansionKey()), expected);
+
+    // A new card starts from the stored state.
+    RepositorySection again(repository, true, options, {}, store(), RepositorySectionLayout::list());
+    QVERIFY(!again.gitDetailsView()->branchRows().at(0)->isExpanded());
+    QVERIFY(again.gitDetailsView()->branchRows().at(1)->isExpanded());
+}
+
+void TestRepositoryGitDetailsView::discardAsksForARefresh()
+{
+    QStringList calls;
+    RepositoryCardActions actions;
+    actions.onRequestRefresh = [&calls] {
+        calls.append(QStringLiteral("request"));
+    };
+    actions.onRefreshGit = [&calls] {
+        calls.append(QStringLiteral("git"));
+    };
+    const auto view
+        = makeView(variant(RepositoryBuilder(QStringLiteral("alpha")).build(), std::nullopt, modified(2)),
+                   true, true, actions);
+    FileChangeRow *fileRow = view->branchRows().first()->fileRows().first();
+    Q_EMIT fileRow->discardSucceeded();
+    QCOMPARE(calls, QStringList { QStringLiteral("request") });
+}
+
+void TestRepositoryGitDetailsView::worktreeLabel_data()
+{
+    QTest::addColumn<GitWorktree>("worktree");
+    QTest::addColumn<QString>("label");
+
+    const QString path = QDir::homePath() + QStringLiteral("/src/app-wt");
+    const QString hash = QStringLiteral("0123456789abcdef0123456789abcdef01234567");
+    QTest::newRow("branch") << GitWorktree(path, QStringLiteral("main"), hash, false, false, false)
+                            << QStringLiteral("main \u00B7 ~/src/app-wt");
+    QTest::newRow("detached") << GitWorktree(path, std::nullopt, hash, false, true, false)
+                              << QStringLiteral("detached @ 0123456 \u00B7 ~/src/app-wt");
+    QTest::newRow("detached, short hash")
+        << GitWorktree(path, std::nullopt, QStringLiteral("ab1"), false, true, false)
+        << QStringLiteral("detached @ ab1 \u00B7 ~/src/app-wt");
+    QTest::newRow("detached, no hash") << GitWorktree(path, std::nullopt, std::nullopt, false, true, false)
+                                       << QStringLiteral("detached @ ? \u00B7 ~/src/app-wt");
+    QTest::newRow("neither") << GitWorktree(QStringLiteral("/elsewhere/wt"), std::nullopt, hash, false, false,
+                                            false)
+                             << QStringLiteral("worktree \u00B7 /elsewhere/wt");
+}
+
+void TestRepositoryGitDetailsView::worktreeLabel()
+{
+    QFETCH(GitWorktree, worktree);
+    QFETCH(QString, label);
+
+    QCOMPARE(RepositoryGitDetailsView::worktreeLabel(worktree), label);
+    const GitRepository base = RepositoryBuilder(QStringLiteral("alpha"));
+    const auto view
+        = makeView(variant(base, QList<GitWorktree> { base.worktrees().first(), worktree }, std::nullopt));
+    QVERIFY(view->worktreesSection());
+    QCOMPARE(view->worktreesSection()->countLabel(), QStringLiteral("1"));
+    const QList<GitReferenceRow *> rows = RepositoryGitDetailsView::referenceRows(view->worktreesSection());
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows.first()->textLabel()->text(), label);
+    QCOMPARE(rows.first()->copyButton()->reference(), label);
+    QCOMPARE(rows.first()->copyButton()->helpText(), QStringLiteral("Copy worktree label"));
+}
+
+void TestRepositoryGitDetailsView::hiddenWorktreesAndRemotes()
+{
+    const GitRepository base
+        = RepositoryBuilder(QStringLiteral("alpha"))
+              .remoteBranches({ "origin/main", "origin/HEAD", "origin/master", "upstream" });
+    const GitRepository repository
+        = variant(base,
+                  QList<GitWorktree> {
+                      base.worktrees().first(),
+                      GitWorktree(QStringLiteral("/bare"), std::nullopt, std::nullopt, true, false, false) },
+                  std::nullopt);
+    const auto view = makeView(repository);
+    QCOMPARE(view->worktreesSection(), nullptr);
+    QCOMPARE(view->remoteSection(), nullptr);
+    // Only the branches remain.
+    QCOMPARE(view->pieces(), QList<QWidget *> { view->branchesSection() });
+}
+
+void TestRepositoryGitDetailsView::cappedLists_data()
+{
+    QTest::addColumn<bool>("remote");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QString>("countLabel");
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<QString>("overflow");
+
+    QTest::newRow("remote 1") << true << 1 << "1 non-default" << 1 << QString();
+    QTest::newRow("remote 10") << true << 10 << "10 non-default" << 10 << QString();
+    QTest::newRow("remote 11") << true << 11 << "11 non-default" << 10 << QStringLiteral("\u2026 and 1 more");
+    QTest::newRow("remote 25") << true << 25 << "25 non-default" << 10
+                               << QStringLiteral("\u2026 and 15 more");
+    QTest::newRow("tags 10") << false << 10 << "10" << 10 << QString();
+    QTest::newRow("tags 11") << false << 11 << "11" << 10 << QStringLiteral("\u2026 and 1 more");
+    QTest::newRow("tags 25") << false << 25 << "25" << 10 << QStringLiteral("\u2026 and 15 more");
+}
+
+void TestRepositoryGitDetailsView::cappedLists()
+{
+    QFETCH(bool, remote);
+    QFETCH(int, count);
+    QFETCH(QString, countLabel);
+    QFETCH(int, rows);
+    QFETCH(QString, overflow);
+
+    // Default remote branches are never listed, nor counted.
+    QStringList remotes = names(QStringLiteral("origin/feature-"), remote ? count : 0);
+    remotes.prepend(QStringLiteral("origin/main"));
+    const GitRepository repository = RepositoryBuilder(QStringLiteral("alpha"))
+                                         .remoteBranches(remotes)
+                                         .tags(names(QStringLiteral("v1."), remote ? 0 : count));
+    const auto view = makeView(repository);
+    CollapsibleSubsection *section = remote ? view->remoteSection() : view->tagsSection();
+    QVERIFY(section);
+    QCOMPARE(remote ? view->tagsSection() : view->remoteSection(), nullptr);
+    QCOMPARE(section->countLabel(), countLabel);
+    const QList<GitReferenceRow *> shown = RepositoryGitDetailsView::referenceRows(section);
+    QCOMPARE(shown.size(), rows);
+    QCOMPARE(shown.first()->text(), remote ? QStringLiteral("origin/feature-0") : QStringLiteral("v1.0"));
+    QCOMPARE(shown.first()->copyButton()->helpText(),
+             remote ? QStringLiteral("Copy remote branch name") : QStringLiteral("Copy tag name"));
+    // Remote names end in an ellipsis when short of room; tags always take their full width.
+    QCOMPARE(shown.first()->textLabel()->elides(), remote);
+    QLabel *line = RepositoryGitDetailsView::overflowLabel(section);
+    QCOMPARE(line ? line->text() : QString(), overflow);
+
+    // The switches alone decide whether the lists are there.
+    view->setVisibility(false, false);
+    QCOMPARE(view->remoteSection(), nullptr);
+    QCOMPARE(view->tagsSection(), nullptr);
+}
+
+void TestRepositoryGitDetailsView::stashRows()
+{
+    const GitRepository base = RepositoryBuilder(QStringLiteral("alpha"));
+
+    // The count decides, not the list.
+    auto view
+        = makeView(variant(base, std::nullopt, std::nullopt, 0,
+                           QList<GitStash> { GitStash(QStringLiteral("stash@{0}"), QStringLiteral("x")) }));
+    QCOMPARE(view->stashesSection(), nullptr);
+
+    view = makeView(variant(base, std::nullopt, std::nullopt, 2, QList<GitStash> {}));
+    QVERIFY(view->stashesSection());
+    QCOMPARE(view->stashesSection()->countLabel(), QStringLiteral("2"));
+    QList<GitReferenceRow *> rows = RepositoryGitDetailsView::referenceRows(view->stashesSection());
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows.first()->text(), QStringLiteral("Stash details unavailable"));
+    QCOMPARE(rows.first()->icon()->symbolName(), QStringLiteral("exclamationmark.circle"));
+    QCOMPARE(rows.first()->copyButton(), nullptr);
+
+    QList<GitStash> stashes { GitStash(QStringLiteral("stash@{0}"), QString()),
+                              GitStash(QStringLiteral("stash@{1}"), QStringLiteral("   ")) };
+    stashes.append(
+        GitStash(QStringLiteral("stash@{2}"),
+                 QStringLiteral("start ") + QString(300, QLatin1Char('x')) + QStringLiteral(" end")));
+    for (int i = 3; i < 30; ++i)
+        stashes.append(GitStash(QStringLiteral("stash@{%1}").arg(i), QStringLiteral("WIP %1").arg(i)));
+    view = makeView(variant(base, std::nullopt, std::nullopt, 30, stashes));
+    rows = RepositoryGitDetailsView::referenceRows(view->stashesSection());
+    QCOMPARE(rows.size(), 30);
+    QCOMPARE(RepositoryGitDetailsView::overflowLabel(view->stashesSection()), nullptr);
+    QCOMPARE(rows.at(0)->text(), QStringLiteral("stash@{0}"));
+    QVERIFY(rows.at(0)->textLabel()->font().fixedPitch() || !rows.at(0)->textLabel()->elides());
+    QCOMPARE(rows.at(0)->detailLabel()->text(), QStringLiteral("No stash message"));
+    QCOMPARE(rows.at(1)->detailLabel()->text(), QStringLiteral("   "));
+    QCOMPARE(rows.at(0)->icon()->symbolName(), QStringLiteral("tray.full"));
+    QCOMPARE(rows.at(0)->copyButton()->helpText(), QStringLiteral("Copy stash reference"));
+
+    view->show();
+    QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+    // A long message keeps its start and end, cut in the middle; the reference is never cut.
+    const QString shown = rows.at(2)->detailLabel()->displayedText();
+    QVERIFY2(shown.startsWith(QStringLiteral("start")) && shown.endsWith(QStringLiteral(" end"))
+                 && shown.contains(QChar(0x2026)),
+             qPrintable(shown));
+    QCOMPARE(rows.at(2)->textLabel()->displayedText(), QStringLiteral("stash@{2}"));
+
+    QTest::mouseClick(rows.at(0)->copyButton(), Qt::LeftButton);
+    QCOMPARE(clipboardText(), QStringLiteral("stash@{0}"));
+    QCOMPARE(view->copyToastPresenter()->message(), QStringLiteral("Stash reference copied"));
+}
+
+void TestRepositoryGitDetailsView::copyFillsClipboardAndRestartsToast()
+{
+    const GitRepository repository
+        = RepositoryBuilder(QStringLiteral("alpha")).branches({ "main", "topic" }).tags({ "v1" });
+    const auto view = makeView(repository);
+    ManualClock clock;
+    view->copyToastPresenter()->setScheduler(clock.scheduler());
+    view->show();
+    QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+    CopyToastPresenter *toast = view->copyToastPresenter();
+
+    QTest::mouseClick(view->branchRows().at(1)->copyButton(), Qt::LeftButton);
+    QCOMPARE(clipboardText(), QStringLiteral("topic"));
+    QCOMPARE(toast->message(), QStringLiteral("Branch name copied"));
+    QVERIFY(toast->isShown());
+    QVERIFY(toast->toast());
+    QCOMPARE(toast->toast()->parentWidget(), view.get());
+
+    // A second copy 0.5 s later owns the toast: the first one's hide at 1.4 s does nothing.
+    clock.advanceTo(500);
+    GitReferenceRow *tag = RepositoryGitDetailsView::referenceRows(view->tagsSection()).first();
+    QTest::mouseClick(tag->copyButton(), Qt::LeftButton);
+    QCOMPARE(clipboardText(), QStringLiteral("v1"));
+    QCOMPARE(toast->message(), QStringLiteral("Tag name copied"));
+    clock.advanceTo(1400);
+    QVERIFY(toast->isShown());
+    clock.advanceTo(1899);
+    QVERIFY(toast->isShown());
+    clock.advanceTo(1900);
+    QVERIFY(!toast->isShown());
+    QCOMPARE(toast->message(), QStringLiteral("Tag name copied"));
+    // A copy during the fade-out shows again; the older clear step does nothing.
+    clock.advanceTo(2000);
+    QTest::mouseClick(tag->copyButton(), Qt::LeftButton);
+    QVERIFY(toast->isShown());
+    clock.advanceTo(2150);
+    QCOMPARE(toast->message(), QStringLiteral("Tag name copied"));
+    clock.advanceTo(3400);
+    QVERIFY(!toast->isShown());
+    clock.advanceTo(3650);
+    QCOMPARE(toast->message(), std::nullopt);
+    QCOMPARE(toast->toast(), nullptr);
+}
+
+void TestRepositoryGitDetailsView::refreshAccessory()
+{
+    int refreshes = 0;
+    RepositoryCardActions actions;
+    actions.onRefreshGit = [&refreshes] {
+        ++refreshes;
+    };
+    const GitRepository repository = RepositoryBuilder(QStringLiteral("alpha"))
+                                         .linkedWorktree(QStringLiteral("/wt/a"))
+                                         .remoteBranches({ "origin/x" })
+                                         .tags({ "v1" })
+                                         .stashCount(1);
+    const auto view = makeView(repository, true, true, actions, true);
+    view->show();
+    QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+
+    // Branches, Worktrees and Remote carry it; Tags and Stashes do not.
+    QList<GitRefreshAccessory *> accessories;
+    for (CollapsibleSubsection *section :
+         { view->branchesSection(), view->worktreesSection(), view->remoteSection() }) {
+        auto *accessory = qobject_cast<GitRefreshAccessory *>(section->headerAccessory());
+        QVERIFY(accessory);
+        accessories.append(accessory);
+    }
+    QCOMPARE(view->tagsSection()->headerAccessory(), nullptr);
+    QCOMPARE(view->stashesSection()->headerAccessory(), nullptr);
+
+    for (GitRefreshAccessory *accessory : accessories) {
+        QVERIFY(accessory->spinner()->isVisible());
+        QVERIFY(!accessory->button()->isVisible());
+        QCOMPARE(accessory->spinner()->toolTip(), QStringLiteral("Refreshing git data\u2026"));
+    }
+    view->setGitReloadInProgress(false);
+    for (GitRefreshAccessory *accessory : accessories) {
+        QVERIFY(!accessory->spinner()->isVisible());
+        QVERIFY(accessory->button()->isVisible());
+        QCOMPARE(accessory->button()->systemName(), QStringLiteral("arrow.clockwise"));
+        QCOMPARE(accessory->button()->toolTip(), QStringLiteral("Refresh git data for this repository"));
+    }
+    QTest::mouseClick(accessories.at(1)->button(), Qt::LeftButton);
+    QCOMPARE(refreshes, 1);
+
+    // Without an action the button is there and does nothing.
+    view->setActions({});
+    QTest::mouseClick(accessories.at(0)->button(), Qt::LeftButton);
+    QCOMPARE(refreshes, 1);
+}
+
+void TestRepositoryGitDetailsView::piecesAndNotes()
+{
+    const GitRepository repository = RepositoryBuilder(QStringLiteral("alpha"))
+                                         .linkedWorktree(QStringLiteral("/wt/a"), QStringLiteral("main"))
+                                         .remoteBranches({ "origin/x" })
+                                         .tags({ "v1" })
+                                         .stashCount(1)
+                                         .configurationIssue()
+                                         .detached();
+    auto view = makeView(repository);
+    QVERIFY(view->configurationNote());
+    QCOMPARE(view->configurationNote()->text(),
+             QStringLiteral("Git config issue: core.bare=true despite an existing worktree"));
+    QCOMPARE(view->detachedNote()->text(), QStringLiteral("Detached HEAD at abc123"));
+    const QList<QWidget *> pieces = view->pieces();
+    QCOMPARE(pieces.size(), 7);
+    QCOMPARE(pieces.mid(0, 5),
+             (QList<QWidget *> { view->branchesSection(), view->worktreesSection(), view->remoteSection(),
+                                 view->tagsSection(), view->stashesSection() }));
+    QVERIFY(pieces.at(5)->isAncestorOf(view->configurationNote()));
+    QVERIFY(pieces.at(6)->isAncestorOf(view->detachedNote()));
+
+    // Switches off: branches, worktrees, stashes and the notes, in that order.
+    view->setVisibility(false, false);
+    QCOMPARE(view->pieces().size(), 5);
+    QCOMPARE(
+        view->pieces().mid(0, 3),
+        (QList<QWidget *> { view->branchesSection(), view->worktreesSection(), view->stashesSection() }));
+
+    // Detached without a current branch.
+    const GitRepository unknown(repository.path(), repository.name(), std::nullopt, true,
+                                repository.branches(), {}, {}, repository.worktrees(), {}, {}, 0, {},
+                                repository.syncStatus(), std::nullopt, {}, {}, {});
+    view->setRepository(unknown);
+    QCOMPARE(view->configurationNote(), nullptr);
+    QCOMPARE(view->detachedNote()->text(), QStringLiteral("Detached HEAD at unknown"));
+}
+
+void TestRepositoryGitDetailsView::searchHighlightsBranchesAndWorktrees()
+{
+    const GitRepository repository
+        = RepositoryBuilder(QStringLiteral("alpha"))
+              .branches({ "main", "feature-x" })
+              .linkedWorktree(QStringLiteral("/wt/feature-x"), QStringLiteral("feature-x"))
+              .remoteBranches({ "origin/feature-x" })
+              .tags({ "feature-x" });
+    const auto view = makeView(repository);
+    SearchHighlight::setSearchQuery(view.get(), QStringLiteral("FEATURE"));
+    const QList<GitBranchRow *> branches = view->branchRows();
+    QVERIFY(!SearchHighlight::isHighlighted(branches.at(0)->nameLabel()));
+    QVERIFY(SearchHighlight::isHighlighted(branches.at(1)->nameLabel()));
+    const auto first = [](CollapsibleSubsection *section) {
+        return RepositoryGitDetailsView::referenceRows(section).first()->textLabel();
+    };
+    QVERIFY(SearchHighlight::isHighlighted(first(view->worktreesSection())));
+    // Remote branches and tags are never tinted.
+    QVERIFY(!SearchHighlight::isHighlighted(first(view->remoteSection())));
+    QVERIFY(!SearchHighlight::isHighlighted(first(view->tagsSection())));
+}
+
+void TestRepositoryGitDetailsView::expandedCardShowsGitDetails()
+{
+    const GitRepository repository = RepositoryBuilder(QStringLiteral("alpha")).branches({ "main", "topic" });
+    RepositoryCardOptions options;
+    RepositorySection card(repository, true, options, {}, store(), RepositorySectionLayout::list());
+    card.resize(700, card.sizeHint().height());
+    card.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&card));
+    RepositoryGitDetailsView *view = card.gitDetailsView();
+    QVERIFY(view);
+    QVERIFY(view->isVisible());
+    QCOMPARE(view->branchRows().size(), 2);
+
+    // A new snapshot of the same path reaches the view, and the card's options and progress too.
+    card.setRepository(
+        RepositoryBuilder(QStringLiteral("alpha")).branches({ "main" }).remoteBranches({ "origin/x" }));
+    QCOMPARE(view->branchRows().size(), 1);
+    QCOMPARE(view->remoteSection(), nullptr);
+    options.showRemotes = true;
+    card.setOptions(options);
+    QVERIFY(view->remoteSection());
+    // Stored collapsed by default: the Remote flag starts from the store.
+    QVERIFY(!view->remoteSection()->isContentShown());
+    QTest::mouseClick(view->remoteSection()->header(), Qt::LeftButton);
+    QVERIFY(view->remoteSection()->isContentShown());
+    QVERIFY(
+        store().isSubsectionExpanded(repository.path(), RepositorySectionExpansionStore::remoteSubsection));
+
+    card.setProgress({ false, false, false, true });
+    auto *accessory = qobject_cast<GitRefreshAccessory *>(view->branchesSection()->headerAccessory());
+    QVERIFY(accessory->isInProgress());
+
+    options.showGitDetails = false;
+    options.showDependencyDetails = true;
+    card.setOptions(options);
+    QVERIFY(!view->isVisible());
+}
+
+QUORVANE_TEST_MAIN(TestRepositoryGitDetailsView)
+
+#include "tst_repositorygitdetailsview.moc"
