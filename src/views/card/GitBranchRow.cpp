@@ -243,6 +243,12 @@ QWidget *GitBranchRow::buildFileList()
             if (discarded)
                 discarded();
         });
+        connect(fileRow, &FileChangeRow::copyRequested, this,
+                [this](const QString &text, const QString &toast) {
+                    const auto copy = m_callbacks.onCopy;
+                    if (copy)
+                        copy(text, toast);
+                });
         rows->addWidget(fileRow);
     }
     if (changes.size() > maxFileRows) {

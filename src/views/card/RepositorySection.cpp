@@ -321,6 +321,9 @@ void RepositorySection::setDetailView(DetailSlot slot, QWidget *view)
         delete item;
     }
     if (view) {
+        // The card's width comes from its column or the list, never from its details: a wide
+        // row inside must not push the header's buttons and badges out of sight.
+        view->setSizePolicy(QSizePolicy::Ignored, view->sizePolicy().verticalPolicy());
         hostLayout->addWidget(view);
         view->show();
     }

@@ -814,8 +814,10 @@ void TestMainView::listIsNeverWiderThanItsViewport()
         QVERIFY(card);
         for (StatusBadge *badge : { card->header()->gitBadge(), card->header()->depsBadge() }) {
             QVERIFY(badge->isVisible());
-            const QRect inViewport(badge->mapTo(viewport, QPoint(0, 0)), badge->size());
-            QVERIFY2(viewport->rect().contains(inViewport), qPrintable(card->repository().name()));
+            // Horizontally: expanded cards may run below the fold, never past the right edge.
+            const QPoint topLeft = badge->mapTo(viewport, QPoint(0, 0));
+            QVERIFY2(topLeft.x() >= 0 && topLeft.x() + badge->width() <= viewport->width(),
+                     qPrintable(card->repository().name()));
         }
     }
 }
