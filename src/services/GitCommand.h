@@ -34,6 +34,11 @@ std::optional<QString> runInRepository(const QString &repoPath, const QStringLis
 std::optional<QString> runWithExplicitGitDir(const QString &repoPath, const QStringList &args, double timeout,
                                              bool allowEmpty);
 
+// The git that runs: /usr/bin/git unless a test replaced it.
+QString executable();
+// The PATH git runs with, system directories first.
+QString searchPath();
+
 // Runs `executable` in place of /usr/bin/git (a bare name is looked up in git's PATH); an empty
 // text restores git.
 void setExecutableForTesting(const QString &executable);

@@ -4,12 +4,11 @@
 #include "platform/ChildProcess.h"
 #include "platform/ProcessOutput.h"
 #include "platform/ProcessTimings.h"
+#include "services/GitCommand.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QLoggingCategory>
-
-#include <mutex>
 
 Q_LOGGING_CATEGORY(lcGitDiscard, "git-discard")
 
@@ -19,22 +18,10 @@ namespace {
 
 using Clock = ChildProcess::Clock;
 
-const QString DefaultExecutable = QStringLiteral("/usr/bin/git");
-const QString SearchPath = QStringLiteral("/usr/bin:/bin:/usr/sbin:/sbin:/usr/local/bin:/opt/homebrew/bin");
-
-std::mutex s_executableMutex;
-QString s_executable;
-
-QString executable()
-{
-    std::lock_guard lock(s_executableMutex);
-    return s_executable.isEmpty() ? DefaultExecutable : s_executable;
-}
-
 QStringList environment()
 {
     return { QLatin1String("HOME=") + HomePath::home(), QStringLiteral("GIT_TERMINAL_PROMPT=0"),
-             QLatin1String("PATH=") + SearchPath, QStringLiteral("LC_ALL=C") };
+             QLatin1String("PATH=") + GitCommand::searchPath(), QStringLiteral("LC_ALL=C") };
 }
 
 bool isInside(const QString &canonicalPath, const QString &canonicalRoot)
@@ -157,7 +144,8 @@ std::optional<QString> discardFileChange(const QString &repoPath, const QString 
     args << QStringLiteral("--") << path;
 
     ChildProcess child;
-    if (!child.start(executable(), args, environment(), SearchPath.split(QLatin1Char(':')))) {
+    if (!child.start(GitCommand::executable(), args, environment(),
+                     GitCommand::searchPath().split(QLatin1Char(':')))) {
         const QString error = QLatin1String("Could not run git discard command: ") + child.errorString();
         qCWarning(lcGitDiscard, "Discard failed to start for %s: %s", qUtf8Printable(filePath),
                   qUtf8Printable(error));
@@ -186,8 +174,7 @@ std::optional<QString> discardFileChange(const QString &repoPath, const QString 
 
 void setExecutableForTesting(const QString &executable)
 {
-    std::lock_guard lock(s_executableMutex);
-    s_executable = executable;
+    GitCommand::setExecutableForTesting(executable);
 }
 
 } // namespace GitDiscardService
