@@ -148,4 +148,9 @@ void setWriteDeviceForTesting(const QString &devicePath)
     testingDevice = devicePath;
 }
 
+QString writeDeviceForTesting()
+{
+    return testingDevicePath();
+}
+
 } // namespace AtomicFileWriter

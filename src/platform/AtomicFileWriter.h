@@ -21,5 +21,7 @@ std::optional<QString> write(const QString &path, const QByteArray &data);
 // device instead of the temporary file, so its write errors surface as they would on a full
 // disk. An empty path restores normal writing.
 void setWriteDeviceForTesting(const QString &devicePath);
+// The device set above, or empty. Other writers of the app's files honour it too.
+QString writeDeviceForTesting();
 
 } // namespace AtomicFileWriter

@@ -1,5 +1,7 @@
 #include "platform/CheckedSettingsFormat.h"
 
+#include "platform/AtomicFileWriter.h"
+
 #include <QCoreApplication>
 #include <QDataStream>
 #include <QFile>
@@ -20,15 +22,6 @@
 namespace CheckedSettingsFormat {
 
 namespace {
-
-Q_CONSTINIT QBasicMutex testingMutex;
-QString testingDevice;
-
-QString testingDevicePath()
-{
-    const QMutexLocker lock(&testingMutex);
-    return testingDevice;
-}
 
 constexpr QDataStream::Version streamVersion = QDataStream::Qt_6_0;
 
@@ -278,7 +271,7 @@ bool writeChecked(QIODevice &device, const QByteArray &bytes)
 {
     QIODevice *target = &device;
     QFile testing;
-    if (const QString path = testingDevicePath(); !path.isEmpty()) {
+    if (const QString path = AtomicFileWriter::writeDeviceForTesting(); !path.isEmpty()) {
         testing.setFileName(path);
         if (!testing.open(QIODevice::WriteOnly))
             return false;
@@ -345,12 +338,6 @@ bool write(QIODevice &device, const QSettings::SettingsMap &map)
                      entry.value().typeName());
     }
     return writeChecked(device, QJsonDocument(object).toJson(QJsonDocument::Indented));
-}
-
-void setWriteDeviceForTesting(const QString &devicePath)
-{
-    const QMutexLocker lock(&testingMutex);
-    testingDevice = devicePath;
 }
 
 } // namespace CheckedSettingsFormat

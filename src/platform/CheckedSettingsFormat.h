@@ -25,9 +25,7 @@ void install();
 bool read(QIODevice &device, QSettings::SettingsMap &map);
 bool write(QIODevice &device, const QSettings::SettingsMap &map);
 
-// Tests only: with a non-empty `devicePath` (such as "/dev/full") the bytes are written to that
-// device instead, so its write errors surface as they would on a full disk. An empty path
-// restores normal writing.
-void setWriteDeviceForTesting(const QString &devicePath);
+// The writer honours AtomicFileWriter::setWriteDeviceForTesting, so a test can make every file
+// the app writes fail as on a full disk.
 
 } // namespace CheckedSettingsFormat

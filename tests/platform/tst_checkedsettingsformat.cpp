@@ -1,5 +1,6 @@
 #include "common/FullFileSystem.h"
 #include "common/TestHome.h"
+#include "platform/AtomicFileWriter.h"
 #include "platform/CheckedSettingsFormat.h"
 
 #include <QDataStream>
@@ -69,7 +70,7 @@ private Q_SLOTS:
 
     void cleanup()
     {
-        CheckedSettingsFormat::setWriteDeviceForTesting(QString());
+        AtomicFileWriter::setWriteDeviceForTesting(QString());
         m_dir.reset();
     }
 
@@ -257,7 +258,7 @@ private Q_SLOTS:
             QVERIFY(disk->fill());
             QVERIFY(QFile::remove(spare));
         } else {
-            CheckedSettingsFormat::setWriteDeviceForTesting(QStringLiteral("/dev/full"));
+            AtomicFileWriter::setWriteDeviceForTesting(QStringLiteral("/dev/full"));
         }
         const QStringList before = entries(directory);
 
