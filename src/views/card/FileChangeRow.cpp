@@ -1,5 +1,6 @@
 #include "views/card/FileChangeRow.h"
 
+#include "services/BackgroundTasks.h"
 #include "services/GitDiscardService.h"
 #include "views/card/FileChangeDiscardButton.h"
 #include "views/card/FileChangePathLabel.h"
@@ -22,7 +23,6 @@
 #include <QPointer>
 #include <QPropertyAnimation>
 #include <QPushButton>
-#include <QThreadPool>
 
 #include <algorithm>
 
@@ -215,19 +215,16 @@ void FileChangeRow::discardChange()
     m_isOptimisticallyHidden = true;
     hide();
 
-    // git must not block the interface; the answer comes back through the application object,
-    // which outlives the row.
+    // git must not block the interface. It runs in the app's pool, which the app waits for
+    // before it exits; the answer is dropped when the row has gone meanwhile.
     QPointer<FileChangeRow> self(this);
-    QThreadPool::globalInstance()->start([self, repoPath = m_repoPath, filePath = m_change.filePath(),
-                                          status = m_change.status()]() mutable {
+    BackgroundTasks::run([self, repoPath = m_repoPath, filePath = m_change.filePath(),
+                          status = m_change.status()]() mutable {
         const std::optional<QString> error = GitDiscardService::discardFileChange(repoPath, filePath, status);
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [self = std::move(self), error] {
-                if (self)
-                    self->finishDiscard(error);
-            },
-            Qt::QueuedConnection);
+        BackgroundTasks::postToMainThread(BackgroundTasks::makeAliveToken(), [self = std::move(self), error] {
+            if (self)
+                self->finishDiscard(error);
+        });
     });
 }
 
