@@ -33,26 +33,26 @@ const QString kProductName = QStringLiteral("Quorvane");
 QuorvaneApp::QuorvaneApp(QObject *parent)
     : QObject(parent)
 {
-    m_scanner = UITestLaunchMode::isEnabled() ? UITestFixtureData::makeScanner()
-                                              : std::make_unique<RepositoryScanner>();
-    RepositoryScanner *scanner = m_scanner.get();
-    if (!UITestLaunchMode::isEnabled()) {
-        // The scanner's own start-up found no client factory, so the bridge starts here.
-        scanner->setBridgeClientFactory(GitHubBridgeClientFactory::create());
-        scanner->startBridgeMonitoringIfEnabled();
-    }
+    const auto configuration = [this] {
+        return m_scanner->configuration();
+    };
     if (UITestLaunchMode::isEnabled()) {
+        m_scanner = UITestFixtureData::makeScanner();
         // Fixtures run no git or gh and leave the real runner cache alone.
         RunnerMonitor::Dependencies fixtureDependencies;
         fixtureDependencies.autoStart = false;
         fixtureDependencies.cacheLoader = nullptr;
         fixtureDependencies.cacheSaver = nullptr;
         fixtureDependencies.cacheClearer = nullptr;
-        m_runnerMonitor
-            = new RunnerMonitor([scanner] { return scanner->configuration(); }, fixtureDependencies, this);
+        m_runnerMonitor = new RunnerMonitor(configuration, fixtureDependencies, this);
     } else {
-        m_runnerMonitor = new RunnerMonitor([scanner] { return scanner->configuration(); }, this);
+        m_scanner = std::make_unique<RepositoryScanner>();
+        // The scanner's own start-up found no client factory, so the bridge starts here.
+        m_scanner->setBridgeClientFactory(GitHubBridgeClientFactory::create());
+        m_scanner->startBridgeMonitoringIfEnabled();
+        m_runnerMonitor = new RunnerMonitor(configuration, this);
     }
+    RepositoryScanner *scanner = m_scanner.get();
     m_caffeinate = new CaffeinateController(this);
     if (scanner->configuration().keepAwakeOnLaunch)
         m_caffeinate->start();

@@ -21,11 +21,15 @@ const QString Dash = QStringLiteral(" \u2014 ");
 std::mutex s_executableMutex;
 QString s_executable;
 
-QString currentExecutable()
+} // namespace
+
+QString executable()
 {
     std::lock_guard lock(s_executableMutex);
     return s_executable.isEmpty() ? DefaultExecutable : s_executable;
 }
+
+namespace {
 
 QStringList environment()
 {
@@ -42,8 +46,7 @@ std::optional<QString> run(const QStringList &executableArgs, const QString &log
     const QString command = logicalArgs.join(QLatin1Char(' ')) + QLatin1String(" at ") + logRepoPath;
 
     ChildProcess child;
-    if (!child.start(currentExecutable(), executableArgs, environment(),
-                     SearchPath.split(QLatin1Char(':')))) {
+    if (!child.start(executable(), executableArgs, environment(), SearchPath.split(QLatin1Char(':')))) {
         ScanLog::write(QLatin1String("EXCEPTION git ") + command + Dash + child.errorString());
         return std::nullopt;
     }
@@ -93,11 +96,6 @@ void setExecutableForTesting(const QString &executable)
 {
     std::lock_guard lock(s_executableMutex);
     s_executable = executable;
-}
-
-QString executable()
-{
-    return currentExecutable();
 }
 
 QString searchPath()

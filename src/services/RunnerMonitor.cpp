@@ -62,10 +62,8 @@ RunnerMonitor::RunnerMonitor(std::function<AppConfiguration()> configurationProv
             m_lastRefresh = cached->generatedAt();
         }
     }
-    if (m_dependencies.autoStart) {
-        startPeriodicRefresh();
-        refreshNow(true);
-    }
+    if (m_dependencies.autoStart)
+        restartMonitoring();
 }
 
 RunnerMonitor::~RunnerMonitor()

@@ -424,7 +424,6 @@ const QList<Symbol> &symbols()
               p.setBrush(Qt::NoBrush);
               p.drawEllipse(QRectF(0.1, 0.1, 0.8, 0.8));
           } },
-        { "circle.fill", "", filledCircle },
         { "exclamationmark.circle", "",
           [](QPainter &p, const QColor &tint) {
               p.setPen(glyphPen(tint, 0.08));
