@@ -1,7 +1,7 @@
 #include "services/RepositoryScanner.h"
 
 #include "models/HomePath.h"
-#include "services/DependencyScanner.h"
+#include "services/dependencies/DependencyScanner.h"
 #include "services/FileSystemWatcher.h"
 #include "services/GitCommand.h"
 #include "services/GitHubScanner.h"

@@ -1,7 +1,7 @@
 #include "services/RepositorySnapshotScan.h"
 
 #include "models/HomePath.h"
-#include "services/DependencyScanner.h"
+#include "services/dependencies/DependencyScanner.h"
 #include "services/GitCommand.h"
 #include "services/GitHubScanner.h"
 #include "services/GitOutputParsers.h"

@@ -2,7 +2,7 @@
 #include "common/GitModelDescriptions.h"
 #include "common/TestHome.h"
 #include "models/HomePath.h"
-#include "services/DependencyScanner.h"
+#include "services/dependencies/DependencyScanner.h"
 #include "services/GitCommand.h"
 #include "services/RepositorySnapshotScan.h"
 #include "services/ScanLog.h"

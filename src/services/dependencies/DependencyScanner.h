@@ -14,4 +14,8 @@ DependencySummary initialSummary(const QString &path);
 // Reports not applicable until the project checks land.
 DependencySummary scan(const QString &path, bool forceRefresh);
 
+// Drops the repository's cached summary and project markers, so its next scan looks at every
+// project afresh. Waits for the cache; safe on any thread.
+void invalidateCache(const QString &path);
+
 } // namespace DependencyScanner

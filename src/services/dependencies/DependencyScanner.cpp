@@ -1,4 +1,4 @@
-#include "services/DependencyScanner.h"
+#include "services/dependencies/DependencyScanner.h"
 
 namespace DependencyScanner {
 
@@ -13,6 +13,11 @@ DependencySummary scan(const QString &path, bool forceRefresh)
     Q_UNUSED(path);
     Q_UNUSED(forceRefresh);
     return DependencySummary::notApplicable();
+}
+
+void invalidateCache(const QString &path)
+{
+    Q_UNUSED(path);
 }
 
 } // namespace DependencyScanner
