@@ -125,3 +125,14 @@ QStringList GitRepository::summaryParts() const
     appendCount(parts, m_pullRequests.size(), QLatin1String("PR"), QLatin1String("s"));
     return parts;
 }
+
+bool GitRepository::hasSameGitState(const GitRepository &other) const
+{
+    return m_path == other.m_path && m_name == other.m_name && m_currentBranch == other.m_currentBranch
+        && m_isDetachedHead == other.m_isDetachedHead && m_branches == other.m_branches
+        && m_remoteBranches == other.m_remoteBranches && m_gitHubOwnerRepos == other.m_gitHubOwnerRepos
+        && m_worktrees == other.m_worktrees && m_tags == other.m_tags
+        && m_uncommittedChanges == other.m_uncommittedChanges && m_stashCount == other.m_stashCount
+        && m_stashes == other.m_stashes && m_syncStatus == other.m_syncStatus
+        && m_gitConfigurationIssue == other.m_gitConfigurationIssue;
+}

@@ -77,6 +77,9 @@ public:
     // no configuration issue. Upstream state, tags, remote branches, worktree changes,
     // dependencies, issues and pull requests do not count.
     bool isClean() const;
+    // Whether the two snapshots agree on everything git reports; dependencies, issues and pull
+    // requests are not compared.
+    bool hasSameGitState(const GitRepository &other) const;
     // Symbol name of the repository's state ("checkmark.circle.fill", ...).
     QString statusIcon() const;
     StatusColor statusColor() const;

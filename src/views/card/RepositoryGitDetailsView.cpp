@@ -4,6 +4,7 @@
 #include "views/card/CollapsibleSubsection.h"
 #include "views/card/GitReferenceRow.h"
 #include "views/card/GitRefreshAccessory.h"
+#include "views/card/IssuesSection.h"
 #include "views/common/CardFont.h"
 #include "views/common/CopyToastPresenter.h"
 #include "views/common/StatusColors.h"
@@ -49,7 +50,8 @@ RepositoryGitDetailsView::RepositoryGitDetailsView(const GitRepository &reposito
                                                    bool showTags, const Bindings &bindings,
                                                    const RepositorySectionLayout &layout,
                                                    const RepositoryCardActions &actions,
-                                                   bool gitReloadInProgress, QWidget *parent)
+                                                   bool gitReloadInProgress, const IssueState &issues,
+                                                   QWidget *parent)
     : QWidget(parent)
     , m_repository(repository)
     , m_showRemotes(showRemotes)
@@ -58,6 +60,7 @@ RepositoryGitDetailsView::RepositoryGitDetailsView(const GitRepository &reposito
     , m_layout(layout)
     , m_actions(actions)
     , m_gitReloadInProgress(gitReloadInProgress)
+    , m_issueState(issues)
     , m_stack(new QVBoxLayout(this))
     , m_toast(new CopyToastPresenter(this))
 {
@@ -68,8 +71,36 @@ RepositoryGitDetailsView::RepositoryGitDetailsView(const GitRepository &reposito
 
 void RepositoryGitDetailsView::setRepository(const GitRepository &repository)
 {
+    const bool gitChanged = !repository.hasSameGitState(m_repository);
     m_repository = repository;
-    rebuild();
+    if (gitChanged)
+        rebuild();
+    else
+        syncIssuesView();
+}
+
+void RepositoryGitDetailsView::setIssueState(const IssueState &issues)
+{
+    if (issues == m_issueState)
+        return;
+    const bool presenceChanged = issues.showIssues != m_issueState.showIssues;
+    m_issueState = issues;
+    // Adding or removing the issues view changes the order of the pieces.
+    if (presenceChanged)
+        rebuild();
+    else
+        syncIssuesView();
+}
+
+void RepositoryGitDetailsView::syncIssuesView()
+{
+    if (!m_issuesView)
+        return;
+    const GitRepository &shown = m_issuesView->repository();
+    if (shown.path() != m_repository.path() || shown.issues() != m_repository.issues()
+        || shown.pullRequests() != m_repository.pullRequests())
+        m_issuesView->setRepository(m_repository);
+    m_issuesView->setProgress(m_issueState.scanInProgress, m_issueState.reloadInProgress);
 }
 
 void RepositoryGitDetailsView::setVisibility(bool showRemotes, bool showTags)
@@ -191,6 +222,25 @@ void RepositoryGitDetailsView::rebuild()
                                      tr("Tag name copied")));
     }
     add(m_stashes = buildStashes());
+    m_issuesView = nullptr;
+    if (m_issueState.showIssues) {
+        const QPointer<RepositoryGitDetailsView> view(this);
+        add(m_issuesView = new IssuesSection(
+                m_repository, m_issueState.scanInProgress, m_issueState.reloadInProgress,
+                m_bindings.showIssuesSection, m_bindings.showPullRequestsSection, m_bindings.expansionStore,
+                m_layout,
+                [view] {
+                    if (!view)
+                        return;
+                    const RepositoryCardActions::Action refresh = view->m_actions.onRefreshIssues;
+                    if (refresh)
+                        refresh();
+                },
+                [view](const QString &text, const QString &toastText) {
+                    if (view)
+                        view->copyReferenceToClipboard(text, toastText);
+                }));
+    }
     m_configurationNote = nullptr;
     if (m_repository.gitConfigurationIssue()) {
         add(buildNote(QStringLiteral("exclamationmark.triangle"),

@@ -3,8 +3,10 @@
 #include "models/GitRepository.h"
 #include "views/card/CollapsibleSubsection.h"
 #include "views/card/ExpansionBinding.h"
+#include "views/card/ExpansionStore.h"
 #include "views/card/GitBranchRow.h"
 #include "views/card/GitRefreshAccessory.h"
+#include "views/card/IssuesSection.h"
 #include "views/card/RepositoryCardActions.h"
 #include "views/card/RepositorySectionLayout.h"
 #include "views/card/RevealAnimation.h"
@@ -19,17 +21,20 @@
 
 class CopyToastPresenter;
 class GitReferenceRow;
+
 class QVBoxLayout;
 
 // The git half of an expanded repository card, top to bottom: the local branches with their
 // changed files, the linked worktrees, the non-default remote branches, the tags, the stashes,
-// and one-line notes for a core.bare mismatch and a detached HEAD. Each subsection is left out
+// the repository's issues and pull requests (when issues are shown), and one-line notes for a
+// core.bare mismatch and a detached HEAD. Each subsection is left out
 // when it has nothing to list. Every copy made from its rows goes through one copy toast at its
 // bottom.
 //
 // The view holds no expansion state: the card's flags come in as bindings (which also store the
-// remembered ones), and the branch lists' open state through two callbacks. A new snapshot
-// rebuilds the subsections; the toast survives.
+// remembered ones), and the branch lists' open state through two callbacks. A snapshot whose git
+// state changed rebuilds the subsections; one that changed only issues, pull requests or
+// dependencies leaves the git rows alone. The toast survives.
 class RepositoryGitDetailsView : public QWidget
 {
     Q_OBJECT
@@ -48,17 +53,32 @@ public:
         std::function<std::optional<bool>(const QString &)> branchChangesExpanded;
         // Records one branch's new open state.
         std::function<void(const QString &, bool)> setBranchChangesExpanded;
+        ExpansionBinding showIssuesSection;
+        ExpansionBinding showPullRequestsSection;
+        // Where the issue subsections remember their open state.
+        RepositorySectionExpansionStore expansionStore;
+    };
+
+    // Value-initialised ({}) means no issues view.
+    struct IssueState
+    {
+        bool showIssues;
+        bool scanInProgress;
+        bool reloadInProgress;
+
+        friend bool operator==(const IssueState &, const IssueState &) = default;
     };
 
     RepositoryGitDetailsView(const GitRepository &repository, bool showRemotes, bool showTags,
                              const Bindings &bindings, const RepositorySectionLayout &layout,
                              const RepositoryCardActions &actions, bool gitReloadInProgress,
-                             QWidget *parent = nullptr);
+                             const IssueState &issues = {}, QWidget *parent = nullptr);
 
     const GitRepository &repository() const { return m_repository; }
     void setRepository(const GitRepository &repository);
     void setVisibility(bool showRemotes, bool showTags);
     void setGitReloadInProgress(bool inProgress);
+    void setIssueState(const IssueState &issues);
     void setActions(const RepositoryCardActions &actions);
     void setSectionLayout(const RepositorySectionLayout &layout);
     void setRowRevealAnimation(const RevealAnimation &animation);
@@ -77,6 +97,7 @@ public:
     CollapsibleSubsection *remoteSection() const { return m_remote; }
     CollapsibleSubsection *tagsSection() const { return m_tags; }
     CollapsibleSubsection *stashesSection() const { return m_stashes; }
+    IssuesSection *issuesView() const { return m_issuesView; }
     QLabel *configurationNote() const { return m_configurationNote; }
     QLabel *detachedNote() const { return m_detachedNote; }
     // The subsections and notes present, in order.
@@ -90,6 +111,7 @@ public:
 private:
     void rebuild();
     void clearPieces();
+    void syncIssuesView();
     CollapsibleSubsection *buildBranches();
     CollapsibleSubsection *buildWorktrees();
     CollapsibleSubsection *buildCappedList(const QString &title, const QString &icon,
@@ -107,6 +129,7 @@ private:
     RepositorySectionLayout m_layout;
     RepositoryCardActions m_actions;
     bool m_gitReloadInProgress;
+    IssueState m_issueState {};
     RevealAnimation m_rowAnimation = RevealAnimation::easeInOut(140);
 
     QVBoxLayout *m_stack;
@@ -117,6 +140,7 @@ private:
     QPointer<CollapsibleSubsection> m_remote;
     QPointer<CollapsibleSubsection> m_tags;
     QPointer<CollapsibleSubsection> m_stashes;
+    QPointer<IssuesSection> m_issuesView;
     QPointer<QLabel> m_configurationNote;
     QPointer<QLabel> m_detachedNote;
 };

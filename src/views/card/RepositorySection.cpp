@@ -135,11 +135,28 @@ void RepositorySection::createGitDetailsView()
         if (card)
             card->setBranchChangesExpanded(branch, expanded);
     };
+    // The issues view stores these two itself; the card only keeps the flags.
+    for (auto [binding, flag] :
+         { std::pair { &bindings.showIssuesSection, SectionFlag::ShowIssuesSection },
+           std::pair { &bindings.showPullRequestsSection, SectionFlag::ShowPullRequestsSection } }) {
+        *binding = { [card, flag] { return card ? card->sectionFlag(flag) : false; },
+                     [card, flag](bool value) {
+                         if (card)
+                             card->m_flags[flagIndex(flag)] = value;
+                     } };
+    }
+    bindings.expansionStore = m_store;
     auto *view = new RepositoryGitDetailsView(m_repository, m_options.showRemotes, m_options.showTags,
-                                              bindings, m_layout, m_actions, m_progress.gitReloadInProgress);
+                                              bindings, m_layout, m_actions, m_progress.gitReloadInProgress,
+                                              gitDetailsIssueState());
     view->setRowRevealAnimation(m_rowRevealAnimation);
     m_gitDetails = view;
     setDetailView(DetailSlot::GitDetails, view);
+}
+
+RepositoryGitDetailsView::IssueState RepositorySection::gitDetailsIssueState() const
+{
+    return { m_options.showIssues, m_progress.issueScanInProgress, m_progress.issueReloadInProgress };
 }
 
 RepositoryGitDetailsView *RepositorySection::gitDetailsView() const
@@ -180,8 +197,10 @@ void RepositorySection::setOptions(const RepositoryCardOptions &options)
     if (options == m_options)
         return;
     m_options = options;
-    if (m_gitDetails)
+    if (m_gitDetails) {
         m_gitDetails->setVisibility(options.showRemotes, options.showTags);
+        m_gitDetails->setIssueState(gitDetailsIssueState());
+    }
     applyPanelInsets();
     refreshHeader();
     syncIssuesView();
@@ -193,8 +212,10 @@ void RepositorySection::setProgress(const RepositoryCardProgress &progress)
     if (progress == m_progress)
         return;
     m_progress = progress;
-    if (m_gitDetails)
+    if (m_gitDetails) {
         m_gitDetails->setGitReloadInProgress(progress.gitReloadInProgress);
+        m_gitDetails->setIssueState(gitDetailsIssueState());
+    }
     refreshHeader();
     syncIssuesView();
 }

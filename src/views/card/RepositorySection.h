@@ -7,6 +7,7 @@
 #include "views/card/RepositoryCardHeaderModel.h"
 #include "views/card/RepositoryCardOptions.h"
 #include "views/card/RepositoryCardProgress.h"
+#include "views/card/RepositoryGitDetailsView.h"
 #include "views/card/RepositorySectionLayout.h"
 #include "views/card/RevealAnimation.h"
 
@@ -20,7 +21,6 @@ class QPropertyAnimation;
 class QVBoxLayout;
 class RepoRoundedChrome;
 class RepositoryCardHeader;
-class RepositoryGitDetailsView;
 
 // The card of one repository in the main view: a header row that sums the repository up
 // (RepositoryCardHeader) and, while expanded and when there is something to show, a details
@@ -160,6 +160,7 @@ private:
     void syncIssuesView();
     void applyPanelInsets();
     void createGitDetailsView();
+    RepositoryGitDetailsView::IssueState gitDetailsIssueState() const;
 
     GitRepository m_repository;
     bool m_expanded;

@@ -5,6 +5,8 @@
 #include "views/card/GitBranchRow.h"
 #include "views/card/GitReferenceRow.h"
 #include "views/card/GitRefreshAccessory.h"
+#include "views/card/IssueRow.h"
+#include "views/card/IssuesSection.h"
 #include "views/card/RepositoryGitDetailsView.h"
 #include "views/card/RepositorySection.h"
 #include "views/common/ActivitySpinner.h"
@@ -118,6 +120,8 @@ private Q_SLOTS:
     void piecesAndNotes();
     void searchHighlightsBranchesAndWorktrees();
     void expandedCardShowsGitDetails();
+    void embeddedIssuesView();
+    void issueOnlySnapshotKeepsGitRows();
 
 private:
     std::unique_ptr<RepositoryGitDetailsView> makeView(const GitRepository &repository,
@@ -752,6 +756,81 @@ void TestRepositoryGitDetailsView::expandedCardShowsGitDetails()
     options.showDependencyDetails = true;
     card.setOptions(options);
     QVERIFY(!view->isVisible());
+}
+
+void TestRepositoryGitDetailsView::embeddedIssuesView()
+{
+    GitRepository repository
+        = RepositoryBuilder(QStringLiteral("alpha")).stashCount(1).configurationIssue().detached();
+    repository.setIssues({ GitHubIssue(1, 7, QStringLiteral("Crash on start"), QStringLiteral("OPEN"), {},
+                                       QStringLiteral("octocat"), QStringLiteral("2026-01-01T00:00:00Z"),
+                                       std::nullopt, QStringLiteral("https://github.com/o/r/issues/7")) });
+    int refreshes = 0;
+    RepositoryCardActions actions;
+    actions.onRefreshIssues = [&refreshes] {
+        ++refreshes;
+    };
+    RepositoryGitDetailsView::Bindings bindings;
+    bindings.showBranches = ExpansionBinding::variable(true);
+    bindings.showStashesSection = ExpansionBinding::variable(false);
+    bindings.showIssuesSection = ExpansionBinding::variable(true);
+    bindings.showPullRequestsSection = ExpansionBinding::variable(false);
+    bindings.expansionStore = store();
+    RepositoryGitDetailsView view(repository, true, true, bindings, RepositorySectionLayout::list(), actions,
+                                  false, { true, false, false });
+    view.setRowRevealAnimation(RevealAnimation::none());
+    view.resize(600, 400);
+
+    // After the stashes, before the two notes.
+    IssuesSection *issues = view.issuesView();
+    QVERIFY(issues);
+    const QList<QWidget *> pieces = view.pieces();
+    QCOMPARE(pieces.size(), 5);
+    QCOMPARE(pieces.at(1), view.stashesSection());
+    QCOMPARE(pieces.at(2), issues);
+    QVERIFY(pieces.at(3)->isAncestorOf(view.configurationNote()));
+
+    // Its reload goes to the card's issue refresh, its copies to this view's toast.
+    issues->reloadButton(issues->issuesSubsection())->click();
+    QCOMPARE(refreshes, 1);
+    const QList<IssueRow *> rows = issues->findChildren<IssueRow *>();
+    QCOMPARE(rows.size(), 1);
+    QVERIFY(rows.first()->copyButton());
+    rows.first()->copyButton()->click();
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("Crash on start"));
+    QVERIFY(view.copyToastPresenter()->toast());
+
+    // Progress reaches it; switching issues off removes it.
+    view.setIssueState({ true, false, true });
+    QVERIFY(issues->issueReloadInProgress());
+    view.setIssueState({ false, false, false });
+    QCOMPARE(view.issuesView(), nullptr);
+    QCOMPARE(view.pieces().size(), 4);
+}
+
+void TestRepositoryGitDetailsView::issueOnlySnapshotKeepsGitRows()
+{
+    const GitRepository repository = RepositoryBuilder(QStringLiteral("alpha")).branches({ "main", "topic" });
+    RepositoryGitDetailsView::Bindings bindings;
+    bindings.showBranches = ExpansionBinding::variable(true);
+    bindings.showIssuesSection = ExpansionBinding::variable(true);
+    bindings.expansionStore = store();
+    RepositoryGitDetailsView view(repository, true, true, bindings, RepositorySectionLayout::list(), {},
+                                  false, { true, false, false });
+    const QList<GitBranchRow *> rowsBefore = view.branchRows();
+    QCOMPARE(rowsBefore.size(), 2);
+
+    GitRepository withIssue = repository;
+    withIssue.setIssues({ GitHubIssue(1, 1, QStringLiteral("One"), QStringLiteral("OPEN"), {},
+                                      QStringLiteral("a"), QStringLiteral("2026-01-01T00:00:00Z"),
+                                      std::nullopt, QStringLiteral("https://github.com/o/r/issues/1")) });
+    view.setRepository(withIssue);
+    QCOMPARE(view.branchRows(), rowsBefore);
+    QCOMPARE(view.issuesView()->repository().issues().size(), 1);
+
+    // A git change rebuilds the rows.
+    view.setRepository(RepositoryBuilder(QStringLiteral("alpha")).branches({ "main", "topic", "third" }));
+    QCOMPARE(view.branchRows().size(), 3);
 }
 
 QUORVANE_TEST_MAIN(TestRepositoryGitDetailsView)
