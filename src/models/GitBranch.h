@@ -17,6 +17,8 @@ public:
     const QString &name() const { return m_name; }
     // HEAD is on this branch.
     bool isCurrent() const { return m_isCurrent; }
+    // "main" or "master": the names treated as a repository's default branch.
+    bool isDefault() const { return m_name == QLatin1String("main") || m_name == QLatin1String("master"); }
 
     friend bool operator==(const GitBranch &, const GitBranch &) = default;
 

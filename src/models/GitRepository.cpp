@@ -6,11 +6,6 @@
 
 namespace {
 
-bool isDefaultBranchName(const QString &name)
-{
-    return name == QLatin1String("main") || name == QLatin1String("master");
-}
-
 // "1 change", "2 changes"; nothing for 0.
 void appendCount(QStringList &parts, qsizetype count, QLatin1String word, QLatin1String pluralEnding)
 {
@@ -57,7 +52,7 @@ bool GitRepository::isClean() const
 {
     const bool onlyDefaultBranches
         = std::all_of(m_branches.cbegin(), m_branches.cend(),
-                      [](const GitBranch &branch) { return isDefaultBranchName(branch.name()); });
+                      [](const GitBranch &branch) { return branch.isDefault(); });
     return onlyDefaultBranches && GitReferenceVisibility::visibleWorktrees(m_worktrees).isEmpty()
         && m_uncommittedChanges.isEmpty() && !m_isDetachedHead && m_stashCount == 0
         && !m_gitConfigurationIssue;
@@ -111,7 +106,7 @@ QStringList GitRepository::summaryParts() const
         parts.append(QStringLiteral("git config issue"));
     const qsizetype otherBranches
         = std::count_if(m_branches.cbegin(), m_branches.cend(),
-                        [](const GitBranch &branch) { return !isDefaultBranchName(branch.name()); });
+                        [](const GitBranch &branch) { return !branch.isDefault(); });
     appendCount(parts, otherBranches, QLatin1String("branch"), QLatin1String("es"));
     appendCount(parts, GitReferenceVisibility::visibleWorktrees(m_worktrees).size(),
                 QLatin1String("worktree"), QLatin1String("s"));

@@ -1,6 +1,7 @@
 #include "services/GitDiscardService.h"
 
 #include "models/HomePath.h"
+#include "models/PathContainment.h"
 #include "platform/ChildProcess.h"
 #include "platform/ProcessOutput.h"
 #include "platform/ProcessTimings.h"
@@ -22,12 +23,6 @@ QStringList environment()
 {
     return { QLatin1String("HOME=") + HomePath::home(), QStringLiteral("GIT_TERMINAL_PROMPT=0"),
              QLatin1String("PATH=") + GitCommand::searchPath(), QStringLiteral("LC_ALL=C") };
-}
-
-bool isInside(const QString &canonicalPath, const QString &canonicalRoot)
-{
-    return canonicalPath == canonicalRoot || canonicalRoot == QLatin1String("/")
-        || canonicalPath.startsWith(canonicalRoot + QLatin1Char('/'));
 }
 
 // Why `relativePath` must not be handed to git, or nothing when it stays inside `repoPath`.
@@ -55,7 +50,7 @@ std::optional<QString> refusal(const QString &repoPath, const QString &relativeP
         if (!info.isSymLink() && !info.exists())
             break; // nothing further down exists either
         const QString canonical = info.canonicalFilePath();
-        if (canonical.isEmpty() || !isInside(canonical, root))
+        if (canonical.isEmpty() || !PathContainment::isSameOrInside(canonical, root))
             return outside;
     }
     return std::nullopt;

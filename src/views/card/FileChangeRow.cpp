@@ -1,5 +1,6 @@
 #include "views/card/FileChangeRow.h"
 
+#include "models/PathContainment.h"
 #include "services/BackgroundTasks.h"
 #include "services/GitDiscardService.h"
 #include "views/card/FileChangeDiscardButton.h"
@@ -31,12 +32,6 @@ namespace {
 constexpr int fadeMilliseconds = 120;
 
 FileChangeRow::Hooks s_hooks;
-
-bool isInside(const QString &canonicalPath, const QString &canonicalRoot)
-{
-    return canonicalPath == canonicalRoot || canonicalRoot == QLatin1String("/")
-        || canonicalPath.startsWith(canonicalRoot + QLatin1Char('/'));
-}
 
 QString withoutTrailingSlashes(QString path)
 {
@@ -175,7 +170,7 @@ QUrl FileChangeRow::openTarget(const QString &repoPath, const QString &filePath)
     const QString path = withoutTrailingSlashes(root + QLatin1Char('/') + relative);
     const QFileInfo info(path);
     const QString canonical = info.canonicalFilePath();
-    if (!canonical.isEmpty() && isInside(canonical, root)) {
+    if (!canonical.isEmpty() && PathContainment::isSameOrInside(canonical, root)) {
         if (info.isDir())
             return QUrl::fromLocalFile(canonical);
         if (info.isFile() && !info.isExecutable())
@@ -188,7 +183,8 @@ QUrl FileChangeRow::openTarget(const QString &repoPath, const QString &filePath)
         folder = folder.left(folder.lastIndexOf(QLatin1Char('/')));
         const QFileInfo folderInfo(folder);
         const QString canonicalFolder = folderInfo.canonicalFilePath();
-        if (folderInfo.isDir() && !canonicalFolder.isEmpty() && isInside(canonicalFolder, root))
+        if (folderInfo.isDir() && !canonicalFolder.isEmpty()
+            && PathContainment::isSameOrInside(canonicalFolder, root))
             return QUrl::fromLocalFile(canonicalFolder);
     }
     return QUrl::fromLocalFile(root);

@@ -2,6 +2,7 @@
 
 #include "models/GitRepository.h"
 #include "views/card/FileChangeRow.h"
+#include "views/card/OverflowLine.h"
 #include "views/common/CardFont.h"
 #include "views/common/CopyGlyphButton.h"
 #include "views/common/ElidedLabel.h"
@@ -26,11 +27,6 @@ int points(double value)
     return int(std::lround(value));
 }
 
-QColor tertiaryLabel()
-{
-    return StatusColors::withOpacity(Qt::white, 0.25);
-}
-
 } // namespace
 
 std::optional<GitBranchRow::Changes> GitBranchRow::changesForBranch(const GitRepository &repository,
@@ -46,11 +42,6 @@ std::optional<GitBranchRow::Changes> GitBranchRow::changesForBranch(const GitRep
     return std::nullopt;
 }
 
-bool GitBranchRow::isDefaultBranchName(const QString &name)
-{
-    return name == QLatin1String("main") || name == QLatin1String("master");
-}
-
 GitBranchRow::GitBranchRow(const GitBranch &branch, const std::optional<Changes> &changes, bool isExpanded,
                            const RepositorySectionLayout &layout, Callbacks callbacks, QWidget *parent)
     : QWidget(parent)
@@ -60,7 +51,7 @@ GitBranchRow::GitBranchRow(const GitBranch &branch, const std::optional<Changes>
     , m_layout(layout)
     , m_callbacks(std::move(callbacks))
 {
-    const bool isDefault = isDefaultBranchName(branch.name());
+    const bool isDefault = branch.isDefault();
     auto *inner = new QWidget;
     auto *row = new QHBoxLayout(inner);
     row->setContentsMargins(0, 0, 0, 0);
@@ -252,12 +243,7 @@ QWidget *GitBranchRow::buildFileList()
         rows->addWidget(fileRow);
     }
     if (changes.size() > maxFileRows) {
-        m_overflow = new QLabel(tr("\u2026 and %1 more").arg(changes.size() - maxFileRows), list);
-        m_overflow->setFont(CardFont::system(11, QFont::Normal));
-        m_overflow->setContentsMargins(24, 0, 0, 0);
-        QPalette palette = m_overflow->palette();
-        palette.setColor(QPalette::WindowText, tertiaryLabel());
-        m_overflow->setPalette(palette);
+        m_overflow = new OverflowLine(int(changes.size()) - maxFileRows, 11, 24, list);
         rows->addWidget(m_overflow);
     }
     return list;

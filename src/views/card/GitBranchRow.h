@@ -53,8 +53,6 @@ public:
     // first worktree on the branch (in listed order, main and bare ones included) that has
     // changes gives its changes and path. None when neither applies.
     static std::optional<Changes> changesForBranch(const GitRepository &repository, const GitBranch &branch);
-    // "main" and "master", exactly.
-    static bool isDefaultBranchName(const QString &name);
 
     GitBranchRow(const GitBranch &branch, const std::optional<Changes> &changes, bool isExpanded,
                  const RepositorySectionLayout &layout, Callbacks callbacks, QWidget *parent = nullptr);

@@ -5,6 +5,7 @@
 #include "views/card/GitReferenceRow.h"
 #include "views/card/GitRefreshAccessory.h"
 #include "views/card/IssuesSection.h"
+#include "views/card/OverflowLine.h"
 #include "views/common/CardFont.h"
 #include "views/common/CopyToastPresenter.h"
 #include "views/common/StatusColors.h"
@@ -18,11 +19,6 @@
 
 namespace {
 
-QColor tertiaryLabel()
-{
-    return StatusColors::withOpacity(Qt::white, 0.25);
-}
-
 QWidget *rowList(int spacing)
 {
     auto *list = new QWidget;
@@ -30,18 +26,6 @@ QWidget *rowList(int spacing)
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(spacing);
     return list;
-}
-
-QLabel *overflowLine(int remaining, int leadingPadding, QWidget *parent)
-{
-    auto *line = new QLabel(RepositoryGitDetailsView::tr("\u2026 and %1 more").arg(remaining), parent);
-    line->setObjectName(QStringLiteral("overflow"));
-    line->setFont(CardFont::system(10, QFont::Normal));
-    line->setContentsMargins(leadingPadding, 0, 0, 0);
-    QPalette palette = line->palette();
-    palette.setColor(QPalette::WindowText, tertiaryLabel());
-    line->setPalette(palette);
-    return line;
 }
 
 } // namespace
@@ -360,7 +344,7 @@ RepositoryGitDetailsView::buildCappedList(const QString &title, const QString &i
         for (int i = 0; i < shown; ++i) {
             GitReferenceRow::Content row;
             row.icon = icon;
-            row.iconColor = tertiaryLabel();
+            row.iconColor = StatusColors::tertiaryLabel();
             row.iconSlotWidth = iconSlot ? 10 : 0;
             row.text = items.at(i);
             row.textColor = StatusColors::secondaryLabel();
@@ -376,7 +360,7 @@ RepositoryGitDetailsView::buildCappedList(const QString &title, const QString &i
             const double padding
                 = layout.rowLeadingInset + layout.rowChevronSlotWidth + layout.rowPrimaryIconSlotWidth + 28;
             list->layout()->addWidget(
-                overflowLine(int(items.size()) - maxReferenceRows, int(std::lround(padding)), list));
+                new OverflowLine(int(items.size()) - maxReferenceRows, 10, int(std::lround(padding)), list));
         }
         return list;
     };
@@ -396,16 +380,16 @@ CollapsibleSubsection *RepositoryGitDetailsView::buildStashes()
         if (stashes.isEmpty()) {
             GitReferenceRow::Content row;
             row.icon = QStringLiteral("exclamationmark.circle");
-            row.iconColor = tertiaryLabel();
+            row.iconColor = StatusColors::tertiaryLabel();
             row.text = tr("Stash details unavailable");
-            row.textColor = tertiaryLabel();
+            row.textColor = StatusColors::tertiaryLabel();
             list->layout()->addWidget(new GitReferenceRow(row, layout, list));
             return list;
         }
         for (const GitStash &stash : stashes) {
             GitReferenceRow::Content row;
             row.icon = QStringLiteral("tray.full");
-            row.iconColor = tertiaryLabel();
+            row.iconColor = StatusColors::tertiaryLabel();
             row.text = stash.reference();
             row.textColor = StatusColors::secondaryLabel();
             row.textElides = false;

@@ -28,6 +28,11 @@ QColor secondaryLabel()
     return QColor::fromRgbF(1, 1, 1, 0.55f);
 }
 
+QColor tertiaryLabel()
+{
+    return QColor::fromRgbF(1, 1, 1, 0.25f);
+}
+
 QColor withOpacity(QColor color, qreal opacity)
 {
     color.setAlphaF(float(color.alphaF() * opacity));

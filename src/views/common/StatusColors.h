@@ -13,6 +13,9 @@ QColor color(StatusColor statusColor);
 // The secondary label colour: white at 55 % opacity.
 QColor secondaryLabel();
 
+// The tertiary label colour: white at 25 % opacity.
+QColor tertiaryLabel();
+
 // `color` with its alpha multiplied by `opacity`.
 QColor withOpacity(QColor color, qreal opacity);
 

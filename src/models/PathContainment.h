@@ -1,0 +1,11 @@
+#pragma once
+
+#include <QString>
+
+namespace PathContainment {
+
+// Whether `path` is `root` or lies below it, compared as whole path components (/repo2 is not
+// inside /repo). Both should be canonical; nothing is resolved here.
+bool isSameOrInside(const QString &path, const QString &root);
+
+} // namespace PathContainment
