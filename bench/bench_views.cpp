@@ -8,7 +8,11 @@
 // snapshots: building and first layout, one changed snapshot published by the scanner, and one
 // filter keystroke with the search debounce set to 0.
 //
-// Usage: bench_views [cards = 200] [rounds = 7] [list|columns]
+// With "details", every repository carries what an expanded card shows (five branches, changed
+// files, a linked worktree, twelve remote branches and tags, stashes, issues and pull requests)
+// and needs attention, so every real card opens its details in both modes.
+//
+// Usage: bench_views [cards = 200] [rounds = 7] [list|columns] [details]
 // Runs on the offscreen platform unless QT_QPA_PLATFORM says otherwise.
 
 #include "services/RepositoryScanner.h"
@@ -33,16 +37,59 @@
 
 namespace {
 
+bool g_details = false;
+
 GitRepository makeRepo(int index, int changes)
 {
     const QString name = QStringLiteral("repository-%1").arg(index, 3, 10, QLatin1Char('0'));
+    const QString path = QStringLiteral("/bench/") + name;
     QList<FileChange> fileChanges;
     for (int i = 0; i < changes; ++i)
         fileChanges.append(FileChange(QStringLiteral("M"), QStringLiteral("src/file%1.cpp").arg(i)));
-    return GitRepository(QStringLiteral("/bench/") + name, name, QStringLiteral("main"), false,
-                         { GitBranch(QStringLiteral("main"), true) }, {}, {}, {}, {}, fileChanges, 0, {},
-                         GitSyncStatus::upToDate(QStringLiteral("origin/main")), std::nullopt,
-                         DependencySummary::notApplicable(), {}, {});
+    if (!g_details) {
+        return GitRepository(path, name, QStringLiteral("main"), false,
+                             { GitBranch(QStringLiteral("main"), true) }, {}, {}, {}, {}, fileChanges, 0, {},
+                             GitSyncStatus::upToDate(QStringLiteral("origin/main")), std::nullopt,
+                             DependencySummary::notApplicable(), {}, {});
+    }
+    if (fileChanges.isEmpty())
+        fileChanges.append(FileChange(QStringLiteral("??"), QStringLiteral("notes.txt")));
+    QList<GitBranch> branches { GitBranch(QStringLiteral("main"), true) };
+    QStringList remotes { QStringLiteral("origin/main") };
+    QStringList tags;
+    for (int i = 0; i < 12; ++i) {
+        if (i < 4)
+            branches.append(GitBranch(QStringLiteral("feature/topic-%1").arg(i), false));
+        remotes.append(QStringLiteral("origin/feature/remote-%1").arg(i));
+        tags.append(QStringLiteral("v1.%1.0").arg(i));
+    }
+    const QList<GitWorktree> worktrees {
+        GitWorktree(path, QStringLiteral("main"), QStringLiteral("abc1234"), false, false, true),
+        GitWorktree(path + QStringLiteral("-wt"), QStringLiteral("feature/topic-0"),
+                    QStringLiteral("def5678"), false, false, false,
+                    { FileChange(QStringLiteral("M"), QStringLiteral("README.md")) }),
+    };
+    const QList<GitStash> stashes { GitStash(QStringLiteral("stash@{0}"), QStringLiteral("WIP on main")),
+                                    GitStash(QStringLiteral("stash@{1}"), QStringLiteral("experiment")) };
+    GitRepository repository(path, name, QStringLiteral("main"), false, branches, remotes,
+                             { QStringLiteral("bench/") + name }, worktrees, tags, fileChanges, 2, stashes,
+                             GitSyncStatus::upToDate(QStringLiteral("origin/main")), std::nullopt,
+                             DependencySummary::notApplicable(), {}, {});
+    QList<GitHubIssue> issues;
+    QList<GitHubPullRequest> pullRequests;
+    for (int i = 1; i <= 3; ++i) {
+        issues.append(GitHubIssue(
+            i, i, QStringLiteral("Issue %1 of %2").arg(i).arg(name), QStringLiteral("OPEN"),
+            { QStringLiteral("bug") }, QStringLiteral("octocat"), QStringLiteral("2026-01-01T00:00:00Z"),
+            std::nullopt, QStringLiteral("https://github.com/bench/%1/issues/%2").arg(name).arg(i)));
+        pullRequests.append(GitHubPullRequest(
+            i + 10, i + 10, QStringLiteral("Change %1").arg(i), QStringLiteral("OPEN"), {},
+            QStringLiteral("hubot"), QStringLiteral("2026-01-01T00:00:00Z"), std::nullopt, i == 2,
+            QStringLiteral("https://github.com/bench/%1/pull/%2").arg(name).arg(i + 10)));
+    }
+    repository.setIssues(issues);
+    repository.setPullRequests(pullRequests);
+    return repository;
 }
 
 void fillCard(QWidget *card, const GitRepository &repository)
@@ -102,6 +149,7 @@ MainViewRound measureMainView(const QList<GitRepository> &all, MainViewModes::Vi
 {
     AppConfiguration configuration;
     configuration.showRunnerMonitoring = false;
+    configuration.showIssues = g_details;
     for (const GitRepository &repo : all)
         configuration.repoPaths.append(repo.path());
     RepositoryScanner scanner(
@@ -159,6 +207,7 @@ int main(int argc, char **argv)
     const int count = argc > 1 ? std::max(1, std::atoi(argv[1])) : 200;
     const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 7;
     const bool columns = argc > 3 && qstrcmp(argv[3], "columns") == 0;
+    g_details = argc > 4 && qstrcmp(argv[4], "details") == 0;
     const RepositoryList::ViewMode mode
         = columns ? RepositoryList::ViewMode::Columns : RepositoryList::ViewMode::List;
 
@@ -214,8 +263,8 @@ int main(int argc, char **argv)
         viewChanged.push_back(result.changedSnapshot);
         viewFilter.push_back(result.filterKeystroke);
     }
-    std::printf("main view with real cards, %d repositories, %s mode, median of %d rounds\n", count,
-                columns ? "columns" : "list", rounds);
+    std::printf("main view with real cards, %d repositories, %s mode%s, median of %d rounds\n", count,
+                columns ? "columns" : "list", g_details ? ", every card's details open" : "", rounds);
     std::printf("  build and first layout %8.2f ms  (target < 300)\n", median(viewFirst));
     std::printf("  one changed snapshot   %8.2f ms  (target < 16)\n", median(viewChanged));
     std::printf("  one filter keystroke   %8.2f ms  (target < 50)\n", median(viewFilter));
