@@ -6,7 +6,7 @@ packages=(
     build-essential cmake ninja-build pkg-config git
     qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6 qt6-qpa-plugins qtkeychain-qt6-dev libgl-dev libxcb-xinput-dev
     libbenchmark-dev
-    xvfb xauth trayer xdotool dbus dbus-x11 systemd procps
+    xvfb xauth trayer xdotool dbus dbus-x11 systemd procps python3-venv
     fonts-dejavu-core
 )
 

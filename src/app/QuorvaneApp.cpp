@@ -11,6 +11,7 @@
 #include "services/RunnerMonitor.h"
 #include "services/ScanLog.h"
 #include "services/UITestFixtures.h"
+#include "services/dependencies/PackageIndexCheck.h"
 #include "services/github/GitHubBridgeClientFactory.h"
 #include "views/main/MainView.h"
 #include "views/settings/SettingsWindowController.h"
@@ -53,6 +54,11 @@ QuorvaneApp::QuorvaneApp(QObject *parent)
         m_runnerMonitor = new RunnerMonitor(configuration, this);
     }
     RepositoryScanner *scanner = m_scanner.get();
+    const auto applyPackageIndex = [scanner] {
+        DependencyScanner::setPythonPackageIndexURL(scanner->configuration().pythonPackageIndexURL);
+    };
+    applyPackageIndex();
+    connect(scanner, &RepositoryScanner::configurationChanged, this, applyPackageIndex);
     m_caffeinate = new CaffeinateController(this);
     if (scanner->configuration().keepAwakeOnLaunch)
         m_caffeinate->start();

@@ -249,6 +249,7 @@ QJsonObject AppConfiguration::toJson() const
     object.insert(QLatin1String("appMode"), appModeText(appMode));
     object.insert(QLatin1String("appBackdropOpacity"), appBackdropOpacity);
     object.insert(QLatin1String("popoverBackdropOpacity"), popoverBackdropOpacity);
+    object.insert(QLatin1String("pythonPackageIndexURL"), pythonPackageIndexURL);
     return object;
 }
 
@@ -273,6 +274,7 @@ std::optional<AppConfiguration> AppConfiguration::fromJson(const QJsonObject &ob
     reader.read("appMode", config.appMode);
     reader.read("appBackdropOpacity", config.appBackdropOpacity);
     reader.read("popoverBackdropOpacity", config.popoverBackdropOpacity);
+    reader.read("pythonPackageIndexURL", config.pythonPackageIndexURL);
     if (reader.failed()) {
         if (error)
             *error = reader.error();

@@ -37,6 +37,8 @@ public:
     AppMode appMode = AppMode::MenuBarOnly;
     double appBackdropOpacity = 0.78;
     double popoverBackdropOpacity = 0.55;
+    // Base address of the Python package index's JSON API that the dependency check asks.
+    QString pythonPackageIndexURL = QStringLiteral("https://pypi.org");
 
     static QStringList defaultScanDirectories();
 
@@ -49,7 +51,7 @@ public:
     // list; both facts are printed on standard output.
     static AppConfiguration load();
 
-    // Writes all seventeen keys atomically, creating the directory first. On failure prints
+    // Writes all eighteen keys atomically, creating the directory first. On failure prints
     // "Failed to save config: …" on standard output, leaves the old file as it was and
     // returns false.
     bool save() const;

@@ -317,7 +317,7 @@ private Q_SLOTS:
 
         const QByteArray text = readAll(configFile());
         const QJsonObject written = QJsonDocument::fromJson(text).object();
-        QCOMPARE(written.size(), 17);
+        QCOMPARE(written.size(), 18);
         QCOMPARE(written.value(QLatin1String("showTags")).type(), QJsonValue::Bool);
         QCOMPARE(written.value(QLatin1String("scanIntervalMinutes")).toInteger(), -5);
         QCOMPARE(written.value(QLatin1String("appMode")).toString(), QStringLiteral("regular"));

@@ -1,0 +1,126 @@
+# Finds outdated packages whose newest version another installed distribution does not allow.
+# Argument 1: {"inputFile": path}; the file holds {"candidates": [{"package", "latest"}],
+# "requirementFiles": [path]}. Prints {"blocked": [{"package", "latest", "reason"}]}.
+import json
+import os
+import subprocess
+import sys
+
+try:
+    from packaging.requirements import InvalidRequirement, Requirement
+    from packaging.version import InvalidVersion, Version
+except ImportError:
+    from pip._vendor.packaging.requirements import InvalidRequirement, Requirement
+    from pip._vendor.packaging.version import InvalidVersion, Version
+
+
+def normalized(name):
+    return name.strip().lower().replace("_", "-")
+
+
+def parsed_requirement(text):
+    try:
+        return Requirement(text)
+    except (InvalidRequirement, ValueError, TypeError):
+        return None
+
+
+def marker_holds(requirement):
+    if requirement.marker is None:
+        return True
+    try:
+        return bool(requirement.marker.evaluate({"extra": ""}))
+    except Exception:
+        return False
+
+
+def requirement_lines(path):
+    try:
+        with open(path, encoding="utf-8") as handle:
+            text = handle.read()
+    except (OSError, UnicodeDecodeError):
+        return []
+    lines = []
+    for line in text.splitlines():
+        line = line.split("#", 1)[0].strip()
+        if line:
+            lines.append(line)
+    return lines
+
+
+def text_of(value):
+    return value if isinstance(value, str) else ""
+
+
+def main():
+    with open(json.loads(sys.argv[1])["inputFile"], encoding="utf-8") as handle:
+        arguments = json.load(handle)
+    candidates = arguments.get("candidates") or []
+    requirement_files = arguments.get("requirementFiles") or []
+
+    targets = {}
+    for candidate in candidates:
+        package = text_of(candidate.get("package"))
+        latest = text_of(candidate.get("latest"))
+        if package and latest:
+            targets[normalized(package)] = {"package": package, "latest": latest}
+    if not targets:
+        print(json.dumps({"blocked": []}))
+        return 0
+
+    pins = {}
+    for path in requirement_files:
+        for line in requirement_lines(path):
+            requirement = parsed_requirement(line)
+            if requirement is None or not str(requirement.specifier):
+                continue
+            exact = [spec.version for spec in requirement.specifier if spec.operator == "=="]
+            if not exact:
+                continue
+            key = normalized(requirement.name)
+            if key not in pins:
+                pins[key] = (exact[0], path.rsplit("/", 1)[-1])
+
+    inspected = subprocess.run([sys.executable, "-m", "pip", "inspect", "--local"], capture_output=True,
+                               check=True)
+    installed = json.loads(inspected.stdout.decode("utf-8")).get("installed") or []
+
+    reasons = {}
+    for distribution in installed:
+        metadata = distribution.get("metadata") or {}
+        name = text_of(metadata.get("name")) or text_of(distribution.get("name")) or "unknown"
+        version = text_of(metadata.get("version")) or text_of(distribution.get("version"))
+        key = normalized(name)
+        if key in targets:
+            continue
+        pin = pins.get(key)
+        if pin is not None and version != pin[0]:
+            continue
+        label = "pinned in " + pin[1] if pin is not None else "installed"
+        for entry in metadata.get("requires_dist") or []:
+            requirement = parsed_requirement(entry)
+            if requirement is None:
+                continue
+            target_key = normalized(requirement.name)
+            if target_key not in targets or not marker_holds(requirement):
+                continue
+            if not str(requirement.specifier):
+                continue
+            try:
+                latest = Version(targets[target_key]["latest"])
+            except InvalidVersion:
+                continue
+            if requirement.specifier.contains(latest, prereleases=True):
+                continue
+            if target_key not in reasons:
+                reasons[target_key] = "%s %s (%s) requires %s%s" % (name, version, label, requirement.name,
+                                                                     requirement.specifier)
+
+    blocked = [{"package": targets[key]["package"], "latest": targets[key]["latest"], "reason": reason}
+               for key, reason in reasons.items()]
+    print(json.dumps({"blocked": blocked}))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

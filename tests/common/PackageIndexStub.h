@@ -1,0 +1,23 @@
+#pragma once
+
+#include "common/HttpTestServer.h"
+
+#include <QHash>
+#include <QString>
+
+// A package index on 127.0.0.1 that answers both pip's simple API (/simple/<name>/) and the JSON
+// API (/pypi/<name>/json) from one table of newest versions; unknown packages get 404.
+class PackageIndexStub
+{
+public:
+    explicit PackageIndexStub(QHash<QString, QString> newestVersions);
+
+    bool listen() { return m_server.listen(); }
+    QString baseURL() const;
+    QString simpleURL() const { return baseURL() + QStringLiteral("/simple/"); }
+    const HttpTestServer &server() const { return m_server; }
+
+private:
+    QHash<QString, QString> m_newest;
+    HttpTestServer m_server;
+};
