@@ -11,6 +11,7 @@
 #include "services/RunnerMonitor.h"
 #include "services/ScanLog.h"
 #include "services/UITestFixtures.h"
+#include "services/dependencies/DependencyCache.h"
 #include "services/dependencies/PackageIndexCheck.h"
 #include "services/github/GitHubBridgeClientFactory.h"
 #include "views/main/MainView.h"
@@ -169,5 +170,7 @@ void QuorvaneApp::willTerminate()
     // now on must start a new copy, and no git (or hook it started) may keep the quit waiting.
     if (m_singleInstance)
         m_singleInstance->release();
+    // Saved before the running checks are cut short, whose failed results must not replace it.
+    DependencyCache::shared().flushAndStop();
     ChildProcessGroups::shutDown(ProcessTimings::scaled(0.5));
 }

@@ -14,6 +14,7 @@ struct Registry
     std::mutex mutex;
     std::condition_variable emptied;
     std::set<pid_t> leaders;
+    int added = 0;
     bool shutDown = false;
 };
 
@@ -40,6 +41,7 @@ bool add(pid_t leader)
     if (r.shutDown)
         return false;
     r.leaders.insert(leader);
+    ++r.added;
     return true;
 }
 
@@ -70,6 +72,13 @@ void shutDown(std::chrono::steady_clock::duration grace)
     if (r.emptied.wait_for(lock, grace, [&r] { return r.leaders.empty(); }))
         return;
     signalAll(r, SIGKILL);
+}
+
+int addedCountForTesting()
+{
+    Registry &r = registry();
+    std::lock_guard lock(r.mutex);
+    return r.added;
 }
 
 int countForTesting()

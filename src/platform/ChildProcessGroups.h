@@ -28,6 +28,9 @@ void shutDown(std::chrono::steady_clock::duration grace);
 // The number of registered groups. For tests.
 int countForTesting();
 
+// The number of groups ever registered: the children started so far. For tests and benchmarks.
+int addedCountForTesting();
+
 // Accepts children again after shutDown(). For tests.
 void reopenForTesting();
 

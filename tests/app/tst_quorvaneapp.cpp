@@ -3,10 +3,12 @@
 #include "common/OffscreenScreen.h"
 #include "common/ScanLogProbe.h"
 #include "common/TestHome.h"
+#include "platform/ChildProcessGroups.h"
 #include "services/AppRuntime.h"
 #include "services/GitCommand.h"
 #include "services/RepositoryScanner.h"
 #include "services/ScanLog.h"
+#include "services/dependencies/DependencyCache.h"
 #include "views/common/RepoRootChrome.h"
 #include "views/settings/SettingsWindowController.h"
 #include "views/tray/MenuBarController.h"
@@ -18,6 +20,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QTest>
+#include <QTimer>
 
 class TestQuorvaneApp : public QObject
 {
@@ -195,6 +198,26 @@ private Q_SLOTS:
         QVERIFY(app.mainWindow()->isVisible());
         QVERIFY(!app.settingsWindowController()->window());
         QTRY_VERIFY(!app.scanner()->isScanning());
+    }
+
+    // Last: quitting stops the shared dependency cache's writes for the rest of the process.
+    void quittingSavesThePendingDependencyCache()
+    {
+        writeConfig(R"({"appMode": "regular", "keepAwakeOnLaunch": false, "repoPaths": ["/nonexistent/repo"],
+                        "showIssues": false, "scanIntervalMinutes": 0})");
+        QuorvaneApp app;
+        app.finishLaunching(nullptr);
+        QTRY_VERIFY(!app.scanner()->isScanning());
+        DependencyCache &cache = DependencyCache::shared();
+        cache.store(DependencySummary::notApplicable(), QStringLiteral("/quit/repo"), QStringLiteral("v17"));
+
+        // The write would otherwise wait 2 s; quitting makes it at once.
+        QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+        QCoreApplication::exec();
+        ChildProcessGroups::reopenForTesting();
+        QFile file(cache.filePath());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(file.readAll().contains("/quit/repo"));
     }
 };
 

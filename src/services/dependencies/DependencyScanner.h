@@ -1,21 +1,41 @@
 #pragma once
 
+#include "models/DependencyEcosystemResult.h"
 #include "models/DependencySummary.h"
 
 #include <QString>
 
+#include <functional>
+
+class DependencyCache;
+class ProjectMarkersCache;
+
 namespace DependencyScanner {
 
-// The summary to show before the repository's dependency check has run; the dependency
-// cache and project search fill this in later.
+// The summary a new repository snapshot shows until a real check has run: the last good summary
+// when there is one, else one "checking" result per project. Starts no process.
 DependencySummary initialSummary(const QString &path);
 
-// Checks the repository's Node and Python projects. Blocking; call it off the main thread.
-// Reports not applicable until the project checks land.
+// Checks the repository's Node projects, then its Python projects, one child process after
+// another, unless an unchanged repository has a good result of the last hour (a forced scan
+// always checks). A run in which every project failed keeps the last good summary. Blocking;
+// call it off the main thread.
 DependencySummary scan(const QString &path, bool forceRefresh);
 
 // Drops the repository's cached summary and project markers, so its next scan looks at every
-// project afresh. Waits for the cache; safe on any thread.
+// project afresh. Safe on any thread.
 void invalidateCache(const QString &path);
+
+// What a scan uses besides the file system. An empty check or a null cache means the real one.
+struct ScanSeams
+{
+    std::function<DependencyEcosystemResult(const QString &repoPath, const QString &projectPath)> nodeCheck;
+    std::function<DependencyEcosystemResult(const QString &repoPath, const QString &projectPath)> pythonCheck;
+    DependencyCache *cache = nullptr;
+    ProjectMarkersCache *markersCache = nullptr;
+};
+
+// Tests and benchmarks: replaces the project checks and caches; ScanSeams{} restores the real ones.
+void setScanSeamsForTesting(const ScanSeams &seams);
 
 } // namespace DependencyScanner

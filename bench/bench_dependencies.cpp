@@ -1,0 +1,170 @@
+// Dependency scan benchmark: what a scan costs when nothing changed.
+//
+//   bench_dependencies [repository paths...]   (BENCH_REPOS=N makes N, BENCH_ROUNDS=N rounds,
+//                                               BENCH_KEEP=1 keeps the made repositories)
+//
+// Without arguments it makes 100 repositories in a temporary directory, each a small monorepo:
+// a Node root with two workspace packages, a Python service with a virtual environment,
+// node_modules and build output that the project search skips, and some source folders. A cold
+// pass scans every repository once (the project checks run); then, per round, a warm pass
+// (summary and markers cached), a pass that rediscovers the projects (markers dropped, summary
+// cached) and the first-paint summaries. It prints the time per repository (median over the
+// rounds) and how many project checks and child processes each pass started.
+
+#include "platform/ChildProcessGroups.h"
+#include "services/dependencies/DependencyCache.h"
+#include "services/dependencies/DependencyScanner.h"
+#include "services/dependencies/NodeProjectCheck.h"
+#include "services/dependencies/ProjectMarkersCache.h"
+#include "services/dependencies/PythonProjectCheck.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace {
+
+void writeFile(const QString &path, const QByteArray &content)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly))
+        file.write(content);
+}
+
+QString makeRepository(const QString &root, int index)
+{
+    const QString path = QStringLiteral("%1/repo-%2").arg(root).arg(index, 3, 10, QLatin1Char('0'));
+    writeFile(path + QStringLiteral("/package.json"), "{\"name\":\"root\",\"private\":true}");
+    writeFile(path + QStringLiteral("/pnpm-lock.yaml"), "lockfileVersion: '9.0'\n");
+    writeFile(path + QStringLiteral("/pnpm-workspace.yaml"), "packages:\n  - 'packages/*'\n");
+    for (const char *package : { "ui", "core" }) {
+        const QString dir = path + QStringLiteral("/packages/") + QLatin1String(package);
+        writeFile(dir + QStringLiteral("/package.json"), "{\"name\":\"pkg\"}");
+        for (int f = 0; f < 5; ++f)
+            writeFile(dir + QStringLiteral("/src/file%1.ts").arg(f), "export {};\n");
+    }
+    writeFile(path + QStringLiteral("/scratch/package.json"), "{}"); // outside the workspace
+    for (int m = 0; m < 20; ++m)
+        writeFile(path + QStringLiteral("/node_modules/mod%1/package.json").arg(m), "{}");
+    writeFile(path + QStringLiteral("/dist/package.json"), "{}");
+    writeFile(path + QStringLiteral("/services/api/pyproject.toml"), "[project]\nname = \"api\"\n");
+    writeFile(path + QStringLiteral("/services/api/requirements.txt"), "requests\n");
+    writeFile(path + QStringLiteral("/services/api/.venv/pyvenv.cfg"), "home = /usr/bin\n");
+    writeFile(path + QStringLiteral("/services/api/.venv/lib/python3.12/site-packages/requests/__init__.py"),
+              "");
+    for (int d = 0; d < 10; ++d)
+        writeFile(path + QStringLiteral("/docs/section%1/index.md").arg(d), "# doc\n");
+    return path;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QTemporaryDir workspace;
+    workspace.setAutoRemove(qEnvironmentVariableIsEmpty("BENCH_KEEP"));
+    QStringList paths = app.arguments().mid(1);
+    if (paths.isEmpty()) {
+        const int count = qEnvironmentVariableIntValue("BENCH_REPOS") > 0
+            ? qEnvironmentVariableIntValue("BENCH_REPOS")
+            : 100;
+        std::printf("Making %d repositories in %s …\n", count, qPrintable(workspace.path()));
+        std::fflush(stdout);
+        for (int i = 0; i < count; ++i)
+            paths.append(makeRepository(workspace.path(), i));
+    }
+    // Keep the cache file out of the user's home.
+    qputenv("HOME", workspace.path().toLocal8Bit());
+
+    // The real project checks, counted; the caches are the real classes on a file of our own.
+    std::atomic<int> checks = 0;
+    DependencyCache cache(workspace.filePath(QStringLiteral("dependency-cache.json")));
+    std::unique_ptr<ProjectMarkersCache> markers = std::make_unique<ProjectMarkersCache>();
+    const auto install = [&] {
+        DependencyScanner::ScanSeams seams;
+        seams.nodeCheck = [&checks](const QString &repoPath, const QString &projectPath) {
+            ++checks;
+            return DependencyScanner::scanNodeProject(repoPath, projectPath);
+        };
+        seams.pythonCheck = [&checks](const QString &repoPath, const QString &projectPath) {
+            ++checks;
+            return DependencyScanner::scanPythonProject(repoPath, projectPath);
+        };
+        seams.cache = &cache;
+        seams.markersCache = markers.get();
+        DependencyScanner::setScanSeamsForTesting(seams);
+    };
+    install();
+
+    struct Pass
+    {
+        const char *name;
+        std::vector<double> seconds;
+        int checks = 0;
+        int children = 0;
+    };
+    const auto timed = [&](Pass &pass, const std::function<void(const QString &)> &perRepository) {
+        const int checksBefore = checks;
+        const int childrenBefore = ChildProcessGroups::addedCountForTesting();
+        QElapsedTimer timer;
+        timer.start();
+        for (const QString &path : std::as_const(paths))
+            perRepository(path);
+        pass.seconds.push_back(double(timer.nsecsElapsed()) / 1e9);
+        pass.checks += checks - checksBefore;
+        pass.children += ChildProcessGroups::addedCountForTesting() - childrenBefore;
+    };
+
+    Pass cold { "cold scan (checks run)", {}, 0, 0 };
+    int projects = 0;
+    timed(cold, [&](const QString &path) {
+        projects += int(DependencyScanner::scan(path, false).ecosystems().size());
+    });
+
+    const int rounds
+        = qEnvironmentVariableIntValue("BENCH_ROUNDS") > 0 ? qEnvironmentVariableIntValue("BENCH_ROUNDS") : 5;
+    Pass warm { "warm scan", {}, 0, 0 };
+    Pass rediscover { "warm, projects rediscovered", {}, 0, 0 };
+    Pass initial { "first-paint summary", {}, 0, 0 };
+    for (int round = 0; round < rounds; ++round) {
+        timed(warm, [](const QString &path) { DependencyScanner::scan(path, false); });
+        // A fresh markers cache: the tree walk and the workspace filter run again.
+        markers = std::make_unique<ProjectMarkersCache>();
+        install();
+        timed(rediscover, [](const QString &path) { DependencyScanner::scan(path, false); });
+        timed(initial, [](const QString &path) { DependencyScanner::initialSummary(path); });
+    }
+    cache.flush();
+    DependencyScanner::setScanSeamsForTesting({});
+
+    const double count = double(paths.size());
+    std::printf("\nrepositories: %d, projects: %d (%.1f per repository), rounds: %d\n", int(paths.size()),
+                projects, projects / count, rounds);
+    std::printf("%-30s %10s %12s %8s %10s\n", "pass", "total ms", "ms per repo", "checks", "children");
+    for (const Pass *pass : { &cold, &warm, &rediscover, &initial }) {
+        const double seconds = median(pass->seconds);
+        std::printf("%-30s %10.2f %12.4f %8d %10d\n", pass->name, seconds * 1000, seconds * 1000 / count,
+                    pass->checks, pass->children);
+    }
+    std::printf("(checks and children are summed over all rounds; 0 expected for every warm pass)\n");
+    return 0;
+}

@@ -1,0 +1,160 @@
+#include "services/dependencies/ChangeFingerprint.h"
+
+#include "platform/DirectoryListing.h"
+#include "services/dependencies/ProjectPaths.h"
+
+#include <QFile>
+
+#include <algorithm>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+namespace DependencyScanner {
+
+namespace {
+
+const QStringList &nodeTrackedFiles()
+{
+    static const QStringList names {
+        QStringLiteral("package.json"),      QStringLiteral("pnpm-lock.yaml"),
+        QStringLiteral("package-lock.json"), QStringLiteral("npm-shrinkwrap.json"),
+        QStringLiteral("yarn.lock"),         QStringLiteral("bun.lock"),
+        QStringLiteral("bun.lockb"),
+    };
+    return names;
+}
+
+const QStringList &pythonTrackedFiles()
+{
+    static const QStringList names {
+        QStringLiteral("pyproject.toml"),
+        QStringLiteral("requirements.txt"),
+        QStringLiteral("requirements-dev.txt"),
+        QStringLiteral("Pipfile"),
+        QStringLiteral("Pipfile.lock"),
+        QStringLiteral("poetry.lock"),
+        QStringLiteral("uv.lock"),
+        QStringLiteral(".python-version"),
+        QStringLiteral(".venv/pyvenv.cfg"),
+        QStringLiteral("venv/pyvenv.cfg"),
+    };
+    return names;
+}
+
+// The entry's own time in milliseconds, floored; 0 when its attributes cannot be read.
+QString ownTimeValue(const QByteArray &path)
+{
+    struct stat info;
+    if (::lstat(path.constData(), &info) != 0)
+        return QStringLiteral("0");
+    const qint64 nanoseconds = qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+    qint64 milliseconds = nanoseconds / 1000000;
+    if (nanoseconds % 1000000 < 0)
+        --milliseconds;
+    return QString::number(milliseconds);
+}
+
+QStringList standardizedSorted(const QStringList &projectPaths)
+{
+    QStringList paths;
+    paths.reserve(projectPaths.size());
+    for (const QString &path : projectPaths)
+        paths.append(standardizedProjectPath(path));
+    std::sort(paths.begin(), paths.end());
+    return paths;
+}
+
+QString tokenKey(const QString &relative, const QString &name)
+{
+    return relative == QLatin1String(".") ? name : relative + QLatin1Char('/') + name;
+}
+
+} // namespace
+
+QString buildFingerprint(const QString &repoPath, const DependencyMarkers &markers)
+{
+    QStringList tokens { QString::fromUtf16(fingerprintVersion) };
+    if (!markers.nodeProjects.isEmpty())
+        tokens
+            += fingerprintTokens(repoPath, markers.nodeProjects, nodeTrackedFiles(), QStringLiteral("node"));
+    if (!markers.pythonProjects.isEmpty()) {
+        tokens += fingerprintTokens(repoPath, markers.pythonProjects, pythonTrackedFiles(),
+                                    QStringLiteral("python"));
+        tokens += pythonEnvironmentFingerprintTokens(repoPath, markers.pythonProjects);
+    }
+    return tokens.join(QLatin1Char('|'));
+}
+
+QStringList fingerprintTokens(const QString &repoPath, const QStringList &projectPaths,
+                              const QStringList &trackedFiles, const QString &ecosystemPrefix)
+{
+    const QStringList projects = standardizedSorted(projectPaths);
+    QStringList relatives;
+    for (const QString &project : projects)
+        relatives.append(relativeProjectPath(project, repoPath));
+
+    QStringList tokens { ecosystemPrefix + QStringLiteral("-projects:") + relatives.join(QLatin1Char(',')) };
+    for (qsizetype i = 0; i < projects.size(); ++i) {
+        for (const QString &name : trackedFiles) {
+            const QByteArray path = QFile::encodeName(projects.at(i) + QLatin1Char('/') + name);
+            const QString head
+                = ecosystemPrefix + QLatin1Char(':') + tokenKey(relatives.at(i), name) + QLatin1Char(':');
+            struct stat info;
+            // Existence follows a final link (a dangling one is missing); the time does not.
+            tokens.append(
+                head
+                + (::stat(path.constData(), &info) == 0 ? ownTimeValue(path) : QStringLiteral("missing")));
+        }
+    }
+    return tokens;
+}
+
+QStringList pythonEnvironmentFingerprintTokens(const QString &repoPath, const QStringList &projectPaths)
+{
+    static const QString installedDirectories[]
+        = { QStringLiteral(".venv/Lib/site-packages"), QStringLiteral("venv/Lib/site-packages") };
+    static const QString libraryDirectories[] = { QStringLiteral(".venv/lib"), QStringLiteral("venv/lib") };
+
+    QStringList tokens;
+    for (const QString &project : standardizedSorted(projectPaths)) {
+        const QString relative = relativeProjectPath(project, repoPath);
+        for (const QString &directory : installedDirectories)
+            tokens.append(
+                pythonDirectoryToken(project + QLatin1Char('/') + directory, tokenKey(relative, directory)));
+        for (const QString &directory : libraryDirectories) {
+            const QString libraryPath = project + QLatin1Char('/') + directory;
+            const QString libraryKey = tokenKey(relative, directory);
+            std::vector<DirectoryListing::Entry> entries;
+            if (!DirectoryListing::read(QFile::encodeName(libraryPath).constData(), true, entries)) {
+                tokens.append(QStringLiteral("python:") + libraryKey + QStringLiteral(":missing"));
+                continue;
+            }
+            if (entries.empty()) {
+                tokens.append(QStringLiteral("python:") + libraryKey + QStringLiteral(":empty"));
+                continue;
+            }
+            std::vector<std::string> names;
+            for (const DirectoryListing::Entry &entry : entries)
+                names.push_back(entry.name);
+            std::sort(names.begin(), names.end());
+            for (const std::string &name : names) {
+                const QString sitePackages
+                    = QLatin1Char('/') + QFile::decodeName(name.c_str()) + QStringLiteral("/site-packages");
+                tokens.append(pythonDirectoryToken(libraryPath + sitePackages, libraryKey + sitePackages));
+            }
+        }
+    }
+    return tokens;
+}
+
+QString pythonDirectoryToken(const QString &absolutePath, const QString &tokenKey)
+{
+    const QByteArray path = QFile::encodeName(absolutePath);
+    struct stat info;
+    const bool isDirectory = ::stat(path.constData(), &info) == 0 && S_ISDIR(info.st_mode);
+    return QStringLiteral("python:") + tokenKey + QLatin1Char(':')
+        + (isDirectory ? ownTimeValue(path) : QStringLiteral("missing"));
+}
+
+} // namespace DependencyScanner

@@ -1,0 +1,152 @@
+#include "common/TestFiles.h"
+#include "common/TestHome.h"
+#include "services/dependencies/ChangeFingerprint.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+using namespace DependencyScanner;
+
+namespace {
+
+void writeAt(const QString &root, const QString &relative, const QByteArray &content = "x")
+{
+    const QString path = root + QLatin1Char('/') + relative;
+    QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+    TestFiles::writeFile(path, content);
+}
+
+// Sets the entry's own modification time (a link's, not its target's).
+void setTime(const QString &path, qint64 milliseconds)
+{
+    struct timespec times[2];
+    times[0].tv_sec = times[1].tv_sec = time_t(milliseconds / 1000);
+    times[0].tv_nsec = times[1].tv_nsec = long(milliseconds % 1000) * 1000000 + 123456;
+    QVERIFY2(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, AT_SYMLINK_NOFOLLOW) == 0,
+             qPrintable(path));
+}
+
+} // namespace
+
+class TestChangeFingerprint : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void nodeRootAndPythonProjectWithEnvironment()
+    {
+        QTemporaryDir dir;
+        const QString root = dir.path();
+        writeAt(root, QStringLiteral("package.json"));
+        writeAt(root, QStringLiteral("pnpm-lock.yaml"));
+        writeAt(root, QStringLiteral("api/pyproject.toml"));
+        writeAt(root, QStringLiteral("api/.venv/pyvenv.cfg"));
+        QVERIFY(QDir().mkpath(root + QStringLiteral("/api/.venv/lib/python3.12/site-packages")));
+        setTime(root + QStringLiteral("/package.json"), 1700000000001);
+        setTime(root + QStringLiteral("/pnpm-lock.yaml"), 1700000000002);
+        setTime(root + QStringLiteral("/api/pyproject.toml"), 1700000000003);
+        setTime(root + QStringLiteral("/api/.venv/pyvenv.cfg"), 1700000000004);
+        setTime(root + QStringLiteral("/api/.venv/lib/python3.12/site-packages"), 1700000000005);
+
+        const QStringList expected {
+            QStringLiteral("v17"),
+            QStringLiteral("node-projects:."),
+            QStringLiteral("node:package.json:1700000000001"),
+            QStringLiteral("node:pnpm-lock.yaml:1700000000002"),
+            QStringLiteral("node:package-lock.json:missing"),
+            QStringLiteral("node:npm-shrinkwrap.json:missing"),
+            QStringLiteral("node:yarn.lock:missing"),
+            QStringLiteral("node:bun.lock:missing"),
+            QStringLiteral("node:bun.lockb:missing"),
+            QStringLiteral("python-projects:api"),
+            QStringLiteral("python:api/pyproject.toml:1700000000003"),
+            QStringLiteral("python:api/requirements.txt:missing"),
+            QStringLiteral("python:api/requirements-dev.txt:missing"),
+            QStringLiteral("python:api/Pipfile:missing"),
+            QStringLiteral("python:api/Pipfile.lock:missing"),
+            QStringLiteral("python:api/poetry.lock:missing"),
+            QStringLiteral("python:api/uv.lock:missing"),
+            QStringLiteral("python:api/.python-version:missing"),
+            QStringLiteral("python:api/.venv/pyvenv.cfg:1700000000004"),
+            QStringLiteral("python:api/venv/pyvenv.cfg:missing"),
+            QStringLiteral("python:api/.venv/Lib/site-packages:missing"),
+            QStringLiteral("python:api/venv/Lib/site-packages:missing"),
+            QStringLiteral("python:api/.venv/lib/python3.12/site-packages:1700000000005"),
+            QStringLiteral("python:api/venv/lib:missing"),
+        };
+        const DependencyMarkers markers { { root }, { root + QStringLiteral("/api") } };
+        QCOMPARE(buildFingerprint(root, markers).split(QLatin1Char('|')), expected);
+
+        // Touching a manifest without changing it counts; rewriting it within the same
+        // millisecond does not.
+        const QString before = buildFingerprint(root, markers);
+        QFile::remove(root + QStringLiteral("/package.json"));
+        writeAt(root, QStringLiteral("package.json"), "{\"changed\":true}");
+        setTime(root + QStringLiteral("/package.json"), 1700000000001);
+        QCOMPARE(buildFingerprint(root, markers), before);
+        setTime(root + QStringLiteral("/package.json"), 1700000000999);
+        QVERIFY(buildFingerprint(root, markers) != before);
+
+        // Installing a package touches site-packages; removing the environment shows too.
+        const QString afterTouch = buildFingerprint(root, markers);
+        setTime(root + QStringLiteral("/api/.venv/lib/python3.12/site-packages"), 1700000001000);
+        QVERIFY(buildFingerprint(root, markers) != afterTouch);
+    }
+
+    void keysOrderAndOddEntries()
+    {
+        QTemporaryDir dir;
+        const QString root = dir.path();
+        writeAt(root, QStringLiteral("apps/web/requirements.txt"));
+        writeAt(root, QStringLiteral("tools/requirements.txt"));
+        // A directory named like a tracked file has a time; a dangling link is missing.
+        QVERIFY(QDir().mkpath(root + QStringLiteral("/apps/web/Pipfile")));
+        QVERIFY(QFile::link(root + QStringLiteral("/nowhere"), root + QStringLiteral("/apps/web/uv.lock")));
+        // An empty lib gives "empty"; a stray file beside python3.12 a "missing" of its own.
+        QVERIFY(QDir().mkpath(root + QStringLiteral("/apps/web/.venv/lib")));
+        QVERIFY(QDir().mkpath(root + QStringLiteral("/tools/venv/lib/python3.12/site-packages")));
+        writeAt(root, QStringLiteral("tools/venv/lib/stray"));
+        setTime(root + QStringLiteral("/apps/web/Pipfile"), 1600000000000);
+        setTime(root + QStringLiteral("/tools/venv/lib/python3.12/site-packages"), 1600000000001);
+
+        const QString web = root + QStringLiteral("/apps/web");
+        const QString tools = root + QStringLiteral("/tools/");
+        const QString fingerprint = buildFingerprint(root, DependencyMarkers { {}, { tools, web } });
+        QCOMPARE(buildFingerprint(root, DependencyMarkers { {}, { web, tools } }), fingerprint);
+        QVERIFY(fingerprint.startsWith(
+            QStringLiteral("v17|python-projects:apps/web,tools|python:apps/web/pyproject.toml:missing|")));
+        const QStringList tokens = fingerprint.split(QLatin1Char('|'));
+        QVERIFY(tokens.contains(QStringLiteral("python:apps/web/Pipfile:1600000000000")));
+        QVERIFY(tokens.contains(QStringLiteral("python:apps/web/uv.lock:missing")));
+        QVERIFY(tokens.contains(QStringLiteral("python:apps/web/.venv/lib:empty")));
+        QVERIFY(tokens.contains(QStringLiteral("python:apps/web/venv/lib:missing")));
+        const qsizetype tail
+            = tokens.indexOf(QStringLiteral("python:tools/venv/lib/python3.12/site-packages:1600000000001"));
+        QVERIFY(tail > 0);
+        QCOMPARE(tokens.value(tail + 1), QStringLiteral("python:tools/venv/lib/stray/site-packages:missing"));
+        QCOMPARE(tail + 2, tokens.size());
+    }
+
+    void timesBeforeNineteenSeventyAreFloored()
+    {
+        QTemporaryDir dir;
+        writeAt(dir.path(), QStringLiteral("package.json"));
+        struct timespec times[2];
+        times[0].tv_sec = times[1].tv_sec = -2;
+        times[0].tv_nsec = times[1].tv_nsec = 500000;
+        QVERIFY(::utimensat(AT_FDCWD,
+                            QFile::encodeName(dir.filePath(QStringLiteral("package.json"))).constData(),
+                            times, 0)
+                == 0);
+        QVERIFY(buildFingerprint(dir.path(), DependencyMarkers { { dir.path() }, {} })
+                    .contains(QStringLiteral("|node:package.json:-2000|")));
+    }
+};
+
+QUORVANE_TEST_GUILESS_MAIN(TestChangeFingerprint)
+#include "tst_changefingerprint.moc"

@@ -1,0 +1,283 @@
+#include "common/TestFiles.h"
+#include "common/TestHome.h"
+#include "platform/ChildProcessGroups.h"
+#include "services/dependencies/ChangeFingerprint.h"
+#include "services/dependencies/DependencyCache.h"
+#include "services/dependencies/DependencyScanner.h"
+#include "services/dependencies/NodeManagerDetection.h"
+#include "services/dependencies/ProjectMarkersCache.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+enum class Prior { None, FreshGood, OlderGood, FreshError, OlderNotApplicable };
+enum class Outcome { NotApplicable, Prior, New };
+
+DependencySummary goodPrior()
+{
+    return DependencySummary(
+        { DependencyEcosystemResult(DependencyEcosystem::Node, QStringLiteral("."), QStringLiteral("pnpm"),
+                                    DependencyHealth::UpToDate, {}, QStringLiteral("earlier")) },
+        QDateTime::fromSecsSinceEpoch(1600000000, QTimeZone::utc()));
+}
+
+// Test caches and counted checks for the scanner, restored when the object goes away.
+struct Harness
+{
+    QTemporaryDir dir;
+    QDateTime now = QDateTime::currentDateTimeUtc();
+    DependencyCache cache { dir.filePath(QStringLiteral("cache.json")), { 1h, [this] {
+                                                                             return now;
+                                                                         } } };
+    std::atomic<int> walks = 0;
+    ProjectMarkersCache markers { {}, [this](const QString &repoPath) {
+                                     ++walks;
+                                     return ProjectMarkersCache::discoverMarkers(repoPath);
+                                 } };
+    std::atomic<int> checks = 0;
+    DependencyHealth status = DependencyHealth::UpToDate;
+
+    explicit Harness(bool realChecks = false)
+    {
+        DependencyScanner::ScanSeams seams;
+        seams.cache = &cache;
+        seams.markersCache = &markers;
+        if (!realChecks) {
+            const auto check = [this](DependencyEcosystem ecosystem) {
+                return [this, ecosystem](const QString &repoPath, const QString &projectPath) {
+                    ++checks;
+                    const QString relative
+                        = projectPath == repoPath ? QStringLiteral(".") : QFileInfo(projectPath).fileName();
+                    return DependencyEcosystemResult(ecosystem, relative, QStringLiteral("npm"), status, {},
+                                                     std::nullopt);
+                };
+            };
+            seams.nodeCheck = check(DependencyEcosystem::Node);
+            seams.pythonCheck = check(DependencyEcosystem::Python);
+        }
+        DependencyScanner::setScanSeamsForTesting(seams);
+    }
+    ~Harness() { DependencyScanner::setScanSeamsForTesting({}); }
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(Prior)
+Q_DECLARE_METATYPE(Outcome)
+
+class TestDependencyScanner : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void decisionTable_data()
+    {
+        QTest::addColumn<bool>("force");
+        QTest::addColumn<bool>("projects");
+        QTest::addColumn<Prior>("prior");
+        QTest::addColumn<DependencyHealth>("checkStatus");
+        QTest::addColumn<Outcome>("returned");
+        QTest::addColumn<Outcome>("stored");
+        QTest::addColumn<int>("checks");
+        // clang-format off
+        QTest::newRow("no projects")                     << false << false << Prior::FreshGood          << DependencyHealth::UpToDate << Outcome::NotApplicable << Outcome::Prior << 0;
+        QTest::newRow("no projects, forced")             << true  << false << Prior::FreshGood          << DependencyHealth::UpToDate << Outcome::NotApplicable << Outcome::Prior << 0;
+        QTest::newRow("fresh entry")                     << false << true  << Prior::FreshGood          << DependencyHealth::UpToDate << Outcome::Prior         << Outcome::Prior << 0;
+        QTest::newRow("fresh entry, forced")             << true  << true  << Prior::FreshGood          << DependencyHealth::UpToDate << Outcome::New           << Outcome::New   << 1;
+        QTest::newRow("changed, results")                << false << true  << Prior::OlderGood          << DependencyHealth::UpToDate << Outcome::New           << Outcome::New   << 1;
+        QTest::newRow("first scan")                      << false << true  << Prior::None               << DependencyHealth::Unknown  << Outcome::New           << Outcome::New   << 1;
+        QTest::newRow("error entry is never fresh")      << false << true  << Prior::FreshError         << DependencyHealth::UpToDate << Outcome::New           << Outcome::New   << 1;
+        QTest::newRow("all failed, good known")          << false << true  << Prior::OlderGood          << DependencyHealth::Error    << Outcome::Prior         << Outcome::Prior << 1;
+        QTest::newRow("forced, all failed, good known")  << true  << true  << Prior::FreshGood          << DependencyHealth::Error    << Outcome::Prior         << Outcome::Prior << 1;
+        QTest::newRow("all failed, nothing known")       << false << true  << Prior::None               << DependencyHealth::Error    << Outcome::New           << Outcome::New   << 1;
+        QTest::newRow("all failed, known has errors")    << false << true  << Prior::FreshError         << DependencyHealth::Error    << Outcome::New           << Outcome::New   << 1;
+        QTest::newRow("all failed, known not applicable")<< false << true  << Prior::OlderNotApplicable << DependencyHealth::Error    << Outcome::New           << Outcome::New   << 1;
+        // clang-format on
+    }
+
+    void decisionTable()
+    {
+        QFETCH(bool, force);
+        QFETCH(bool, projects);
+        QFETCH(Prior, prior);
+        QFETCH(DependencyHealth, checkStatus);
+        QFETCH(Outcome, returned);
+        QFETCH(Outcome, stored);
+        QFETCH(int, checks);
+
+        Harness h;
+        h.status = checkStatus;
+        QTemporaryDir repo;
+        if (projects)
+            TestFiles::writeFile(repo.filePath(QStringLiteral("package.json")));
+        const QString fingerprint
+            = DependencyScanner::buildFingerprint(repo.path(), DependencyMarkers { { repo.path() }, {} });
+
+        DependencySummary priorSummary = goodPrior();
+        QString priorFingerprint = fingerprint;
+        switch (prior) {
+        case Prior::None:
+            break;
+        case Prior::FreshGood:
+            break;
+        case Prior::OlderGood:
+            priorFingerprint = QStringLiteral("v17|node-projects:.|node:package.json:1");
+            break;
+        case Prior::FreshError:
+            priorSummary
+                = DependencySummary({ DependencyEcosystemResult(
+                                        DependencyEcosystem::Node, QStringLiteral("."), QStringLiteral("npm"),
+                                        DependencyHealth::Error, {}, QStringLiteral("earlier failure")) },
+                                    QDateTime::currentDateTimeUtc());
+            break;
+        case Prior::OlderNotApplicable:
+            priorSummary = DependencySummary::notApplicable();
+            priorFingerprint = QStringLiteral("v17|node-projects:.|node:package.json:1");
+            break;
+        }
+        if (prior != Prior::None)
+            h.cache.store(priorSummary, repo.path(), priorFingerprint);
+        const std::optional<DependencyCache::Entry> before = h.cache.entry(repo.path());
+        h.now = h.now.addSecs(60);
+
+        const DependencySummary result = DependencyScanner::scan(repo.path(), force);
+        QCOMPARE(h.checks.load(), checks);
+
+        const DependencySummary fresh(
+            { DependencyEcosystemResult(DependencyEcosystem::Node, QStringLiteral("."), QStringLiteral("npm"),
+                                        checkStatus, {}, std::nullopt) },
+            result.checkedAt());
+        switch (returned) {
+        case Outcome::NotApplicable:
+            QCOMPARE(result, DependencySummary::notApplicable());
+            break;
+        case Outcome::Prior:
+            QCOMPARE(result, priorSummary);
+            break;
+        case Outcome::New:
+            QCOMPARE(result, fresh);
+            QVERIFY(result.checkedAt().has_value());
+            break;
+        }
+
+        const std::optional<DependencyCache::Entry> after = h.cache.entry(repo.path());
+        const bool unchanged = before.has_value() == after.has_value()
+            && (!before
+                || (before->storedAt == after->storedAt && before->fingerprint == after->fingerprint));
+        if (returned == Outcome::NotApplicable || (returned == Outcome::Prior && checks == 0)) {
+            QVERIFY(unchanged);
+            return;
+        }
+        QVERIFY(after.has_value());
+        QCOMPARE(after->fingerprint, fingerprint);
+        QCOMPARE(after->storedAt, h.now);
+        QCOMPARE(after->summary, stored == Outcome::Prior ? priorSummary : fresh);
+    }
+
+    void unchangedRepositoriesAreNotCheckedAgainUnlessForced()
+    {
+        Harness h;
+        QTemporaryDir root;
+        QStringList repos;
+        for (int i = 0; i < 3; ++i) {
+            const QString repo = root.filePath(QStringLiteral("repo%1").arg(i));
+            TestFiles::makeDirs(repo, { QStringLiteral("b"), QStringLiteral("a") });
+            TestFiles::writeFile(repo + QStringLiteral("/b/package.json"));
+            TestFiles::writeFile(repo + QStringLiteral("/a/package.json"));
+            TestFiles::writeFile(repo + QStringLiteral("/a/requirements.txt"));
+            repos.append(repo);
+        }
+
+        QList<DependencySummary> first;
+        for (const QString &repo : repos)
+            first.append(DependencyScanner::scan(repo, false));
+        QCOMPARE(h.checks.load(), 9);
+        QCOMPARE(h.walks.load(), 3);
+        // Node a, Node b, then Python a.
+        QCOMPARE(first.first().ecosystems().size(), 3);
+        QCOMPARE(first.first().ecosystems().at(0).project(), QStringLiteral("a"));
+        QCOMPARE(first.first().ecosystems().at(1).project(), QStringLiteral("b"));
+        QCOMPARE(first.first().ecosystems().at(2).ecosystem(), DependencyEcosystem::Python);
+
+        for (qsizetype i = 0; i < repos.size(); ++i)
+            QCOMPARE(DependencyScanner::scan(repos.at(i), false), first.at(i));
+        QCOMPARE(h.checks.load(), 9);
+        QCOMPARE(h.walks.load(), 3);
+
+        // A forced scan walks the tree again and checks, within the markers' lifetime.
+        const DependencySummary forced = DependencyScanner::scan(repos.first(), true);
+        QCOMPARE(h.checks.load(), 12);
+        QCOMPARE(h.walks.load(), 4);
+        QCOMPARE(h.cache.lastKnownSummary(repos.first(), false), forced);
+
+        // After an invalidation the next plain scan checks again.
+        DependencyScanner::invalidateCache(repos.last());
+        QVERIFY(!h.cache.entry(repos.last()));
+        DependencyScanner::scan(repos.last(), false);
+        QCOMPARE(h.checks.load(), 15);
+        QCOMPARE(h.walks.load(), 5);
+    }
+
+    void warmScanWithTheRealChecksStartsNoProcess()
+    {
+        Harness h(true);
+        QTemporaryDir repo;
+        TestFiles::writeFile(repo.filePath(QStringLiteral("package.json")), "{}");
+        TestFiles::writeFile(repo.filePath(QStringLiteral("requirements.txt")), "requests\n");
+        const DependencyMarkers markers { { repo.path() }, { repo.path() } };
+        QCOMPARE(h.markers.markers(repo.path()), markers);
+        const DependencySummary good = goodPrior();
+        h.cache.store(good, repo.path(), DependencyScanner::buildFingerprint(repo.path(), markers));
+
+        const int started = ChildProcessGroups::addedCountForTesting();
+        QCOMPARE(DependencyScanner::scan(repo.path(), false), good);
+        QCOMPARE(DependencyScanner::initialSummary(repo.path()), good);
+        QCOMPARE(ChildProcessGroups::addedCountForTesting(), started);
+    }
+
+    void initialSummary()
+    {
+        Harness h;
+        QTemporaryDir root;
+        const QString repo = root.filePath(QStringLiteral("repo"));
+        TestFiles::makeDirs(repo, { QStringLiteral("api") });
+        TestFiles::writeFile(repo + QStringLiteral("/package.json"));
+        TestFiles::writeFile(repo + QStringLiteral("/api/uv.lock"));
+
+        const DependencySummary initial = DependencyScanner::initialSummary(repo);
+        const DependencySummary expected(
+            { DependencyEcosystemResult(DependencyEcosystem::Node, QStringLiteral("."),
+                                        DependencyScanner::detectNodeManager(repo),
+                                        DependencyHealth::Checking, {}, std::nullopt),
+              DependencyEcosystemResult(DependencyEcosystem::Python, QStringLiteral("api"),
+                                        QStringLiteral("pip"), DependencyHealth::Checking, {},
+                                        std::nullopt) },
+            std::nullopt);
+        QCOMPARE(initial, expected);
+        QCOMPARE(h.checks.load(), 0);
+        QCOMPARE(h.cache.size(), 0);
+
+        // A good summary wins even after the manifests changed, without a walk.
+        h.cache.store(goodPrior(), repo, QStringLiteral("v17|older"));
+        TestFiles::writeFile(repo + QStringLiteral("/api/pyproject.toml"));
+        const int walks = h.walks.load();
+        QCOMPARE(DependencyScanner::initialSummary(repo), goodPrior());
+        QCOMPARE(h.walks.load(), walks);
+
+        const QString missing = root.filePath(QStringLiteral("gone"));
+        QCOMPARE(DependencyScanner::initialSummary(missing), DependencySummary::notApplicable());
+        QCOMPARE(DependencyScanner::scan(missing, false), DependencySummary::notApplicable());
+        QVERIFY(!h.cache.entry(missing));
+    }
+};
+
+QUORVANE_TEST_GUILESS_MAIN(TestDependencyScanner)
+#include "tst_dependencyscanner.moc"
