@@ -21,3 +21,10 @@ if ((${#missing[@]})); then
     apt-get update -qq
     apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
+
+# Test tools from the npm registry: the Node dependency checks run the real pnpm (node and npm
+# come with the machine).
+if command -v npm >/dev/null && ! command -v pnpm >/dev/null; then
+    echo "Installing: pnpm@9"
+    npm install -g pnpm@9
+fi

@@ -1,15 +1,116 @@
 #include "services/dependencies/NodeProjectCheck.h"
 
+#include "services/CommandRunner.h"
+#include "services/dependencies/DependencyInstaller.h"
+#include "services/dependencies/ExpoCompatibilityCheck.h"
 #include "services/dependencies/NodeManagerDetection.h"
+#include "services/dependencies/NodeOutdatedParser.h"
 #include "services/dependencies/ProjectPaths.h"
+
+#include <algorithm>
 
 namespace DependencyScanner {
 
+namespace {
+
+QString leadingCharacters(const QString &text, qsizetype count)
+{
+    if (text.size() <= count)
+        return text;
+    // Never end on half of a surrogate pair.
+    return text.left(text.at(count - 1).isHighSurrogate() ? count - 1 : count);
+}
+
+QString failureText(const CommandResult &run)
+{
+    if (!run.standardError.isEmpty())
+        return run.standardError;
+    return QStringLiteral("Command failed (%1)").arg(run.terminationStatus);
+}
+
+} // namespace
+
 DependencyEcosystemResult scanNodeProject(const QString &repoPath, const QString &projectPath)
 {
-    return DependencyEcosystemResult(DependencyEcosystem::Node, relativeProjectPath(projectPath, repoPath),
-                                     detectNodeManager(projectPath), DependencyHealth::Unknown, {},
-                                     QStringLiteral("Node checks are not available yet"));
+    return scanNodeProject(repoPath, projectPath, NodeCheckTiming());
+}
+
+DependencyEcosystemResult scanNodeProject(const QString &repoPath, const QString &projectPath,
+                                          const NodeCheckTiming &timing)
+{
+    const QString project = relativeProjectPath(projectPath, repoPath);
+    QString manager = detectNodeManager(projectPath);
+    // Workspace members are installed, and so checked, by the workspace's pnpm.
+    if (manager != QLatin1String("pnpm") && project != QLatin1String(".")
+        && DependencyInstaller::isInsidePnpmWorkspace(repoPath))
+        manager = QStringLiteral("pnpm");
+
+    const auto outcome = [&](DependencyHealth status, const QString &message) {
+        return DependencyEcosystemResult(DependencyEcosystem::Node, project, manager, status, {}, message);
+    };
+    if (manager == QLatin1String("yarn"))
+        return outcome(DependencyHealth::Unknown, QStringLiteral("Yarn support is not implemented yet"));
+    if (manager == QLatin1String("bun"))
+        return outcome(DependencyHealth::Unknown, QStringLiteral("Bun support is not implemented yet"));
+
+    const NodeOutdatedInvocation invocation = nodeOutdatedInvocation(manager, repoPath, projectPath, project);
+    const CommandResult run
+        = runCommand(QStringLiteral("/usr/bin/env"), invocation.args, invocation.cwd, timing.outdatedTimeout);
+    if (run.timedOut)
+        return outcome(DependencyHealth::Error,
+                       QStringLiteral("Timeout while checking %1 dependencies").arg(manager));
+    if (run.launchError)
+        return outcome(DependencyHealth::Unknown, *run.launchError);
+
+    // npm and pnpm exit non-zero when something is outdated, so the exit status only matters
+    // when the report itself says nothing.
+    const bool failed = run.terminationStatus != 0;
+    const QString report = run.standardOutput.trimmed();
+    NodeOutdatedReconciliation reconciled;
+    if (report.isEmpty() || !extractLeadingJSON(report)) {
+        if (failed) {
+            return outcome(DependencyHealth::Error,
+                           report.isEmpty() || !run.standardError.isEmpty() ? failureText(run)
+                                                                            : leadingCharacters(report, 200));
+        }
+    } else {
+        // npm reports a failure (an unreachable registry, say) as JSON too.
+        if (failed) {
+            if (const std::optional<QString> summary = nodeOutdatedErrorSummary(report))
+                return outcome(DependencyHealth::Error, *summary);
+        }
+        const std::optional<QList<NodeOutdatedPackage>> packages = parseNodeOutdatedPackages(report);
+        if (!packages)
+            return outcome(DependencyHealth::Error,
+                           QStringLiteral("Could not parse %1 outdated output").arg(manager));
+        if (failed && isEmptyNodeOutdatedReport(report))
+            return outcome(DependencyHealth::Error, failureText(run));
+        reconciled = reconcileNodeOutdatedPackages(*packages);
+    }
+
+    const ExpoBlocking expo
+        = markBlockedNodeUpdatesForExpo(reconciled.updates, projectPath, manager, timing.expoTimeout);
+    const QList<DependencyUpdate> updates = normalizedNodeUpdates(expo.updates);
+
+    DependencyHealth status = DependencyHealth::UpToDate;
+    const bool anyActionable
+        = std::any_of(updates.cbegin(), updates.cend(), [](const DependencyUpdate &update) {
+              return update.updateType() != DependencyUpdateType::Blocked
+                  && update.updateType() != DependencyUpdateType::Constrained;
+          });
+    if (anyActionable)
+        status = DependencyHealth::UpdatesAvailable;
+    else if (!updates.isEmpty())
+        status = DependencyHealth::Constraints;
+    else if (!reconciled.syncPackages.isEmpty())
+        status = DependencyHealth::SyncNeeded;
+
+    const std::optional<QString> message = joinDependencyMessages({
+        nodeSyncMessage(reconciled.syncPackages),
+        nodeConstraintLimitedMessage(reconciled.constrainedReasons),
+        expoBlockedUpdatesMessage(expo.blockedReasons),
+    });
+    return DependencyEcosystemResult(DependencyEcosystem::Node, project, manager, status, updates, message);
 }
 
 } // namespace DependencyScanner

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/DependencyEcosystemResult.h"
+#include "services/dependencies/NodeCheckTiming.h"
 
 #include <QString>
 
@@ -9,5 +10,7 @@ namespace DependencyScanner {
 // Checks one Node project (an absolute, standardised directory) of the repository. Never fails:
 // a failed check is reported inside the result. Blocks while its child processes run.
 DependencyEcosystemResult scanNodeProject(const QString &repoPath, const QString &projectPath);
+DependencyEcosystemResult scanNodeProject(const QString &repoPath, const QString &projectPath,
+                                          const NodeCheckTiming &timing);
 
 } // namespace DependencyScanner

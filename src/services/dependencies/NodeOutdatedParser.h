@@ -1,0 +1,47 @@
+#pragma once
+
+#include "models/DependencyUpdate.h"
+#include "services/dependencies/NodeOutdatedPackage.h"
+#include "services/dependencies/NodeOutdatedReconciliation.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// Reading the JSON outdated reports of npm and pnpm, and turning them into updates and hints.
+namespace DependencyScanner {
+
+// The report from its first line that starts (after spaces and tabs) with "{" or "[" to the
+// end; tools print progress and warnings before it. None when no line starts so.
+std::optional<QString> extractLeadingJSON(const QString &text);
+
+// The packages of a report in npm's object form or pnpm's array form. None when the report
+// holds no JSON or unreadable JSON; empty when nothing is outdated.
+std::optional<QList<NodeOutdatedPackage>> parseNodeOutdatedPackages(const QString &report);
+
+// npm's failure report {"error": {"code", "summary", "detail"}}: its summary (else its detail,
+// else its code). None for any other report, also for an outdated package named "error".
+std::optional<QString> nodeOutdatedErrorSummary(const QString &report);
+
+// Whether the report's JSON is an empty object or array.
+bool isEmptyNodeOutdatedReport(const QString &report);
+
+// Compares each package's installed, wanted and latest versions.
+NodeOutdatedReconciliation reconcileNodeOutdatedPackages(const QList<NodeOutdatedPackage> &packages);
+
+// The first two reasons of the sorted list joined with " | ", then " | +N more".
+QString abbreviatedReasons(const QStringList &reasons);
+
+std::optional<QString> nodeSyncMessage(const QStringList &syncPackages);
+std::optional<QString> nodeConstraintLimitedMessage(const QStringList &constrainedReasons);
+
+// The present, non-empty parts joined with " • "; none when nothing is left.
+std::optional<QString> joinDependencyMessages(const QList<std::optional<QString>> &parts);
+
+// Keeps the first update of each package, and drops it when it leads to the same or a lower
+// version, unless it is blocked.
+QList<DependencyUpdate> normalizedNodeUpdates(const QList<DependencyUpdate> &updates);
+
+} // namespace DependencyScanner

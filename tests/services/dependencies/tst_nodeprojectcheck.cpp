@@ -1,0 +1,306 @@
+#include "common/LocalNpmRegistry.h"
+#include "common/TestFiles.h"
+#include "common/TestHome.h"
+#include "services/CommandRunner.h"
+#include "services/dependencies/NodeProjectCheck.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QStandardPaths>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <atomic>
+#include <thread>
+
+using namespace DependencyScanner;
+
+namespace {
+
+using Updates = QList<DependencyUpdate>;
+
+struct Dependency
+{
+    QString name;
+    QString range;
+    // Empty: not installed.
+    QString installed;
+};
+using Dependencies = QList<Dependency>;
+
+DependencyUpdate update(const QString &name, const QString &from, const QString &to,
+                        DependencyUpdateType type)
+{
+    return DependencyUpdate(DependencyEcosystem::Node, name, from, to, type, DependencyUpdateOrigin::Unknown);
+}
+
+// package.json with the dependencies, and node_modules as an install would have left it.
+void writeProject(const QString &dir, const Dependencies &dependencies, const QJsonObject &extraManifest = {})
+{
+    QJsonObject ranges;
+    for (const Dependency &dependency : dependencies) {
+        ranges.insert(dependency.name, dependency.range);
+        if (dependency.installed.isEmpty())
+            continue;
+        const QString module = QStringLiteral("node_modules/") + dependency.name;
+        TestFiles::makeDirs(dir, { module });
+        TestFiles::writeFile(
+            QDir(dir).filePath(module + QStringLiteral("/package.json")),
+            QJsonDocument(QJsonObject { { QStringLiteral("name"), dependency.name },
+                                        { QStringLiteral("version"), dependency.installed } })
+                .toJson());
+    }
+    QJsonObject manifest = extraManifest;
+    manifest.insert(QStringLiteral("name"), QStringLiteral("app"));
+    manifest.insert(QStringLiteral("version"), QStringLiteral("1.0.0"));
+    manifest.insert(QStringLiteral("dependencies"), ranges);
+    TestFiles::writeFile(QDir(dir).filePath(QStringLiteral("package.json")),
+                         QJsonDocument(manifest).toJson());
+}
+
+QString closedPortUrl()
+{
+    QTcpServer server;
+    server.listen(QHostAddress::LocalHost);
+    const QString url = QStringLiteral("http://127.0.0.1:%1/").arg(server.serverPort());
+    server.close();
+    return url;
+}
+
+// Runs `work` on a thread of its own while this one serves the registry.
+template<typename Work> auto whileServing(Work work)
+{
+    std::atomic_bool done = false;
+    decltype(work()) result;
+    std::thread worker([&] {
+        result = work();
+        done = true;
+    });
+    while (!done)
+        QTest::qWait(10);
+    worker.join();
+    return result;
+}
+
+DependencyEcosystemResult check(const QString &repo, const QString &project,
+                                const NodeCheckTiming &timing = {})
+{
+    return whileServing([&] { return scanNodeProject(repo, project, timing); });
+}
+
+} // namespace
+
+class TestNodeProjectCheck : public QObject
+{
+    Q_OBJECT
+
+private:
+    LocalNpmRegistry m_registry;
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(m_registry.listen());
+        m_registry.publish(QStringLiteral("alpha"), { "1.0.0", "1.2.0" }, QStringLiteral("1.2.0"));
+        m_registry.publish(QStringLiteral("@acme/beta"), { "1.0.0", "1.2.0", "2.0.0", "2.1.0" },
+                           QStringLiteral("2.1.0"));
+        m_registry.publish(QStringLiteral("gamma"), { "1.0.0", "1.1.0" }, QStringLiteral("1.1.0"));
+        m_registry.publish(QStringLiteral("delta"), { "1.0.0", "1.2.0", "2.0.0" }, QStringLiteral("2.0.0"));
+        m_registry.publish(QStringLiteral("eps"), { "1.0.0" }, QStringLiteral("1.0.0"));
+        m_registry.publish(QStringLiteral("expo"), { "50.0.0" }, QStringLiteral("50.0.0"));
+    }
+
+    void npmReport_data()
+    {
+        QTest::addColumn<Dependencies>("dependencies");
+        QTest::addColumn<DependencyHealth>("status");
+        QTest::addColumn<Updates>("updates");
+        QTest::addColumn<std::optional<QString>>("message");
+        const Dependency alpha { "alpha", "^1.0.0", "1.0.0" };
+        const Dependency beta { "@acme/beta", "^1.0.0", "2.0.0" };
+        const Dependency gamma { "gamma", "~1.0.0", "1.0.0" };
+        const Dependency delta { "delta", "^1.0.0", "1.0.0" };
+        const Dependency eps { "eps", "^1.0.0", "1.0.0" };
+        const DependencyUpdate betaUpdate
+            = update("@acme/beta", "2.0.0", "2.1.0", DependencyUpdateType::Minor);
+        const DependencyUpdate gammaUpdate
+            = update("gamma", "1.0.0", "1.1.0", DependencyUpdateType::Constrained);
+        QTest::newRow("up to date") << Dependencies { eps } << DependencyHealth::UpToDate << Updates()
+                                    << std::optional<QString>();
+        QTest::newRow("outdated") << Dependencies { beta, eps } << DependencyHealth::UpdatesAvailable
+                                  << Updates { betaUpdate } << std::optional<QString>();
+        QTest::newRow("constrained") << Dependencies { gamma } << DependencyHealth::Constraints
+                                     << Updates { gammaUpdate }
+                                     << std::optional<QString>(
+                                            "1 update(s) limited by current constraints: gamma@1.1.0 limited "
+                                            "by current constraints (wanted 1.0.0)");
+        QTest::newRow("sync needed") << Dependencies { alpha } << DependencyHealth::SyncNeeded << Updates()
+                                     << std::optional<QString>(
+                                            "Local install lags behind wanted versions for 1 "
+                                            "package(s): alpha. Run install to sync.");
+        QTest::newRow("all at once")
+            << Dependencies { alpha, beta, gamma, delta, eps } << DependencyHealth::UpdatesAvailable
+            << Updates { betaUpdate, gammaUpdate }
+            << std::optional<QString>(
+                   "Local install lags behind wanted versions for 2 package(s): alpha, delta. Run install to "
+                   "sync."
+                   " \u2022 2 update(s) limited by current constraints: delta@2.0.0 limited by current "
+                   "constraints "
+                   "(wanted 1.2.0) | gamma@1.1.0 limited by current constraints (wanted 1.0.0)");
+    }
+
+    void npmReport()
+    {
+        QFETCH(Dependencies, dependencies);
+        QFETCH(DependencyHealth, status);
+        QFETCH(Updates, updates);
+        QFETCH(std::optional<QString>, message);
+        QTemporaryDir repo;
+        writeProject(repo.path(), dependencies);
+        m_registry.writeNpmrc(repo.path());
+
+        const DependencyEcosystemResult result = check(repo.path(), repo.path());
+        QCOMPARE(result.message(), message);
+        QCOMPARE(result.status(), status);
+        QCOMPARE(result.updates(), updates);
+        QCOMPARE(result.project(), std::optional<QString>("."));
+        QCOMPARE(result.manager(), QStringLiteral("npm"));
+        QCOMPARE(result.ecosystem(), DependencyEcosystem::Node);
+    }
+
+    void unreachableRegistryIsAnError()
+    {
+        // npm prints its failure as JSON on stdout; it must not read as "nothing outdated".
+        QTemporaryDir repo;
+        writeProject(repo.path(), { { "alpha", "^1.0.0", "1.0.0" } });
+        QTemporaryDir cache;
+        LocalNpmRegistry::writeNpmrc(repo.path(), closedPortUrl(), cache.path());
+
+        const DependencyEcosystemResult result = check(repo.path(), repo.path());
+        QCOMPARE(result.status(), DependencyHealth::Error);
+        QVERIFY(result.updates().isEmpty());
+        QVERIFY2(result.message().value_or(QString()).contains(QLatin1String("ECONNREFUSED")),
+                 qPrintable(result.message().value_or(QStringLiteral("<none>"))));
+        QVERIFY(!result.message()->contains(QLatin1String("\"error\"")));
+    }
+
+    void silentRegistryTimesOut()
+    {
+        LocalNpmRegistry silent;
+        QVERIFY(silent.listen());
+        silent.stopAnswering();
+        QTemporaryDir repo;
+        writeProject(repo.path(), { { "alpha", "^1.0.0", "1.0.0" } });
+        silent.writeNpmrc(repo.path());
+
+        NodeCheckTiming timing;
+        timing.outdatedTimeout = 3;
+        const DependencyEcosystemResult result = check(repo.path(), repo.path(), timing);
+        QCOMPARE(result.status(), DependencyHealth::Error);
+        QCOMPARE(result.message(), std::optional<QString>("Timeout while checking npm dependencies"));
+        QVERIFY(!silent.requestedPaths().isEmpty());
+    }
+
+    void yarnAndBunRunNothing_data()
+    {
+        QTest::addColumn<QString>("packageManager");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("yarn") << "yarn@4.1.0"
+                              << "Yarn support is not implemented yet";
+        QTest::newRow("bun") << "bun@1.1.0"
+                             << "Bun support is not implemented yet";
+    }
+
+    void yarnAndBunRunNothing()
+    {
+        QFETCH(QString, packageManager);
+        QFETCH(QString, message);
+        // Were npm run, it would ask the registry about alpha.
+        LocalNpmRegistry registry;
+        QVERIFY(registry.listen());
+        registry.publish(QStringLiteral("alpha"), { "1.0.0", "1.2.0" }, QStringLiteral("1.2.0"));
+        QTemporaryDir repo;
+        writeProject(repo.path(), { { "alpha", "^1.0.0", "1.0.0" } },
+                     QJsonObject { { QStringLiteral("packageManager"), packageManager } });
+        TestFiles::writeFile(repo.filePath(QStringLiteral("package-lock.json")), "{}");
+        registry.writeNpmrc(repo.path());
+
+        const DependencyEcosystemResult result = check(repo.path(), repo.path());
+        QCOMPARE(result.status(), DependencyHealth::Unknown);
+        QCOMPARE(result.message(), std::optional<QString>(message));
+        QCOMPARE(result.manager(), packageManager.section(QLatin1Char('@'), 0, 0));
+        QVERIFY(result.updates().isEmpty());
+        QCOMPARE(registry.requestedPaths(), QStringList());
+    }
+
+    void expoMismatchAloneGivesBlockedUpdates()
+    {
+        QTemporaryDir repo;
+        writeProject(repo.path(), { { "eps", "^1.0.0", "1.0.0" }, { "expo", "~50.0.0", "50.0.0" } });
+        m_registry.writeNpmrc(repo.path());
+        const QString tool = repo.filePath(QStringLiteral("node_modules/.bin/expo"));
+        TestFiles::makeDirs(repo.path(), { QStringLiteral("node_modules/.bin") });
+        TestFiles::writeFile(tool,
+                             "#!/bin/sh\necho 'Some dependencies are incompatible:'\n"
+                             "echo '  react-native@0.72.0 - expected version: 0.73.6' >&2\nexit 1\n");
+        QFile::setPermissions(tool, QFile::permissions(tool) | QFileDevice::ExeOwner);
+
+        const DependencyEcosystemResult result = check(repo.path(), repo.path());
+        QCOMPARE(result.status(), DependencyHealth::Constraints);
+        QCOMPARE(result.updates(),
+                 Updates { update("react-native", "0.72.0", "0.73.6", DependencyUpdateType::Blocked) });
+        QCOMPARE(result.message(),
+                 std::optional<QString>(
+                     "1 update(s) blocked by Expo SDK compatibility: react-native==0.72.0 blocked: "
+                     "Expo SDK expects 0.73.6"));
+    }
+
+    void pnpmWorkspaceMemberIsCheckedFromTheRoot()
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("pnpm"), toolSearchPath()).isEmpty())
+            QSKIP("pnpm is not installed (scripts/install-deps.sh installs it with npm)");
+        LocalNpmRegistry registry;
+        QVERIFY(registry.listen());
+        registry.publish(QStringLiteral("alpha"), { "1.0.0" }, QStringLiteral("1.0.0"));
+        QTemporaryDir repo;
+        TestFiles::writeFile(repo.filePath(QStringLiteral("pnpm-workspace.yaml")),
+                             "packages:\n  - 'packages/*'\n");
+        TestFiles::writeFile(repo.filePath(QStringLiteral("package.json")),
+                             R"({"name": "root", "private": true})");
+        TestFiles::makeDirs(repo.path(), { QStringLiteral("packages/web") });
+        const QString web = repo.filePath(QStringLiteral("packages/web"));
+        writeProject(web, { { "alpha", "^1.0.0", QString() } });
+        // The workspace's pnpm checks the member, whatever lock file it carries.
+        TestFiles::writeFile(QDir(web).filePath(QStringLiteral("yarn.lock")));
+        registry.writeNpmrc(repo.path(), true);
+        const CommandResult install = whileServing([&] {
+            return runCommand(QStringLiteral("/usr/bin/env"),
+                              { QStringLiteral("pnpm"), QStringLiteral("install") }, repo.path(), 120);
+        });
+        QVERIFY2(install.terminationStatus == 0, qPrintable(install.standardError + install.standardOutput));
+
+        registry.publish(QStringLiteral("alpha"), { "1.0.0", "1.2.0", "2.0.0" }, QStringLiteral("2.0.0"));
+        const DependencyEcosystemResult result = check(repo.path(), web);
+        QCOMPARE(result.manager(), QStringLiteral("pnpm"));
+        QCOMPARE(result.project(), std::optional<QString>("packages/web"));
+        // pnpm's "wanted" is the locked version, so the newer ones count as held back.
+        QCOMPARE(result.updates(),
+                 Updates { update("alpha", "1.0.0", "2.0.0", DependencyUpdateType::Constrained) });
+        QCOMPARE(result.status(), DependencyHealth::Constraints);
+        QCOMPARE(result.message(),
+                 std::optional<QString>("1 update(s) limited by current constraints: alpha@2.0.0 "
+                                        "limited by current constraints (wanted 1.0.0)"));
+
+        // pnpm reports an unreachable registry as text on stdout.
+        QTemporaryDir freshCache;
+        LocalNpmRegistry::writeNpmrc(repo.path(), closedPortUrl(), freshCache.path(), true);
+        const DependencyEcosystemResult unreachable = check(repo.path(), web);
+        QCOMPARE(unreachable.status(), DependencyHealth::Error);
+        QVERIFY2(unreachable.message().value_or(QString()).contains(QLatin1String("ECONNREFUSED")),
+                 qPrintable(unreachable.message().value_or(QStringLiteral("<none>"))));
+    }
+};
+
+QUORVANE_TEST_GUILESS_MAIN(TestNodeProjectCheck)
+#include "tst_nodeprojectcheck.moc"
