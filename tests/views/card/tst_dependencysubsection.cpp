@@ -359,6 +359,37 @@ private Q_SLOTS:
         QCOMPARE(shown, columns);
     }
 
+    void cardShowsTheSubsectionInItsDomain()
+    {
+        const auto npm = project(DependencyEcosystem::Node, std::nullopt, QStringLiteral("npm"),
+                                 DependencyHealth::UpdatesAvailable, minorUpdates(2));
+        GitRepository repository = RepositoryBuilder(QStringLiteral("alpha"))
+                                       .sync(GitSyncStatus::behind(QStringLiteral("origin/main"), 2))
+                                       .dependencies(summaryOf({ npm }));
+        auto card = makeCard(repository);
+        DependencySubsection *section = card->dependencySubsection();
+        QVERIFY(section);
+        QCOMPARE(section->projectRows().size(), 1);
+        // Behind its upstream: the warning names the state and no block offers an install.
+        QCOMPARE(plainTexts(*section),
+                 QStringList { "Git is behind. Sync repo before installing dependencies." });
+        QVERIFY(!section->projectRows().first()->installButton());
+
+        // A new snapshot updates the same subsection.
+        repository.setDependencySummary(
+            summaryOf({ npm,
+                        project(DependencyEcosystem::Python, QStringLiteral("api"), QStringLiteral("pip"),
+                                DependencyHealth::UpToDate) }));
+        card->setRepository(repository);
+        QCOMPARE(card->dependencySubsection(), section);
+        QCOMPARE(section->projectRows().size(), 2);
+
+        RepositoryCardOptions git;
+        git.showGitDetails = true;
+        card->setOptions(git);
+        QVERIFY(!card->dependencySubsection());
+    }
+
     void planErrorIsAMessageWithoutConfirmation()
     {
         QTemporaryDir repo;
