@@ -20,6 +20,8 @@
 
 #include <QDir>
 #include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
@@ -430,6 +432,26 @@ private Q_SLOTS:
         QVERIFY(!section.projectRows().first()->installMessageLabel());
         QCOMPARE(m_registry.phase(repo.path()), Phase::Idle);
         QCOMPARE(NpmFixture::lockedVersion(repo.path()), QStringLiteral("1.0.0"));
+    }
+
+    void realConfirmationDialog()
+    {
+        DependencyInstallController::setHooksForTesting({});
+        QTemporaryDir repo;
+        NpmFixture::create(repo.path());
+        const auto result = project(DependencyEcosystem::Node, std::nullopt, QStringLiteral("npm"),
+                                    DependencyHealth::UpToDate);
+        DependencySubsection section(repo.path(), summaryOf({ result }), false, QStringLiteral("Up to date"),
+                                     ExpansionBinding::variable(true), false, {}, &m_registry);
+        section.show();
+        section.projectRows().first()->installButton()->click();
+        QMessageBox *box = nullptr;
+        QTRY_VERIFY((box = section.findChild<QMessageBox *>()) && box->isVisible());
+        QCOMPARE(box->windowTitle(), DependencyInstallController::confirmationTitle());
+        QCOMPARE(box->text(), QStringLiteral("Update Node dependencies (npm, .)\n\nnpm update"));
+        box->button(QMessageBox::Cancel)->click();
+        QTRY_VERIFY(section.projectRows().first()->installButton());
+        QCOMPARE(m_registry.phase(repo.path()), Phase::Idle);
     }
 
     void installSurvivesACardRebuild()
