@@ -1,5 +1,7 @@
 #include "views/card/RepositorySection.h"
 
+#include "services/dependencies/DependencyInstallRegistry.h"
+#include "views/card/DependencySubsection.h"
 #include "views/card/IssuesSection.h"
 #include "views/card/RepositoryCardHeader.h"
 #include "views/card/RepositoryGitDetailsView.h"
@@ -69,6 +71,7 @@ RepositorySection::RepositorySection(const GitRepository &repository, bool isExp
     , m_actions(actions)
     , m_store(expansionStore)
     , m_layout(layout)
+    , m_installRegistry(DependencyInstallRegistry::shared())
 {
     seedFromStore();
 
@@ -111,6 +114,7 @@ RepositorySection::RepositorySection(const GitRepository &repository, bool isExp
     applyPanelInsets();
     createGitDetailsView();
     syncIssuesView();
+    syncDependencyView();
     refreshPanel(false);
 }
 
@@ -189,6 +193,7 @@ void RepositorySection::setRepository(const GitRepository &repository)
         m_gitDetails->setRepository(m_repository);
     refreshHeader();
     syncIssuesView();
+    syncDependencyView();
     refreshPanel(false);
 }
 
@@ -204,6 +209,7 @@ void RepositorySection::setOptions(const RepositoryCardOptions &options)
     applyPanelInsets();
     refreshHeader();
     syncIssuesView();
+    syncDependencyView();
     refreshPanel(false);
 }
 
@@ -218,6 +224,7 @@ void RepositorySection::setProgress(const RepositoryCardProgress &progress)
     }
     refreshHeader();
     syncIssuesView();
+    syncDependencyView();
 }
 
 void RepositorySection::setActions(const RepositoryCardActions &actions)
@@ -227,6 +234,7 @@ void RepositorySection::setActions(const RepositoryCardActions &actions)
         m_gitDetails->setActions(actions);
     refreshHeader();
     syncIssuesView();
+    syncDependencyView();
 }
 
 void RepositorySection::setSectionLayout(const RepositorySectionLayout &layout)
@@ -386,6 +394,50 @@ void RepositorySection::syncIssuesView()
     issues->setProgress(m_progress.issueScanInProgress, m_progress.issueReloadInProgress);
     issues->setSectionLayout(m_layout);
     issues->setOnRefreshIssues(m_actions.onRefreshIssues);
+}
+
+DependencySubsection *RepositorySection::dependencySubsection() const
+{
+    return qobject_cast<DependencySubsection *>(detailView(DetailSlot::Dependencies));
+}
+
+void RepositorySection::setDependencyInstallRegistry(DependencyInstallRegistry *registry)
+{
+    if (registry == m_installRegistry)
+        return;
+    m_installRegistry = registry;
+    if (dependencySubsection())
+        setDetailView(DetailSlot::Dependencies, nullptr);
+    syncDependencyView();
+}
+
+void RepositorySection::syncDependencyView()
+{
+    QWidget *current = detailView(DetailSlot::Dependencies);
+    auto *dependencies = qobject_cast<DependencySubsection *>(current);
+    // A view put into the slot by someone else stays as it is.
+    if (current && !dependencies)
+        return;
+    if (!m_options.showDependencyDetails) {
+        if (dependencies)
+            setDetailView(DetailSlot::Dependencies, nullptr);
+        return;
+    }
+    const bool blocksInstall = repoBlocksInstallUntilSynced();
+    const QString syncLabel = repoSyncStatusLabel();
+    if (!dependencies) {
+        setDetailView(DetailSlot::Dependencies,
+                      new DependencySubsection(path(), m_repository.dependencySummary(), blocksInstall,
+                                               syncLabel,
+                                               sectionBinding(SectionFlag::ShowDependenciesSection),
+                                               m_progress.dependencyReloadInProgress,
+                                               m_actions.onRefreshDependencies, m_installRegistry));
+        return;
+    }
+    dependencies->setRepository(path(), m_repository.dependencySummary());
+    dependencies->setSyncState(blocksInstall, syncLabel);
+    dependencies->setOnRefresh(m_actions.onRefreshDependencies);
+    dependencies->setReloading(m_progress.dependencyReloadInProgress);
 }
 
 void RepositorySection::onHeaderTapped()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/GitRepository.h"
+#include "services/dependencies/DependencyInstallRegistry.h"
 #include "views/card/ExpansionBinding.h"
 #include "views/card/ExpansionStore.h"
 #include "views/card/RepositoryCardActions.h"
@@ -17,6 +18,7 @@
 
 #include <array>
 
+class DependencySubsection;
 class QPropertyAnimation;
 class QVBoxLayout;
 class RepoRoundedChrome;
@@ -143,6 +145,12 @@ public:
     RepoRoundedChrome *detailsPanelChrome() const { return m_panelChrome; }
     // The view the card puts into its git details slot; null once replaced.
     RepositoryGitDetailsView *gitDetailsView() const;
+    // The dependency subsection, while the domain shows dependencies.
+    DependencySubsection *dependencySubsection() const;
+
+    // Where the card's dependency installs live; the app's shared registry unless changed.
+    DependencyInstallRegistry *dependencyInstallRegistry() const { return m_installRegistry; }
+    void setDependencyInstallRegistry(DependencyInstallRegistry *registry);
 
 Q_SIGNALS:
     // The user tapped the header of a collapsible card; `expanded` is the card's new value,
@@ -158,6 +166,8 @@ private:
     void refreshPanel(bool animated);
     // Keeps the issues-only slot's issue section in step with the card's inputs.
     void syncIssuesView();
+    // Keeps the dependency slot's subsection in step with the card's inputs.
+    void syncDependencyView();
     void applyPanelInsets();
     void createGitDetailsView();
     RepositoryGitDetailsView::IssueState gitDetailsIssueState() const;
@@ -182,4 +192,5 @@ private:
     std::array<QWidget *, 3> m_slotHosts {};
     QPointer<QPropertyAnimation> m_panelFade;
     QPointer<RepositoryGitDetailsView> m_gitDetails;
+    QPointer<DependencyInstallRegistry> m_installRegistry;
 };

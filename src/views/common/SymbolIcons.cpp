@@ -503,6 +503,60 @@ const QList<Symbol> &symbols()
               p.drawLine(QPointF(0.2, 0.34), QPointF(0.8, 0.34));
               p.drawLine(QPointF(0.16, 0.48), QPointF(0.84, 0.48));
           } },
+        { "clock.fill", "",
+          [](QPainter &p, const QColor &tint) {
+              filledCircle(p, tint);
+              p.setPen(glyphPen(Qt::white, 0.09));
+              p.setBrush(Qt::NoBrush);
+              p.drawPolyline(QPolygonF({ QPointF(0.5, 0.24), QPointF(0.5, 0.52), QPointF(0.7, 0.62) }));
+          } },
+        { "arrow.triangle.2.circlepath.circle.fill", "",
+          [](QPainter &p, const QColor &tint) {
+              filledCircle(p, tint);
+              p.setPen(glyphPen(Qt::white, 0.08));
+              p.setBrush(Qt::NoBrush);
+              const QRectF ring(0.27, 0.27, 0.46, 0.46);
+              p.drawArc(ring, 20 * 16, 140 * 16);
+              p.drawArc(ring, 200 * 16, 140 * 16);
+              p.setPen(Qt::NoPen);
+              p.setBrush(Qt::white);
+              p.drawPolygon(QPolygonF({ QPointF(0.62, 0.46), QPointF(0.82, 0.46), QPointF(0.72, 0.58) }));
+              p.drawPolygon(QPolygonF({ QPointF(0.18, 0.54), QPointF(0.38, 0.54), QPointF(0.28, 0.42) }));
+          } },
+        { "line.3.horizontal.decrease.circle.fill", "",
+          [](QPainter &p, const QColor &tint) {
+              filledCircle(p, tint);
+              p.setPen(glyphPen(Qt::white, 0.08));
+              p.drawLine(QPointF(0.26, 0.36), QPointF(0.74, 0.36));
+              p.drawLine(QPointF(0.34, 0.5), QPointF(0.66, 0.5));
+              p.drawLine(QPointF(0.42, 0.64), QPointF(0.58, 0.64));
+          } },
+        { "minus.circle.fill", "",
+          [](QPainter &p, const QColor &tint) {
+              filledCircle(p, tint);
+              p.setPen(glyphPen(Qt::white, 0.1));
+              p.drawLine(QPointF(0.3, 0.5), QPointF(0.7, 0.5));
+          } },
+        { "questionmark.circle.fill", "",
+          [](QPainter &p, const QColor &tint) {
+              filledCircle(p, tint);
+              p.setPen(glyphPen(Qt::white, 0.09));
+              p.setBrush(Qt::NoBrush);
+              p.drawArc(QRectF(0.36, 0.22, 0.28, 0.26), 160 * 16, -250 * 16);
+              p.drawLine(QPointF(0.5, 0.48), QPointF(0.5, 0.58));
+              p.setPen(Qt::NoPen);
+              p.setBrush(Qt::white);
+              p.drawEllipse(QPointF(0.5, 0.73), 0.055, 0.055);
+          } },
+        { "square.and.arrow.down", "",
+          [](QPainter &p, const QColor &tint) {
+              p.setPen(glyphPen(tint, 0.08));
+              p.setBrush(Qt::NoBrush);
+              p.drawPolyline(QPolygonF({ QPointF(0.34, 0.4), QPointF(0.18, 0.4), QPointF(0.18, 0.9),
+                                         QPointF(0.82, 0.9), QPointF(0.82, 0.4), QPointF(0.66, 0.4) }));
+              p.drawLine(QPointF(0.5, 0.08), QPointF(0.5, 0.64));
+              p.drawPolyline(QPolygonF({ QPointF(0.36, 0.5), QPointF(0.5, 0.64), QPointF(0.64, 0.5) }));
+          } },
     };
     return table;
 }

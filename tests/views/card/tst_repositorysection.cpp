@@ -65,12 +65,17 @@ struct ActionLog
     }
 };
 
-// The card's own widgets; the git details are rebuilt from each snapshot and not counted.
+// The card's own widgets; the git details are rebuilt from each snapshot and not counted, nor is
+// the dependency subsection, which exists only while its domain is shown.
 const QList<QWidget *> descendants(const RepositorySection *card)
 {
     QList<QWidget *> widgets = card->findChildren<QWidget *>();
     if (const QWidget *details = card->detailView(RepositorySection::DetailSlot::GitDetails))
         widgets.removeIf([details](QWidget *widget) { return details->isAncestorOf(widget); });
+    if (const QWidget *dependencies = card->detailView(RepositorySection::DetailSlot::Dependencies))
+        widgets.removeIf([dependencies](QWidget *widget) {
+            return widget == dependencies || dependencies->isAncestorOf(widget);
+        });
     return widgets;
 }
 
