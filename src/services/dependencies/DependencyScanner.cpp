@@ -40,7 +40,10 @@ Parts parts()
     }
     // The shared caches are made (and the cache file read) outside the seams' lock.
     return Parts {
-        current.nodeCheck ? current.nodeCheck : ProjectCheck(&scanNodeProject),
+        current.nodeCheck ? current.nodeCheck
+                          : ProjectCheck([](const QString &repoPath, const QString &projectPath) {
+                                return scanNodeProject(repoPath, projectPath);
+                            }),
         current.pythonCheck ? current.pythonCheck : ProjectCheck(&scanPythonProject),
         current.cache ? current.cache : &DependencyCache::shared(),
         current.markersCache ? current.markersCache : &ProjectMarkersCache::shared(),

@@ -40,8 +40,9 @@ std::optional<QJsonObject> readManifest(const QString &projectPath)
 
 QStringList expoFixArguments(const QString &manager)
 {
-    return { QStringLiteral("npx"), QStringLiteral("expo"), QStringLiteral("install"),
-             QStringLiteral("--fix"), managerFlag(manager) };
+    // The project's own Expo only: npx would otherwise fetch and run whatever the registry serves.
+    return { QStringLiteral("npx"),     QStringLiteral("--no-install"), QStringLiteral("expo"),
+             QStringLiteral("install"), QStringLiteral("--fix"),        managerFlag(manager) };
 }
 
 QStringList expoCheckArguments(const QString &manager)

@@ -14,7 +14,7 @@
 
 namespace DependencyScanner {
 
-// "npx", "expo", "install", "--fix" and "--pnpm" or "--npm": the alignment command that the
+// "npx", "--no-install", "expo", "install", "--fix" and "--pnpm" or "--npm": the alignment command that the
 // install plan runs through /usr/bin/env.
 QStringList expoFixArguments(const QString &manager);
 

@@ -88,27 +88,27 @@ private Q_SLOTS:
             << false << QStringList { "package.json=" + expoPackageJson } << false << "."
             << "pnpm" << QStringList { "react blocked" }
             << "Align Expo-compatible Node dependencies (pnpm, .)"
-            << QStringList { ".|pnpm install", ".|npx expo install --fix --pnpm" } << "";
+            << QStringList { ".|pnpm install", ".|npx --no-install expo install --fix --pnpm" } << "";
         QTest::newRow("pnpm expo with updates")
             << false << QStringList { "app/package.json=" + expoPackageJson } << false << "app"
             << "pnpm" << QStringList { "zod minor" } << "Align Expo-compatible Node dependencies (pnpm, app)"
-            << QStringList { ".|pnpm install", "app|npx expo install --fix --pnpm",
+            << QStringList { ".|pnpm install", "app|npx --no-install expo install --fix --pnpm",
                              ".|pnpm update --filter ./app... -- zod" }
             << "";
         QTest::newRow("npm expo with only blocked updates")
             << false << QStringList { "package.json=" + expoPackageJson } << false << "-"
             << "npm" << QStringList { "react blocked" } << "Align Expo-compatible Node dependencies (npm, .)"
-            << QStringList { ".|npx expo install --fix --npm" } << "";
+            << QStringList { ".|npx --no-install expo install --fix --npm" } << "";
         QTest::newRow("npm expo with updates")
             << false << QStringList { "package.json=" + expoPackageJson } << false << "-"
             << "npm" << some << "Align Expo-compatible Node dependencies (npm, .)"
-            << QStringList { ".|npx expo install --fix --npm", ".|npm update -- left-pad zod" } << "";
+            << QStringList { ".|npx --no-install expo install --fix --npm", ".|npm update -- left-pad zod" } << "";
         QTest::newRow("expo under devDependencies, not an empty version")
             << false
             << QStringList { R"(package.json={"dependencies":{"expo":""},"devDependencies":{"expo":"1"}})" }
             << false << "-"
             << "npm" << QStringList() << "Align Expo-compatible Node dependencies (npm, .)"
-            << QStringList { ".|npx expo install --fix --npm" } << "";
+            << QStringList { ".|npx --no-install expo install --fix --npm" } << "";
         QTest::newRow("unreadable package.json is no expo")
             << false << QStringList { "package.json={not json" } << false << "-"
             << "npm" << QStringList() << "Update Node dependencies (npm, .)" << QStringList { ".|npm update" }

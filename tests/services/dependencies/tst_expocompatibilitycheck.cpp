@@ -139,9 +139,9 @@ private Q_SLOTS:
     void commandLines()
     {
         QCOMPARE(expoFixArguments(QStringLiteral("npm")),
-                 (QStringList { "npx", "expo", "install", "--fix", "--npm" }));
+                 (QStringList { "npx", "--no-install", "expo", "install", "--fix", "--npm" }));
         QCOMPARE(expoFixArguments(QStringLiteral("pnpm")),
-                 (QStringList { "npx", "expo", "install", "--fix", "--pnpm" }));
+                 (QStringList { "npx", "--no-install", "expo", "install", "--fix", "--pnpm" }));
         QCOMPARE(expoCheckArguments(QStringLiteral("npm")),
                  (QStringList { "npx", "--no-install", "expo", "install", "--check", "--npm" }));
         QCOMPARE(expoCheckArguments(QStringLiteral("pnpm")).last(), QStringLiteral("--pnpm"));
