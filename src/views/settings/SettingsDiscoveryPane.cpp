@@ -161,8 +161,12 @@ QWidget *SettingsDiscoveryPane::buildResultRow(quint64 id, const QString &name, 
     layout->addWidget(check, 0, Qt::AlignTop);
     auto *text = new QVBoxLayout;
     text->setSpacing(1);
-    text->addWidget(SettingsText::label(name, SettingsText::font(13, QFont::DemiBold)));
+    // Long names end in an ellipsis rather than widen the card.
+    auto *nameLabel = new ElidedLabel(name);
+    nameLabel->setFont(SettingsText::font(13, QFont::DemiBold));
+    text->addWidget(nameLabel);
     auto *pathLabel = new ElidedLabel(HomePath::abbreviate(path));
+    pathLabel->setObjectName(QStringLiteral("discoveredRepoPath"));
     pathLabel->setFont(SettingsText::monospaced(11));
     pathLabel->setColor(StatusColors::secondaryLabel());
     pathLabel->setElideMode(Qt::ElideMiddle);

@@ -105,8 +105,11 @@ SettingsDisplayPane::SettingsDisplayPane(SettingsModel *model,
         segmentLayout->addWidget(segment, 1);
         m_appMode->addButton(segment, int(mode));
     }
-    connect(m_appMode, &QButtonGroup::idClicked, this,
-            [this](int id) { m_model->setAppMode(AppConfiguration::AppMode(id)); });
+    connect(m_appMode, &QButtonGroup::idClicked, this, [this](int id) {
+        // Clicking the chosen segment again changes nothing.
+        if (AppConfiguration::AppMode(id) != m_model->state().appMode)
+            m_model->setAppMode(AppConfiguration::AppMode(id));
+    });
     appModeCard->addContent(SettingsRow::inset(
         new SettingsRow(tr("Startup mode"), tr("Menu bar only or regular window app"), segments)));
     auto *note = new QWidget;

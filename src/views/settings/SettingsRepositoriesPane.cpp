@@ -104,8 +104,10 @@ QWidget *SettingsRepositoriesPane::buildRow(const QString &path)
     auto *text = new QVBoxLayout;
     text->setSpacing(1);
     const QString name = QFileInfo(QDir::cleanPath(path)).fileName();
-    text->addWidget(
-        SettingsText::label(name.isEmpty() ? path : name, SettingsText::font(13, QFont::DemiBold)));
+    // Long names end in an ellipsis rather than widen the card.
+    auto *nameLabel = new ElidedLabel(name.isEmpty() ? path : name);
+    nameLabel->setFont(SettingsText::font(13, QFont::DemiBold));
+    text->addWidget(nameLabel);
     auto *pathLabel = new ElidedLabel(HomePath::abbreviate(path));
     pathLabel->setObjectName(QStringLiteral("repoPathLabel"));
     pathLabel->setFont(SettingsText::monospaced(11));

@@ -183,13 +183,19 @@ void TestSettingsDiscovery::walkListsNewRepositoriesAndAddsOrIgnoresTheSelected(
     QWidget *b = nullptr;
     QTRY_VERIFY((b = rowFor(pane, expected.at(0))));
     const QString relative = QDir(QDir::homePath()).relativeFilePath(expected.at(0));
-    QCOMPARE(b->findChild<ElidedLabel *>()->text(), QStringLiteral("~/") + relative);
+    QCOMPARE(b->findChild<ElidedLabel *>(QStringLiteral("discoveredRepoPath"))->text(),
+             QStringLiteral("~/") + relative);
 
     // Add the first.
     QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(b->width() / 2, b->height() / 2));
     QVERIFY(b->findChild<QCheckBox *>()->isChecked());
     QVERIFY(pane->addSelectedButton()->isEnabled());
+    QSignalSpy scanning(m_scanner.get(), &RepositoryScanner::isScanningChanged);
     pane->addSelectedButton()->click();
+    // Adding goes through the scanner, which scans; ignoring below does not.
+    QVERIFY(!scanning.isEmpty());
+    QTRY_VERIFY(!m_scanner->isScanning());
+    scanning.clear();
     QVERIFY(m_scanner->configuration().repoPaths.contains(expected.at(0)));
     QVERIFY(savedConfiguration().value("repoPaths").toArray().contains(expected.at(0)));
     QStringList configured { m_root + QStringLiteral("/configured"), expected.at(0) };
@@ -209,6 +215,7 @@ void TestSettingsDiscovery::walkListsNewRepositoriesAndAddsOrIgnoresTheSelected(
              QJsonArray::fromStringList(ignored));
     QCOMPARE(rowPaths(m_view->model()), expected.mid(2));
     QVERIFY(!m_scanner->configuration().repoPaths.contains(expected.at(1)));
+    QVERIFY(scanning.isEmpty());
 
     // A second walk skips the added and the ignored repositories.
     pane->scanButton()->click();
@@ -234,7 +241,8 @@ void TestSettingsDiscovery::supersededWalkIsDropped()
     auto *pane = qobject_cast<SettingsDiscoveryPane *>(m_view->currentPane());
     QWidget *row = nullptr;
     QTRY_VERIFY((row = rowFor(pane, other.path() + QStringLiteral("/x"))));
-    QCOMPARE(row->findChild<ElidedLabel *>()->text(), other.path() + QStringLiteral("/x"));
+    QCOMPARE(row->findChild<ElidedLabel *>(QStringLiteral("discoveredRepoPath"))->text(),
+             other.path() + QStringLiteral("/x"));
 }
 
 void TestSettingsDiscovery::emptyScanListSavesAndFindsNothing()

@@ -59,8 +59,12 @@ QStringList clippedWidgets(QWidget *root, QWidget *viewport)
         if (inViewport.left() < visible.left() || inViewport.right() > visible.right())
             clipped.append(QString::fromLatin1(child->metaObject()->className()) + QLatin1Char(' ')
                            + child->objectName());
-        if (child->minimumSizeHint().width() > child->width() && !qobject_cast<ElidedLabel *>(child)
-            && !qobject_cast<QLabel *>(child))
+        const QSize minimum = child->minimumSizeHint();
+        const int neededHeight
+            = child->hasHeightForWidth() ? child->heightForWidth(child->width()) : minimum.height();
+        const bool tooNarrow = minimum.width() > child->width() && !qobject_cast<ElidedLabel *>(child)
+            && !qobject_cast<QLabel *>(child);
+        if (tooNarrow || neededHeight > child->height())
             clipped.append(QStringLiteral("squeezed ")
                            + QString::fromLatin1(child->metaObject()->className()));
     }
@@ -279,12 +283,20 @@ void TestSettingsView::panesFitAndAreCaptured()
         bridge->urlField()->setText(QStringLiteral("http://bridge.example.org"));
         bridge->saveButton()->click();
     }
-    QCoreApplication::processEvents();
     QCOMPARE(view->size(), size);
 
     auto *scroll = view->findChild<QScrollArea *>();
     QVERIFY(scroll);
-    QCOMPARE(clippedWidgets(view->currentPane(), scroll->viewport()), QStringList());
+    // Nothing is squeezed: the content is as tall as its width needs, the rest scrolls.
+    QWidget *content = scroll->widget();
+    QTRY_VERIFY2(
+        content->height() >= content->heightForWidth(content->width()),
+        qPrintable(
+            QStringLiteral("%1 < %2").arg(content->height()).arg(content->heightForWidth(content->width()))));
+    // Once the layout has settled (a scroll bar may come and take its width).
+    QTRY_VERIFY2(
+        clippedWidgets(view->currentPane(), scroll->viewport()).isEmpty(),
+        qPrintable(clippedWidgets(view->currentPane(), scroll->viewport()).join(QStringLiteral(", "))));
 
     const QString dir = qEnvironmentVariable("QUORVANE_SETTINGS_SHOTS");
     if (!dir.isEmpty()) {
@@ -294,6 +306,13 @@ void TestSettingsView::panesFitAndAreCaptured()
                                  .arg(size.width())
                                  .arg(size.height());
         QVERIFY(view->grab().save(file));
+        // The end of a pane that scrolls.
+        QScrollBar *bar = scroll->verticalScrollBar();
+        if (bar->maximum() > 0) {
+            bar->setValue(bar->maximum());
+            QVERIFY(
+                view->grab().save(QString(file).replace(QStringLiteral(".png"), QStringLiteral("-end.png"))));
+        }
     }
     m_secrets = std::make_shared<MemorySecretStore>();
 }
