@@ -28,7 +28,7 @@ SettingsBridgePane::SettingsBridgePane(SettingsModel *model, QWidget *parent)
     , m_token(new QLineEdit)
     , m_save(new QPushButton(tr("Save Bridge Credentials")))
     , m_clear(new QPushButton(tr("Clear")))
-    , m_storedNote(SettingsText::label(tr("Token stored in Keychain"), SettingsText::font(11), true))
+    , m_storedNote(SettingsText::label(tr("Token stored in keyring"), SettingsText::font(11), true))
 {
     auto *card
         = new SettingsCard(tr("Webhook Bridge"),

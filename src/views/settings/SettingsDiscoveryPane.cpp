@@ -134,6 +134,7 @@ void SettingsDiscoveryPane::reloadResults()
         refreshResultButtons();
     }
     m_resultsCard->addContent(m_results);
+    m_results->show();
 }
 
 void SettingsDiscoveryPane::refreshResultButtons()

@@ -115,8 +115,8 @@ SettingsDisplayPane::SettingsDisplayPane(SettingsModel *model,
     auto *note = new QWidget;
     auto *noteLayout = new QHBoxLayout(note);
     noteLayout->setContentsMargins(14, 0, 14, 12);
-    noteLayout->addWidget(new SymbolGlyph(QStringLiteral("exclamationmark.circle"), 12,
-                                          StatusColors::secondaryLabel(), QSize(14, 14)));
+    noteLayout->addWidget(
+        new SymbolGlyph(QStringLiteral("info.circle"), 12, StatusColors::secondaryLabel(), QSize(14, 14)));
     noteLayout->addWidget(
         SettingsText::label(tr("Restart required to apply app mode changes."), SettingsText::font(12), true),
         1);
@@ -138,8 +138,9 @@ SettingsDisplayPane::SettingsDisplayPane(SettingsModel *model,
         &m_appBackdrop, &m_appBackdropLabel));
     layout->addWidget(backdropOpacitySection(
         tr("Menu Bar Popover Background"),
-        tr("Dark tint over the popover surface. The popover is not translucent to the desktop, so this "
-           "only adjusts how dark the surface looks."),
+        tr("Dark tint over the popover surface. macOS popovers are not translucent to the desktop, so this "
+           "only "
+           "adjusts how dark the surface looks."),
         state.popoverBackdropOpacity, [this](double value) { m_model->setPopoverBackdropOpacity(value); },
         &m_popoverBackdrop, &m_popoverBackdropLabel));
 

@@ -66,16 +66,15 @@ QString subtitle(SettingsPane pane)
 
 QString symbolName(SettingsPane pane)
 {
-    // The nearest symbols the icon set has for the bridge and display pages.
     switch (pane) {
     case SettingsPane::Repositories:
         return QStringLiteral("folder.badge.gearshape");
     case SettingsPane::Discovery:
         return QStringLiteral("magnifyingglass");
     case SettingsPane::Bridge:
-        return QStringLiteral("server.rack");
+        return QStringLiteral("point.3.connected.trianglepath.dotted");
     case SettingsPane::Display:
-        return QStringLiteral("gearshape");
+        return QStringLiteral("slider.horizontal.3");
     }
     return {};
 }

@@ -88,6 +88,7 @@ void SettingsRepositoriesPane::reloadList()
         }
     }
     m_reposCard->addContent(m_list);
+    m_list->show();
 }
 
 QWidget *SettingsRepositoriesPane::buildRow(const QString &path)

@@ -190,6 +190,8 @@ void SettingsView::rebuildPane()
         break;
     }
     m_detailLayout->insertWidget(1, m_pane);
+    // At once rather than on the layout's next pass, so the pane never flashes empty.
+    m_pane->show();
     m_scrollArea->verticalScrollBar()->setValue(0);
 }
 

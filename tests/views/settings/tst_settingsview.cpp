@@ -285,6 +285,7 @@ void TestSettingsView::panesFitAndAreCaptured()
     }
     QCOMPARE(view->size(), size);
 
+    QVERIFY(view->currentPane()->isVisible());
     auto *scroll = view->findChild<QScrollArea *>();
     QVERIFY(scroll);
     // Nothing is squeezed: the content is as tall as its width needs, the rest scrolls.
