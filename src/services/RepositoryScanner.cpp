@@ -520,11 +520,7 @@ void RepositoryScanner::startPeriodicIssueRefresh()
 void RepositoryScanner::refreshIssueMonitoring()
 {
     startPeriodicIssueRefresh();
-    if (m_bridgeClient) {
-        m_bridgeClient->stop();
-        m_bridgeClient.reset();
-    }
-    startBridgeMonitoringIfEnabled();
+    restartBridgeMonitoring();
     if (m_configuration.showIssues)
         refreshIssues(false);
 }
@@ -879,6 +875,15 @@ void RepositoryScanner::startBridgeMonitoringIfEnabled()
         });
     if (m_bridgeClient)
         m_bridgeClient->start();
+}
+
+void RepositoryScanner::restartBridgeMonitoring()
+{
+    if (m_bridgeClient) {
+        m_bridgeClient->stop();
+        m_bridgeClient.reset();
+    }
+    startBridgeMonitoringIfEnabled();
 }
 
 void RepositoryScanner::handleBridgeStreamConnected(const QDateTime &now)

@@ -142,6 +142,9 @@ public:
 
     // Bridge.
     void startBridgeMonitoringIfEnabled();
+    // Stops and drops the running client, then starts a new one if the settings allow it; for
+    // changes of the bridge switch or credentials, which a running client would not notice.
+    void restartBridgeMonitoring();
     bool hasBridgeClient() const { return m_bridgeClient != nullptr; }
     void handleBridgeStreamConnected(const QDateTime &now);
     void handleBridgeMessage(const GitHubBridgeStreamMessage &message);

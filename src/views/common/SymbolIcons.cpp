@@ -434,6 +434,44 @@ const QList<Symbol> &symbols()
               p.setBrush(tint);
               p.drawEllipse(QPointF(0.5, 0.72), 0.055, 0.055);
           } },
+        { "info.circle", "",
+          [](QPainter &p, const QColor &tint) {
+              p.setPen(glyphPen(tint, 0.08));
+              p.setBrush(Qt::NoBrush);
+              p.drawEllipse(QRectF(0.08, 0.08, 0.84, 0.84));
+              p.drawLine(QPointF(0.5, 0.44), QPointF(0.5, 0.74));
+              p.setPen(Qt::NoPen);
+              p.setBrush(tint);
+              p.drawEllipse(QPointF(0.5, 0.28), 0.055, 0.055);
+          } },
+        { "point.3.connected.trianglepath.dotted", "",
+          [](QPainter &p, const QColor &tint) {
+              const QPointF top(0.5, 0.16);
+              const QPointF left(0.16, 0.82);
+              const QPointF right(0.84, 0.82);
+              QPen dotted = glyphPen(tint, 0.06);
+              dotted.setStyle(Qt::DotLine);
+              p.setPen(dotted);
+              p.setBrush(Qt::NoBrush);
+              p.drawPolygon(QPolygonF({ top, right, left }));
+              p.setPen(Qt::NoPen);
+              p.setBrush(tint);
+              for (const QPointF &point : { top, left, right })
+                  p.drawEllipse(point, 0.12, 0.12);
+          } },
+        { "slider.horizontal.3", "",
+          [](QPainter &p, const QColor &tint) {
+              const qreal knobs[] = { 0.7, 0.3, 0.56 };
+              for (int i = 0; i < 3; ++i) {
+                  const qreal y = 0.2 + 0.3 * i;
+                  p.setPen(glyphPen(tint, 0.07));
+                  p.setBrush(Qt::NoBrush);
+                  p.drawLine(QPointF(0.08, y), QPointF(0.92, y));
+                  p.setPen(Qt::NoPen);
+                  p.setBrush(tint);
+                  p.drawEllipse(QPointF(knobs[i], y), 0.1, 0.1);
+              }
+          } },
         { "exclamationmark.octagon", "",
           [](QPainter &p, const QColor &tint) {
               QPolygonF octagon;

@@ -1,0 +1,184 @@
+#include "views/settings/SettingsDisplayPane.h"
+
+#include "views/common/StatusColors.h"
+#include "views/common/SymbolGlyph.h"
+#include "views/settings/SettingsCard.h"
+#include "views/settings/SettingsModel.h"
+#include "views/settings/SettingsRow.h"
+#include "views/settings/SettingsSwitch.h"
+#include "views/settings/SettingsText.h"
+
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QSlider>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace {
+
+// The slider works in thousandths; the configuration holds 0…1.
+constexpr int kSliderSteps = 1000;
+
+SettingsSwitch *makeSwitch(bool checked, const QString &name)
+{
+    auto *toggle = new SettingsSwitch;
+    toggle->setChecked(checked);
+    toggle->setAccessibleName(name);
+    return toggle;
+}
+
+} // namespace
+
+QString SettingsDisplayPane::percentText(double value)
+{
+    return QString::asprintf("%.0f %%", value * 100.0);
+}
+
+SettingsDisplayPane::SettingsDisplayPane(SettingsModel *model,
+                                         const std::function<QWidget *(QWidget *parent)> &runnerCardFactory,
+                                         QWidget *parent)
+    : QWidget(parent)
+    , m_model(model)
+    , m_remoteBranches(makeSwitch(model->state().showRemoteBranches, tr("Show remote branches")))
+    , m_tags(makeSwitch(model->state().showTags, tr("Show tags")))
+    , m_issues(makeSwitch(model->state().showIssues, tr("Show GitHub issues")))
+    , m_keepAwake(makeSwitch(model->state().keepAwakeOnLaunch, tr("Start with Keep Awake enabled")))
+    , m_scanInterval(new QComboBox)
+    , m_appMode(new QButtonGroup(this))
+{
+    const SettingsViewState &state = m_model->state();
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(18);
+
+    auto *visibility = new SettingsCard(tr("Visibility"), tr("Control what is shown in repository details"));
+    visibility->addContent(SettingsRow::inset(new SettingsRow(
+        tr("Show remote branches"), tr("Display non-default remote branches"), m_remoteBranches)));
+    visibility->addContent(SettingsRow::divider());
+    visibility->addContent(
+        SettingsRow::inset(new SettingsRow(tr("Show tags"), tr("Display repository tags section"), m_tags)));
+    visibility->addContent(SettingsRow::divider());
+    visibility->addContent(SettingsRow::inset(new SettingsRow(
+        tr("Show GitHub issues"), tr("Display open issues from GitHub (requires gh CLI)"), m_issues)));
+    layout->addWidget(visibility);
+    connect(m_remoteBranches, &SettingsSwitch::toggled, m_model, &SettingsModel::setShowRemoteBranches);
+    connect(m_tags, &SettingsSwitch::toggled, m_model, &SettingsModel::setShowTags);
+    connect(m_issues, &SettingsSwitch::toggled, m_model, &SettingsModel::setShowIssues);
+
+    auto *autoScan = new SettingsCard(tr("Auto Scan"), tr("Background refresh interval"));
+    m_scanInterval->setObjectName(QStringLiteral("scanIntervalPicker"));
+    m_scanInterval->setFixedWidth(140);
+    const QList<QPair<QString, qint64>> intervals {
+        { tr("Off"), 0 }, { tr("5 min"), 5 }, { tr("15 min"), 15 }, { tr("30 min"), 30 }, { tr("60 min"), 60 }
+    };
+    for (const auto &[text, minutes] : intervals)
+        m_scanInterval->addItem(text, minutes);
+    // A hand-edited value that is none of the entries selects none.
+    m_scanInterval->setCurrentIndex(m_scanInterval->findData(state.scanIntervalMinutes));
+    connect(m_scanInterval, &QComboBox::activated, this, [this](int index) {
+        m_model->setScanIntervalMinutes(m_scanInterval->itemData(index).toLongLong());
+    });
+    autoScan->addContent(SettingsRow::inset(new SettingsRow(
+        tr("Scan interval"), tr("How often repositories are refreshed automatically"), m_scanInterval)));
+    layout->addWidget(autoScan);
+
+    auto *appModeCard = new SettingsCard(tr("Application Mode"), tr("Choose how the app runs after restart"));
+    auto *segments = new QWidget;
+    segments->setObjectName(QStringLiteral("appModePicker"));
+    segments->setFixedWidth(260);
+    auto *segmentLayout = new QHBoxLayout(segments);
+    segmentLayout->setContentsMargins(0, 0, 0, 0);
+    segmentLayout->setSpacing(0);
+    const QList<QPair<QString, AppConfiguration::AppMode>> modes {
+        { tr("Menu Bar Only"), AppConfiguration::AppMode::MenuBarOnly },
+        { tr("Regular App"), AppConfiguration::AppMode::Regular },
+    };
+    m_appMode->setExclusive(true);
+    for (const auto &[text, mode] : modes) {
+        auto *segment = new QPushButton(text);
+        segment->setCheckable(true);
+        segment->setChecked(state.appMode == mode);
+        segmentLayout->addWidget(segment, 1);
+        m_appMode->addButton(segment, int(mode));
+    }
+    connect(m_appMode, &QButtonGroup::idClicked, this, [this](int id) {
+        // Clicking the chosen segment again changes nothing.
+        if (AppConfiguration::AppMode(id) != m_model->state().appMode)
+            m_model->setAppMode(AppConfiguration::AppMode(id));
+    });
+    appModeCard->addContent(SettingsRow::inset(
+        new SettingsRow(tr("Startup mode"), tr("Menu bar only or regular window app"), segments)));
+    auto *note = new QWidget;
+    auto *noteLayout = new QHBoxLayout(note);
+    noteLayout->setContentsMargins(14, 0, 14, 12);
+    noteLayout->addWidget(
+        new SymbolGlyph(QStringLiteral("info.circle"), 12, StatusColors::secondaryLabel(), QSize(14, 14)));
+    noteLayout->addWidget(
+        SettingsText::label(tr("Restart required to apply app mode changes."), SettingsText::font(12), true),
+        1);
+    appModeCard->addContent(note);
+    layout->addWidget(appModeCard);
+
+    auto *system = new SettingsCard(tr("System"), tr("Control system-level app behavior"));
+    system->addContent(SettingsRow::inset(
+        new SettingsRow(tr("Start with Keep Awake enabled"),
+                        tr("Run caffeinate automatically when Quorvane launches"), m_keepAwake)));
+    connect(m_keepAwake, &SettingsSwitch::toggled, m_model, &SettingsModel::setKeepAwakeOnLaunch);
+    layout->addWidget(system);
+
+    layout->addWidget(backdropOpacitySection(
+        tr("Window Background"),
+        tr("Dark tint over the wallpaper-glass for the regular app window. Lower lets more of the desktop "
+           "show through."),
+        state.appBackdropOpacity, [this](double value) { m_model->setAppBackdropOpacity(value); },
+        &m_appBackdrop, &m_appBackdropLabel));
+    layout->addWidget(backdropOpacitySection(
+        tr("Menu Bar Popover Background"),
+        tr("Dark tint over the popover surface. macOS popovers are not translucent to the desktop, so this "
+           "only "
+           "adjusts how dark the surface looks."),
+        state.popoverBackdropOpacity, [this](double value) { m_model->setPopoverBackdropOpacity(value); },
+        &m_popoverBackdrop, &m_popoverBackdropLabel));
+
+    // The runner card keeps its own settings; this pane only places it last.
+    if (runnerCardFactory) {
+        m_runnerCard = runnerCardFactory(this);
+        if (m_runnerCard)
+            layout->addWidget(m_runnerCard);
+    }
+}
+
+QWidget *SettingsDisplayPane::backdropOpacitySection(const QString &title, const QString &subtitle,
+                                                     double value, const std::function<void(double)> &write,
+                                                     QSlider **slider, QLabel **label)
+{
+    auto *card = new SettingsCard(title, subtitle);
+    auto *content = new QWidget;
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(14, 14, 14, 14);
+    column->setSpacing(6);
+    auto *row = new QHBoxLayout;
+    row->setSpacing(12);
+    *slider = new QSlider(Qt::Horizontal);
+    (*slider)->setRange(0, kSliderSteps);
+    (*slider)->setValue(int(std::lround(std::clamp(value, 0.0, 1.0) * kSliderSteps)));
+    *label = SettingsText::label(percentText(value), SettingsText::monospaced(12), true);
+    (*label)->setFixedWidth(56);
+    (*label)->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    row->addWidget(*slider, 1);
+    row->addWidget(*label);
+    column->addLayout(row);
+    card->addContent(content);
+    // Every value reported while dragging is written and saved.
+    QLabel *valueLabel = *label;
+    connect(*slider, &QSlider::valueChanged, this, [valueLabel, write](int position) {
+        const double opacity = double(position) / kSliderSteps;
+        write(opacity);
+        valueLabel->setText(percentText(opacity));
+    });
+    return card;
+}

@@ -1,0 +1,319 @@
+#include "views/settings/SettingsModel.h"
+
+#include "models/HomePath.h"
+#include "services/RepositoryScanner.h"
+#include "services/github/BridgeUrlPolicy.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSet>
+#include <QUrl>
+
+#include <algorithm>
+
+namespace {
+
+// Tabs and space separators; line breaks separate lines and are never trimmed here.
+bool isBlank(QChar c)
+{
+    return c == QLatin1Char('\t') || c.category() == QChar::Separator_Space;
+}
+
+QString trimmedBlanks(const QString &text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && isBlank(text.at(begin)))
+        ++begin;
+    while (end > begin && isBlank(text.at(end - 1)))
+        --end;
+    return text.mid(begin, end - begin);
+}
+
+// The form in which a configured path and a discovered one are compared.
+QString standardized(const QString &path)
+{
+    return QDir::cleanPath(HomePath::expandTilde(path));
+}
+
+} // namespace
+
+SettingsModel::SettingsModel(RepositoryScanner *scanner, GitHubBridgeCredentialStore credentialStore,
+                             QObject *parent)
+    : QObject(parent)
+    , m_scanner(scanner)
+    , m_credentialStore(std::move(credentialStore))
+{ }
+
+SettingsModel::~SettingsModel()
+{
+    // A walk still running finishes on its own; its result is dropped.
+    m_alive->store(false);
+}
+
+void SettingsModel::syncStateFromConfiguration()
+{
+    const AppConfiguration &configuration = m_scanner->configuration();
+    m_state.configuredRepoPaths = configuration.repoPaths;
+    m_state.scanDirsText = configuration.scanDirectories.join(QLatin1Char('\n'));
+    m_state.ignorePathsText = configuration.discoveryIgnorePaths.join(QLatin1Char('\n'));
+    m_state.showRemoteBranches = configuration.showRemoteBranches;
+    m_state.showTags = configuration.showTags;
+    m_state.showIssues = configuration.showIssues;
+    m_state.keepAwakeOnLaunch = configuration.keepAwakeOnLaunch;
+    m_state.gitHubBridgeMonitoringEnabled = configuration.gitHubBridgeMonitoringEnabled;
+    m_state.gitHubBridgeURLText
+        = m_credentialStore.read(GitHubBridgeCredentialStore::kUrlAccount).value_or(QString());
+    m_state.gitHubBridgeHasStoredToken
+        = !m_credentialStore.read(GitHubBridgeCredentialStore::kTokenAccount).value_or(QString()).isEmpty();
+    m_state.gitHubBridgeTokenText.clear();
+    m_state.gitHubBridgeValidationMessage.clear();
+    m_state.scanIntervalMinutes = configuration.scanIntervalMinutes;
+    m_state.appMode = configuration.appMode;
+    m_state.appBackdropOpacity = configuration.appBackdropOpacity;
+    m_state.popoverBackdropOpacity = configuration.popoverBackdropOpacity;
+}
+
+void SettingsModel::writeConfiguration(const std::function<void(AppConfiguration &)> &change)
+{
+    AppConfiguration configuration = m_scanner->configuration();
+    change(configuration);
+    m_scanner->setConfiguration(configuration);
+    m_scanner->saveConfiguration();
+}
+
+// MARK: - Repositories
+
+void SettingsModel::addCustomPath()
+{
+    if (m_state.customPath.isEmpty())
+        return;
+    const QString path = HomePath::expandTilde(m_state.customPath);
+    m_scanner->addRepo(path);
+    // The scanner keeps the path in its clean form; the list shows the same.
+    const QString stored = QDir::cleanPath(path);
+    if (!m_state.configuredRepoPaths.contains(stored))
+        m_state.configuredRepoPaths.append(stored);
+    m_state.customPath.clear();
+}
+
+void SettingsModel::removeRepo(const QString &path)
+{
+    m_scanner->removeRepoByPath(path);
+    m_state.configuredRepoPaths.removeAll(path);
+}
+
+// MARK: - GitHub bridge
+
+bool SettingsModel::isAllowedGitHubBridgeURL(const QString &text)
+{
+    // The same rule and the same parsing as the client and the credential store.
+    return BridgeUrlPolicy::isAllowed(QUrl(text, QUrl::StrictMode));
+}
+
+void SettingsModel::setBridgeMonitoringEnabled(bool enabled)
+{
+    m_state.gitHubBridgeMonitoringEnabled = enabled;
+    writeConfiguration([enabled](AppConfiguration &c) { c.gitHubBridgeMonitoringEnabled = enabled; });
+    m_scanner->restartBridgeMonitoring();
+}
+
+bool SettingsModel::saveGitHubBridgeCredentials()
+{
+    const QString url = m_state.gitHubBridgeURLText.trimmed();
+    const QString token = m_state.gitHubBridgeTokenText.trimmed();
+    if (!isAllowedGitHubBridgeURL(url)) {
+        m_state.gitHubBridgeValidationMessage
+            = tr("Use HTTPS for the bridge URL. HTTP is only allowed for localhost.");
+        return false;
+    }
+    m_credentialStore.upsert(GitHubBridgeCredentialStore::kUrlAccount, url);
+    // An empty field keeps the stored token.
+    if (!token.isEmpty())
+        m_credentialStore.upsert(GitHubBridgeCredentialStore::kTokenAccount, token);
+    m_state.gitHubBridgeURLText = url;
+    m_state.gitHubBridgeTokenText.clear();
+    m_state.gitHubBridgeValidationMessage.clear();
+    m_state.gitHubBridgeHasStoredToken
+        = !m_credentialStore.read(GitHubBridgeCredentialStore::kTokenAccount).value_or(QString()).isEmpty();
+    m_scanner->restartBridgeMonitoring();
+    return true;
+}
+
+void SettingsModel::clearGitHubBridgeCredentials()
+{
+    m_credentialStore.remove(GitHubBridgeCredentialStore::kUrlAccount);
+    m_credentialStore.remove(GitHubBridgeCredentialStore::kTokenAccount);
+    m_state.gitHubBridgeURLText.clear();
+    m_state.gitHubBridgeTokenText.clear();
+    m_state.gitHubBridgeHasStoredToken = false;
+    m_scanner->restartBridgeMonitoring();
+}
+
+// MARK: - Discovery
+
+QStringList SettingsModel::parseMultilinePaths(const QString &text)
+{
+    QStringList paths;
+    const QStringList lines = text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    for (const QString &line : lines) {
+        const QString trimmed = trimmedBlanks(line);
+        if (!trimmed.isEmpty())
+            paths.append(HomePath::expandTilde(trimmed));
+    }
+    return paths;
+}
+
+void SettingsModel::discoverRepos()
+{
+    const QStringList scanDirectories = parseMultilinePaths(m_state.scanDirsText);
+    const QStringList ignorePaths = parseMultilinePaths(m_state.ignorePathsText);
+    QSet<QString> excluded;
+    for (const QString &path : std::as_const(m_state.configuredRepoPaths))
+        excluded.insert(standardized(path));
+    const quint64 generation = ++m_state.discoveryScanGeneration;
+    m_state.isDiscoveryScanInProgress = true;
+    writeConfiguration([&](AppConfiguration &c) {
+        c.scanDirectories = scanDirectories;
+        c.discoveryIgnorePaths = ignorePaths;
+    });
+    Q_EMIT discoveryStateChanged();
+
+    const BackgroundTasks::AliveToken alive = m_alive;
+    BackgroundTasks::run([this, alive, generation, scanDirectories, ignorePaths, excluded] {
+        const QStringList found = AppConfiguration::discoverRepos(scanDirectories, ignorePaths);
+        BackgroundTasks::postToMainThread(alive, [this, generation, found, excluded] {
+            applyDiscoveryResult(generation, found, excluded);
+        });
+    });
+}
+
+void SettingsModel::applyDiscoveryResult(quint64 generation, const QStringList &found,
+                                         const QSet<QString> &excluded)
+{
+    // A newer walk has started since: its result is the one to show.
+    if (generation != m_state.discoveryScanGeneration)
+        return;
+    QList<SettingsDiscoveredRepo> rows;
+    for (const QString &path : found) {
+        if (excluded.contains(path))
+            continue;
+        rows.append({ ++m_nextRowId, path, QFileInfo(path).fileName(), false });
+    }
+    m_state.discoveredRepos = rows;
+    m_state.hasDiscovered = true;
+    m_state.isDiscoveryScanInProgress = false;
+    Q_EMIT discoveryStateChanged();
+    Q_EMIT discoveryFinished();
+}
+
+void SettingsModel::setDiscoveredRepoSelected(quint64 id, bool selected)
+{
+    for (SettingsDiscoveredRepo &row : m_state.discoveredRepos) {
+        if (row.id == id)
+            row.isSelected = selected;
+    }
+}
+
+bool SettingsModel::hasSelectedDiscoveredRepos() const
+{
+    return std::any_of(m_state.discoveredRepos.cbegin(), m_state.discoveredRepos.cend(),
+                       [](const SettingsDiscoveredRepo &row) { return row.isSelected; });
+}
+
+void SettingsModel::addSelectedRepos()
+{
+    QStringList selected;
+    for (const SettingsDiscoveredRepo &row : std::as_const(m_state.discoveredRepos)) {
+        if (row.isSelected)
+            selected.append(row.path);
+    }
+    if (selected.isEmpty())
+        return;
+    for (const QString &path : std::as_const(selected))
+        m_scanner->addRepo(path);
+    QStringList paths = m_state.configuredRepoPaths + selected;
+    paths.removeDuplicates();
+    std::sort(paths.begin(), paths.end());
+    m_state.configuredRepoPaths = paths;
+    m_state.discoveredRepos.removeIf([](const SettingsDiscoveredRepo &row) { return row.isSelected; });
+    Q_EMIT discoveryStateChanged();
+}
+
+void SettingsModel::ignoreSelectedRepos()
+{
+    QStringList selected;
+    for (const SettingsDiscoveredRepo &row : std::as_const(m_state.discoveredRepos)) {
+        if (row.isSelected)
+            selected.append(row.path);
+    }
+    if (selected.isEmpty())
+        return;
+    QStringList ignorePaths = parseMultilinePaths(m_state.ignorePathsText);
+    for (const QString &path : std::as_const(selected)) {
+        if (!ignorePaths.contains(path))
+            ignorePaths.append(path);
+    }
+    m_state.ignorePathsText = ignorePaths.join(QLatin1Char('\n'));
+    writeConfiguration([&](AppConfiguration &c) { c.discoveryIgnorePaths = ignorePaths; });
+    m_state.discoveredRepos.removeIf([](const SettingsDiscoveredRepo &row) { return row.isSelected; });
+    Q_EMIT discoveryStateChanged();
+}
+
+// MARK: - Display
+
+void SettingsModel::setShowRemoteBranches(bool value)
+{
+    m_state.showRemoteBranches = value;
+    writeConfiguration([value](AppConfiguration &c) { c.showRemoteBranches = value; });
+}
+
+void SettingsModel::setShowTags(bool value)
+{
+    m_state.showTags = value;
+    writeConfiguration([value](AppConfiguration &c) { c.showTags = value; });
+}
+
+void SettingsModel::setShowIssues(bool value)
+{
+    m_state.showIssues = value;
+    writeConfiguration([value](AppConfiguration &c) { c.showIssues = value; });
+    m_scanner->refreshIssueMonitoring();
+}
+
+void SettingsModel::setScanIntervalMinutes(qint64 minutes)
+{
+    m_state.scanIntervalMinutes = minutes;
+    writeConfiguration([minutes](AppConfiguration &c) { c.scanIntervalMinutes = minutes; });
+    m_scanner->startPeriodicScan();
+}
+
+void SettingsModel::setAppMode(AppConfiguration::AppMode mode)
+{
+    m_state.appMode = mode;
+    writeConfiguration([mode](AppConfiguration &c) { c.appMode = mode; });
+    // Only stored for the next start; observers render the stored choice again.
+    Q_EMIT m_scanner->changed();
+}
+
+void SettingsModel::setKeepAwakeOnLaunch(bool value)
+{
+    m_state.keepAwakeOnLaunch = value;
+    writeConfiguration([value](AppConfiguration &c) { c.keepAwakeOnLaunch = value; });
+}
+
+void SettingsModel::setAppBackdropOpacity(double value)
+{
+    const double clamped = std::clamp(value, 0.0, 1.0);
+    m_state.appBackdropOpacity = clamped;
+    writeConfiguration([clamped](AppConfiguration &c) { c.appBackdropOpacity = clamped; });
+    Q_EMIT m_scanner->changed();
+}
+
+void SettingsModel::setPopoverBackdropOpacity(double value)
+{
+    const double clamped = std::clamp(value, 0.0, 1.0);
+    m_state.popoverBackdropOpacity = clamped;
+    writeConfiguration([clamped](AppConfiguration &c) { c.popoverBackdropOpacity = clamped; });
+    Q_EMIT m_scanner->changed();
+}

@@ -1,0 +1,83 @@
+#pragma once
+
+#include "services/BackgroundTasks.h"
+#include "services/github/GitHubBridgeCredentialStore.h"
+#include "views/settings/SettingsViewState.h"
+
+#include <QObject>
+
+#include <functional>
+
+class RepositoryScanner;
+
+// The settings window's state and every action of its panes. Each action writes its one field
+// into the scanner's live configuration, saves the file at once and starts only the follow-up
+// that field needs; there is no apply step. Main thread only; the discovery walk is the one
+// piece of work that runs in the background.
+class SettingsModel : public QObject
+{
+    Q_OBJECT
+
+public:
+    SettingsModel(RepositoryScanner *scanner, GitHubBridgeCredentialStore credentialStore,
+                  QObject *parent = nullptr);
+    ~SettingsModel() override;
+
+    RepositoryScanner *scanner() const { return m_scanner; }
+    const GitHubBridgeCredentialStore &credentialStore() const { return m_credentialStore; }
+
+    // Text fields are edited here directly as the user types; everything else goes through
+    // the actions below.
+    SettingsViewState &state() { return m_state; }
+    const SettingsViewState &state() const { return m_state; }
+
+    // Copies the live configuration and the stored bridge credentials into the state; the
+    // typed token and the validation message are emptied.
+    void syncStateFromConfiguration();
+
+    // Repositories.
+    void addCustomPath();
+    void removeRepo(const QString &path);
+
+    // GitHub bridge.
+    void setBridgeMonitoringEnabled(bool enabled);
+    // False (and a validation message) when the URL is not allowed; nothing is stored then.
+    bool saveGitHubBridgeCredentials();
+    void clearGitHubBridgeCredentials();
+    static bool isAllowedGitHubBridgeURL(const QString &text);
+
+    // Discovery.
+    static QStringList parseMultilinePaths(const QString &text);
+    void discoverRepos();
+    void setDiscoveredRepoSelected(quint64 id, bool selected);
+    bool hasSelectedDiscoveredRepos() const;
+    void addSelectedRepos();
+    void ignoreSelectedRepos();
+
+    // Display.
+    void setShowRemoteBranches(bool value);
+    void setShowTags(bool value);
+    void setShowIssues(bool value);
+    void setScanIntervalMinutes(qint64 minutes);
+    void setAppMode(AppConfiguration::AppMode mode);
+    void setKeepAwakeOnLaunch(bool value);
+    // Clamped to 0…1.
+    void setAppBackdropOpacity(double value);
+    void setPopoverBackdropOpacity(double value);
+
+Q_SIGNALS:
+    // A walk started, or its result was applied.
+    void discoveryStateChanged();
+    // The latest walk's result is in the state.
+    void discoveryFinished();
+
+private:
+    void writeConfiguration(const std::function<void(AppConfiguration &)> &change);
+    void applyDiscoveryResult(quint64 generation, const QStringList &found, const QSet<QString> &excluded);
+
+    RepositoryScanner *m_scanner;
+    GitHubBridgeCredentialStore m_credentialStore;
+    SettingsViewState m_state;
+    quint64 m_nextRowId = 0;
+    BackgroundTasks::AliveToken m_alive = BackgroundTasks::makeAliveToken();
+};

@@ -1,0 +1,133 @@
+#include "views/settings/SettingsRepositoriesPane.h"
+
+#include "models/HomePath.h"
+#include "views/common/ElidedLabel.h"
+#include "views/common/StatusColors.h"
+#include "views/common/SymbolGlyph.h"
+#include "views/common/SymbolIcons.h"
+#include "views/settings/SettingsCard.h"
+#include "views/settings/SettingsModel.h"
+#include "views/settings/SettingsRow.h"
+#include "views/settings/SettingsText.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+SettingsRepositoriesPane::SettingsRepositoriesPane(SettingsModel *model, QWidget *parent)
+    : QWidget(parent)
+    , m_model(model)
+    , m_reposCard(new SettingsCard(tr("Monitored Repositories"), QString()))
+    , m_customPath(new QLineEdit)
+    , m_addButton(new QPushButton(tr("Add")))
+{
+    auto *customCard = new SettingsCard(tr("Add Custom Repository"), tr("Add a path directly"));
+    auto *addRow = new QWidget;
+    auto *addLayout = new QHBoxLayout(addRow);
+    addLayout->setContentsMargins(14, 14, 14, 14);
+    addLayout->setSpacing(10);
+    m_customPath->setObjectName(QStringLiteral("customPathField"));
+    m_customPath->setPlaceholderText(tr("e.g. ~/projects/my-repo"));
+    m_customPath->setFont(SettingsText::monospaced(12));
+    m_customPath->setText(m_model->state().customPath);
+    addLayout->addWidget(m_customPath, 1);
+    addLayout->addWidget(m_addButton);
+    customCard->addContent(addRow);
+
+    // Return adds nothing: only the button does.
+    connect(m_customPath, &QLineEdit::textChanged, this, [this](const QString &text) {
+        m_model->state().customPath = text;
+        m_addButton->setEnabled(!text.isEmpty());
+    });
+    m_addButton->setEnabled(!m_model->state().customPath.isEmpty());
+    connect(m_addButton, &QPushButton::clicked, this, [this] {
+        m_model->addCustomPath();
+        m_customPath->clear();
+        reloadList();
+    });
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(18);
+    layout->addWidget(m_reposCard);
+    layout->addWidget(customCard);
+    reloadList();
+}
+
+void SettingsRepositoriesPane::reloadList()
+{
+    const QStringList &paths = m_model->state().configuredRepoPaths;
+    m_reposCard->setSubtitle(tr("%1 configured").arg(paths.size()));
+    if (m_list) {
+        // The click that asked for this may come from a button inside the old list.
+        m_list->hide();
+        m_list->deleteLater();
+    }
+    m_list = new QWidget;
+    auto *layout = new QVBoxLayout(m_list);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    if (paths.isEmpty()) {
+        QLabel *empty
+            = SettingsText::label(tr("No repositories configured yet. Add one manually or use Discovery."),
+                                  SettingsText::font(13), true);
+        empty->setObjectName(QStringLiteral("emptyReposText"));
+        empty->setWordWrap(true);
+        empty->setContentsMargins(14, 14, 14, 14);
+        layout->addWidget(empty);
+    } else {
+        for (qsizetype i = 0; i < paths.size(); ++i) {
+            layout->addWidget(buildRow(paths.at(i)));
+            if (i + 1 < paths.size())
+                layout->addWidget(SettingsRow::divider(40));
+        }
+    }
+    m_reposCard->addContent(m_list);
+    m_list->show();
+}
+
+QWidget *SettingsRepositoriesPane::buildRow(const QString &path)
+{
+    auto *row = new QWidget;
+    row->setObjectName(QStringLiteral("repoRow"));
+    row->setProperty("path", path);
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(14, 10, 14, 10);
+    layout->setSpacing(10);
+    layout->addWidget(new SymbolGlyph(QStringLiteral("folder.fill"), 12,
+                                      StatusColors::color(StatusColor::Orange), QSize(16, 16)));
+
+    auto *text = new QVBoxLayout;
+    text->setSpacing(1);
+    const QString name = QFileInfo(QDir::cleanPath(path)).fileName();
+    // Long names end in an ellipsis rather than widen the card.
+    auto *nameLabel = new ElidedLabel(name.isEmpty() ? path : name);
+    nameLabel->setFont(SettingsText::font(13, QFont::DemiBold));
+    text->addWidget(nameLabel);
+    auto *pathLabel = new ElidedLabel(HomePath::abbreviate(path));
+    pathLabel->setObjectName(QStringLiteral("repoPathLabel"));
+    pathLabel->setFont(SettingsText::monospaced(11));
+    pathLabel->setColor(StatusColors::secondaryLabel());
+    pathLabel->setElideMode(Qt::ElideMiddle);
+    pathLabel->setToolTip(path);
+    text->addWidget(pathLabel);
+    layout->addLayout(text, 1);
+
+    auto *remove = new QToolButton;
+    remove->setObjectName(QStringLiteral("removeRepoButton"));
+    remove->setAutoRaise(true);
+    remove->setIcon(SymbolIcons::icon(QStringLiteral("xmark.circle.fill"), StatusColors::secondaryLabel()));
+    remove->setToolTip(tr("Remove %1").arg(HomePath::abbreviate(path)));
+    remove->setAccessibleName(tr("Remove"));
+    connect(remove, &QToolButton::clicked, this, [this, path] {
+        m_model->removeRepo(path);
+        reloadList();
+    });
+    layout->addWidget(remove);
+    return row;
+}

@@ -1,0 +1,36 @@
+#include "views/settings/SettingsText.h"
+
+#include "views/common/CardFont.h"
+#include "views/common/StatusColors.h"
+
+#include <QFontDatabase>
+#include <QLabel>
+
+namespace SettingsText {
+
+QFont font(int pixelSize, QFont::Weight weight)
+{
+    return CardFont::system(pixelSize, weight);
+}
+
+QFont monospaced(int pixelSize)
+{
+    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    font.setPixelSize(pixelSize);
+    return font;
+}
+
+QLabel *label(const QString &text, const QFont &font, bool secondary, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setFont(font);
+    label->setTextFormat(Qt::PlainText);
+    if (secondary) {
+        QPalette palette = label->palette();
+        palette.setColor(QPalette::WindowText, StatusColors::secondaryLabel());
+        label->setPalette(palette);
+    }
+    return label;
+}
+
+} // namespace SettingsText

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "services/AppConfiguration.h"
+#include "views/settings/SettingsDiscoveredRepo.h"
+#include "views/settings/SettingsPane.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// Everything the settings panes show, in one place: copied from the configuration and the
+// keyring each time the window appears, then edited by the panes. Never persisted.
+struct SettingsViewState
+{
+    QList<SettingsDiscoveredRepo> discoveredRepos;
+    QString customPath;
+    QStringList configuredRepoPaths;
+    QString scanDirsText;
+    QString ignorePathsText;
+    bool showRemoteBranches = true;
+    bool showTags = true;
+    bool showIssues = true;
+    bool keepAwakeOnLaunch = true;
+    bool gitHubBridgeMonitoringEnabled = false;
+    QString gitHubBridgeURLText;
+    // What the user typed; the stored token is never copied here.
+    QString gitHubBridgeTokenText;
+    bool gitHubBridgeHasStoredToken = false;
+    QString gitHubBridgeValidationMessage;
+    qint64 scanIntervalMinutes = 30;
+    AppConfiguration::AppMode appMode = AppConfiguration::AppMode::MenuBarOnly;
+    double appBackdropOpacity = 0.78;
+    double popoverBackdropOpacity = 0.55;
+    bool hasDiscovered = false;
+    bool isDiscoveryScanInProgress = false;
+    // Which walk's result may still be applied; a newer walk supersedes older ones.
+    quint64 discoveryScanGeneration = 0;
+    SettingsPane selectedPane = SettingsPane::Repositories;
+};

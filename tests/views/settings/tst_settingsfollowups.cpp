@@ -1,0 +1,419 @@
+#include "common/GitFixture.h"
+#include "common/TestHome.h"
+#include "platform/MemorySecretStore.h"
+#include "services/RepositoryScanner.h"
+#include "views/settings/SettingsBridgePane.h"
+#include "views/settings/SettingsCard.h"
+#include "views/settings/SettingsDisplayPane.h"
+#include "views/settings/SettingsModel.h"
+#include "views/settings/SettingsRepositoriesPane.h"
+#include "views/settings/SettingsSwitch.h"
+#include "views/settings/SettingsView.h"
+
+#include <QAbstractButton>
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSlider>
+#include <QTimer>
+#include <QToolButton>
+#include <QtTest>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+// Counts what the scanner does with its bridge clients; no network is involved.
+struct BridgeLog
+{
+    int started = 0;
+    int stopped = 0;
+};
+
+class RecordingBridgeClient : public BridgeEventClient
+{
+public:
+    explicit RecordingBridgeClient(std::shared_ptr<BridgeLog> log)
+        : m_log(std::move(log))
+    { }
+    void start() override { ++m_log->started; }
+    void stop() override { ++m_log->stopped; }
+
+private:
+    std::shared_ptr<BridgeLog> m_log;
+};
+
+QJsonObject savedConfiguration()
+{
+    QFile file(AppConfiguration::configFilePath());
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QJsonDocument::fromJson(file.readAll()).object();
+}
+
+// What one control set going besides writing its key.
+struct FollowUps
+{
+    bool scan = false;
+    bool bridgeRestart = false;
+    bool scanTimerRestart = false;
+    bool issueTimerRestart = false;
+    // A second change notification after the one of the configuration itself.
+    bool extraChange = false;
+
+    friend bool operator==(const FollowUps &, const FollowUps &) = default;
+};
+
+char *toString(const FollowUps &f)
+{
+    return qstrdup(QStringLiteral("scan=%1 bridge=%2 scanTimer=%3 issueTimer=%4 extraChange=%5")
+                       .arg(f.scan)
+                       .arg(f.bridgeRestart)
+                       .arg(f.scanTimerRestart)
+                       .arg(f.issueTimerRestart)
+                       .arg(f.extraChange)
+                       .toUtf8()
+                       .constData());
+}
+
+} // namespace
+
+using DisplayAction = std::function<void(SettingsDisplayPane *)>;
+Q_DECLARE_METATYPE(DisplayAction)
+Q_DECLARE_METATYPE(FollowUps)
+
+class TestSettingsFollowUps : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void displayControlWritesItsKeyAndStartsOnlyItsFollowUp_data();
+    void displayControlWritesItsKeyAndStartsOnlyItsFollowUp();
+    void sliderClampsAndSavesEveryValue();
+    void addAndRemoveRepositorySaveWatchAndScan();
+    void bridgeSwitchSavesAndRestartsTheClient();
+    void bridgeCredentialsAreSavedToAndClearedFromTheStore();
+    void bridgeUrlRuleIsTheClientsRule_data();
+    void bridgeUrlRuleIsTheClientsRule();
+
+private:
+    // Runs `action` and reports what the scanner did meanwhile.
+    FollowUps observe(const std::function<void()> &action);
+    void waitUntilIdle();
+
+    std::unique_ptr<GitFixture> m_repo;
+    std::shared_ptr<BridgeLog> m_bridge;
+    std::shared_ptr<MemorySecretStore> m_secrets;
+    std::unique_ptr<RepositoryScanner> m_scanner;
+    std::unique_ptr<SettingsView> m_view;
+};
+
+void TestSettingsFollowUps::init()
+{
+    QFile::remove(AppConfiguration::configFilePath());
+    m_repo
+        = std::make_unique<GitFixture>(QStringLiteral("app"), QDir::homePath() + QStringLiteral("/projects"));
+    AppConfiguration configuration;
+    configuration.repoPaths = { m_repo->path() };
+    configuration.gitHubBridgeMonitoringEnabled = true;
+    QVERIFY(configuration.save());
+
+    m_bridge = std::make_shared<BridgeLog>();
+    m_secrets = std::make_shared<MemorySecretStore>();
+    // The real engine with its file watcher and timers; only the gh and package-manager scans
+    // are replaced.
+    m_scanner = std::make_unique<RepositoryScanner>(
+        AppConfiguration::load(), true,
+        [](const QString &path) { return RepositoryScanner::scanRepositoryImpl(path, 0); },
+        [](const QString &, GitHubIssueRefreshPolicy) { return GitHubRepoScanResult::skipped(); }, 5.0, 300.0,
+        RepositoryScanner::Timing());
+    m_scanner->setDependencyScanHandler([](const QString &, bool) { return DependencySummary(); });
+    const std::shared_ptr<BridgeLog> log = m_bridge;
+    m_scanner->setBridgeClientFactory(
+        [log](auto, auto) { return std::make_unique<RecordingBridgeClient>(log); });
+    m_scanner->startBridgeMonitoringIfEnabled();
+    QCOMPARE(m_bridge->started, 1);
+    waitUntilIdle();
+
+    m_view = std::make_unique<SettingsView>(m_scanner.get(), nullptr, GitHubBridgeCredentialStore(m_secrets));
+    m_view->resize(920, 620);
+    m_view->show();
+}
+
+void TestSettingsFollowUps::cleanup()
+{
+    m_view.reset();
+    if (m_scanner)
+        waitUntilIdle();
+    m_scanner.reset();
+    m_repo.reset();
+}
+
+void TestSettingsFollowUps::waitUntilIdle()
+{
+    QTRY_VERIFY_WITH_TIMEOUT(!m_scanner->isScanning() && !m_scanner->queuedRefreshRequest()
+                                 && !m_scanner->issueScanInProgress()
+                                 && !m_scanner->dependencyScanInProgress(),
+                             20000);
+}
+
+FollowUps TestSettingsFollowUps::observe(const std::function<void()> &action)
+{
+    QPointer<QTimer> scanTimer;
+    QPointer<QTimer> issueTimer;
+    const int scanInterval = m_scanner->scanTimerIntervalMs();
+    const QList<QTimer *> timers = m_scanner->findChildren<QTimer *>(Qt::FindDirectChildrenOnly);
+    for (QTimer *timer : timers) {
+        if (timer->isActive() && timer->interval() == scanInterval)
+            scanTimer = timer;
+        else if (timer->isActive() && timer->interval() == 300000)
+            issueTimer = timer;
+    }
+    const bool hadScanTimer = m_scanner->hasScanTimer();
+    const bool hadIssueTimer = m_scanner->hasIssueRefreshTimer();
+    const BridgeLog bridgeBefore = *m_bridge;
+    QSignalSpy scanning(m_scanner.get(), &RepositoryScanner::isScanningChanged);
+    QSignalSpy changes(m_scanner.get(), &RepositoryScanner::changed);
+    QSignalSpy configurationChanges(m_scanner.get(), &RepositoryScanner::configurationChanged);
+
+    action();
+
+    FollowUps seen;
+    seen.scan = !scanning.isEmpty();
+    seen.bridgeRestart = m_bridge->stopped != bridgeBefore.stopped;
+    seen.scanTimerRestart = (hadScanTimer && !scanTimer) || (!hadScanTimer && m_scanner->hasScanTimer());
+    seen.issueTimerRestart
+        = (hadIssueTimer && !issueTimer) || (!hadIssueTimer && m_scanner->hasIssueRefreshTimer());
+    // Scans publish changes of their own; only controls that do not scan are counted.
+    seen.extraChange = !seen.scan && changes.count() > configurationChanges.count();
+    return seen;
+}
+
+void TestSettingsFollowUps::displayControlWritesItsKeyAndStartsOnlyItsFollowUp_data()
+{
+    QTest::addColumn<DisplayAction>("act");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QJsonValue>("expected");
+    QTest::addColumn<FollowUps>("followUps");
+
+    using Act = DisplayAction;
+    QTest::newRow("remote branches") << Act([](auto *p) { p->remoteBranchesSwitch()->click(); })
+                                     << "showRemoteBranches" << QJsonValue(false) << FollowUps {};
+    QTest::newRow("tags") << Act([](auto *p) { p->tagsSwitch()->click(); }) << "showTags" << QJsonValue(false)
+                          << FollowUps {};
+    QTest::newRow("issues off") << Act([](auto *p) { p->issuesSwitch()->click(); }) << "showIssues"
+                                << QJsonValue(false)
+                                << FollowUps { .bridgeRestart = true, .issueTimerRestart = true };
+    QTest::newRow("scan interval") << Act([](auto *p) {
+        QComboBox *picker = p->scanIntervalPicker();
+        const int index = picker->findData(15);
+        picker->setCurrentIndex(index);
+        Q_EMIT picker->activated(index);
+    }) << "scanIntervalMinutes" << QJsonValue(15)
+                                   << FollowUps { .scanTimerRestart = true };
+    QTest::newRow("scan interval off") << Act([](auto *p) {
+        QComboBox *picker = p->scanIntervalPicker();
+        const int index = picker->findData(0);
+        picker->setCurrentIndex(index);
+        Q_EMIT picker->activated(index);
+    }) << "scanIntervalMinutes" << QJsonValue(0)
+                                       << FollowUps { .scanTimerRestart = true };
+    QTest::newRow("app mode") << Act(
+        [](auto *p) { p->appModePicker()->button(int(AppConfiguration::AppMode::Regular))->click(); })
+                              << "appMode" << QJsonValue("regular") << FollowUps { .extraChange = true };
+    QTest::newRow("keep awake") << Act([](auto *p) { p->keepAwakeSwitch()->click(); }) << "keepAwakeOnLaunch"
+                                << QJsonValue(false) << FollowUps {};
+    QTest::newRow("window background")
+        << Act([](auto *p) { p->appBackdropSlider()->setValue(250); }) << "appBackdropOpacity"
+        << QJsonValue(0.25) << FollowUps { .extraChange = true };
+    QTest::newRow("popover background")
+        << Act([](auto *p) { p->popoverBackdropSlider()->setValue(1000); }) << "popoverBackdropOpacity"
+        << QJsonValue(1.0) << FollowUps { .extraChange = true };
+}
+
+void TestSettingsFollowUps::displayControlWritesItsKeyAndStartsOnlyItsFollowUp()
+{
+    QFETCH(DisplayAction, act);
+    QFETCH(QString, key);
+    QFETCH(QJsonValue, expected);
+    QFETCH(FollowUps, followUps);
+
+    m_view->setSelectedPane(SettingsPane::Display);
+    auto *pane = qobject_cast<SettingsDisplayPane *>(m_view->currentPane());
+    QVERIFY(pane);
+    const FollowUps seen = observe([&] { act(pane); });
+    QCOMPARE(savedConfiguration().value(key), expected);
+    QCOMPARE(m_scanner->configuration().toJson().value(key), expected);
+    QCOMPARE(seen, followUps);
+    // Turning the interval off leaves no timer at all.
+    if (key == QLatin1String("scanIntervalMinutes"))
+        QCOMPARE(m_scanner->hasScanTimer(), expected.toInt() > 0);
+    if (key == QLatin1String("showIssues")) {
+        QVERIFY(!m_scanner->hasIssueRefreshTimer());
+        QVERIFY(!m_scanner->hasBridgeClient());
+    }
+}
+
+void TestSettingsFollowUps::sliderClampsAndSavesEveryValue()
+{
+    m_view->setSelectedPane(SettingsPane::Display);
+    auto *pane = qobject_cast<SettingsDisplayPane *>(m_view->currentPane());
+    QVERIFY(pane);
+    QCOMPARE(pane->appBackdropLabel()->text(), QStringLiteral("78 %"));
+    QSignalSpy configurationChanges(m_scanner.get(), &RepositoryScanner::configurationChanged);
+    for (int value : { 900, 950, 1000 })
+        pane->appBackdropSlider()->setValue(value);
+    QCOMPARE(configurationChanges.count(), 3);
+    QCOMPARE(savedConfiguration().value("appBackdropOpacity").toDouble(), 1.0);
+    QCOMPARE(pane->appBackdropLabel()->text(), QStringLiteral("100 %"));
+    // Values from outside the slider are clamped.
+    m_view->model()->setAppBackdropOpacity(-0.5);
+    QCOMPARE(savedConfiguration().value("appBackdropOpacity").toDouble(), 0.0);
+    QCOMPARE(SettingsDisplayPane::percentText(0.0), QStringLiteral("0 %"));
+}
+
+void TestSettingsFollowUps::addAndRemoveRepositorySaveWatchAndScan()
+{
+    auto *pane = qobject_cast<SettingsRepositoriesPane *>(m_view->currentPane());
+    QVERIFY(pane);
+    QVERIFY(!pane->addButton()->isEnabled());
+    const QString added = QDir::homePath() + QStringLiteral("/code/tool");
+    // Only folders that exist are watched.
+    QVERIFY(QDir().mkpath(added));
+    QTest::keyClicks(pane->customPathField(), QStringLiteral("~/code/tool"));
+    QTest::keyClick(pane->customPathField(), Qt::Key_Return);
+    QVERIFY(!m_scanner->configuration().repoPaths.contains(added));
+
+    FollowUps seen = observe([&] { pane->addButton()->click(); });
+    QCOMPARE(seen, FollowUps { .scan = true });
+    QVERIFY(m_scanner->watchedPaths().contains(added));
+    QCOMPARE(savedConfiguration().value("repoPaths").toArray().last().toString(), added);
+    QCOMPARE(m_view->model()->state().configuredRepoPaths.last(), added);
+    QVERIFY(pane->customPathField()->text().isEmpty());
+    waitUntilIdle();
+
+    QVERIFY(pane->repositoriesCard()->subtitle() == std::optional<QString>(QStringLiteral("2 configured")));
+
+    QToolButton *remove = nullptr;
+    for (QToolButton *button : pane->findChildren<QToolButton *>(QStringLiteral("removeRepoButton"))) {
+        if (button->isVisibleTo(pane) && button->parentWidget()->property("path").toString() == added)
+            remove = button;
+    }
+    QVERIFY(remove);
+    seen = observe([&] { remove->click(); });
+    QCOMPARE(seen, FollowUps { .scan = true });
+    QVERIFY(!m_scanner->watchedPaths().contains(added));
+    QVERIFY(!savedConfiguration().value("repoPaths").toArray().contains(added));
+    QVERIFY(pane->repositoriesCard()->subtitle() == std::optional<QString>(QStringLiteral("1 configured")));
+    waitUntilIdle();
+}
+
+void TestSettingsFollowUps::bridgeSwitchSavesAndRestartsTheClient()
+{
+    m_view->setSelectedPane(SettingsPane::Bridge);
+    auto *pane = qobject_cast<SettingsBridgePane *>(m_view->currentPane());
+    QVERIFY(pane);
+    QVERIFY(pane->enableSwitch()->isChecked());
+    FollowUps seen = observe([&] { pane->enableSwitch()->click(); });
+    QCOMPARE(seen, FollowUps { .bridgeRestart = true });
+    QCOMPARE(savedConfiguration().value("gitHubBridgeMonitoringEnabled"), QJsonValue(false));
+    QVERIFY(!m_scanner->hasBridgeClient());
+
+    const int started = m_bridge->started;
+    seen = observe([&] { pane->enableSwitch()->click(); });
+    QCOMPARE(seen, FollowUps {});
+    QCOMPARE(m_bridge->started, started + 1);
+    QVERIFY(m_scanner->hasBridgeClient());
+}
+
+void TestSettingsFollowUps::bridgeCredentialsAreSavedToAndClearedFromTheStore()
+{
+    const GitHubBridgeCredentialStore store(m_secrets);
+    store.upsert(GitHubBridgeCredentialStore::kTokenAccount, QStringLiteral("old-secret"));
+    // Shown again: the sync runs on every appearance.
+    m_view->hide();
+    m_view->show();
+    m_view->setSelectedPane(SettingsPane::Bridge);
+    auto *pane = qobject_cast<SettingsBridgePane *>(m_view->currentPane());
+    QVERIFY(pane);
+    QVERIFY(pane->tokenField()->text().isEmpty());
+    QCOMPARE(pane->tokenField()->echoMode(), QLineEdit::Password);
+    QCOMPARE(pane->tokenField()->placeholderText(), QStringLiteral("Stored token unchanged"));
+    QVERIFY(pane->storedTokenNote()->isVisibleTo(pane));
+    QVERIFY(!pane->saveButton()->isEnabled());
+
+    // A rejected URL stores nothing, restarts nothing.
+    pane->urlField()->setText(QStringLiteral("bridge.example.org"));
+    pane->tokenField()->setText(QStringLiteral("new-secret"));
+    FollowUps seen = observe([&] { pane->saveButton()->click(); });
+    QCOMPARE(seen, FollowUps {});
+    QVERIFY(pane->validationLabel()->isVisibleTo(pane));
+    QCOMPARE(pane->validationLabel()->text(),
+             QStringLiteral("Use HTTPS for the bridge URL. HTTP is only allowed for localhost."));
+    QCOMPARE(store.read(GitHubBridgeCredentialStore::kTokenAccount), QStringLiteral("old-secret"));
+    QVERIFY(!store.read(GitHubBridgeCredentialStore::kUrlAccount));
+
+    // Saved trimmed; an empty token field would keep the old token, a typed one replaces it.
+    pane->urlField()->setText(QStringLiteral("  https://bridge.example.org/events \n"));
+    seen = observe([&] { pane->saveButton()->click(); });
+    QCOMPARE(seen, FollowUps { .bridgeRestart = true });
+    QCOMPARE(store.read(GitHubBridgeCredentialStore::kUrlAccount),
+             QStringLiteral("https://bridge.example.org/events"));
+    QCOMPARE(store.read(GitHubBridgeCredentialStore::kTokenAccount), QStringLiteral("new-secret"));
+    QCOMPARE(pane->urlField()->text(), QStringLiteral("https://bridge.example.org/events"));
+    QVERIFY(pane->tokenField()->text().isEmpty());
+    QVERIFY(!pane->validationLabel()->isVisibleTo(pane));
+    QVERIFY(pane->storedTokenNote()->isVisibleTo(pane));
+    QVERIFY(!savedConfiguration().contains(QStringLiteral("url")));
+    QFile file(AppConfiguration::configFilePath());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(!file.readAll().contains("new-secret"));
+
+    seen = observe([&] { pane->saveButton()->click(); });
+    QCOMPARE(seen, FollowUps { .bridgeRestart = true });
+    QCOMPARE(store.read(GitHubBridgeCredentialStore::kTokenAccount), QStringLiteral("new-secret"));
+
+    seen = observe([&] { pane->clearButton()->click(); });
+    QCOMPARE(seen, FollowUps { .bridgeRestart = true });
+    QCOMPARE(m_secrets->itemCount(), 0);
+    QVERIFY(pane->urlField()->text().isEmpty());
+    QVERIFY(!pane->storedTokenNote()->isVisibleTo(pane));
+    QCOMPARE(pane->tokenField()->placeholderText(), QStringLiteral("Bridge client token"));
+}
+
+void TestSettingsFollowUps::bridgeUrlRuleIsTheClientsRule_data()
+{
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<bool>("allowed");
+    QTest::newRow("https") << "https://bridge.example.org/events" << true;
+    QTest::newRow("http localhost with port and path") << "http://localhost:8080/stream" << true;
+    QTest::newRow("capitals") << "HTTP://LOCALHOST:8080/stream" << true;
+    QTest::newRow("http loopback address") << "http://127.0.0.1:9000" << true;
+    QTest::newRow("http other host") << "http://bridge.example.org" << false;
+    QTest::newRow("no scheme") << "bridge.example.org" << false;
+    QTest::newRow("other scheme") << "ftp://bridge.example.org" << false;
+    QTest::newRow("no host") << "https://" << false;
+}
+
+void TestSettingsFollowUps::bridgeUrlRuleIsTheClientsRule()
+{
+    QFETCH(QString, url);
+    QFETCH(bool, allowed);
+    QCOMPARE(SettingsModel::isAllowedGitHubBridgeURL(url), allowed);
+}
+
+QUORVANE_TEST_MAIN(TestSettingsFollowUps)
+#include "tst_settingsfollowups.moc"

@@ -1,0 +1,322 @@
+#include "SettingsWindow.h"
+#include "common/OffscreenScreen.h"
+#include "common/TestHome.h"
+#include "platform/MemorySecretStore.h"
+#include "services/BackgroundTasks.h"
+#include "services/RepositoryScanner.h"
+#include "views/common/ElidedLabel.h"
+#include "views/common/QuorvaneStyle.h"
+#include "views/settings/SettingsBridgePane.h"
+#include "views/settings/SettingsCard.h"
+#include "views/settings/SettingsDiscoveryPane.h"
+#include "views/settings/SettingsDisplayPane.h"
+#include "views/settings/SettingsModel.h"
+#include "views/settings/SettingsPathEditor.h"
+#include "views/settings/SettingsRepositoriesPane.h"
+#include "views/settings/SettingsSidebarRow.h"
+#include "views/settings/SettingsView.h"
+#include "views/settings/SettingsWindowController.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+const bool largeScreen = (useOffscreenScreenSize(1920, 1080), true);
+
+std::unique_ptr<RepositoryScanner> idleScanner(const AppConfiguration &configuration)
+{
+    auto scanner = std::make_unique<RepositoryScanner>(
+        configuration, false, [](const QString &) { return std::optional<GitRepository>(); },
+        [](const QString &, GitHubIssueRefreshPolicy) { return GitHubRepoScanResult::skipped(); }, 5.0, 300.0,
+        RepositoryScanner::Timing());
+    // Nothing here is about the file.
+    scanner->setPersistsConfiguration(false);
+    return scanner;
+}
+
+// Every widget of `root` that is shown lies inside it: nothing is cut off at its edges.
+QStringList clippedWidgets(QWidget *root, QWidget *viewport)
+{
+    QStringList clipped;
+    const QRect visible = viewport->rect();
+    for (QWidget *child : root->findChildren<QWidget *>()) {
+        if (!child->isVisibleTo(root) || child->width() == 0 || qobject_cast<QScrollBar *>(child))
+            continue;
+        const QRect inViewport(child->mapTo(viewport, QPoint(0, 0)), child->size());
+        // Vertical overflow scrolls; only the width must fit.
+        if (inViewport.left() < visible.left() || inViewport.right() > visible.right())
+            clipped.append(QString::fromLatin1(child->metaObject()->className()) + QLatin1Char(' ')
+                           + child->objectName());
+        const QSize minimum = child->minimumSizeHint();
+        const int neededHeight
+            = child->hasHeightForWidth() ? child->heightForWidth(child->width()) : minimum.height();
+        const bool tooNarrow = minimum.width() > child->width() && !qobject_cast<ElidedLabel *>(child)
+            && !qobject_cast<QLabel *>(child);
+        if (tooNarrow || neededHeight > child->height())
+            clipped.append(QStringLiteral("squeezed ")
+                           + QString::fromLatin1(child->metaObject()->className()));
+    }
+    return clipped;
+}
+
+} // namespace
+
+class TestSettingsView : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void cleanup();
+
+    void opensOnRepositoriesAndSyncsTheConfiguration();
+    void panesKeepTheirStateWhenSwitching();
+    void repositoriesListShowsHomeAsTildeOnlyForWholeComponents();
+    void runnerCardIsAppendedOnlyWithAFactory();
+    void doneClosesTheWindowAndSizesAreKept();
+    void panesFitAndAreCaptured_data();
+    void panesFitAndAreCaptured();
+
+private:
+    std::unique_ptr<SettingsView> makeView(const AppConfiguration &configuration);
+    std::unique_ptr<RepositoryScanner> m_scanner;
+    std::shared_ptr<MemorySecretStore> m_secrets = std::make_shared<MemorySecretStore>();
+};
+
+void TestSettingsView::initTestCase()
+{
+    QVERIFY(largeScreen);
+    QuorvaneStyle::apply(*qApp);
+    QCoreApplication::setOrganizationName(QStringLiteral("QuorvaneTests"));
+    QCoreApplication::setApplicationName(QStringLiteral("tst_settingsview"));
+}
+
+void TestSettingsView::cleanup()
+{
+    SettingsView::setRunnerSettingsCardFactory(nullptr);
+    BackgroundTasks::waitForAll();
+    QCoreApplication::processEvents();
+}
+
+std::unique_ptr<SettingsView> TestSettingsView::makeView(const AppConfiguration &configuration)
+{
+    m_scanner = idleScanner(configuration);
+    return std::make_unique<SettingsView>(m_scanner.get(), nullptr, GitHubBridgeCredentialStore(m_secrets));
+}
+
+void TestSettingsView::opensOnRepositoriesAndSyncsTheConfiguration()
+{
+    AppConfiguration configuration;
+    configuration.scanDirectories = { QStringLiteral("~/projects"), QStringLiteral("/srv/code") };
+    configuration.scanIntervalMinutes = 7;
+    const GitHubBridgeCredentialStore store(m_secrets);
+    store.upsert(GitHubBridgeCredentialStore::kUrlAccount, QStringLiteral("not a url"));
+    store.upsert(GitHubBridgeCredentialStore::kTokenAccount, QString());
+    std::unique_ptr<SettingsView> view = makeView(configuration);
+    view->show();
+    QCOMPARE(view->selectedPane(), SettingsPane::Repositories);
+    QVERIFY(qobject_cast<SettingsRepositoriesPane *>(view->currentPane()));
+    const SettingsViewState &state = view->model()->state();
+    QCOMPARE(state.scanDirsText, QStringLiteral("~/projects\n/srv/code"));
+    QCOMPARE(state.ignorePathsText, QString());
+    QCOMPARE(state.scanIntervalMinutes, qint64(7));
+    // A stored URL is shown as it is; an empty token is no token.
+    QCOMPARE(state.gitHubBridgeURLText, QStringLiteral("not a url"));
+    QVERIFY(!state.gitHubBridgeHasStoredToken);
+
+    // A hand-edited interval matches no entry.
+    view->setSelectedPane(SettingsPane::Display);
+    auto *display = qobject_cast<SettingsDisplayPane *>(view->currentPane());
+    QVERIFY(display);
+    QCOMPARE(display->scanIntervalPicker()->currentIndex(), -1);
+    m_secrets = std::make_shared<MemorySecretStore>();
+}
+
+void TestSettingsView::panesKeepTheirStateWhenSwitching()
+{
+    std::unique_ptr<SettingsView> view = makeView(AppConfiguration());
+    view->show();
+    auto *repos = qobject_cast<SettingsRepositoriesPane *>(view->currentPane());
+    QTest::keyClicks(repos->customPathField(), QStringLiteral("~/code/half-typed"));
+    view->setSelectedPane(SettingsPane::Display);
+    view->setSelectedPane(SettingsPane::Repositories);
+    repos = qobject_cast<SettingsRepositoriesPane *>(view->currentPane());
+    QCOMPARE(repos->customPathField()->text(), QStringLiteral("~/code/half-typed"));
+    QVERIFY(repos->addButton()->isEnabled());
+
+    // Clicking a sidebar row selects its pane; the selection survives hiding and showing.
+    for (SettingsSidebarRow *row : view->findChildren<SettingsSidebarRow *>()) {
+        if (row->pane() == SettingsPane::Bridge)
+            QTest::mouseClick(row, Qt::LeftButton);
+    }
+    QCOMPARE(view->selectedPane(), SettingsPane::Bridge);
+    auto *bridge = qobject_cast<SettingsBridgePane *>(view->currentPane());
+    QVERIFY(bridge);
+    bridge->tokenField()->setText(QStringLiteral("typed"));
+    view->hide();
+    view->show();
+    QCOMPARE(view->selectedPane(), SettingsPane::Bridge);
+    bridge = qobject_cast<SettingsBridgePane *>(view->currentPane());
+    QVERIFY(bridge->tokenField()->text().isEmpty());
+}
+
+void TestSettingsView::repositoriesListShowsHomeAsTildeOnlyForWholeComponents()
+{
+    const QString home = QDir::homePath();
+    AppConfiguration configuration;
+    configuration.repoPaths = { home + QStringLiteral("/projects/app"), home + QStringLiteral("2/app"), home,
+                                QStringLiteral("~/stored"), QStringLiteral("/opt/tool") };
+    std::unique_ptr<SettingsView> view = makeView(configuration);
+    view->show();
+    auto *pane = qobject_cast<SettingsRepositoriesPane *>(view->currentPane());
+    QStringList shown;
+    for (ElidedLabel *label : pane->findChildren<ElidedLabel *>(QStringLiteral("repoPathLabel")))
+        shown.append(label->text());
+    QCOMPARE(shown,
+             (QStringList { QStringLiteral("~/projects/app"), home + QStringLiteral("2/app"),
+                            QStringLiteral("~"), QStringLiteral("~/stored"), QStringLiteral("/opt/tool") }));
+    QVERIFY(pane->repositoriesCard()->subtitle() == std::optional<QString>(QStringLiteral("5 configured")));
+}
+
+void TestSettingsView::runnerCardIsAppendedOnlyWithAFactory()
+{
+    std::unique_ptr<SettingsView> view = makeView(AppConfiguration());
+    view->show();
+    view->setSelectedPane(SettingsPane::Display);
+    auto *display = qobject_cast<SettingsDisplayPane *>(view->currentPane());
+    QVERIFY(!display->runnerCard());
+
+    int built = 0;
+    SettingsView::setRunnerSettingsCardFactory([&built](QWidget *parent) {
+        ++built;
+        auto *card = new SettingsCard(QStringLiteral("Runners"), QStringLiteral("runner card"), parent);
+        card->setObjectName(QStringLiteral("runnerCard"));
+        return card;
+    });
+    view->setSelectedPane(SettingsPane::Repositories);
+    view->setSelectedPane(SettingsPane::Display);
+    display = qobject_cast<SettingsDisplayPane *>(view->currentPane());
+    QVERIFY(display->runnerCard());
+    QCOMPARE(built, 1);
+    // The last card of the pane.
+    QLayout *layout = display->layout();
+    QCOMPARE(layout->itemAt(layout->count() - 1)->widget(), display->runnerCard());
+    view->setSelectedPane(SettingsPane::Bridge);
+    view->setSelectedPane(SettingsPane::Display);
+    QCOMPARE(built, 2);
+}
+
+void TestSettingsView::doneClosesTheWindowAndSizesAreKept()
+{
+    m_scanner = idleScanner(AppConfiguration());
+    SettingsWindowController controller(m_scanner.get(), nullptr);
+    controller.show();
+    QVERIFY(QTest::qWaitForWindowExposed(controller.window()));
+    SettingsView *view = controller.settingsView();
+    QVERIFY(view);
+    QCOMPARE(view->minimumSize(), QSize(840, 560));
+    QCOMPARE(view->size(), QSize(920, 620));
+    view->doneButton()->click();
+    QTRY_VERIFY(!controller.window());
+}
+
+void TestSettingsView::panesFitAndAreCaptured_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<SettingsPane>("pane");
+    for (const QSize size : { QSize(920, 620), QSize(840, 560) }) {
+        for (SettingsPane pane : SettingsPanes::all()) {
+            const QString name = SettingsPanes::rawValue(pane)
+                + QStringLiteral("-%1x%2").arg(size.width()).arg(size.height());
+            QTest::newRow(qPrintable(name)) << size << pane;
+        }
+    }
+}
+
+void TestSettingsView::panesFitAndAreCaptured()
+{
+    QFETCH(QSize, size);
+    QFETCH(SettingsPane, pane);
+    const QString home = QDir::homePath();
+    QTemporaryDir tree(home + QStringLiteral("/src-XXXXXX"));
+    for (const QString &name :
+         { QStringLiteral("alpha-service"), QStringLiteral("beta"),
+           QStringLiteral("a-repository-with-a-rather-long-directory-name-for-the-row") })
+        QVERIFY(QDir().mkpath(tree.path() + QLatin1Char('/') + name + QStringLiteral("/.git")));
+
+    AppConfiguration configuration;
+    configuration.repoPaths
+        = { home + QStringLiteral("/projects/quorvane"),
+            home + QStringLiteral("/projects/clients/some/deeply/nested/folder/with/a/very/long/path/app"),
+            QStringLiteral("/opt/tools/builder") };
+    configuration.scanDirectories = { tree.path() };
+    configuration.discoveryIgnorePaths = { QStringLiteral("~/projects/archive") };
+    std::unique_ptr<SettingsView> view = makeView(configuration);
+    GitHubBridgeCredentialStore(m_secrets).upsert(GitHubBridgeCredentialStore::kTokenAccount,
+                                                  QStringLiteral("t"));
+    SettingsView::setRunnerSettingsCardFactory([](QWidget *parent) {
+        return new SettingsCard(QStringLiteral("Runner card"), QStringLiteral("Built elsewhere"), parent);
+    });
+    view->resize(size);
+    view->show();
+    QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+    view->setSelectedPane(pane);
+    if (pane == SettingsPane::Discovery) {
+        QSignalSpy finished(view->model(), &SettingsModel::discoveryFinished);
+        qobject_cast<SettingsDiscoveryPane *>(view->currentPane())->scanButton()->click();
+        QTRY_COMPARE(finished.count(), 1);
+    }
+    if (pane == SettingsPane::Bridge) {
+        auto *bridge = qobject_cast<SettingsBridgePane *>(view->currentPane());
+        bridge->urlField()->setText(QStringLiteral("http://bridge.example.org"));
+        bridge->saveButton()->click();
+    }
+    QCOMPARE(view->size(), size);
+
+    QVERIFY(view->currentPane()->isVisible());
+    auto *scroll = view->findChild<QScrollArea *>();
+    QVERIFY(scroll);
+    // Nothing is squeezed: the content is as tall as its width needs, the rest scrolls.
+    QWidget *content = scroll->widget();
+    QTRY_VERIFY2(
+        content->height() >= content->heightForWidth(content->width()),
+        qPrintable(
+            QStringLiteral("%1 < %2").arg(content->height()).arg(content->heightForWidth(content->width()))));
+    // Once the layout has settled (a scroll bar may come and take its width).
+    QTRY_VERIFY2(
+        clippedWidgets(view->currentPane(), scroll->viewport()).isEmpty(),
+        qPrintable(clippedWidgets(view->currentPane(), scroll->viewport()).join(QStringLiteral(", "))));
+
+    const QString dir = qEnvironmentVariable("QUORVANE_SETTINGS_SHOTS");
+    if (!dir.isEmpty()) {
+        QDir().mkpath(dir);
+        const QString file = QStringLiteral("%1/settings-%2-%3x%4.png")
+                                 .arg(dir, SettingsPanes::rawValue(pane))
+                                 .arg(size.width())
+                                 .arg(size.height());
+        QVERIFY(view->grab().save(file));
+        // The end of a pane that scrolls.
+        QScrollBar *bar = scroll->verticalScrollBar();
+        if (bar->maximum() > 0) {
+            bar->setValue(bar->maximum());
+            QVERIFY(
+                view->grab().save(QString(file).replace(QStringLiteral(".png"), QStringLiteral("-end.png"))));
+        }
+    }
+    m_secrets = std::make_shared<MemorySecretStore>();
+}
+
+QUORVANE_TEST_MAIN(TestSettingsView)
+#include "tst_settingsview.moc"
