@@ -13,6 +13,7 @@
 #include "services/UITestFixtures.h"
 #include "services/github/GitHubBridgeClientFactory.h"
 #include "views/main/MainView.h"
+#include "views/runners/RunnerStatusPanelView.h"
 #include "views/settings/SettingsWindowController.h"
 #include "views/tray/MenuBarController.h"
 
@@ -23,6 +24,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QSystemTrayIcon>
+
+#include <limits>
 
 namespace {
 
@@ -61,6 +64,12 @@ QuorvaneApp::QuorvaneApp(QObject *parent)
 
     RunnerMonitor *runnerMonitor = m_runnerMonitor;
     CaffeinateController *caffeinate = m_caffeinate;
+    MainView::setRunnerPanelFactory([](RunnerMonitor *monitor, bool focus, std::function<void()> onOpenFocus,
+                                       std::function<void()> onCloseFocus, QWidget *parent) -> QWidget * {
+        return new RunnerStatusPanelView(
+            monitor, focus ? RunnerStatusPanelMode::Focus : RunnerStatusPanelMode::Summary,
+            std::numeric_limits<qreal>::infinity(), std::move(onOpenFocus), std::move(onCloseFocus), parent);
+    });
     m_menuBar = new MenuBarController(
         scanner, runnerMonitor, caffeinate,
         [scanner, runnerMonitor, caffeinate](QWidget *parent) -> QWidget * {
