@@ -4,6 +4,7 @@
 #include "services/RepositoryScanner.h"
 #include "services/RunnerMonitor.h"
 #include "services/github/RunnerScanner.h"
+#include "views/common/QuorvaneStyle.h"
 #include "views/runners/RunnerSettingsPane.h"
 
 #include <QCheckBox>
@@ -124,6 +125,8 @@ class TestRunnerSettingsPane : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void initTestCase() { QuorvaneStyle::apply(*qApp); }
+
     void pureRules()
     {
         QCOMPARE(RunnerSettingsPane::intervalOptions(), (QList<int> { 0, 5, 10, 15, 30, 60 }));
@@ -151,6 +154,11 @@ private Q_SLOTS:
         QCOMPARE(pane.slugEditor()->toPlainText(), QStringLiteral("acme/web"));
         QVERIFY(pane.summaryLabel()->isVisible());
         QCOMPARE(pane.summaryLabel()->text(), QString::fromUtf8("Current: 2/3 online \u00B7 1 busy"));
+        // With QUORVANE_SHOTS_DIR set, the card is kept there for a look by eye.
+        if (const QString dir = qEnvironmentVariable("QUORVANE_SHOTS_DIR"); !dir.isEmpty()) {
+            pane.resize(760, pane.sizeHint().height());
+            QVERIFY(pane.grab().save(QDir(dir).filePath(QStringLiteral("runners-settings-card.png"))));
+        }
 
         // An interval that is not on offer selects nothing.
         AppConfiguration configuration = f.scanner->configuration();
