@@ -11,6 +11,7 @@
 #include "views/runners/RunnerStatusPanelRows.h"
 #include "views/runners/RunnerStatusPanelView.h"
 
+#include <QScopeGuard>
 #include <QtTest>
 
 #include <atomic>
@@ -82,6 +83,11 @@ private Q_SLOTS:
                   return RunnerScanner::scan(slugs, prefix, tools);
               };
         RunnerMonitor monitor([&scanner] { return scanner.configuration(); }, dependencies);
+        // Also on an early return: no scan may outlive the fixtures it uses.
+        const auto settle = qScopeGuard([] {
+            MainView::setRunnerPanelFactory({});
+            BackgroundTasks::waitForAll();
+        });
 
         MainView::setRunnerPanelFactory([](RunnerMonitor *m, bool focus, std::function<void()> open,
                                            std::function<void()> close, QWidget *parent) -> QWidget * {
@@ -115,7 +121,7 @@ private Q_SLOTS:
         // One runner list per scan; no job lookup without a busy runner; nothing else.
         QCOMPARE(gh.runCount(), ticks);
         // Unchanged runners leave the table as it was built.
-        QCOMPARE(panel->rows(), table);
+        QVERIFY(panel->rows() == table);
 
         // The origin of a GitHub repository is asked once; a repository without origin on every
         // tick, each failure logged by git's runner.
@@ -127,10 +133,6 @@ private Q_SLOTS:
         };
         QCOMPARE(count(missing), ticks);
         QCOMPARE(count(onGitHub.path()), 0);
-
-        view.reset();
-        MainView::setRunnerPanelFactory({});
-        BackgroundTasks::waitForAll();
     }
 };
 
