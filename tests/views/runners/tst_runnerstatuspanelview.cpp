@@ -321,7 +321,7 @@ private Q_SLOTS:
 
         click(panel->titleButton());
         QTRY_VERIFY(view.showRunnerFocus());
-        QCOMPARE(view.runnerPanel(), panel);
+        QVERIFY(view.runnerPanel() == panel);
         QCOMPARE(panel->mode(), RunnerStatusPanelMode::Focus);
         click(panel->filterBar()->chip(QStringLiteral("Busy")));
         click(panel->titleButton());
