@@ -15,6 +15,7 @@
 #include "services/dependencies/PackageIndexCheck.h"
 #include "services/github/GitHubBridgeClientFactory.h"
 #include "views/main/MainView.h"
+#include "views/runners/RunnerStatusPanelView.h"
 #include "views/settings/SettingsWindowController.h"
 #include "views/tray/MenuBarController.h"
 
@@ -25,6 +26,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QSystemTrayIcon>
+
+#include <limits>
 
 namespace {
 
@@ -68,6 +71,12 @@ QuorvaneApp::QuorvaneApp(QObject *parent)
 
     RunnerMonitor *runnerMonitor = m_runnerMonitor;
     CaffeinateController *caffeinate = m_caffeinate;
+    MainView::setRunnerPanelFactory([](RunnerMonitor *monitor, bool focus, std::function<void()> onOpenFocus,
+                                       std::function<void()> onCloseFocus, QWidget *parent) -> QWidget * {
+        return new RunnerStatusPanelView(
+            monitor, focus ? RunnerStatusPanelMode::Focus : RunnerStatusPanelMode::Summary,
+            std::numeric_limits<qreal>::infinity(), std::move(onOpenFocus), std::move(onCloseFocus), parent);
+    });
     m_menuBar = new MenuBarController(
         scanner, runnerMonitor, caffeinate,
         [scanner, runnerMonitor, caffeinate](QWidget *parent) -> QWidget * {

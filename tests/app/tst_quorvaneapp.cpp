@@ -10,6 +10,7 @@
 #include "services/ScanLog.h"
 #include "services/dependencies/DependencyCache.h"
 #include "views/common/RepoRootChrome.h"
+#include "views/runners/RunnerStatusPanelView.h"
 #include "views/settings/SettingsWindowController.h"
 #include "views/tray/MenuBarController.h"
 
@@ -91,6 +92,8 @@ private Q_SLOTS:
         // One backdrop: a second tint layer would darken the window past its configured opacity.
         QCOMPARE(app.mainWindow()->findChildren<RepoRootChrome *>().size(), 1);
         QVERIFY(app.mainWindow()->testAttribute(Qt::WA_TranslucentBackground));
+        // Runner monitoring is on in the fixtures: the main view shows the runner panel.
+        QCOMPARE(app.mainWindow()->findChildren<RunnerStatusPanelView *>().size(), 1);
         QVERIFY(app.menuBarController()->isInstalled());
 
         app.menuBarController()->scanNow();

@@ -165,6 +165,34 @@ const QList<Symbol> &symbols()
               p.setBrush(Qt::NoBrush);
               p.drawPolyline(QPolygonF({ QPointF(0.36, 0.2), QPointF(0.66, 0.5), QPointF(0.36, 0.8) }));
           } },
+        { "chevron.left", "",
+          [](QPainter &p, const QColor &tint) {
+              p.setPen(glyphPen(tint, 0.12));
+              p.setBrush(Qt::NoBrush);
+              p.drawPolyline(QPolygonF({ QPointF(0.64, 0.2), QPointF(0.34, 0.5), QPointF(0.64, 0.8) }));
+          } },
+        { "arrow.up", "",
+          [](QPainter &p, const QColor &tint) {
+              p.setPen(glyphPen(tint, 0.12));
+              p.setBrush(Qt::NoBrush);
+              p.drawLine(QPointF(0.5, 0.88), QPointF(0.5, 0.14));
+              p.drawPolyline(QPolygonF({ QPointF(0.22, 0.42), QPointF(0.5, 0.14), QPointF(0.78, 0.42) }));
+          } },
+        { "arrow.down", "",
+          [](QPainter &p, const QColor &tint) {
+              p.setPen(glyphPen(tint, 0.12));
+              p.setBrush(Qt::NoBrush);
+              p.drawLine(QPointF(0.5, 0.12), QPointF(0.5, 0.86));
+              p.drawPolyline(QPolygonF({ QPointF(0.22, 0.58), QPointF(0.5, 0.86), QPointF(0.78, 0.58) }));
+          } },
+        { "xmark.circle", "",
+          [](QPainter &p, const QColor &tint) {
+              p.setPen(glyphPen(tint, 0.08));
+              p.setBrush(Qt::NoBrush);
+              p.drawEllipse(QRectF(0.08, 0.08, 0.84, 0.84));
+              p.drawLine(QPointF(0.35, 0.35), QPointF(0.65, 0.65));
+              p.drawLine(QPointF(0.65, 0.35), QPointF(0.35, 0.65));
+          } },
         { "doc.on.doc", "",
           [](QPainter &p, const QColor &tint) {
               p.setPen(glyphPen(tint, 0.08));

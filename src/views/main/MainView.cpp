@@ -502,6 +502,12 @@ void MainView::refreshRunnerPanel()
 
     const RunnerPanelFactory &factory = runnerPanelFactory();
     const bool shown = monitoring && factory;
+    // A panel that can switch its mode keeps its own state (sort, filters) across the switch.
+    if (shown && m_runnerPanel && m_runnerPanelFocus != m_showRunnerFocus
+        && m_runnerPanel->metaObject()->indexOfMethod("setFocusMode(bool)") >= 0) {
+        QMetaObject::invokeMethod(m_runnerPanel, "setFocusMode", Q_ARG(bool, m_showRunnerFocus));
+        m_runnerPanelFocus = m_showRunnerFocus;
+    }
     if (!shown || m_runnerPanelFocus != m_showRunnerFocus) {
         delete m_runnerPanel;
         m_runnerPanel = nullptr;

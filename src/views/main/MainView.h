@@ -46,7 +46,8 @@ public:
     using ViewMode = MainViewModes::ViewMode;
 
     // Builds the runner panel: `focus` picks the focus mode (runner table, no height cap) over
-    // the summary strip; the panel calls `onOpenFocus` / `onCloseFocus` from its header.
+    // the summary strip; the panel calls `onOpenFocus` / `onCloseFocus` from its header. A panel
+    // with an invokable setFocusMode(bool) is told of later switches; any other is built anew.
     using RunnerPanelFactory
         = std::function<QWidget *(RunnerMonitor *monitor, bool focus, std::function<void()> onOpenFocus,
                                   std::function<void()> onCloseFocus, QWidget *parent)>;

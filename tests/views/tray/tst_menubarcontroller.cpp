@@ -133,7 +133,8 @@ private:
     int m_settingsOpened = 0;
     int m_quitRequested = 0;
 
-    void makeController(const QList<GitRepository> &repositories)
+    void makeController(const QList<GitRepository> &repositories,
+                        std::optional<RunnerMonitor::Dependencies> runnerDependencies = std::nullopt)
     {
         m_scans.set(repositories);
         AppConfiguration configuration;
@@ -148,7 +149,10 @@ private:
         m_scanner->setDependencyScanHandler(
             [](const QString &, bool) { return DependencySummary::notApplicable(); });
         RepositoryScanner *scanner = m_scanner.get();
-        m_runners = std::make_unique<RunnerMonitor>([scanner] { return scanner->configuration(); });
+        m_runners = runnerDependencies
+            ? std::make_unique<RunnerMonitor>([scanner] { return scanner->configuration(); },
+                                              *runnerDependencies)
+            : std::make_unique<RunnerMonitor>([scanner] { return scanner->configuration(); });
         m_launcher = std::make_shared<FakeAwakeLauncher>();
         m_awake = std::make_unique<CaffeinateController>(m_launcher, std::nullopt);
         m_controller = std::make_unique<MenuBarController>(
@@ -375,6 +379,41 @@ private Q_SLOTS:
         QCOMPARE(m_controller->iconRedrawCount(), 3);
         QTRY_COMPARE(m_controller->lastRenderedIconState(), MenuBarIconRenderState(1, std::nullopt, true));
         QCOMPARE(m_controller->iconRedrawCount(), 4);
+    }
+
+    void busyRunnersOfTheMonitorReachTheIcon()
+    {
+        const auto runner = [](qint64 id, bool busy) {
+            return GitHubRunnerStatus(QStringLiteral("acme/web"), id, QStringLiteral("r%1").arg(id), true,
+                                      busy, {}, QStringLiteral("svc"), std::nullopt, std::nullopt,
+                                      std::nullopt, std::nullopt);
+        };
+        const QDateTime time = QDateTime::fromSecsSinceEpoch(1'800'000'000, Qt::UTC);
+        auto next = std::make_shared<QList<GitHubRunnerStatus>>(
+            QList<GitHubRunnerStatus> { runner(1, true), runner(2, false), runner(3, true) });
+        RunnerMonitor::Dependencies dependencies;
+        dependencies.autoStart = false;
+        dependencies.cacheSaver = nullptr;
+        dependencies.cacheClearer = nullptr;
+        dependencies.cacheLoader = [next, time] {
+            return GitHubRunnerScanResult(time, *next, {});
+        };
+        dependencies.slugResolver = [](const AppConfiguration &) {
+            return QStringList { "acme/web" };
+        };
+        dependencies.scanHandler = [next, time](const QStringList &, const std::optional<QString> &) {
+            return GitHubRunnerScanResult(time, *next, {});
+        };
+        makeController({ repo(QStringLiteral("a"), true) }, dependencies);
+        // The runners from the snapshot are there before any scan.
+        m_controller->install();
+        QCOMPARE(m_controller->lastRenderedIconState(), MenuBarIconRenderState(0, 2, false));
+
+        // A scan with one busy runner left: the icon follows on a later pass.
+        *next = { runner(1, false), runner(2, false), runner(3, true) };
+        m_runners->refreshNow(true);
+        QTRY_COMPARE(m_controller->lastRenderedIconState(), MenuBarIconRenderState(0, 1, false));
+        BackgroundTasks::waitForAll();
     }
 
     void hidingTheDirtyCountSavesAndRedrawsAtOnce()

@@ -1,0 +1,15 @@
+#include "views/runners/RunnerHostSection.h"
+
+#include <algorithm>
+
+int RunnerHostSection::onlineCount() const
+{
+    return int(std::count_if(runners.cbegin(), runners.cend(),
+                             [](const GitHubRunnerStatus &runner) { return runner.online(); }));
+}
+
+int RunnerHostSection::busyCount() const
+{
+    return int(std::count_if(runners.cbegin(), runners.cend(),
+                             [](const GitHubRunnerStatus &runner) { return runner.busy(); }));
+}

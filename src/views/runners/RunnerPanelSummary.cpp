@@ -1,0 +1,59 @@
+#include "views/runners/RunnerPanelSummary.h"
+
+#include "views/runners/RunnerTableOrder.h"
+
+namespace RunnerPanelSummary {
+
+QString onlineBadgeValue(const QList<GitHubRunnerStatus> &runners)
+{
+    return QString::number(RunnerTableOrder::onlineCount(runners)) + QLatin1Char('/')
+        + QString::number(runners.size());
+}
+
+StatusColor onlineBadgeColor(const QList<GitHubRunnerStatus> &runners)
+{
+    const bool allOnline = !runners.isEmpty() && RunnerTableOrder::onlineCount(runners) == runners.size();
+    return allOnline ? StatusColor::Green : StatusColor::Orange;
+}
+
+StatusColor busyBadgeColor(int busyCount)
+{
+    return busyCount >= 1 ? StatusColor::Orange : StatusColor::Secondary;
+}
+
+QString busyRunnerNames(const QList<GitHubRunnerStatus> &runners)
+{
+    QStringList names;
+    for (const GitHubRunnerStatus &runner : runners) {
+        if (runner.busy())
+            names.append(runner.name());
+    }
+    return names.join(QLatin1String(", "));
+}
+
+QString errorTooltip(const QStringList &errors)
+{
+    return errors.join(QLatin1Char('\n'));
+}
+
+QString elapsedText(const QDateTime &since, const QDateTime &now)
+{
+    const qint64 seconds = std::max<qint64>(0, since.secsTo(now));
+    const auto unit = [](qint64 value, const char *singular, const char *plural) -> QString {
+        return QString::number(value) + QLatin1Char(' ') + QLatin1String(value == 1 ? singular : plural);
+    };
+    if (seconds < 60)
+        return unit(seconds, "sec", "sec");
+    const auto pair = [](const QString &first, qint64 rest, const QString &restText) -> QString {
+        return rest == 0 ? first : first + QLatin1String(", ") + restText;
+    };
+    if (seconds < 3600)
+        return pair(unit(seconds / 60, "min", "min"), seconds % 60, unit(seconds % 60, "sec", "sec"));
+    if (seconds < 86400)
+        return pair(unit(seconds / 3600, "hr", "hr"), (seconds % 3600) / 60,
+                    unit((seconds % 3600) / 60, "min", "min"));
+    return pair(unit(seconds / 86400, "day", "days"), (seconds % 86400) / 3600,
+                unit((seconds % 86400) / 3600, "hr", "hr"));
+}
+
+} // namespace RunnerPanelSummary

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "models/GitHubRunnerStatus.h"
+
+#include <QString>
+
+// The texts of a runner table row, also what the table sorts and filters by. Pure.
+namespace RunnerRowTexts {
+
+// A label (lower-cased) containing "deploy", "release", "production" or "staging", or equal to
+// "prod" or "stage".
+bool isDeployRunner(const GitHubRunnerStatus &runner);
+// A label (lower-cased) equal to "ci" or containing "build", "test", "check" or "lint".
+bool isCIRunner(const GitHubRunnerStatus &runner);
+// "CI+Deploy", "CI", "Deploy" or "-".
+QString role(const GitHubRunnerStatus &runner);
+// The non-empty labels joined with ", "; "-" when there are none.
+QString labelsText(const GitHubRunnerStatus &runner);
+// The labels text, or "No labels" for "-".
+QString labelsTooltip(const GitHubRunnerStatus &runner);
+// "-" when not busy; the workflow and job ("CI • test"), the job alone, or
+// "busy (details unavailable)".
+QString activityText(const GitHubRunnerStatus &runner);
+// The job's workflow, name, status, start and page on lines of their own.
+QString activityTooltip(const GitHubRunnerStatus &runner);
+// "12.3%" / "513 MB"; "-" when unknown.
+QString cpuText(const GitHubRunnerStatus &runner);
+QString ramText(const GitHubRunnerStatus &runner);
+// Offline 0 (whatever busy says), idle 1, busy 2.
+int stateRank(const GitHubRunnerStatus &runner);
+
+} // namespace RunnerRowTexts

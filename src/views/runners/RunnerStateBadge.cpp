@@ -1,0 +1,45 @@
+#include "views/runners/RunnerStateBadge.h"
+
+#include "views/common/BadgeChrome.h"
+#include "views/common/CardFont.h"
+#include "views/common/StatusColors.h"
+
+#include <QFontMetrics>
+#include <QPainter>
+
+RunnerStateBadge::RunnerStateBadge(const QString &text, bool healthy, QWidget *parent)
+    : QWidget(parent)
+    , m_text(text)
+    , m_healthy(healthy)
+{
+    setFont(CardFont::system(9, QFont::DemiBold));
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+QColor RunnerStateBadge::color() const
+{
+    return StatusColors::color(m_healthy ? StatusColor::Green : StatusColor::Orange);
+}
+
+QColor RunnerStateBadge::fill() const
+{
+    return StatusColors::withOpacity(color(), 0.085);
+}
+
+QSize RunnerStateBadge::sizeHint() const
+{
+    const QFontMetrics metrics = fontMetrics();
+    const QMargins margins = BadgeChrome::contentMargins();
+    return QSize(metrics.horizontalAdvance(m_text) + margins.left() + margins.right(),
+                 metrics.height() + margins.top() + margins.bottom());
+}
+
+void RunnerStateBadge::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    BadgeChrome::paint(painter, QRectF(rect()), fill());
+    painter.setFont(font());
+    painter.setPen(color());
+    painter.drawText(rect().marginsRemoved(BadgeChrome::contentMargins()),
+                     Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, m_text);
+}

@@ -1,0 +1,351 @@
+#include "common/OffscreenScreen.h"
+#include "common/TestHome.h"
+#include "services/BackgroundTasks.h"
+#include "services/RepositoryScanner.h"
+#include "services/RunnerMonitor.h"
+#include "views/common/ActivitySpinner.h"
+#include "views/common/ElidedLabel.h"
+#include "views/common/RepositoryInlineActionIcon.h"
+#include "views/common/StatusBadge.h"
+#include "views/common/StatusColors.h"
+#include "views/common/SymbolGlyph.h"
+#include "views/main/MainView.h"
+#include "views/runners/RunnerFilterChip.h"
+#include "views/runners/RunnerStatusPanelFilters.h"
+#include "views/runners/RunnerStatusPanelRows.h"
+#include "views/runners/RunnerStatusPanelView.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QScrollArea>
+#include <QSemaphore>
+#include <QtTest>
+
+#include <atomic>
+#include <memory>
+
+namespace {
+
+const bool screenSized = [] {
+    useOffscreenScreenSize(1600, 1000);
+    return true;
+}();
+
+GitHubRunnerStatus runner(qint64 id, const QString &name, bool online, bool busy,
+                          const QStringList &labels = {})
+{
+    return GitHubRunnerStatus(QStringLiteral("acme/web"), id, name, online, busy, labels,
+                              QStringLiteral("svc"), std::nullopt, std::nullopt, std::nullopt, std::nullopt);
+}
+
+QDateTime at(int seconds)
+{
+    return QDateTime::fromSecsSinceEpoch(1'800'000'000 + seconds, Qt::UTC);
+}
+
+// A monitor seeded with `runners` (as from its snapshot cache) whose scans the test answers;
+// a scan can be held until the test lets it go.
+struct Monitor
+{
+    AppConfiguration configuration;
+    std::shared_ptr<std::atomic<int>> scans = std::make_shared<std::atomic<int>>(0);
+    std::shared_ptr<QSemaphore> gate = std::make_shared<QSemaphore>();
+    std::shared_ptr<std::atomic<bool>> gated = std::make_shared<std::atomic<bool>>(false);
+    std::unique_ptr<RunnerMonitor> monitor;
+
+    explicit Monitor(const QList<GitHubRunnerStatus> &runners, const QStringList &errors = {})
+    {
+        configuration.runnerRefreshIntervalSeconds = 0;
+        RunnerMonitor::Dependencies dependencies;
+        dependencies.autoStart = false;
+        dependencies.cacheLoader = [runners, errors] {
+            return GitHubRunnerScanResult(at(0), runners, errors);
+        };
+        dependencies.cacheSaver = nullptr;
+        dependencies.cacheClearer = nullptr;
+        dependencies.slugResolver = [](const AppConfiguration &) {
+            return QStringList { "acme/web" };
+        };
+        dependencies.scanHandler = [scans = scans, gate = gate, gated = gated, runners,
+                                    errors](const QStringList &, const std::optional<QString> &) {
+            ++*scans;
+            if (*gated)
+                gate->acquire();
+            return GitHubRunnerScanResult(at(60), runners, errors);
+        };
+        monitor = std::make_unique<RunnerMonitor>([this] { return configuration; }, dependencies);
+    }
+
+    ~Monitor()
+    {
+        gate->release(100);
+        BackgroundTasks::waitForAll();
+    }
+};
+
+QStringList chipTexts(const RunnerStatusPanelFilters *bar)
+{
+    QStringList texts;
+    for (const RunnerFilterChip *chip : bar->chips())
+        texts.append(chip->title() + (chip->isClearChip() ? QString() : QLatin1Char(' ') + chip->value())
+                     + (chip->isSelected() ? QStringLiteral("*") : QString()));
+    return texts;
+}
+
+QStringList sectionNames(const RunnerStatusPanelRows *rows)
+{
+    QStringList names;
+    for (const QWidget *header : rows->sectionHeaders())
+        names.append(header->objectName());
+    return names;
+}
+
+// Clicks a chip or header; their actions run on a later pass, after which the panel is rebuilt.
+void click(QAbstractButton *button)
+{
+    QVERIFY(button);
+    button->click();
+    QCoreApplication::processEvents();
+}
+
+} // namespace
+
+class TestRunnerStatusPanelView : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void summaryHeader()
+    {
+        Monitor m({ runner(1, "a", true, true), runner(2, "c", true, false), runner(3, "b", true, true),
+                    runner(4, "d", false, false) });
+        int opened = 0;
+        int closed = 0;
+        RunnerStatusPanelView panel(
+            m.monitor.get(), RunnerStatusPanelMode::Summary, 400, [&] { ++opened; }, [&] { ++closed; });
+        panel.setClock([] { return at(75); });
+        panel.resize(1200, 60);
+        panel.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&panel));
+
+        QCOMPARE(panel.onlineBadge()->value(), QStringLiteral("3/4"));
+        QCOMPARE(panel.onlineBadge()->color(), StatusColors::color(StatusColor::Orange));
+        QCOMPARE(panel.busyBadge()->value(), QStringLiteral("2"));
+        QCOMPARE(panel.busyBadge()->color(), StatusColors::color(StatusColor::Orange));
+        QVERIFY(panel.busyNamesLabel()->isVisible());
+        QCOMPARE(panel.busyNamesLabel()->text(), QStringLiteral("(a, b)"));
+        QVERIFY(!panel.errorGlyph()->isVisible());
+        QVERIFY(!panel.refreshSpinner()->isVisible());
+        QCOMPARE(panel.lastRefreshLabel()->text(), QStringLiteral("1 min, 15 sec"));
+        QVERIFY(!panel.tableScrollArea());
+        QCOMPARE(panel.titleButton()->toolTip(), QStringLiteral("Open runner view"));
+
+        panel.titleButton()->click();
+        QCOMPARE(opened, 1);
+        QCOMPARE(closed, 0);
+
+        // In focus mode the names go, the badges stay.
+        panel.setMode(RunnerStatusPanelMode::Focus);
+        QVERIFY(!panel.busyNamesLabel()->isVisible());
+        QVERIFY(panel.busyBadge()->isVisible());
+        QCOMPARE(panel.titleButton()->toolTip(), QStringLiteral("Back to repositories"));
+        panel.titleButton()->click();
+        QCOMPARE(closed, 1);
+
+        // Without callbacks a click does nothing.
+        RunnerStatusPanelView bare(m.monitor.get(), RunnerStatusPanelMode::Summary);
+        bare.titleButton()->click();
+    }
+
+    void noRunners()
+    {
+        Monitor m({});
+        RunnerStatusPanelView panel(m.monitor.get(), RunnerStatusPanelMode::Focus);
+        panel.resize(1200, 400);
+        panel.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&panel));
+        QVERIFY(!panel.onlineBadge()->isVisible());
+        QVERIFY(!panel.busyBadge()->isVisible());
+        QVERIFY(!panel.lastRefreshLabel()->isVisible());
+        QVERIFY(!panel.filterBar());
+        QVERIFY(panel.emptyText());
+        QCOMPARE(
+            panel.emptyText()->text(),
+            QStringLiteral("No runner data yet. Configure repos in Settings > Display > Runner Monitoring."));
+    }
+
+    void errorsRefreshAndActivity()
+    {
+        Monitor m({ runner(1, "a", true, false) },
+                  { "gh api failed for a/b: boom", "gh api failed for c/d: 404" });
+        RunnerStatusPanelView panel(m.monitor.get(), RunnerStatusPanelMode::Summary);
+        panel.resize(1200, 60);
+        panel.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&panel));
+        QVERIFY(panel.errorGlyph()->isVisible());
+        QCOMPARE(panel.errorGlyph()->toolTip(),
+                 QStringLiteral("gh api failed for a/b: boom\ngh api failed for c/d: 404"));
+        QCOMPARE(panel.busyBadge()->color(), StatusColors::secondaryLabel());
+        QVERIFY(!panel.busyNamesLabel()->isVisible());
+        QCOMPARE(panel.onlineBadge()->color(), StatusColors::color(StatusColor::Green));
+
+        // The refresh button forces a refresh; the spinner turns while it runs.
+        *m.gated = true;
+        panel.refreshButton()->click();
+        QVERIFY(panel.refreshSpinner()->isVisible());
+        QTRY_COMPARE(m.scans->load(), 1);
+        // A second press while it runs is passed on; the monitor owes one more scan.
+        panel.refreshButton()->click();
+        m.gate->release(2);
+        QTRY_COMPARE(m.scans->load(), 2);
+        QTRY_VERIFY(!m.monitor->isRefreshing());
+        QVERIFY(!panel.refreshSpinner()->isVisible());
+    }
+
+    void focusTableFiltersAndSort()
+    {
+        Monitor m({ runner(1, "orvik-b", true, true, { "build" }), runner(2, "nas-1", false, false),
+                    runner(3, "Orvik-a", true, false, { "deploy" }), runner(4, "zed", true, false) });
+        RunnerStatusPanelView panel(m.monitor.get(), RunnerStatusPanelMode::Focus);
+        panel.resize(1400, 600);
+        panel.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&panel));
+        QVERIFY(panel.tableScrollArea()->isVisible());
+        QCOMPARE(chipTexts(panel.filterBar()),
+                 (QStringList { "Busy 1", "Offline 1", "Deploy 1", "Orvik 2", "NAS 1", "Remote 1" }));
+        QCOMPARE(panel.filterBar()->chip(QStringLiteral("Busy"))->toolTip(),
+                 QStringLiteral("Filter by Busy"));
+        QCOMPARE(sectionNames(panel.rows()),
+                 (QStringList { "hostSection-orvik", "hostSection-nas", "hostSection-remote" }));
+        QCOMPARE(panel.rows()->rowRunnerIDs(),
+                 (QStringList { "acme/web#3", "acme/web#1", "acme/web#2", "acme/web#4" }));
+
+        // Busy on: one runner, the Clear chip appears; the counts stay over all runners.
+        click(panel.filterBar()->chip(QStringLiteral("Busy")));
+        QCOMPARE(
+            chipTexts(panel.filterBar()),
+            (QStringList { "Busy 1*", "Offline 1", "Deploy 1", "Orvik 2", "NAS 1", "Remote 1", "Clear" }));
+        QCOMPARE(panel.filterBar()->chip(QStringLiteral("Busy"))->toolTip(),
+                 QStringLiteral("Remove Busy filter"));
+        QCOMPARE(panel.rows()->rowRunnerIDs(), QStringList { "acme/web#1" });
+
+        // Busy and Offline: nothing matches.
+        click(panel.filterBar()->chip(QStringLiteral("Offline")));
+        QVERIFY(!panel.rows());
+        QCOMPARE(panel.emptyText()->text(), QStringLiteral("No runners match the selected filters."));
+        QVERIFY(panel.filterBar()->clearChip());
+
+        // The filters survive a trip to summary mode and back.
+        panel.setFocusMode(false);
+        QVERIFY(!panel.tableScrollArea());
+        panel.setFocusMode(true);
+        QVERIFY(panel.filterBar()->chip(QStringLiteral("Busy"))->isSelected());
+        QVERIFY(!panel.rows());
+
+        // Clear, then a host and the sort by state, descending.
+        click(panel.filterBar()->clearChip());
+        QVERIFY(!panel.state().filtersActive());
+        QVERIFY(!panel.filterBar()->clearChip());
+        click(panel.filterBar()->chip(QStringLiteral("Orvik")));
+        click(panel.filterBar()->chip(QStringLiteral("Remote")));
+        QCOMPARE(sectionNames(panel.rows()), (QStringList { "hostSection-orvik", "hostSection-remote" }));
+        click(panel.rows()->sortHeader(RunnerSortColumn::State));
+        QCOMPARE(panel.rows()->rowRunnerIDs(), (QStringList { "acme/web#3", "acme/web#1", "acme/web#4" }));
+        click(panel.rows()->sortHeader(RunnerSortColumn::State));
+        QCOMPARE(panel.state().sortColumn, RunnerSortColumn::State);
+        QVERIFY(!panel.state().sortAscending);
+        QCOMPARE(panel.rows()->rowRunnerIDs(), (QStringList { "acme/web#1", "acme/web#3", "acme/web#4" }));
+        QCOMPARE(panel.rows()->sortHeader(RunnerSortColumn::State)->toolTip(),
+                 QStringLiteral("Sort by State"));
+
+        // Header badges never follow the filters.
+        QCOMPARE(panel.onlineBadge()->value(), QStringLiteral("3/4"));
+    }
+
+    void rowCells()
+    {
+        const GitHubRunnerStatus busy(QStringLiteral("acme/web"), 9, QStringLiteral("ci-1"), true, true,
+                                      { QString(), QString() }, QStringLiteral("svc"), 4242, 12.345, 512.6,
+                                      GitHubRunnerActivity(QString(), QStringLiteral("test"),
+                                                           QStringLiteral("in_progress"), std::nullopt,
+                                                           std::nullopt));
+        Monitor m({ busy, runner(2, "off", false, true) });
+        RunnerStatusPanelView panel(m.monitor.get(), RunnerStatusPanelMode::Focus);
+        panel.resize(1400, 600);
+        panel.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&panel));
+        const QList<QWidget *> rows = panel.rows()->rows();
+        QCOMPARE(rows.size(), 2);
+        QWidget *first = rows.at(0);
+        QCOMPARE(first->findChild<QWidget *>(QStringLiteral("labelsCell"))->toolTip(),
+                 QStringLiteral("No labels"));
+        QCOMPARE(first->findChild<ElidedLabel *>(QStringLiteral("activityCell"))->text(),
+                 QStringLiteral("test"));
+        QCOMPARE(first->findChild<QLabel *>(QStringLiteral("cpuCell"))->text(), QStringLiteral("12.3%"));
+        QCOMPARE(first->findChild<QLabel *>(QStringLiteral("ramCell"))->text(), QStringLiteral("513 MB"));
+        QCOMPARE(first->findChild<QWidget *>(QStringLiteral("stateCell"))->findChildren<QWidget *>().size(),
+                 2);
+        // Offline but busy: only the offline badge, the job still described.
+        QWidget *second = rows.at(1);
+        QCOMPARE(second->findChild<QWidget *>(QStringLiteral("stateCell"))->findChildren<QWidget *>().size(),
+                 1);
+        QCOMPARE(second->findChild<ElidedLabel *>(QStringLiteral("activityCell"))->text(),
+                 QStringLiteral("busy (details unavailable)"));
+        // The columns line up with the header.
+        const int cpuHeader = panel.rows()->sortHeader(RunnerSortColumn::Cpu)->mapTo(&panel, QPoint()).x();
+        QCOMPARE(first->findChild<QLabel *>(QStringLiteral("cpuCell"))->mapTo(&panel, QPoint()).x(),
+                 cpuHeader);
+    }
+
+    void mainViewKeepsThePanelAcrossFocus()
+    {
+        MainView::setRunnerPanelFactory([](RunnerMonitor *monitor, bool focus, std::function<void()> open,
+                                           std::function<void()> close, QWidget *parent) -> QWidget * {
+            return new RunnerStatusPanelView(
+                monitor, focus ? RunnerStatusPanelMode::Focus : RunnerStatusPanelMode::Summary,
+                std::numeric_limits<qreal>::infinity(), open, close, parent);
+        });
+        Monitor m({ runner(1, "a", true, true), runner(2, "b", true, false) });
+        RepositoryScanner scanner(
+            AppConfiguration(), false, [](const QString &) { return std::nullopt; },
+            [](const QString &, GitHubIssueRefreshPolicy) { return GitHubRepoScanResult::skipped(); }, 5, 0,
+            RepositoryScanner::Timing());
+        scanner.setPersistsConfiguration(false);
+        MainView view(&scanner, m.monitor.get(), nullptr, true, false);
+        view.resize(1200, 800);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        auto *panel = qobject_cast<RunnerStatusPanelView *>(view.runnerPanel());
+        QVERIFY(panel);
+        QCOMPARE(panel->mode(), RunnerStatusPanelMode::Summary);
+
+        click(panel->titleButton());
+        QTRY_VERIFY(view.showRunnerFocus());
+        QVERIFY(view.runnerPanel() == panel);
+        QCOMPARE(panel->mode(), RunnerStatusPanelMode::Focus);
+        click(panel->filterBar()->chip(QStringLiteral("Busy")));
+        click(panel->titleButton());
+        QTRY_VERIFY(!view.showRunnerFocus());
+        QCOMPARE(panel->mode(), RunnerStatusPanelMode::Summary);
+        view.setShowRunnerFocus(true);
+        QVERIFY(panel->filterBar()->chip(QStringLiteral("Busy"))->isSelected());
+        // The table takes the height between toolbar and status bar.
+        QTRY_VERIFY(panel->tableScrollArea()->height() > 400);
+
+        // Monitoring off and on: a new panel with fresh state.
+        AppConfiguration configuration = scanner.configuration();
+        configuration.showRunnerMonitoring = false;
+        scanner.setConfiguration(configuration);
+        QVERIFY(!view.runnerPanel());
+        configuration.showRunnerMonitoring = true;
+        scanner.setConfiguration(configuration);
+        panel = qobject_cast<RunnerStatusPanelView *>(view.runnerPanel());
+        QVERIFY(panel);
+        QCOMPARE(panel->mode(), RunnerStatusPanelMode::Summary);
+        QVERIFY(!panel->state().filtersActive());
+        MainView::setRunnerPanelFactory({});
+    }
+};
+
+QUORVANE_TEST_MAIN(TestRunnerStatusPanelView)
+#include "tst_runnerstatuspanelview.moc"
