@@ -15,7 +15,9 @@
 #include "services/dependencies/PackageIndexCheck.h"
 #include "services/github/GitHubBridgeClientFactory.h"
 #include "views/main/MainView.h"
+#include "views/runners/RunnerSettingsPane.h"
 #include "views/runners/RunnerStatusPanelView.h"
+#include "views/settings/SettingsView.h"
 #include "views/settings/SettingsWindowController.h"
 #include "views/tray/MenuBarController.h"
 
@@ -84,6 +86,9 @@ QuorvaneApp::QuorvaneApp(QObject *parent)
             return new MainView(scanner, runnerMonitor, caffeinate, true, true, parent);
         },
         [this] { m_settings->show(); }, this);
+    SettingsView::setRunnerSettingsCardFactory([scanner, runnerMonitor](QWidget *parent) -> QWidget * {
+        return new RunnerSettingsPane(scanner, runnerMonitor, parent);
+    });
     m_settings = new SettingsWindowController(scanner, runnerMonitor, this);
 
     LaunchMode::writeBack(*scanner, m_launchMode);

@@ -10,7 +10,9 @@
 #include "services/ScanLog.h"
 #include "services/dependencies/DependencyCache.h"
 #include "views/common/RepoRootChrome.h"
+#include "views/runners/RunnerSettingsPane.h"
 #include "views/runners/RunnerStatusPanelView.h"
+#include "views/settings/SettingsView.h"
 #include "views/settings/SettingsWindowController.h"
 #include "views/tray/MenuBarController.h"
 
@@ -94,6 +96,10 @@ private Q_SLOTS:
         QVERIFY(app.mainWindow()->testAttribute(Qt::WA_TranslucentBackground));
         // Runner monitoring is on in the fixtures: the main view shows the runner panel.
         QCOMPARE(app.mainWindow()->findChildren<RunnerStatusPanelView *>().size(), 1);
+        // ... and the settings window's Display pane ends with the runner settings card.
+        QVERIFY(SettingsView::runnerSettingsCardFactory());
+        const std::unique_ptr<QWidget> card(SettingsView::runnerSettingsCardFactory()(nullptr));
+        QVERIFY(qobject_cast<RunnerSettingsPane *>(card.get()));
         QVERIFY(app.menuBarController()->isInstalled());
 
         app.menuBarController()->scanNow();
