@@ -171,6 +171,8 @@ MainViewRound measureMainView(const QList<GitRepository> &all, MainViewModes::Vi
     view.show();
     settle();
     result.firstLayout = timer.nsecsElapsed() / 1e6;
+    if (qEnvironmentVariableIsSet("BENCH_COUNT_WIDGETS"))
+        std::printf("  widgets in the view: %lld\n", (long long)view.findChildren<QWidget *>().size());
 
     QList<GitRepository> next = all;
     const int middle = int(all.size() / 2);
