@@ -75,9 +75,13 @@ QStringList plainTexts(const DependencySubsection &section)
     return texts;
 }
 
-// Grabs `card` at its natural height on the app's backdrop, the way the main view shows it.
+// Grabs `card` at its natural height on the app's backdrop, the way the main view shows it, into
+// QUORVANE_SHOTS_DIR when that is set.
 void saveShot(QWidget *card, const QString &name)
 {
+    const QString dir = qEnvironmentVariable("QUORVANE_SHOTS_DIR");
+    if (dir.isEmpty())
+        return;
     QWidget host;
     host.setAutoFillBackground(true);
     QPalette palette = host.palette();
@@ -92,8 +96,8 @@ void saveShot(QWidget *card, const QString &name)
     host.show();
     host.adjustSize();
     QCoreApplication::processEvents();
-    QDir().mkpath(QStringLiteral("/work/shots"));
-    host.grab().save(QStringLiteral("/work/shots/") + name);
+    QDir().mkpath(dir);
+    QVERIFY(host.grab().save(QDir(dir).filePath(name)));
     layout->removeWidget(card);
     card->setParent(oldParent);
     card->resize(oldSize);
