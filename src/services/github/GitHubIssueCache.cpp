@@ -80,7 +80,16 @@ bool GitHubIssueCache::store(const GitHubRepositoryData &data, const QString &pa
         }
     }
     m_entries.insert(path, Entry { data, now });
-    persist();
+    const QByteArray bytes = encoded();
+    const quint64 generation = ++m_generation;
+    locker.unlock();
+    // The file is written outside the entries' lock, so readers never wait for the disk. Writes
+    // take turns; a snapshot older than the one already written holds nothing new.
+    QMutexLocker writeLocker(&m_writeMutex);
+    if (generation > m_writtenGeneration) {
+        persist(bytes);
+        m_writtenGeneration = generation;
+    }
     return true;
 }
 
@@ -146,7 +155,7 @@ void GitHubIssueCache::loadOnce()
     m_entries = std::move(entries);
 }
 
-void GitHubIssueCache::persist() const
+QByteArray GitHubIssueCache::encoded() const
 {
     QJsonObject root;
     for (auto it = m_entries.constBegin(); it != m_entries.constEnd(); ++it) {
@@ -155,10 +164,13 @@ void GitHubIssueCache::persist() const
                                   { QLatin1String("pullRequests"), writeList(it->data.pullRequests) },
                                   { QLatin1String("fetchedAt"), ReferenceDate::toSeconds(it->fetchedAt) } });
     }
+    return QJsonDocument(root).toJson(QJsonDocument::Compact);
+}
 
+void GitHubIssueCache::persist(const QByteArray &bytes) const
+{
     // Failures leave the previous file in place; the entries stay in memory.
     QDir().mkpath(QFileInfo(m_filePath).absolutePath());
-    if (const auto error
-        = AtomicFileWriter::write(m_filePath, QJsonDocument(root).toJson(QJsonDocument::Compact)))
+    if (const auto error = AtomicFileWriter::write(m_filePath, bytes))
         qWarning("Failed to save the GitHub issue cache: %s", qPrintable(*error));
 }

@@ -15,8 +15,8 @@
 // The last issues and pull requests fetched per repository path, kept in memory and in a JSON
 // file (by default ~/.config/quorvane/github-issues-cache.json). The file is read on first use;
 // a missing, unreadable or malformed file gives an empty cache, and the next store replaces it.
-// Every store rewrites the whole file atomically. Thread-safe; the caller passes the current time,
-// so freshness never depends on a hidden clock.
+// Every store rewrites the whole file atomically, outside the lock that readers take. Thread-safe; the caller
+// passes the current time, so freshness never depends on a hidden clock.
 class GitHubIssueCache
 {
 public:
@@ -49,10 +49,15 @@ private:
     };
 
     void loadOnce();
-    void persist() const;
+    QByteArray encoded() const;
+    void persist(const QByteArray &bytes) const;
 
     QString m_filePath;
     QMutex m_mutex;
+    // Guards the file and m_writtenGeneration; taken after m_mutex is released, never inside it.
+    QMutex m_writeMutex;
+    quint64 m_generation = 0;
+    quint64 m_writtenGeneration = 0;
     bool m_loaded = false;
     QHash<QString, Entry> m_entries;
 };

@@ -8,6 +8,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtTest>
 
 namespace {
@@ -135,6 +136,33 @@ private Q_SLOTS:
         QVERIFY(!bytes.contains('\n'));
         const QJsonObject entry = QJsonDocument::fromJson(bytes).object().value(Repo).toObject();
         QCOMPARE(entry.value(QLatin1String("fetchedAt")).toDouble(), ReferenceDate::toSeconds(T0) + 0.25);
+    }
+
+    // Stores from several scan threads at once: the writes take turns outside the readers' lock,
+    // and the file that remains holds every entry.
+    void concurrentStoresLeaveEveryEntryInTheFile()
+    {
+        const QString file = freshFile();
+        {
+            GitHubIssueCache cache(file);
+            QList<QThread *> threads;
+            for (int t = 0; t < 4; ++t) {
+                threads.append(QThread::create([&cache, t] {
+                    for (int i = 0; i < 10; ++i)
+                        cache.store(SomeData, QStringLiteral("/repo/%1-%2").arg(t).arg(i), T0);
+                }));
+                threads.last()->start();
+            }
+            for (QThread *thread : std::as_const(threads)) {
+                QVERIFY(thread->wait(60000));
+                delete thread;
+            }
+        }
+        GitHubIssueCache reread(file);
+        for (int t = 0; t < 4; ++t)
+            for (int i = 0; i < 10; ++i)
+                QCOMPARE(reread.lastKnownIssues(QStringLiteral("/repo/%1-%2").arg(t).arg(i)),
+                         std::optional(SomeData.issues));
     }
 
     void unreadableFileStartsEmptyAndIsReplaced_data()
