@@ -144,6 +144,32 @@ std::optional<QString> nodeOutdatedErrorSummary(const QString &report)
     return std::nullopt;
 }
 
+QStringList notInstalledNodePackages(const QString &report)
+{
+    const std::optional<QJsonDocument> document = reportDocument(report);
+    if (!document)
+        return {};
+    QStringList names;
+    const auto visit = [&names](const QString &name, const QJsonObject &fields) {
+        if (!name.isEmpty() && !firstText(fields, currentKeys)
+            && (firstText(fields, wantedKeys) || firstText(fields, latestKeys)))
+            names.append(name);
+    };
+    if (document->isObject()) {
+        const QJsonObject object = document->object();
+        for (auto it = object.begin(); it != object.end(); ++it) {
+            if (it.value().isObject())
+                visit(it.key(), it.value().toObject());
+        }
+    } else {
+        for (const QJsonValue &element : document->array()) {
+            if (element.isObject())
+                visit(firstText(element.toObject(), packageKeys).value_or(QString()), element.toObject());
+        }
+    }
+    return sortedUnique(names);
+}
+
 bool isEmptyNodeOutdatedReport(const QString &report)
 {
     const std::optional<QJsonDocument> document = reportDocument(report);

@@ -25,6 +25,10 @@ std::optional<QList<NodeOutdatedPackage>> parseNodeOutdatedPackages(const QStrin
 // else its code). None for any other report, also for an outdated package named "error".
 std::optional<QString> nodeOutdatedErrorSummary(const QString &report);
 
+// The names of the packages the report lists without an installed version: declared in the
+// manifest but missing from node_modules, as after a fresh clone. Sorted, without duplicates.
+QStringList notInstalledNodePackages(const QString &report);
+
 // Whether the report's JSON is an empty object or array.
 bool isEmptyNodeOutdatedReport(const QString &report);
 

@@ -86,6 +86,14 @@ DependencyEcosystemResult scanNodeProject(const QString &repoPath, const QString
         if (failed && isEmptyNodeOutdatedReport(report))
             return outcome(DependencyHealth::Error, failureText(run));
         reconciled = reconcileNodeOutdatedPackages(*packages);
+        // Packages that are not installed at all carry no version to compare, but still need
+        // an install; without this a project with no node_modules would read as up to date.
+        const QStringList notInstalled = notInstalledNodePackages(report);
+        if (!notInstalled.isEmpty()) {
+            reconciled.syncPackages += notInstalled;
+            reconciled.syncPackages.removeDuplicates();
+            reconciled.syncPackages.sort(Qt::CaseSensitive);
+        }
     }
 
     const ExpoBlocking expo

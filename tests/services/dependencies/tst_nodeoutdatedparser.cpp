@@ -120,6 +120,28 @@ private Q_SLOTS:
         QCOMPARE(nodeOutdatedErrorSummary(report), summary);
     }
 
+    void notInstalledPackages_data()
+    {
+        QTest::addColumn<QString>("report");
+        QTest::addColumn<QStringList>("names");
+        QTest::newRow("npm object") << R"({"zeta": {"wanted": "1.0.0", "latest": "2.0.0"},
+                                           "alpha": {"current": "1.0.0", "wanted": "1.1.0"},
+                                           "beta": {"latest": "3.0.0"}})"
+                                    << QStringList { "beta", "zeta" };
+        QTest::newRow("pnpm array") << R"([{"packageName": "x", "name": "gamma", "wanted": "1.0.0"},
+                   {"name": "gamma", "latest": "1.0.0"}, {"name": "delta", "current": "1.0.0"}])"
+                                    << QStringList { "gamma" };
+        QTest::newRow("no versions at all") << R"({"a": {}, "b": 1})" << QStringList();
+        QTest::newRow("not JSON") << "nothing" << QStringList();
+    }
+
+    void notInstalledPackages()
+    {
+        QFETCH(QString, report);
+        QFETCH(QStringList, names);
+        QCOMPARE(notInstalledNodePackages(report), names);
+    }
+
     void emptyReport()
     {
         QVERIFY(isEmptyNodeOutdatedReport(QStringLiteral("warn\n{ }")));

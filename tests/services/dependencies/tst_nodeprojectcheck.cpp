@@ -139,6 +139,17 @@ private Q_SLOTS:
                                      << std::optional<QString>(
                                             "Local install lags behind wanted versions for 1 "
                                             "package(s): alpha. Run install to sync.");
+        // A fresh clone or a changed manifest: npm lists the packages with no installed version.
+        const Dependency missingAlpha { "alpha", "^1.0.0", QString() };
+        const Dependency missingDelta { "delta", "^1.0.0", QString() };
+        QTest::newRow("nothing installed")
+            << Dependencies { missingDelta, missingAlpha } << DependencyHealth::SyncNeeded << Updates()
+            << std::optional<QString>("Local install lags behind wanted versions for 2 package(s): alpha, "
+                                      "delta. Run install to sync.");
+        QTest::newRow("one not installed")
+            << Dependencies { eps, missingAlpha } << DependencyHealth::SyncNeeded << Updates()
+            << std::optional<QString>("Local install lags behind wanted versions for 1 package(s): alpha. "
+                                      "Run install to sync.");
         QTest::newRow("all at once")
             << Dependencies { alpha, beta, gamma, delta, eps } << DependencyHealth::UpdatesAvailable
             << Updates { betaUpdate, gammaUpdate }
