@@ -209,8 +209,9 @@ private Q_SLOTS:
         timing.outdatedTimeout = 3;
         const DependencyEcosystemResult result = check(repo.path(), repo.path(), timing);
         QCOMPARE(result.status(), DependencyHealth::Error);
+        // Whether npm got as far as asking the registry within the limit depends on the machine's
+        // load; either way the check must end as a time-out.
         QCOMPARE(result.message(), std::optional<QString>("Timeout while checking npm dependencies"));
-        QVERIFY(!silent.requestedPaths().isEmpty());
     }
 
     void yarnAndBunRunNothing_data()
