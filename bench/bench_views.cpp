@@ -16,6 +16,7 @@
 // Runs on the offscreen platform unless QT_QPA_PLATFORM says otherwise.
 
 #include "services/RepositoryScanner.h"
+#include "views/card/RepositorySection.h"
 #include "views/main/MainView.h"
 #include "views/main/MainViewToolbar.h"
 #include "views/main/RepositoryList.h"
@@ -171,8 +172,15 @@ MainViewRound measureMainView(const QList<GitRepository> &all, MainViewModes::Vi
     view.show();
     settle();
     result.firstLayout = timer.nsecsElapsed() / 1e6;
-    if (qEnvironmentVariableIsSet("BENCH_COUNT_WIDGETS"))
-        std::printf("  widgets in the view: %lld\n", (long long)view.findChildren<QWidget *>().size());
+    if (qEnvironmentVariableIsSet("BENCH_COUNT_WIDGETS")) {
+        int built = 0;
+        for (QWidget *card : view.repositoryList()->cards()) {
+            const auto *section = qobject_cast<RepositorySection *>(card);
+            built += section && !section->isDetailsDeferred() ? 1 : 0;
+        }
+        std::printf("  widgets in the view: %lld, cards with built details: %d\n",
+                    (long long)view.findChildren<QWidget *>().size(), built);
+    }
 
     QList<GitRepository> next = all;
     const int middle = int(all.size() / 2);
