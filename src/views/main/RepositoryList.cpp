@@ -508,9 +508,9 @@ void RepositoryList::materializeNearViewport()
     };
 
     // The visible cards first, then those within reach above and below.
-    QList<Entry *> visible;
-    QList<Entry *> near;
-    QWidget *anchor = nullptr;
+    QStringList visible;
+    QStringList near;
+    QPointer<QWidget> anchor;
     bool anchorAbove = false;
     for (const GitRepository &repository : std::as_const(m_repositories)) {
         Entry &entry = m_entries[repository.path()];
@@ -532,9 +532,9 @@ void RepositoryList::materializeNearViewport()
         if (entry.materialized)
             continue;
         if (onScreen)
-            visible.append(&entry);
+            visible.append(repository.path());
         else if (y1 > top - reach && y0 < top + viewportHeight + reach)
-            near.append(&entry);
+            near.append(repository.path());
     }
     if (visible.isEmpty() && near.isEmpty())
         return;
@@ -542,19 +542,23 @@ void RepositoryList::materializeNearViewport()
     const int anchorTop = anchor ? cardTop(anchor) : 0;
     int built = 0;
     bool more = false;
-    for (Entry *entry : visible + near) {
+    // Looked up by path each time: building a card may run code that changes the list.
+    for (const QString &path : visible + near) {
         if (built == materializeBatch) {
             more = true;
             break;
         }
-        entry->materialized = true;
-        if (m_factory.materialize(entry->card))
+        const auto it = m_entries.find(path);
+        if (it == m_entries.end() || !it->card || it->materialized)
+            continue;
+        it->materialized = true;
+        if (m_factory.materialize(it->card))
             ++built;
     }
     if (built > 0) {
         settleListLayout();
-        // Cards above the first visible one changed height: move by as much, so that what the
-        // user looks at stays where it was.
+        // Cards above the anchor changed height: move by as much, so that what the user looks
+        // at stays where it was.
         if (anchor && m_masonry && top > 0) {
             const int delta = cardTop(anchor) - anchorTop;
             if (delta != 0)
