@@ -5,8 +5,9 @@
 // makeFactory() is the place to swap in the real card.
 //
 // The second half measures the whole main view with real cards over a scanner holding the same
-// snapshots: building and first layout, one changed snapshot published by the scanner, and one
-// filter keystroke with the search debounce set to 0.
+// snapshots: building and first layout, the time until the list has also built the details of
+// the cards around the visible ones (which it does on later turns), one changed snapshot
+// published by the scanner, and one filter keystroke with the search debounce set to 0.
 //
 // With "details", every repository carries what an expanded card shows (five branches, changed
 // files, a linked worktree, twelve remote branches and tags, stashes, issues and pull requests)
@@ -16,6 +17,7 @@
 // Runs on the offscreen platform unless QT_QPA_PLATFORM says otherwise.
 
 #include "services/RepositoryScanner.h"
+#include "views/card/RepositorySection.h"
 #include "views/main/MainView.h"
 #include "views/main/MainViewToolbar.h"
 #include "views/main/RepositoryList.h"
@@ -141,6 +143,7 @@ double median(std::vector<double> values)
 struct MainViewRound
 {
     double firstLayout = 0;
+    double nearbyDetails = 0;
     double changedSnapshot = 0;
     double filterKeystroke = 0;
 };
@@ -171,8 +174,28 @@ MainViewRound measureMainView(const QList<GitRepository> &all, MainViewModes::Vi
     view.show();
     settle();
     result.firstLayout = timer.nsecsElapsed() / 1e6;
-    if (qEnvironmentVariableIsSet("BENCH_COUNT_WIDGETS"))
-        std::printf("  widgets in the view: %lld\n", (long long)view.findChildren<QWidget *>().size());
+    // The list builds the details of the cards around the visible ones on later turns; that
+    // work is let run out here, so that it does not count against the next step.
+    const auto builtCards = [&view] {
+        int built = 0;
+        for (QWidget *card : view.repositoryList()->cards()) {
+            const auto *section = qobject_cast<RepositorySection *>(card);
+            built += section && !section->isDetailsDeferred() ? 1 : 0;
+        }
+        return built;
+    };
+    const int builtAtFirstLayout = builtCards();
+    for (int unchanged = 0, before = -1; unchanged < 3;) {
+        settle();
+        const int built = builtCards();
+        unchanged = built == before ? unchanged + 1 : 0;
+        before = built;
+    }
+    result.nearbyDetails = timer.nsecsElapsed() / 1e6;
+    if (qEnvironmentVariableIsSet("BENCH_COUNT_WIDGETS")) {
+        std::printf("  widgets in the view: %lld, cards with built details: %d at first layout, %d later\n",
+                    (long long)view.findChildren<QWidget *>().size(), builtAtFirstLayout, builtCards());
+    }
 
     QList<GitRepository> next = all;
     const int middle = int(all.size() / 2);
@@ -258,16 +281,18 @@ int main(int argc, char **argv)
     std::printf("  filter to half         %8.2f ms  (target < 50)\n", median(narrowed));
     std::printf("  filter back to all     %8.2f ms  (target < 50)\n", median(widened));
 
-    std::vector<double> viewFirst, viewChanged, viewFilter;
+    std::vector<double> viewFirst, viewNearby, viewChanged, viewFilter;
     for (int round = 0; round < rounds; ++round) {
         const MainViewRound result = measureMainView(all, mode);
         viewFirst.push_back(result.firstLayout);
+        viewNearby.push_back(result.nearbyDetails);
         viewChanged.push_back(result.changedSnapshot);
         viewFilter.push_back(result.filterKeystroke);
     }
     std::printf("main view with real cards, %d repositories, %s mode%s, median of %d rounds\n", count,
                 columns ? "columns" : "list", g_details ? ", every card's details open" : "", rounds);
     std::printf("  build and first layout %8.2f ms  (target < 300)\n", median(viewFirst));
+    std::printf("  ...and nearby details  %8.2f ms  (built on later turns)\n", median(viewNearby));
     std::printf("  one changed snapshot   %8.2f ms  (target < 16)\n", median(viewChanged));
     std::printf("  one filter keystroke   %8.2f ms  (target < 50)\n", median(viewFilter));
     return 0;

@@ -1,5 +1,6 @@
 #include "views/card/RepositorySection.h"
 
+#include "models/GitReferenceVisibility.h"
 #include "services/dependencies/DependencyInstallRegistry.h"
 #include "views/card/DependencySubsection.h"
 #include "views/card/IssuesSection.h"
@@ -37,6 +38,17 @@ bool slotDomainShown(RepositorySection::DetailSlot slot, const RepositoryCardOpt
     return options.showDependencyDetails;
 }
 
+// Heights of one row and one subsection title, and the space between subsections, for the
+// stand-in of a panel whose views are not built yet. A close guess keeps the list's scroll
+// range about right; the list corrects the position when the real panel differs.
+constexpr int kEstimatedTitleHeight = 24;
+constexpr int kEstimatedPieceSpacing = 6;
+
+int estimatedRowHeight(const RepositorySectionLayout &layout)
+{
+    return int(layout.actionControlHeight) + 4;
+}
+
 } // namespace
 
 QString RepositorySection::storedName(SectionFlag flag)
@@ -63,7 +75,8 @@ RepositorySection::RepositorySection(const GitRepository &repository, bool isExp
                                      const RepositoryCardOptions &options,
                                      const RepositoryCardActions &actions,
                                      const RepositorySectionExpansionStore &expansionStore,
-                                     const RepositorySectionLayout &layout, QWidget *parent)
+                                     const RepositorySectionLayout &layout, QWidget *parent,
+                                     DetailsBuild detailsBuild)
     : QWidget(parent)
     , m_repository(repository)
     , m_expanded(isExpanded)
@@ -71,6 +84,7 @@ RepositorySection::RepositorySection(const GitRepository &repository, bool isExp
     , m_actions(actions)
     , m_store(expansionStore)
     , m_layout(layout)
+    , m_detailsDeferred(detailsBuild == DetailsBuild::Deferred)
     , m_installRegistry(DependencyInstallRegistry::shared())
 {
     seedFromStore();
@@ -96,11 +110,15 @@ RepositorySection::RepositorySection(const GitRepository &repository, bool isExp
     panelLayout->setSpacing(0);
     panelLayout->addWidget(m_panelChrome);
 
+    m_placeholder = new QWidget(this);
+    m_placeholder->hide();
+
     auto *card = new QVBoxLayout(this);
     card->setContentsMargins(0, 0, 0, 0);
     card->setSpacing(0);
     card->addWidget(m_header);
     card->addWidget(m_panel);
+    card->addWidget(m_placeholder);
 
     connect(m_header, &RepositoryCardHeader::tapped, this, &RepositorySection::onHeaderTapped);
     connect(m_header, &RepositoryCardHeader::refreshClicked, this, &RepositorySection::refreshFromHeader);
@@ -112,10 +130,85 @@ RepositorySection::RepositorySection(const GitRepository &repository, bool isExp
     });
 
     applyPanelInsets();
+    if (!m_detailsDeferred)
+        buildDetails();
+    refreshPanel(false);
+}
+
+int RepositorySection::estimatedDetailsHeight() const
+{
+    const int row = estimatedRowHeight(m_layout);
+    int pieces = 0;
+    int rows = 0;
+    const auto subsection = [&](qsizetype count, bool open) {
+        if (count <= 0)
+            return;
+        ++pieces;
+        if (open)
+            rows += int(count);
+    };
+    const auto capped = [](qsizetype count) {
+        return count > RepositoryGitDetailsView::maxReferenceRows
+            ? RepositoryGitDetailsView::maxReferenceRows + 1
+            : count;
+    };
+    const auto issueLists = [&](bool issuesOpen, bool pullRequestsOpen) {
+        pieces += 2;
+        rows += issuesOpen ? int(std::max<qsizetype>(m_repository.issues().size(), 1)) : 0;
+        rows += pullRequestsOpen ? int(std::max<qsizetype>(m_repository.pullRequests().size(), 1)) : 0;
+    };
+    if (m_options.showGitDetails) {
+        const bool branchesOpen = sectionFlag(SectionFlag::ShowBranches);
+        subsection(m_repository.branches().size(), branchesOpen);
+        if (branchesOpen && !m_repository.branches().isEmpty()) {
+            for (const GitBranch &branch : m_repository.branches()) {
+                if (branch.isCurrent() && m_branchChangesExpanded.value(branch.name(), true))
+                    rows += int(m_repository.uncommittedChanges().size());
+            }
+        }
+        subsection(GitReferenceVisibility::visibleWorktrees(m_repository.worktrees()).size(),
+                   sectionFlag(SectionFlag::ShowWorktrees));
+        if (m_options.showRemotes) {
+            subsection(
+                capped(GitReferenceVisibility::visibleRemoteBranches(m_repository.remoteBranches()).size()),
+                sectionFlag(SectionFlag::ShowRemoteSection));
+        }
+        if (m_options.showTags)
+            subsection(capped(m_repository.tags().size()), sectionFlag(SectionFlag::ShowTagsSection));
+        subsection(std::max<qsizetype>(m_repository.stashCount(), m_repository.stashes().size()),
+                   sectionFlag(SectionFlag::ShowStashesSection));
+        if (m_options.showIssues)
+            issueLists(sectionFlag(SectionFlag::ShowIssuesSection),
+                       sectionFlag(SectionFlag::ShowPullRequestsSection));
+        pieces += (m_repository.gitConfigurationIssue() ? 1 : 0) + (m_repository.isDetachedHead() ? 1 : 0);
+    }
+    if (m_options.showIssuesOnly)
+        issueLists(true, true);
+    if (m_options.showDependencyDetails)
+        ++pieces;
+    const QMargins outer = m_panel->layout()->contentsMargins();
+    const QMargins inner = m_panelContent->layout()->contentsMargins();
+    return outer.top() + outer.bottom() + inner.top() + inner.bottom() + pieces * kEstimatedTitleHeight
+        + std::max(pieces - 1, 0) * kEstimatedPieceSpacing + rows * row;
+}
+
+void RepositorySection::buildDetails()
+{
     createGitDetailsView();
     syncIssuesView();
     syncDependencyView();
+}
+
+bool RepositorySection::materializeDetails()
+{
+    if (!m_detailsDeferred)
+        return false;
+    m_detailsDeferred = false;
+    // The views join a hidden panel, so that building them lays nothing out twice.
+    m_panel->hide();
+    buildDetails();
     refreshPanel(false);
+    return true;
 }
 
 void RepositorySection::createGitDetailsView()
@@ -367,6 +460,8 @@ QWidget *RepositorySection::detailView(DetailSlot slot) const
 
 void RepositorySection::syncIssuesView()
 {
+    if (m_detailsDeferred)
+        return;
     QWidget *current = detailView(DetailSlot::IssuesOnly);
     auto *issues = qobject_cast<IssuesSection *>(current);
     // A view put into the slot by someone else stays as it is.
@@ -413,6 +508,8 @@ void RepositorySection::setDependencyInstallRegistry(DependencyInstallRegistry *
 
 void RepositorySection::syncDependencyView()
 {
+    if (m_detailsDeferred)
+        return;
     QWidget *current = detailView(DetailSlot::Dependencies);
     auto *dependencies = qobject_cast<DependencySubsection *>(current);
     // A view put into the slot by someone else stays as it is.
@@ -445,6 +542,9 @@ void RepositorySection::onHeaderTapped()
     if (!m_options.canCollapse)
         return;
     m_expanded = !m_expanded;
+    // The user looks at this card: its details are built now, not when the list gets to it.
+    if (m_expanded)
+        materializeDetails();
     refreshHeader();
     refreshPanel(m_sectionRevealAnimation.durationMs > 0);
     Q_EMIT expandedToggled(m_expanded);
@@ -470,7 +570,15 @@ void RepositorySection::refreshPanel(bool animated)
         host->setVisible(slotDomainShown(DetailSlot(i), m_options) && host->layout()->count() > 0);
     }
 
-    const bool shown = isDetailsPanelShown();
+    const bool shown = isDetailsPanelShown() && !m_detailsDeferred;
+    const bool reserved = isDetailsPanelShown() && m_detailsDeferred;
+    if (reserved) {
+        const int height = estimatedDetailsHeight();
+        if (m_placeholder->height() != height || m_placeholder->minimumHeight() != height)
+            m_placeholder->setFixedHeight(height);
+    }
+    if (m_placeholder->isHidden() == reserved)
+        m_placeholder->setVisible(reserved);
     // A fade still running is settled first, so the panel ends where the state says.
     if (m_panelFade) {
         m_panelFade->stop();

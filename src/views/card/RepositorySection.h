@@ -66,12 +66,24 @@ public:
     // a flag that is not stored.
     static QString storedName(SectionFlag flag);
 
+    // When the card builds the views of its details panel.
+    enum class DetailsBuild {
+        // At once.
+        Immediate,
+        // Only when materializeDetails() is called (or the user expands the card). Until then the
+        // panel is stood in for by an empty area of the estimated height, and new inputs are
+        // only stored.
+        Deferred,
+    };
+    Q_ENUM(DetailsBuild)
+
     // `isExpanded` is the caller's value (list mode: its in-memory expansion entry for the path,
     // else whether the repository needs attention). Reads the store for the seeds.
     RepositorySection(const GitRepository &repository, bool isExpanded, const RepositoryCardOptions &options,
                       const RepositoryCardActions &actions,
                       const RepositorySectionExpansionStore &expansionStore,
-                      const RepositorySectionLayout &layout, QWidget *parent = nullptr);
+                      const RepositorySectionLayout &layout, QWidget *parent = nullptr,
+                      DetailsBuild detailsBuild = DetailsBuild::Immediate);
 
     // Inputs. Each setter updates the card in place.
     const GitRepository &repository() const { return m_repository; }
@@ -139,11 +151,21 @@ public:
     void setDetailView(DetailSlot slot, QWidget *view);
     QWidget *detailView(DetailSlot slot) const;
 
+    // Whether the detail views are still to be built.
+    bool isDetailsDeferred() const { return m_detailsDeferred; }
+    // Builds the detail views of a deferred card; returns false when they were built already.
+    bool materializeDetails();
+    // The height a deferred card reserves for its details panel while the panel is shown: an
+    // estimate from the snapshot's row counts and the row metrics.
+    int estimatedDetailsHeight() const;
+    // The stand-in of a deferred card's panel.
+    QWidget *detailsPlaceholder() const { return m_placeholder; }
+
     // The parts, for the list and for tests.
     RepositoryCardHeader *header() const { return m_header; }
     QWidget *detailsPanel() const { return m_panel; }
     RepoRoundedChrome *detailsPanelChrome() const { return m_panelChrome; }
-    // The view the card puts into its git details slot; null once replaced.
+    // The view the card puts into its git details slot; null once replaced, and while deferred.
     RepositoryGitDetailsView *gitDetailsView() const;
     // The dependency subsection, while the domain shows dependencies.
     DependencySubsection *dependencySubsection() const;
@@ -170,6 +192,7 @@ private:
     void syncDependencyView();
     void applyPanelInsets();
     void createGitDetailsView();
+    void buildDetails();
     RepositoryGitDetailsView::IssueState gitDetailsIssueState() const;
 
     GitRepository m_repository;
@@ -189,6 +212,8 @@ private:
     QWidget *m_panel;
     RepoRoundedChrome *m_panelChrome;
     QWidget *m_panelContent;
+    QWidget *m_placeholder;
+    bool m_detailsDeferred;
     std::array<QWidget *, 3> m_slotHosts {};
     QPointer<QPropertyAnimation> m_panelFade;
     QPointer<RepositoryGitDetailsView> m_gitDetails;

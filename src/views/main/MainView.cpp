@@ -124,6 +124,10 @@ MainView::MainView(RepositoryScanner *scanner, RunnerMonitor *runnerMonitor,
         if (m_list->viewMode() == ViewMode::List)
             section->setExpanded(cardExpanded(repository));
     };
+    factory.materialize = [](QWidget *card) {
+        auto *section = qobject_cast<RepositorySection *>(card);
+        return section && section->materializeDetails();
+    };
     m_list = new RepositoryList(m_scanner, factory, m_viewMode, m_repositoriesArea);
     m_repositoriesArea->addWidget(m_list);
     stack->addWidget(m_repositoriesArea, 1);
@@ -414,7 +418,10 @@ QWidget *MainView::createCard(const GitRepository &repository, ViewMode mode,
     auto *section = new RepositorySection(
         repository, list ? cardExpanded(repository) : true, cardOptions(mode), actions,
         RepositorySectionExpansionStore(),
-        list ? RepositorySectionLayout::list() : RepositorySectionLayout::columns(), parent);
+        list ? RepositorySectionLayout::list() : RepositorySectionLayout::columns(), parent,
+        // The list builds a card's details when the card comes near the visible part; a column
+        // is built only then already.
+        list ? RepositorySection::DetailsBuild::Deferred : RepositorySection::DetailsBuild::Immediate);
     if (m_scanner)
         section->setProgress(RepositoryCardProgress::forRepository(*m_scanner, repository.path()));
     if (list) {

@@ -7,6 +7,7 @@
 #include "views/common/SymbolIcons.h"
 #include "views/main/MasonryLayout.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -127,6 +128,11 @@ RepositoryList::RepositoryList(RepositoryScanner *scanner, CardFactory factory, 
     m_activityLabel = plainLabel(kCaption2Font, m_activityPill);
     pillLayout->addWidget(m_activityLabel, 0, Qt::AlignVCenter);
     m_activityPill->hide();
+
+    m_materializeTimer = new QTimer(this);
+    m_materializeTimer->setSingleShot(true);
+    m_materializeTimer->setInterval(0);
+    connect(m_materializeTimer, &QTimer::timeout, this, &RepositoryList::materializeNearViewport);
 
     buildArea();
 }
@@ -314,6 +320,7 @@ void RepositoryList::buildArea()
     for (Entry &entry : m_entries) {
         entry.card.clear();
         entry.column.clear();
+        entry.materialized = false;
     }
     if (m_viewMode == ViewMode::List)
         buildListArea();
@@ -333,8 +340,12 @@ void RepositoryList::destroyArea()
     // The cards go with their area: a new mode starts with new cards. The members are cleared
     // first, so that events the dying widgets still send find no half-destroyed area.
     QWidget *area = m_area;
-    if (m_listScroll)
+    if (m_listScroll) {
         m_listScroll->viewport()->removeEventFilter(this);
+        m_masonryHost->removeEventFilter(this);
+        m_listScroll->verticalScrollBar()->disconnect(this);
+    }
+    m_materializeTimer->stop();
     if (m_columnScroll) {
         m_columnScroll->viewport()->removeEventFilter(this);
         m_columnScroll->horizontalScrollBar()->disconnect(this);
@@ -390,9 +401,16 @@ void RepositoryList::buildListArea()
 
     m_listScroll->setWidget(content);
     makeTransparent(m_listScroll);
+    // Neither paints anything of its own and the cards hang from the top: when a card changes
+    // height, only what moved or came into view is repainted, not the whole visible list.
+    content->setAttribute(Qt::WA_StaticContents);
+    m_masonryHost->setAttribute(Qt::WA_StaticContents);
     // The cards wrap to the viewport's width: a card that asks for more is squeezed rather than
     // widening the list past the window edge, where its trailing buttons and badges would be cut.
     m_listScroll->viewport()->installEventFilter(this);
+    m_masonryHost->installEventFilter(this);
+    connect(m_listScroll->verticalScrollBar(), &QScrollBar::valueChanged, this,
+            &RepositoryList::scheduleMaterialize);
 }
 
 void RepositoryList::buildColumnArea()
@@ -452,6 +470,103 @@ void RepositoryList::syncListCards()
             ordered.append(widget);
     }
     m_masonry->setWidgets(ordered);
+    scheduleMaterialize();
+}
+
+void RepositoryList::scheduleMaterialize()
+{
+    if (m_factory.materialize && m_masonry && !m_materializeTimer->isActive())
+        m_materializeTimer->start();
+}
+
+void RepositoryList::settleListLayout()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    if (!m_listScroll)
+        return;
+    // The scroll area sizes the list to its new height now rather than on a later turn.
+    QEvent request(QEvent::LayoutRequest);
+    QCoreApplication::sendEvent(m_listScroll, &request);
+}
+
+void RepositoryList::materializeNearViewport()
+{
+    if (!m_masonry || !m_factory.materialize || !m_listScroll->viewport()->isVisible())
+        return;
+    // The cards' places come from the layout: let the pending layout work run first.
+    settleListLayout();
+    if (!m_masonry)
+        return;
+
+    QScrollBar *bar = m_listScroll->verticalScrollBar();
+    const int viewportHeight = m_listScroll->viewport()->height();
+    const int top = bar->value();
+    const int reach = int(std::ceil(viewportHeight * materializeReach));
+    const int hostTop = m_masonryHost->y();
+    const auto cardTop = [hostTop](const QWidget *card) {
+        return hostTop + card->y();
+    };
+
+    // The visible cards first, then those within reach above and below.
+    QStringList visible;
+    QStringList near;
+    QPointer<QWidget> anchor;
+    bool anchorAbove = false;
+    for (const GitRepository &repository : std::as_const(m_repositories)) {
+        Entry &entry = m_entries[repository.path()];
+        QWidget *card = entry.card;
+        if (!card || card->isHidden())
+            continue;
+        const int y0 = cardTop(card);
+        const int y1 = y0 + card->height();
+        const bool onScreen = y1 > top && y0 < top + viewportHeight;
+        // The anchor is the first card that starts in view (one partly above may still grow
+        // downwards), else the one that fills the view.
+        if (onScreen) {
+            const bool startsInView = y0 >= top;
+            if (!anchor || (startsInView && (anchorAbove || y0 < cardTop(anchor)))) {
+                anchor = card;
+                anchorAbove = !startsInView;
+            }
+        }
+        if (entry.materialized)
+            continue;
+        if (onScreen)
+            visible.append(repository.path());
+        else if (y1 > top - reach && y0 < top + viewportHeight + reach)
+            near.append(repository.path());
+    }
+    if (visible.isEmpty() && near.isEmpty())
+        return;
+
+    const int anchorTop = anchor ? cardTop(anchor) : 0;
+    int built = 0;
+    bool more = false;
+    // Looked up by path each time: building a card may run code that changes the list.
+    for (const QString &path : visible + near) {
+        if (built == materializeBatch) {
+            more = true;
+            break;
+        }
+        const auto it = m_entries.find(path);
+        if (it == m_entries.end() || !it->card || it->materialized)
+            continue;
+        it->materialized = true;
+        if (m_factory.materialize(it->card))
+            ++built;
+    }
+    if (built > 0) {
+        settleListLayout();
+        // Cards above the anchor changed height: move by as much, so that what the user looks
+        // at stays where it was.
+        if (anchor && m_masonry && top > 0) {
+            const int delta = cardTop(anchor) - anchorTop;
+            if (delta != 0)
+                bar->setValue(top + delta);
+        }
+    }
+    if (more)
+        scheduleMaterialize();
 }
 
 // MARK: - Column mode
@@ -594,8 +709,15 @@ bool RepositoryList::eventFilter(QObject *watched, QEvent *event)
 {
     if (m_columnScroll && watched == m_columnScroll->viewport() && event->type() == QEvent::Resize)
         layoutColumns();
-    if (m_listScroll && watched == m_listScroll->viewport() && event->type() == QEvent::Resize)
-        m_listScroll->widget()->setMaximumWidth(m_listScroll->viewport()->width());
+    if (m_listScroll && watched == m_listScroll->viewport()) {
+        if (event->type() == QEvent::Resize)
+            m_listScroll->widget()->setMaximumWidth(m_listScroll->viewport()->width());
+        if (event->type() == QEvent::Resize || event->type() == QEvent::Show)
+            scheduleMaterialize();
+    }
+    if (m_masonryHost && watched == m_masonryHost
+        && (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest))
+        scheduleMaterialize();
     return QWidget::eventFilter(watched, event);
 }
 

@@ -16,6 +16,7 @@
 class MasonryLayout;
 class QLabel;
 class QScrollArea;
+class QTimer;
 class RepositoryScanner;
 
 // The repositories area of the main view: one card per repository, in the given order,
@@ -26,7 +27,10 @@ class RepositoryScanner;
 // only for new paths, drops the cards of vanished paths, and hands a card its new snapshot
 // only when the snapshot changed; a card keeps its own state for as long as its path stays
 // listed. Switching the mode creates all cards anew. Column mode builds a column only when it
-// comes near the visible part of the row, and keeps it from then on.
+// comes near the visible part of the row, and keeps it from then on. List mode creates every
+// card, and has the factory materialise a card only when it comes near the visible part of the
+// list (first layout, scrolling, resizing), a few per event-loop turn, keeping the topmost
+// visible card in place while cards above it change height.
 class RepositoryList : public QWidget
 {
     Q_OBJECT
@@ -45,7 +49,16 @@ public:
             create;
         // Gives an existing card a changed snapshot of its repository (same path).
         std::function<void(QWidget *card, const GitRepository &repository)> update;
+        // Optional, list mode: builds what a card made by `create` left for later (its details),
+        // once the card comes near the visible part of the list. Cards far from it are never
+        // asked, so `create` can leave their costly parts out. Returns whether it built anything.
+        std::function<bool(QWidget *card)> materialize;
     };
+
+    // List mode: how far beyond the visible part, in viewport heights, cards are materialised,
+    // and how many at most on one turn of the event loop.
+    static constexpr double materializeReach = 1.0;
+    static constexpr int materializeBatch = 6;
 
     // What the area shows besides the cards.
     struct Status
@@ -129,6 +142,8 @@ private:
         GitRepository repository;
         QPointer<QWidget> card;
         QPointer<QScrollArea> column;
+        // List mode: the factory's materialize ran for the card.
+        bool materialized = false;
     };
 
     void buildArea();
@@ -137,6 +152,9 @@ private:
     void buildColumnArea();
     QWidget *createCard(Entry &entry, QWidget *parent);
     void syncListCards();
+    void scheduleMaterialize();
+    void materializeNearViewport();
+    void settleListLayout();
     void layoutColumns();
     void buildColumn(Entry &entry);
     void updateMessages();
@@ -158,6 +176,7 @@ private:
     QScrollArea *m_listScroll = nullptr;
     QWidget *m_masonryHost = nullptr;
     MasonryLayout *m_masonry = nullptr;
+    QTimer *m_materializeTimer = nullptr;
     QWidget *m_listMessage = nullptr;
     QWidget *m_listSpinner = nullptr;
     QLabel *m_listMessageLabel = nullptr;

@@ -1,6 +1,7 @@
 #include "common/RepositoryBuilder.h"
 #include "common/TestHome.h"
 #include "views/card/CollapsibleSubsection.h"
+#include "views/card/GitBranchRow.h"
 #include "views/card/RepositoryCardHeader.h"
 #include "views/card/RepositoryHeaderActionIcon.h"
 #include "views/card/RepositoryHeaderStatusIcon.h"
@@ -99,6 +100,8 @@ private Q_SLOTS:
     void panelFollowsVisibleDetails();
     void nameIsHighlightedBySearch();
     void longNameElidesAndKeepsButtonsAndBadges();
+    void deferredCardBuildsItsDetailsWhenAsked();
+    void tapOnACollapsedDeferredCardBuildsItsDetails();
 
     void seedsDefaultsWithoutStoredState();
     void subsectionToggleSurvivesANewCard();
@@ -421,6 +424,85 @@ void TestRepositorySection::nameIsHighlightedBySearch()
     // A new name is matched as it arrives.
     card->setRepository(RepositoryBuilder(QStringLiteral("beta"), QStringLiteral("/repos/Alpha-Service")));
     QVERIFY(SearchHighlight::isHighlighted(name));
+}
+
+void TestRepositorySection::deferredCardBuildsItsDetailsWhenAsked()
+{
+    QWidget root;
+    root.resize(900, 800);
+    SearchHighlight::setSearchQuery(&root, QStringLiteral("topic"));
+    const GitRepository first = RepositoryBuilder(QStringLiteral("alpha"))
+                                    .branches({ QStringLiteral("main"), QStringLiteral("topic") })
+                                    .changes({ QStringLiteral("a.txt") });
+    auto *card = new RepositorySection(first, true, domain(QStringLiteral("git")), {}, store(),
+                                       RepositorySectionLayout::list(), &root,
+                                       RepositorySection::DetailsBuild::Deferred);
+    card->setRevealAnimations(RevealAnimation::none(), RevealAnimation::none());
+    card->setGeometry(0, 0, 900, card->sizeHint().height());
+    root.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&root));
+
+    // Deferred: the header is there, the panel is stood in for by its estimated height.
+    QVERIFY(card->isDetailsDeferred());
+    QVERIFY(card->isDetailsPanelShown());
+    QVERIFY(!card->gitDetailsView());
+    QVERIFY(!card->detailsPanel()->isVisible());
+    QVERIFY(card->detailsPlaceholder()->isVisible());
+    const int firstEstimate = card->estimatedDetailsHeight();
+    QVERIFY(firstEstimate > 0);
+    QCOMPARE(card->detailsPlaceholder()->height(), firstEstimate);
+    QCOMPARE(card->header()->nameLabel()->text(), QStringLiteral("alpha"));
+
+    // A new snapshot is only kept, and the reserved height follows its rows.
+    const GitRepository second = RepositoryBuilder(QStringLiteral("alpha"))
+                                     .branches({ QStringLiteral("main"), QStringLiteral("topic") })
+                                     .changes({ QStringLiteral("a.txt"), QStringLiteral("b.txt") });
+    card->setRepository(second);
+    QVERIFY(card->isDetailsDeferred());
+    QVERIFY(!card->gitDetailsView());
+    QVERIFY(card->estimatedDetailsHeight() > firstEstimate);
+    QCOMPARE(card->detailsPlaceholder()->minimumHeight(), card->estimatedDetailsHeight());
+
+    // Built from the latest snapshot, once, and highlighted by the search in effect.
+    QVERIFY(card->materializeDetails());
+    QVERIFY(!card->materializeDetails());
+    QVERIFY(!card->isDetailsDeferred());
+    RepositoryGitDetailsView *details = card->gitDetailsView();
+    QVERIFY(details);
+    QCOMPARE(details->repository().uncommittedChanges(), second.uncommittedChanges());
+    QVERIFY(card->detailsPanel()->isVisible());
+    QVERIFY(!card->detailsPlaceholder()->isVisible());
+    const QList<GitBranchRow *> rows = details->branchRows();
+    QCOMPARE(rows.size(), 2);
+    QVERIFY(!SearchHighlight::isHighlighted(rows.at(0)->nameLabel()));
+    QVERIFY(SearchHighlight::isHighlighted(rows.at(1)->nameLabel()));
+
+    // The estimate is close to what the built panel takes.
+    const int real = card->detailsPanel()->sizeHint().height();
+    QVERIFY2(std::abs(real - card->estimatedDetailsHeight()) <= real / 3,
+             qPrintable(QStringLiteral("%1 vs %2").arg(real).arg(card->estimatedDetailsHeight())));
+}
+
+void TestRepositorySection::tapOnACollapsedDeferredCardBuildsItsDetails()
+{
+    auto card = std::make_unique<RepositorySection>(
+        RepositoryBuilder(QStringLiteral("alpha")).changes({ QStringLiteral("a.txt") }), false,
+        domain(QStringLiteral("git")), RepositoryCardActions {}, store(), RepositorySectionLayout::list(),
+        nullptr, RepositorySection::DetailsBuild::Deferred);
+    card->setRevealAnimations(RevealAnimation::none(), RevealAnimation::none());
+    card->resize(900, card->sizeHint().height());
+    card->show();
+    QVERIFY(QTest::qWaitForWindowExposed(card.get()));
+    // Collapsed: nothing is reserved.
+    QVERIFY(!card->detailsPlaceholder()->isVisible());
+    QVERIFY(!card->detailsPanel()->isVisible());
+
+    QTest::mouseClick(card->header()->nameLabel(), Qt::LeftButton);
+    QVERIFY(card->isExpanded());
+    QVERIFY(!card->isDetailsDeferred());
+    QVERIFY(card->gitDetailsView());
+    QVERIFY(card->detailsPanel()->isVisible());
+    QVERIFY(!card->detailsPlaceholder()->isVisible());
 }
 
 void TestRepositorySection::longNameElidesAndKeepsButtonsAndBadges()

@@ -4,8 +4,10 @@
 #include "services/AppRuntime.h"
 #include "services/RepositoryScanner.h"
 #include "services/RunnerMonitor.h"
+#include "views/card/GitBranchRow.h"
 #include "views/card/RepositoryCardHeader.h"
 #include "views/card/RepositorySection.h"
+#include "views/common/ElidedLabel.h"
 #include "views/common/QuorvaneAppearance.h"
 #include "views/common/RepoRootChrome.h"
 #include "views/common/SearchHighlight.h"
@@ -167,6 +169,7 @@ private Q_SLOTS:
     void showsFilteredReposAndHandsTheirPathsToTheScanner();
     void typingFiltersOnceAfterTheDebounce();
     void clearingTheSearchIsDebouncedToo();
+    void listBuildsDetailsNearTheViewAndForSearchResults();
     void viewSwitchChangesLayoutAndLabel();
     void segmentsChangeFilterAndDomain();
     void resetTokenOnlyInColumnMode_data();
@@ -269,6 +272,46 @@ void TestMainView::typingFiltersOnceAfterTheDebounce()
     // Nothing further arrives later: the first letter alone never took effect.
     QTest::qWait(150);
     QCOMPARE(debounced.count(), 1);
+}
+
+void TestMainView::listBuildsDetailsNearTheViewAndForSearchResults()
+{
+    QList<GitRepository> many;
+    for (int i = 0; i < 40; ++i) {
+        const QString name = QStringLiteral("repo%1").arg(i, 2, 10, QLatin1Char('0'));
+        many.append(RepositoryBuilder(name)
+                        .branches({ QStringLiteral("main"), QStringLiteral("topic-") + name })
+                        .changes({ QStringLiteral("a.txt") }));
+    }
+    FixtureScanner fixture(many);
+    auto view = fixture.makeView(ViewMode::List);
+    view->setFilterMode(FilterMode::All);
+    view->resize(1200, 500);
+    view->show();
+    QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+    const QStringList listed = listedPaths(*view);
+    QCOMPARE(listed.size(), 40);
+
+    // The first cards are open and built; the last one, far below, is not built yet.
+    RepositorySection *first = view->card(listed.first());
+    RepositorySection *last = view->card(listed.last());
+    QVERIFY(first->isDetailsPanelShown());
+    QTRY_VERIFY(!first->isDetailsDeferred());
+    QVERIFY(first->gitDetailsView());
+    QVERIFY(last->isDetailsPanelShown());
+    QVERIFY(last->isDetailsDeferred());
+
+    // Searching for the last card's branch lists it alone: it is built, its branch highlighted.
+    const QString branch = QStringLiteral("topic-") + last->repository().name();
+    view->setSearchText(branch);
+    QTRY_COMPARE(listedPaths(*view), QStringList { listed.last() });
+    QCOMPARE(view->card(listed.last()), last);
+    QTRY_VERIFY(!last->isDetailsDeferred());
+    const QList<GitBranchRow *> rows = last->gitDetailsView()->branchRows();
+    QCOMPARE(rows.size(), 2);
+    QCOMPARE(rows.at(1)->branch().name(), branch);
+    QVERIFY(!SearchHighlight::isHighlighted(rows.at(0)->nameLabel()));
+    QVERIFY(SearchHighlight::isHighlighted(rows.at(1)->nameLabel()));
 }
 
 void TestMainView::clearingTheSearchIsDebouncedToo()

@@ -44,6 +44,9 @@ struct Cards
     QHash<QString, ViewMode> modeByPath;
     QHash<QString, RepositoryCardActions> actionsByPath;
     int height = 120;
+    // With a grown height, cards are made deferred and take that height when materialised.
+    int grownHeight = 0;
+    QStringList materialized;
 
     RepositoryList::CardFactory factory()
     {
@@ -65,9 +68,43 @@ struct Cards
             ++updatesByPath[repository.path()];
             lastByPath.insert(repository.path(), repository);
         };
+        if (grownHeight > 0) {
+            result.materialize = [this](QWidget *card) {
+                if (materialized.contains(card->objectName()))
+                    return false;
+                materialized.append(card->objectName());
+                card->setFixedHeight(grownHeight);
+                return true;
+            };
+        }
         return result;
     }
 };
+
+// Runs the event loop until the list has nothing left to materialise.
+void settleMaterializing(const Cards &cards)
+{
+    qsizetype before = -1;
+    for (int unchanged = 0; unchanged < 3;) {
+        QCoreApplication::processEvents();
+        unchanged = cards.materialized.size() == before ? unchanged + 1 : 0;
+        before = cards.materialized.size();
+    }
+}
+
+QStringList manyNames(int count)
+{
+    QStringList result;
+    for (int i = 0; i < count; ++i)
+        result.append(QStringLiteral("r%1").arg(i, 2, 10, QLatin1Char('0')));
+    return result;
+}
+
+// A card's top edge in the list's viewport.
+int topInViewport(const RepositoryList &list, const QString &name)
+{
+    return list.card(QStringLiteral("/repos/") + name)->mapTo(list.scrollArea()->viewport(), QPoint()).y();
+}
 
 QStringList names(const QList<QWidget *> &widgets)
 {
@@ -115,6 +152,8 @@ private Q_SLOTS:
     void emptyListShowsMessageOrProgress();
     void activityPillInListModeOnly();
     void refreshCardsHandsEveryCardItsSnapshot();
+    void listMaterializesCardsNearTheViewport();
+    void materializingAboveKeepsTheVisibleCardInPlace();
 };
 
 void TestRepositoryList::cardsAreReusedByPath_data()
@@ -539,6 +578,80 @@ void TestRepositoryList::refreshCardsHandsEveryCardItsSnapshot()
     QCOMPARE(cards.updatesByPath.value(QStringLiteral("/repos/a")), 1);
     QCOMPARE(cards.updatesByPath.value(QStringLiteral("/repos/b")), 1);
     QCOMPARE(cards.created, 2);
+}
+
+void TestRepositoryList::listMaterializesCardsNearTheViewport()
+{
+    Cards cards;
+    cards.height = 100;
+    cards.grownHeight = 100;
+    RepositoryList list(nullptr, cards.factory(), ViewMode::List);
+    list.resize(700, 500);
+    list.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&list));
+    list.setRepositories(repos(manyNames(60)));
+    QCOMPARE(cards.created, 60);
+    // Nothing is materialised on the spot, only a bounded batch per event-loop turn.
+    QVERIFY(cards.materialized.isEmpty());
+    QCoreApplication::processEvents();
+    QVERIFY(!cards.materialized.isEmpty());
+    QVERIFY(cards.materialized.size() <= RepositoryList::materializeBatch);
+
+    // Everything visible is built; nothing beyond the reach of one viewport height, unless it
+    // was within reach before.
+    const auto check = [&](bool farUnbuilt) {
+        const QWidget *viewport = list.scrollArea()->viewport();
+        const int height = viewport->height();
+        for (const QString &name : manyNames(60)) {
+            const int top = topInViewport(list, name);
+            const bool built = cards.materialized.contains(QStringLiteral("/repos/") + name);
+            if (top + 100 > 0 && top < height)
+                QVERIFY2(built, qPrintable(name));
+            if (farUnbuilt && (top + 100 < -height - 1 || top > 2 * height + 1))
+                QVERIFY2(!built, qPrintable(name));
+        }
+    };
+    settleMaterializing(cards);
+    check(true);
+    QVERIFY(cards.materialized.contains(QStringLiteral("/repos/r00")));
+    QVERIFY(cards.materialized.size() < 20);
+
+    // Scrolling to the end builds the cards there, and leaves the middle alone.
+    QScrollBar *bar = list.scrollArea()->verticalScrollBar();
+    bar->setValue(bar->maximum());
+    settleMaterializing(cards);
+    check(false);
+    QVERIFY(cards.materialized.contains(QStringLiteral("/repos/r59")));
+    QVERIFY(!cards.materialized.contains(QStringLiteral("/repos/r30")));
+
+    // A taller viewport reaches further.
+    list.resize(700, 1500);
+    settleMaterializing(cards);
+    check(false);
+}
+
+void TestRepositoryList::materializingAboveKeepsTheVisibleCardInPlace()
+{
+    Cards cards;
+    cards.height = 100;
+    cards.grownHeight = 300;
+    RepositoryList list(nullptr, cards.factory(), ViewMode::List);
+    list.resize(700, 500);
+    list.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&list));
+    list.setRepositories(repos(manyNames(60)));
+    settleMaterializing(cards);
+    QVERIFY(!cards.materialized.contains(QStringLiteral("/repos/r29")));
+
+    // Bring r30 to the top; the deferred cards just above it grow as they materialise.
+    QScrollBar *bar = list.scrollArea()->verticalScrollBar();
+    bar->setValue(bar->value() + topInViewport(list, QStringLiteral("r30")) - 20);
+    QCOMPARE(topInViewport(list, QStringLiteral("r30")), 20);
+    settleMaterializing(cards);
+    QVERIFY(cards.materialized.contains(QStringLiteral("/repos/r29")));
+    QVERIFY(cards.materialized.contains(QStringLiteral("/repos/r30")));
+    QCOMPARE(list.card(QStringLiteral("/repos/r29"))->height(), 300);
+    QCOMPARE(topInViewport(list, QStringLiteral("r30")), 20);
 }
 
 QUORVANE_TEST_MAIN(TestRepositoryList)
