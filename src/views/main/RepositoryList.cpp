@@ -320,7 +320,6 @@ void RepositoryList::buildArea()
     for (Entry &entry : m_entries) {
         entry.card.clear();
         entry.column.clear();
-        entry.materialized = false;
     }
     if (m_viewMode == ViewMode::List)
         buildListArea();
@@ -529,8 +528,6 @@ void RepositoryList::materializeNearViewport()
                 anchorAbove = !startsInView;
             }
         }
-        if (entry.materialized)
-            continue;
         if (onScreen)
             visible.append(repository.path());
         else if (y1 > top - reach && y0 < top + viewportHeight + reach)
@@ -549,9 +546,9 @@ void RepositoryList::materializeNearViewport()
             break;
         }
         const auto it = m_entries.find(path);
-        if (it == m_entries.end() || !it->card || it->materialized)
+        // A card that has its details already says so by building nothing.
+        if (it == m_entries.end() || !it->card)
             continue;
-        it->materialized = true;
         if (m_factory.materialize(it->card))
             ++built;
     }

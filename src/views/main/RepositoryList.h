@@ -51,7 +51,8 @@ public:
         std::function<void(QWidget *card, const GitRepository &repository)> update;
         // Optional, list mode: builds what a card made by `create` left for later (its details),
         // once the card comes near the visible part of the list. Cards far from it are never
-        // asked, so `create` can leave their costly parts out. Returns whether it built anything.
+        // asked, so `create` can leave their costly parts out. Returns whether it built anything;
+        // a card near the visible part is asked again on later passes and then builds nothing.
         std::function<bool(QWidget *card)> materialize;
     };
 
@@ -142,8 +143,6 @@ private:
         GitRepository repository;
         QPointer<QWidget> card;
         QPointer<QScrollArea> column;
-        // List mode: the factory's materialize ran for the card.
-        bool materialized = false;
     };
 
     void buildArea();
