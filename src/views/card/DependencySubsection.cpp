@@ -59,15 +59,14 @@ DependencySubsection::DependencySubsection(const QString &repoPath, const Depend
                                            std::function<void()> onRefresh,
                                            DependencyInstallRegistry *registry, QWidget *parent)
     : QWidget(parent)
-    , m_repoPath(repoPath)
     , m_summary(summary)
     , m_blocksInstall(repoBlocksInstallUntilSynced)
     , m_syncLabel(repoSyncStatusLabel)
     , m_isReloading(isReloading)
     , m_onRefresh(std::move(onRefresh))
-    , m_registry(registry)
+    // Holds the path and the registry for both.
+    , m_controller(new DependencyInstallController(repoPath, registry, this))
 {
-    m_controller = new DependencyInstallController(m_repoPath, registry, this);
 
     auto *accessory = new QWidget;
     auto *accessoryLayout = new QHBoxLayout(accessory);
@@ -97,20 +96,24 @@ DependencySubsection::DependencySubsection(const QString &repoPath, const Depend
     stack->addWidget(m_subsection);
     refreshAccessory();
 
-    if (m_registry) {
-        connect(m_registry, &DependencyInstallRegistry::changed, this, [this](const QString &path) {
+    if (registry) {
+        connect(registry, &DependencyInstallRegistry::changed, this, [this](const QString &path) {
             // Later: the change may come from a click inside a block that the rebuild replaces.
-            if (path == m_repoPath)
+            if (path == this->repoPath())
                 scheduleRebuild();
         });
     }
 }
 
+QString DependencySubsection::repoPath() const
+{
+    return m_controller->repoPath();
+}
+
 void DependencySubsection::setRepository(const QString &repoPath, const DependencySummary &summary)
 {
-    if (repoPath == m_repoPath && summary == m_summary)
+    if (repoPath == this->repoPath() && summary == m_summary)
         return;
-    m_repoPath = repoPath;
     m_summary = summary;
     m_controller->setRepoPath(repoPath);
     rebuild();
@@ -132,8 +135,8 @@ void DependencySubsection::setReloading(bool isReloading)
         return;
     m_isReloading = isReloading;
     refreshAccessory();
-    if (!isReloading && m_registry)
-        m_registry->clearRefreshingMessages(m_repoPath);
+    if (DependencyInstallRegistry *registry = m_controller->registry(); !isReloading && registry)
+        registry->clearRefreshingMessages(repoPath());
 }
 
 QString DependencySubsection::sectionStatusSuffix(const DependencySummary &summary)
@@ -209,8 +212,9 @@ QWidget *DependencySubsection::buildContent()
         column->addLayout(row);
     }
 
-    const DependencyInstallRegistry *registry = m_registry;
-    const QString activeKey = registry ? registry->activeProjectKey(m_repoPath) : QString();
+    const DependencyInstallRegistry *registry = m_controller->registry();
+    const QString repoPath = this->repoPath();
+    const QString activeKey = registry ? registry->activeProjectKey(repoPath) : QString();
     bool first = true;
     for (const DependencyEcosystemResult &result : m_summary.ecosystems()) {
         const QString key = DependencyInstallRegistry::projectKey(result);
@@ -219,9 +223,9 @@ QWidget *DependencySubsection::buildContent()
         if (!registry)
             install.buttonTitle.reset();
         if (registry) {
-            install.phase = registry->projectPhase(m_repoPath, key);
+            install.phase = registry->projectPhase(repoPath, key);
             install.blockedByOtherInstall = !activeKey.isEmpty() && activeKey != key;
-            install.message = registry->message(m_repoPath, key);
+            install.message = registry->message(repoPath, key);
         }
         if (!first)
             column->addSpacing(6);

@@ -30,7 +30,7 @@ public:
                          ExpansionBinding isExpanded, bool isReloading, std::function<void()> onRefresh,
                          DependencyInstallRegistry *registry, QWidget *parent = nullptr);
 
-    QString repoPath() const { return m_repoPath; }
+    QString repoPath() const;
     const DependencySummary &summary() const { return m_summary; }
     void setRepository(const QString &repoPath, const DependencySummary &summary);
     void setSyncState(bool repoBlocksInstallUntilSynced, const std::optional<QString> &repoSyncStatusLabel);
@@ -64,13 +64,11 @@ private:
     void scheduleRebuild();
     void refreshAccessory();
 
-    QString m_repoPath;
     DependencySummary m_summary;
     bool m_blocksInstall;
     std::optional<QString> m_syncLabel;
     bool m_isReloading;
     std::function<void()> m_onRefresh;
-    QPointer<DependencyInstallRegistry> m_registry;
     DependencyInstallController *m_controller;
     CollapsibleSubsection *m_subsection;
     RepositoryInlineActionIcon *m_reloadButton;
