@@ -37,16 +37,7 @@ bool usesExpo(const QString &projectPath)
     const QJsonDocument document = QJsonDocument::fromJson(file.readAll());
     if (!document.isObject())
         return false;
-    const QJsonObject root = document.object();
-    for (const char *section : { "dependencies", "devDependencies", "peerDependencies" }) {
-        const QJsonValue value = root.value(QLatin1String(section));
-        if (!value.isObject())
-            continue;
-        const QJsonValue expo = value.toObject().value(QLatin1String("expo"));
-        if (expo.isString() && !expo.toString().isEmpty())
-            return true;
-    }
-    return false;
+    return DependencyScanner::isExpoProject(document.object());
 }
 
 std::optional<DependencyInstallPlanError> firstInvalidName(const QStringList &names,
