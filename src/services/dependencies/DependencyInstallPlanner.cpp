@@ -2,6 +2,7 @@
 
 #include "services/dependencies/ExpoCompatibilityCheck.h"
 #include "services/dependencies/PythonInterpreterDetection.h"
+#include "services/dependencies/PythonRequirements.h"
 
 #include <QDir>
 #include <QFile>
@@ -36,16 +37,7 @@ bool usesExpo(const QString &projectPath)
     const QJsonDocument document = QJsonDocument::fromJson(file.readAll());
     if (!document.isObject())
         return false;
-    const QJsonObject root = document.object();
-    for (const char *section : { "dependencies", "devDependencies", "peerDependencies" }) {
-        const QJsonValue value = root.value(QLatin1String(section));
-        if (!value.isObject())
-            continue;
-        const QJsonValue expo = value.toObject().value(QLatin1String("expo"));
-        if (expo.isString() && !expo.toString().isEmpty())
-            return true;
-    }
-    return false;
+    return DependencyScanner::isExpoProject(document.object());
 }
 
 std::optional<DependencyInstallPlanError> firstInvalidName(const QStringList &names,
@@ -187,7 +179,7 @@ PlanResult pythonPlan(const DependencyEcosystemResult &result, const QString &pr
             upgrades.append(update.package());
     }
     std::sort(upgrades.begin(), upgrades.end());
-    if (const auto invalid = firstInvalidName(upgrades, &isValidPythonPackageName))
+    if (const auto invalid = firstInvalidName(upgrades, &DependencyScanner::isValidPythonPackageName))
         return *invalid;
 
     if (upgrades.isEmpty()) {
@@ -211,13 +203,6 @@ bool isValidNpmPackageName(const QString &name)
         return false;
     if (name == QLatin1String("node_modules") || name == QLatin1String("favicon.ico"))
         return false;
-    return pattern.match(name).hasMatch();
-}
-
-bool isValidPythonPackageName(const QString &name)
-{
-    static const QRegularExpression pattern(QRegularExpression::anchoredPattern(
-        QStringLiteral("[A-Za-z0-9]|[A-Za-z0-9][A-Za-z0-9._-]*[A-Za-z0-9]")));
     return pattern.match(name).hasMatch();
 }
 

@@ -39,8 +39,4 @@ PlanResult pythonPlan(const DependencyEcosystemResult &result, const QString &pr
 // 214 characters, URL-safe, optionally "@scope/"; no leading ".", "_" or "-".
 bool isValidNpmPackageName(const QString &name);
 
-// A PEP 508 distribution name: letters, digits, ".", "_" and "-", starting and ending with a
-// letter or digit.
-bool isValidPythonPackageName(const QString &name);
-
 } // namespace DependencyInstaller

@@ -10,6 +10,14 @@ static void initPythonScriptResources()
     Q_INIT_RESOURCE(pythonscripts);
 }
 
+static QString resourceText(const QString &name)
+{
+    QFile file(name);
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    return QString::fromUtf8(file.readAll());
+}
+
 namespace PythonCheckScripts {
 
 QString scriptText(Script script)
@@ -17,6 +25,7 @@ QString scriptText(Script script)
     static const bool registered = (initPythonScriptResources(), true);
     Q_UNUSED(registered);
     QString name;
+    bool readsRequirements = true;
     switch (script) {
     case Script::BlockedUpdates:
         name = QStringLiteral(":/dependencies/blocked_updates.py");
@@ -26,12 +35,15 @@ QString scriptText(Script script)
         break;
     case Script::PackageIndex:
         name = QStringLiteral(":/dependencies/package_index.py");
+        readsRequirements = false;
         break;
     }
-    QFile file(name);
-    if (!file.open(QIODevice::ReadOnly))
-        return QString();
-    return QString::fromUtf8(file.readAll());
+    const QString body = resourceText(name);
+    if (body.isEmpty() || !readsRequirements)
+        return body;
+    // Each script runs alone with -c, so the helpers they share go in front of it.
+    const QString helpers = resourceText(QStringLiteral(":/dependencies/requirement_helpers.py"));
+    return helpers.isEmpty() ? QString() : helpers + QLatin1Char('\n') + body;
 }
 
 CommandResult run(const QString &pythonExecutable, Script script, const QJsonDocument &input,

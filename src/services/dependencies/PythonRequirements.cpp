@@ -50,8 +50,9 @@ QStringList splitLines(const QString &text)
 
 bool isValidPythonPackageName(const QString &name)
 {
-    static const QRegularExpression pattern(
-        QStringLiteral("^([A-Za-z0-9]|[A-Za-z0-9][A-Za-z0-9._-]*[A-Za-z0-9])$"));
+    // Anchored whole: "$" alone would also accept a trailing newline.
+    static const QRegularExpression pattern(QRegularExpression::anchoredPattern(
+        QStringLiteral("[A-Za-z0-9]|[A-Za-z0-9][A-Za-z0-9._-]*[A-Za-z0-9]")));
     return pattern.match(name).hasMatch();
 }
 

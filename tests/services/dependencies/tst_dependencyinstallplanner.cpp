@@ -1,6 +1,7 @@
 #include "common/TestFiles.h"
 #include "common/TestHome.h"
 #include "services/dependencies/DependencyInstallPlanner.h"
+#include "services/dependencies/PythonRequirements.h"
 
 #include <QDir>
 #include <QFile>
@@ -261,7 +262,7 @@ private Q_SLOTS:
         QFETCH(bool, npm);
         QFETCH(bool, python);
         QCOMPARE(DependencyInstaller::isValidNpmPackageName(name), npm);
-        QCOMPARE(DependencyInstaller::isValidPythonPackageName(name), python);
+        QCOMPARE(DependencyScanner::isValidPythonPackageName(name), python);
     }
 
     void absoluteProjectPath()

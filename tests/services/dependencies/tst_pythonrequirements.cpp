@@ -103,6 +103,7 @@ private Q_SLOTS:
         QTest::newRow("leading dash") << "-e" << false;
         QTest::newRow("trailing dot") << "foo." << false;
         QTest::newRow("space") << "foo bar" << false;
+        QTest::newRow("newline at the end") << "foo\n" << false;
         QTest::newRow("specifier") << "foo>=1" << false;
         QTest::newRow("empty") << "" << false;
     }

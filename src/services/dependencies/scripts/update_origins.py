@@ -6,46 +6,9 @@ import json
 import subprocess
 import sys
 
-try:
-    from packaging.requirements import InvalidRequirement, Requirement
-except ImportError:
-    from pip._vendor.packaging.requirements import InvalidRequirement, Requirement
-
-
-def normalized(name):
-    return name.strip().lower().replace("_", "-")
-
-
-def parsed_requirement(text):
-    try:
-        requirement = Requirement(text)
-    except (InvalidRequirement, ValueError, TypeError):
-        return None
-    if requirement.marker is not None:
-        try:
-            if not requirement.marker.evaluate({"extra": ""}):
-                return None
-        except Exception:
-            return None
-    return requirement
-
-
-def requirement_lines(path):
-    try:
-        with open(path, encoding="utf-8") as handle:
-            text = handle.read()
-    except (OSError, UnicodeDecodeError):
-        return []
-    lines = []
-    for line in text.splitlines():
-        line = line.split("#", 1)[0].strip()
-        if line:
-            lines.append(line)
-    return lines
-
-
-def text_of(value):
-    return value if isinstance(value, str) else ""
+def applicable_requirement(text):
+    requirement = parsed_requirement(text)
+    return requirement if requirement is not None and marker_holds(requirement) else None
 
 
 def main():
@@ -57,7 +20,7 @@ def main():
     direct = set()
     for path in requirement_files:
         for line in requirement_lines(path):
-            requirement = parsed_requirement(line)
+            requirement = applicable_requirement(line)
             if requirement is not None:
                 direct.add(normalized(requirement.name))
 
@@ -71,7 +34,7 @@ def main():
             if normalized(name) not in direct:
                 continue
             for entry in metadata.get("requires_dist") or []:
-                requirement = parsed_requirement(entry)
+                requirement = applicable_requirement(entry)
                 if requirement is not None:
                     transitive.add(normalized(requirement.name))
 
