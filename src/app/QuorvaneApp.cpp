@@ -28,6 +28,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QSystemTrayIcon>
+#include <QTimer>
 
 #include <limits>
 
@@ -54,9 +55,10 @@ QuorvaneApp::QuorvaneApp(QObject *parent)
         m_runnerMonitor = new RunnerMonitor(configuration, fixtureDependencies, this);
     } else {
         m_scanner = std::make_unique<RepositoryScanner>();
-        // The scanner's own start-up found no client factory, so the bridge starts here.
+        // The scanner's own start-up found no client factory, so the bridge starts here. Its
+        // keyring read may wait on an unlock prompt; it waits until the windows are up.
         m_scanner->setBridgeClientFactory(GitHubBridgeClientFactory::create());
-        m_scanner->startBridgeMonitoringIfEnabled();
+        QTimer::singleShot(0, m_scanner.get(), &RepositoryScanner::startBridgeMonitoringIfEnabled);
         m_runnerMonitor = new RunnerMonitor(configuration, this);
     }
     RepositoryScanner *scanner = m_scanner.get();

@@ -209,6 +209,23 @@ private Q_SLOTS:
         QTRY_VERIFY(!app.scanner()->isScanning());
     }
 
+    void theBridgeStartsOnlyOnceTheEventLoopRuns()
+    {
+        const QString log = ScanLogProbe::useFreshLog(QDir::homePath() + QStringLiteral("/bridge-start"));
+        writeConfig(R"({"appMode": "regular", "keepAwakeOnLaunch": false, "repoPaths": ["/nonexistent/repo"],
+                        "showIssues": true, "gitHubBridgeMonitoringEnabled": true, "scanIntervalMinutes": 0})");
+        {
+            QuorvaneApp app;
+            app.finishLaunching(nullptr);
+            // The keyring is not asked before the window is up.
+            QVERIFY(!ScanLogProbe::messages(log).contains(QStringLiteral("BRIDGE client start")));
+            QVERIFY(app.mainWindow()->isVisible());
+            QTRY_VERIFY(ScanLogProbe::messages(log).contains(QStringLiteral("BRIDGE client start")));
+            QTRY_VERIFY(!app.scanner()->isScanning());
+        }
+        ScanLog::setLogFilePathForTesting({});
+    }
+
     // Last: quitting stops the shared dependency cache's writes for the rest of the process.
     void quittingSavesThePendingDependencyCache()
     {
