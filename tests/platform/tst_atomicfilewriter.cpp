@@ -1,4 +1,5 @@
 #include "common/FullFileSystem.h"
+#include "common/TestFiles.h"
 #include "common/TestHome.h"
 #include "platform/AtomicFileWriter.h"
 
@@ -11,17 +12,8 @@
 
 namespace {
 
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
-}
-
-QStringList entries(const QString &directory)
-{
-    return QDir(directory).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                                     QDir::Name);
-}
+using TestFiles::entries;
+using TestFiles::readAll;
 
 mode_t permissions(const QString &path)
 {

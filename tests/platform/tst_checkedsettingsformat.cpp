@@ -1,4 +1,5 @@
 #include "common/FullFileSystem.h"
+#include "common/TestFiles.h"
 #include "common/TestHome.h"
 #include "platform/AtomicFileWriter.h"
 #include "platform/CheckedSettingsFormat.h"
@@ -16,22 +17,13 @@
 
 namespace {
 
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
-}
+using TestFiles::entries;
+using TestFiles::readAll;
 
 bool writeRaw(const QString &path, const QByteArray &bytes)
 {
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.flush();
-}
-
-QStringList entries(const QString &directory)
-{
-    return QDir(directory).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                                     QDir::Name);
 }
 
 QByteArray everyByte()

@@ -6,8 +6,8 @@
 #include "platform/ProcessTimings.h"
 #include "services/CommandRunner.h"
 #include "services/ScanLog.h"
+#include "services/github/RunnerCommands.h"
 
-#include <QFileInfo>
 #include <QMutexLocker>
 
 #include <csignal>
@@ -15,12 +15,6 @@
 namespace {
 
 using Clock = ChildProcess::Clock;
-
-bool isExecutableFile(const QString &path)
-{
-    const QFileInfo info(path);
-    return info.isFile() && info.isExecutable();
-}
 
 } // namespace
 
@@ -47,11 +41,10 @@ std::optional<QString> GitHubCliClient::executablePath()
     if (m_searched)
         return m_executable;
     m_searched = true;
-    for (const QString &candidate : std::as_const(m_candidates)) {
-        if (isExecutableFile(candidate)) {
-            m_executable = candidate;
-            return m_executable;
-        }
+    const QString found = RunnerCommands::resolveExecutable(m_candidates, QString());
+    if (!found.isEmpty()) {
+        m_executable = found;
+        return m_executable;
     }
     ScanLog::write(QStringLiteral("GITHUB gh CLI not found in known paths"));
     return std::nullopt;

@@ -43,12 +43,6 @@ QString failureMessage(const QString &prefix, const CommandResult &result)
     return prefix + QLatin1String(": ") + detail.left(MaxDetailLength);
 }
 
-QStringList ghCandidates()
-{
-    return { QStringLiteral("/opt/homebrew/bin/gh"), QStringLiteral("/usr/local/bin/gh"),
-             QStringLiteral("/usr/bin/gh"), HomePath::home() + QLatin1String("/.local/bin/gh") };
-}
-
 std::optional<qint64> parseInteger(const QString &text)
 {
     static const QRegularExpression pattern(QStringLiteral("\\A[+-]?[0-9]+\\z"));

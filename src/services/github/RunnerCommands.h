@@ -30,9 +30,6 @@ QString failureMessage(const QString &prefix, const CommandResult &result);
 
 constexpr qsizetype MaxDetailLength = 300;
 
-// The gh places of the runner scan: the Homebrew and system places, then ~/.local/bin.
-QStringList ghCandidates();
-
 // A decimal integer with an optional sign, within 64 bits, as the tools print process ids and
 // counts; nothing else.
 std::optional<qint64> parseInteger(const QString &text);

@@ -2,6 +2,7 @@
 
 #include "models/GitHubRunnerScanResult.h"
 #include "models/GitHubRunnerStatus.h"
+#include "services/github/GitHubCliClient.h"
 #include "services/github/RunnerCommands.h"
 
 #include <QString>
@@ -23,7 +24,7 @@ public:
         // Runs every command of the scan.
         RunnerCommands::Runner runner = RunnerCommands::defaultRunner();
         // Places tried for gh, in order, at each scan; the bare name "gh" when none exists.
-        QStringList ghCandidates = RunnerCommands::ghCandidates();
+        QStringList ghCandidates = GitHubCliClient::defaultCandidates();
         // Whether the runner services can be read from systemd.
         std::function<bool()> systemdRunning;
     };
