@@ -15,6 +15,7 @@
 #include "services/dependencies/PackageIndexCheck.h"
 #include "services/github/GitHubBridgeClientFactory.h"
 #include "views/main/MainView.h"
+#include "views/main/MainViewToolbar.h"
 #include "views/runners/RunnerSettingsPane.h"
 #include "views/runners/RunnerStatusPanelView.h"
 #include "views/settings/SettingsView.h"
@@ -27,9 +28,11 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScreen>
 #include <QSystemTrayIcon>
 #include <QTimer>
 
+#include <algorithm>
 #include <limits>
 
 namespace {
@@ -108,7 +111,11 @@ QuorvaneApp::QuorvaneApp(QObject *parent)
     m_mainWindow->setWindowTitle(kProductName);
     auto *mainView = new MainView(scanner, runnerMonitor, caffeinate, true, false);
     m_mainWindow->setCentralWidget(mainView);
-    m_mainWindow->resize(1200, 850);
+    // Wide enough for the whole toolbar, unless the screen is narrower.
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    const int availableWidth
+        = screen ? screen->availableGeometry().width() : MainViewToolbar::defaultWindowWidth;
+    m_mainWindow->resize(std::min(MainViewToolbar::defaultWindowWidth, availableWidth), 850);
 
     connect(qApp, &QCoreApplication::aboutToQuit, this, &QuorvaneApp::willTerminate);
 }

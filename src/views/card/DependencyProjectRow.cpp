@@ -54,7 +54,8 @@ DependencyProjectRow::DependencyProjectRow(const DependencyEcosystemResult &resu
     m_name->setColor(QColor::fromRgbF(1, 1, 1, 0.85f));
     m_name->setElides(false);
     header->addWidget(m_name, 0, Qt::AlignVCenter);
-    if (result.project() && !result.project()->isEmpty()) {
+    // The repository's own root project ("." or empty) needs no path beside its name.
+    if (result.project() && !result.project()->isEmpty() && *result.project() != QLatin1String(".")) {
         m_path = new ElidedLabel(*result.project(), this);
         QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
         mono.setPixelSize(10);

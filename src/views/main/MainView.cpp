@@ -495,7 +495,10 @@ void MainView::refreshStatus()
         status.dependencyTotalCount = m_scanner->dependencyScanTotalCount();
         empty = m_scanner->repositories().isEmpty() && !m_scanner->isScanning();
     }
-    status.noResultsMessage = RepositoryList::noResultsMessage(m_domainMode);
+    const qsizetype repositoryCount = m_scanner ? m_scanner->repositories().size() : 0;
+    status.noResultsMessage = RepositoryList::noResultsMessage(m_domainMode, m_filterMode,
+                                                               m_debouncedSearchText, repositoryCount);
+    status.noResultsIsGood = repositoryCount > 0 && m_debouncedSearchText.isEmpty();
     m_list->setStatus(status);
     m_repositoriesArea->setCurrentWidget(empty ? m_emptyState : static_cast<QWidget *>(m_list));
 }

@@ -24,6 +24,10 @@ public:
     using SortMode = MainViewModes::SortMode;
     using ViewMode = MainViewModes::ViewMode;
 
+    // The width the main window and the popover open with where the screen allows: the whole
+    // row fits inside it.
+    static constexpr int defaultWindowWidth = 1480;
+
     explicit MainViewToolbar(QWidget *parent = nullptr);
 
     // The state shown. The Sort menu lists the domain's orders and puts its checkmark on the

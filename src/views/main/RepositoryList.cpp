@@ -162,6 +162,25 @@ QString RepositoryList::noResultsMessage(MainViewModes::DomainMode domainMode)
     return QStringLiteral("No repos with action needed found");
 }
 
+QString RepositoryList::noResultsMessage(MainViewModes::DomainMode domainMode,
+                                         MainViewModes::FilterMode filterMode, const QString &searchText,
+                                         qsizetype repositoryCount)
+{
+    if (repositoryCount <= 0)
+        return QStringLiteral("No repos found\nAdd repositories in Settings \u203a Repositories or find them "
+                              "in Settings \u203a Discovery");
+    if (!searchText.isEmpty())
+        return QStringLiteral("No repository matches '%1'").arg(searchText);
+    const bool needsFilter = filterMode == MainViewModes::FilterMode::Dirty;
+    if (needsFilter
+        && (domainMode == MainViewModes::DomainMode::Git
+            || domainMode == MainViewModes::DomainMode::Combined)) {
+        return repositoryCount == 1 ? QStringLiteral("The repository is in order")
+                                    : QStringLiteral("All %1 repositories are in order").arg(repositoryCount);
+    }
+    return noResultsMessage(domainMode);
+}
+
 QString RepositoryList::scanningMessage()
 {
     return QStringLiteral("Scanning repositories\u2026");
@@ -672,7 +691,7 @@ void RepositoryList::updateMessages()
         m_columnMessage->setVisible(empty);
         m_columnScroll->setVisible(!empty);
         m_columnSpinner->setVisible(progress);
-        m_columnCheckmark->setVisible(!progress);
+        m_columnCheckmark->setVisible(!progress && m_status.noResultsIsGood);
         m_columnMessageLabel->setFont(
             sizedFont(m_columnMessageLabel->font(), progress ? kTitle3Font : kTitle2Font));
         m_columnMessageLabel->setText(text);

@@ -76,6 +76,9 @@ public:
         int dependencyTotalCount = 0;
         // Shown when the list is empty (noResultsMessage() of the domain).
         QString noResultsMessage;
+        // The green check beside that message: not when a search found nothing or there is
+        // nothing to list.
+        bool noResultsIsGood = true;
 
         bool operator==(const Status &) const = default;
     };
@@ -91,6 +94,13 @@ public:
     static MasonryPlacement::Configuration masonryConfiguration();
     // "No repos found", "No repos with open issues or PRs found", ...
     static QString noResultsMessage(MainViewModes::DomainMode domainMode);
+    // What the list says when it is empty, given what hid the `repositoryCount` repositories: a
+    // search that matched none ("No repository matches 'xyz'"), the Needs filter over a domain
+    // where every one is in order ("All 5 repositories are in order"), or, with none at all, "No
+    // repos found" and where to add some. Otherwise the domain's text above.
+    static QString noResultsMessage(MainViewModes::DomainMode domainMode,
+                                    MainViewModes::FilterMode filterMode, const QString &searchText,
+                                    qsizetype repositoryCount);
     // "Scanning repositories…".
     static QString scanningMessage();
     // "Checking dependencies… (3/12)"; a total below 1 counts as 1.

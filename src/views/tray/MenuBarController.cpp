@@ -5,6 +5,7 @@
 #include "MenuBarPopoverController.h"
 #include "services/RepositoryScanner.h"
 #include "services/RunnerMonitor.h"
+#include "views/main/MainViewToolbar.h"
 #include "views/tray/MenuBarIconRenderer.h"
 
 #include <QAction>
@@ -22,6 +23,9 @@
 namespace {
 
 constexpr int kMaxDirtyRepositoriesInMenu = 10;
+// As wide as the main window opens, so the toolbar shows whole.
+constexpr int kPopoverMaximumWidth = MainViewToolbar::defaultWindowWidth;
+constexpr int kPopoverMaximumHeight = 800;
 
 } // namespace
 
@@ -115,6 +119,7 @@ void MenuBarController::refreshIcon()
     m_lastRenderedIconState = state;
     m_trayIcon->setIcon(
         MenuBarIconRenderer::icon(state, QGuiApplication::palette().color(QPalette::WindowText)));
+    m_trayIcon->setToolTip(MenuBarIconRenderer::toolTip(state));
     ++m_iconRedrawCount;
     Q_EMIT iconRedrawn(state);
 }
@@ -150,14 +155,18 @@ void MenuBarController::togglePopover()
 QSize MenuBarController::preferredPopoverSize(const std::optional<QRect> &availableGeometry)
 {
     if (!availableGeometry)
-        return QSize(1400, 980);
+        return QSize(kPopoverMaximumWidth, kPopoverMaximumHeight);
     const double width = availableGeometry->width();
     const double height = availableGeometry->height();
     const int aWidth = std::max(int(std::floor(width - 8)), 760);
     const int aHeight = std::max(int(std::floor(height - 20)), 560);
     const int bWidth = std::max(int(std::floor(width * 0.985)), 760);
     const int bHeight = std::max(int(std::floor(height * 0.94)), 560);
-    return QSize(std::min(aWidth, bWidth), std::min(aHeight, bHeight));
+    // A popover, not a second desktop: at most 92 % of the width and 80 % of the height, and a
+    // fixed cap, so the desktop stays in view around it.
+    const int capWidth = std::clamp(int(std::floor(width * 0.92)), 760, kPopoverMaximumWidth);
+    const int capHeight = std::clamp(int(std::floor(height * 0.8)), 560, kPopoverMaximumHeight);
+    return QSize(std::min({ aWidth, bWidth, capWidth }), std::min({ aHeight, bHeight, capHeight }));
 }
 
 void MenuBarController::populateContextMenu(QMenu *menu)
@@ -171,7 +180,11 @@ void MenuBarController::populateContextMenu(QMenu *menu)
     } else {
         const auto clean = std::count_if(repositories.cbegin(), repositories.cend(),
                                          [](const GitRepository &repo) { return repo.isClean(); });
-        summary = QStringLiteral("%1/%2 repos clean").arg(clean).arg(repositories.size());
+        // "Clean" here is about uncommitted changes only (what the icon counts), unlike the
+        // status bar's "healthy", which also weighs sync state and the other domains.
+        summary = QStringLiteral("%1/%2 repos clean (no uncommitted changes)")
+                      .arg(clean)
+                      .arg(repositories.size());
     }
     menu->addAction(summary)->setEnabled(false);
 

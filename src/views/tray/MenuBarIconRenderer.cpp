@@ -6,6 +6,8 @@
 #include <QList>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmap>
+#include <QStringList>
 
 #include <algorithm>
 #include <cmath>
@@ -20,7 +22,6 @@ constexpr qreal kMarkerFontSize = 6.3;
 constexpr qreal kMarkerAlpha = 0.62;
 constexpr qreal kLineWidth = 1.7;
 constexpr qreal kDotDiameter = 4.4;
-constexpr qreal kDotHalf = kDotDiameter / 2.0;
 
 // Fonts are sized in points and drawn on 72-dpi images, so one point is one device-independent
 // pixel whatever the device pixel ratio.
@@ -111,34 +112,50 @@ QColor drawingColor(bool awakeActive, const QColor &labelColor)
 
 void drawBranch(QPainter &painter, const QRectF &rect, bool awakeActive, const QColor &labelColor)
 {
-    painter.save();
-    painter.translate(rect.topLeft());
-    const qreal w = rect.width();
-    const qreal h = rect.height();
     const QColor color = drawingColor(awakeActive, labelColor);
+    drawBranchGlyph(painter, rect, color, awakeActive ? awakeColor() : color, kLineWidth, kDotDiameter);
+}
 
-    const qreal trunkX = 0.38 * w;
-    const qreal forkY = 0.48 * h;
+// The corner badges of the square picture.
+constexpr qreal kSlotMarginRatio = 0.04;
+constexpr qreal kSlotLineRatio = 0.11;
+constexpr qreal kSlotDotRatio = 0.22;
+constexpr qreal kBadgeHeightRatio = 0.6;
 
-    QPen pen(color, kLineWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-    painter.setPen(pen);
-    painter.setBrush(Qt::NoBrush);
-    painter.drawLine(QPointF(trunkX, 0.1 * h + kDotHalf), QPointF(trunkX, 0.9 * h - kDotHalf));
+QColor outlineColor(const QColor &foreground)
+{
+    // Dark ink gets a light rim and light ink a dark one, so one picture reads on any panel.
+    QColor rim = foreground.lightnessF() > 0.5 ? QColor(0, 0, 0) : QColor(255, 255, 255);
+    rim.setAlphaF(0.8);
+    return rim;
+}
 
-    QPainterPath branch(QPointF(trunkX, forkY));
-    branch.cubicTo(QPointF(trunkX + 0.12 * w, forkY), QPointF(0.78 * w, forkY - 0.05 * w),
-                   QPointF(0.78 * w, 0.22 * h + kDotHalf));
-    painter.drawPath(branch);
+QString badgeText(int count)
+{
+    return count > 99 ? QStringLiteral("99+") : QString::number(count);
+}
 
-    painter.setPen(Qt::NoPen);
-    const auto dot = [&](QPointF centre, const QColor &fill) {
-        painter.setBrush(fill);
-        painter.drawEllipse(QRectF(centre.x() - kDotHalf, centre.y() - kDotHalf, kDotDiameter, kDotDiameter));
-    };
-    dot(QPointF(trunkX, 0.1 * h), color);
-    dot(QPointF(trunkX, 0.9 * h), awakeActive ? awakeColor() : color);
-    dot(QPointF(trunkX, forkY), color);
-    dot(QPointF(0.78 * w, 0.22 * h), color);
+void drawBadge(QPainter &painter, int size, bool top, const QString &text, const QColor &fill,
+               const QColor &rim)
+{
+    // Never below 10 pixels, so a digit stays readable in the smallest slot.
+    const qreal height = std::max(10.0, std::round(size * kBadgeHeightRatio));
+    QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    font.setPixelSize(int(std::round(height * 0.9)));
+    font.setBold(true);
+    font.setHintingPreference(QFont::PreferFullHinting);
+    const QFontMetricsF metrics(font);
+    const qreal textWidth = metrics.horizontalAdvance(text);
+    const qreal width = std::min<qreal>(size, std::max(height, std::ceil(textWidth + height * 0.3)));
+    const QRectF badge(size - width, top ? 0 : size - height, width, height);
+
+    painter.save();
+    painter.setPen(QPen(rim, std::max(1.0, size / 22.0)));
+    painter.setBrush(fill);
+    painter.drawRoundedRect(badge.adjusted(0.5, 0.5, -0.5, -0.5), height / 2, height / 2);
+    painter.setFont(font);
+    painter.setPen(Qt::white);
+    painter.drawText(badge, Qt::AlignCenter, text);
     painter.restore();
 }
 
@@ -235,15 +252,92 @@ QImage tinted(const QImage &templateImage, const QColor &color)
     return result;
 }
 
-QIcon icon(const MenuBarIconRenderState &state, const QColor &foreground, qreal statusBarThickness)
+void drawBranchGlyph(QPainter &painter, const QRectF &rect, const QColor &color, const QColor &bottomDotColor,
+                     qreal lineWidth, qreal dotDiameter)
+{
+    painter.save();
+    painter.translate(rect.topLeft());
+    const qreal w = rect.width();
+    const qreal h = rect.height();
+    const qreal dotHalf = dotDiameter / 2.0;
+    const qreal trunkX = 0.38 * w;
+    const qreal forkY = 0.48 * h;
+
+    QPen pen(color, lineWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    painter.setPen(pen);
+    painter.setBrush(Qt::NoBrush);
+    painter.drawLine(QPointF(trunkX, 0.1 * h + dotHalf), QPointF(trunkX, 0.9 * h - dotHalf));
+
+    QPainterPath branch(QPointF(trunkX, forkY));
+    branch.cubicTo(QPointF(trunkX + 0.12 * w, forkY), QPointF(0.78 * w, forkY - 0.05 * w),
+                   QPointF(0.78 * w, 0.22 * h + dotHalf));
+    painter.drawPath(branch);
+
+    painter.setPen(Qt::NoPen);
+    const auto dot = [&](QPointF centre, const QColor &fill) {
+        painter.setBrush(fill);
+        painter.drawEllipse(QRectF(centre.x() - dotHalf, centre.y() - dotHalf, dotDiameter, dotDiameter));
+    };
+    dot(QPointF(trunkX, 0.1 * h), color);
+    dot(QPointF(trunkX, 0.9 * h), bottomDotColor);
+    dot(QPointF(trunkX, forkY), color);
+    dot(QPointF(0.78 * w, 0.22 * h), color);
+    painter.restore();
+}
+
+QList<int> slotSizes()
+{
+    return { 16, 22, 24, 32, 48, 64 };
+}
+
+QImage renderSlot(const MenuBarIconRenderState &state, int size, const QColor &foreground)
+{
+    QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+
+    const qreal margin = std::round(size * kSlotMarginRatio);
+    const QRectF glyph(margin, margin, size - 2 * margin, size - 2 * margin);
+    const qreal line = size * kSlotLineRatio;
+    const qreal dot = size * kSlotDotRatio;
+    const qreal rimWidth = std::max(1.0, size / 16.0);
+    const QColor rim = outlineColor(foreground);
+    const QColor bottomDot = state.awakeActive() ? awakeColor() : foreground;
+    // The rim first: the same glyph, wider, beneath.
+    drawBranchGlyph(painter, glyph, rim, rim, line + 2 * rimWidth, dot + 2 * rimWidth);
+    drawBranchGlyph(painter, glyph, foreground, bottomDot, line, dot);
+
+    if (const std::optional<int> busy = state.runnerBusyCount(); busy && *busy > 0)
+        drawBadge(painter, size, true, badgeText(*busy), QColor(0x1f, 0x6f, 0xeb), rim);
+    if (state.gitBadgeCount() > 0)
+        drawBadge(painter, size, false, badgeText(state.gitBadgeCount()), QColor(0xd7, 0x3a, 0x49), rim);
+    painter.end();
+    return image;
+}
+
+QIcon icon(const MenuBarIconRenderState &state, const QColor &foreground)
 {
     QIcon result;
-    for (const qreal dpr : { 1.0, 2.0 }) {
-        const Image drawn = render(state, foreground, dpr, statusBarThickness);
-        const QImage image = drawn.isTemplate ? tinted(drawn.image, foreground) : drawn.image;
-        result.addPixmap(QPixmap::fromImage(image));
-    }
+    for (const int size : slotSizes())
+        result.addPixmap(QPixmap::fromImage(renderSlot(state, size, foreground)));
     return result;
+}
+
+QString toolTip(const MenuBarIconRenderState &state)
+{
+    QStringList lines { QStringLiteral("Quorvane") };
+    const int dirty = state.gitBadgeCount();
+    if (dirty > 0)
+        lines.append(dirty == 1 ? QStringLiteral("1 repository with uncommitted changes")
+                                : QStringLiteral("%1 repositories with uncommitted changes").arg(dirty));
+    if (const std::optional<int> busy = state.runnerBusyCount(); busy && *busy > 0)
+        lines.append(*busy == 1 ? QStringLiteral("1 runner busy")
+                                : QStringLiteral("%1 runners busy").arg(*busy));
+    if (state.awakeActive())
+        lines.append(QStringLiteral("Keeping the computer awake"));
+    return lines.join(QLatin1Char('\n'));
 }
 
 } // namespace MenuBarIconRenderer

@@ -5,13 +5,18 @@
 #include <QColor>
 #include <QIcon>
 #include <QImage>
+#include <QList>
 #include <QSize>
+#include <QString>
 
 #include <optional>
 
-// Draws the tray icon: a git-branch glyph, optionally followed by one or two counts (busy
-// runners above dirty repositories), each with a small faded one-letter marker. Stateless.
-// Sizes are in device-independent pixels.
+class QPainter;
+
+// Draws the tray icon. render() is the menu-bar strip: a git-branch glyph, optionally followed
+// by one or two counts (busy runners above dirty repositories), each with a small faded
+// one-letter marker. A tray slot is square, so icon() draws the glyph filling the slot with the
+// counts as corner badges instead. Stateless. Sizes are in device-independent pixels.
 namespace MenuBarIconRenderer {
 
 // The tray height assumed when the platform does not tell one: a menu bar's thickness.
@@ -45,9 +50,25 @@ Image render(const MenuBarIconRenderState &state, const QColor &labelColor = Qt:
 // A copy of a template image with every pixel in `color`, keeping its alpha.
 QImage tinted(const QImage &templateImage, const QColor &color);
 
-// What the tray shows: the picture at 1x and 2x, templates tinted with `foreground`, which is
-// also the label colour of a non-template picture.
-QIcon icon(const MenuBarIconRenderState &state, const QColor &foreground,
-           qreal statusBarThickness = defaultStatusBarThickness);
+// The git-branch glyph inside `rect`: its lines `lineWidth` wide, its dots `dotDiameter` across,
+// the bottom dot in `bottomDotColor`.
+void drawBranchGlyph(QPainter &painter, const QRectF &rect, const QColor &color, const QColor &bottomDotColor,
+                     qreal lineWidth, qreal dotDiameter);
+
+// The sizes of the square tray picture that icon() carries.
+QList<int> slotSizes();
+
+// The square picture a tray slot shows, `size` pixels on each side: the glyph fills the slot in
+// `foreground` with a contrasting outline, so that it reads on light and dark panels alike; the
+// dirty count sits as a badge in the bottom-right corner and busy runners in the top-right one
+// (each only when above zero; above 99 shown as "99+"). Keep-awake turns the glyph's bottom dot
+// green.
+QImage renderSlot(const MenuBarIconRenderState &state, int size, const QColor &foreground);
+
+// What the tray shows: the square picture at every size of slotSizes().
+QIcon icon(const MenuBarIconRenderState &state, const QColor &foreground);
+
+// The tray's tooltip: the app's name and, one per line, the counts the picture shows.
+QString toolTip(const MenuBarIconRenderState &state);
 
 } // namespace MenuBarIconRenderer

@@ -261,9 +261,13 @@ private Q_SLOTS:
                     DependencyHealth::UpToDate),
             project(DependencyEcosystem::Python, QStringLiteral("services/api"), QStringLiteral("uv"),
                     DependencyHealth::Error, {}, QStringLiteral("pip failed")),
+            project(DependencyEcosystem::Node, QStringLiteral("."), QStringLiteral("npm"),
+                    DependencyHealth::UpToDate),
         }));
         const QList<DependencyProjectRow *> rows = section->projectRows();
-        QCOMPARE(rows.size(), 4);
+        QCOMPARE(rows.size(), 5);
+        // The repository's root project is not shown as a bare ".".
+        QVERIFY(!rows[4]->pathLabel());
 
         QCOMPARE(rows[0]->updateRows().size(), 30);
         QVERIFY(!rows[0]->overflowLabel());

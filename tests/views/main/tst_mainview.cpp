@@ -672,7 +672,7 @@ void TestMainView::emptyStateOnlyWithoutRepositoriesAndScan()
     view->requestScan();
     QVERIFY(fixture.scanner->isScanning());
     QVERIFY(!view->isEmptyStateShown());
-    QCOMPARE(view->repositoryList()->status().noResultsMessage, QStringLiteral("No repos found"));
+    QVERIFY(view->repositoryList()->status().noResultsMessage.startsWith(QStringLiteral("No repos found\n")));
     QTRY_VERIFY(!fixture.scanner->isScanning());
     QVERIFY(view->isEmptyStateShown());
 }

@@ -24,6 +24,24 @@ private Q_SLOTS:
         for (ToolbarPillButton *pill : pills)
             QCOMPARE(pill->displayedTitle(), pill->text());
     }
+
+    // The main window opens 1200 wide: every control of its header shows whole there.
+    void everyControlShowsAtTheDefaultWindowWidth()
+    {
+        auto *toolbar = new MainViewToolbar;
+        std::unique_ptr<QScrollArea> bar(MainViewToolbar::makeHeaderBar(toolbar));
+        bar->resize(MainViewToolbar::defaultWindowWidth, 46);
+        bar->show();
+        QVERIFY(QTest::qWaitForWindowExposed(bar.get()));
+        auto *search = toolbar->findChild<QWidget *>(QStringLiteral("search"));
+        QVERIFY(search);
+        const QRect shown = QRect(search->mapTo(bar->viewport(), QPoint(0, 0)), search->size());
+        QVERIFY2(bar->viewport()->rect().contains(shown),
+                 qPrintable(QStringLiteral("search at %1..%2 in a %3 wide bar")
+                                .arg(shown.left())
+                                .arg(shown.right())
+                                .arg(bar->viewport()->width())));
+    }
 };
 
 QUORVANE_TEST_MAIN(TestMainViewToolbar)

@@ -149,6 +149,8 @@ private Q_SLOTS:
     void cardsGetTheScannerActionsOfTheirPath();
     void texts_data();
     void texts();
+    void noResultsSaysWhatHidTheRepositories_data();
+    void noResultsSaysWhatHidTheRepositories();
     void emptyListShowsMessageOrProgress();
     void activityPillInListModeOnly();
     void refreshCardsHandsEveryCardItsSnapshot();
@@ -488,6 +490,45 @@ void TestRepositoryList::texts()
     QCOMPARE(masonry.maxColumns, qint64(2));
     QCOMPARE(masonry.minimumColumnWidth, 760.0);
     QCOMPARE(masonry.spacing, 8.0);
+}
+
+void TestRepositoryList::noResultsSaysWhatHidTheRepositories_data()
+{
+    using MainViewModes::DomainMode;
+    using MainViewModes::FilterMode;
+    QTest::addColumn<DomainMode>("domain");
+    QTest::addColumn<FilterMode>("filter");
+    QTest::addColumn<QString>("search");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("needs, all clean") << DomainMode::Git << FilterMode::Dirty << QString() << 5
+                                      << QStringLiteral("All 5 repositories are in order");
+    QTest::newRow("needs, one clean") << DomainMode::Git << FilterMode::Dirty << QString() << 1
+                                      << QStringLiteral("The repository is in order");
+    QTest::newRow("combined needs") << DomainMode::Combined << FilterMode::Dirty << QString() << 3
+                                    << QStringLiteral("All 3 repositories are in order");
+    QTest::newRow("search") << DomainMode::Git << FilterMode::All << QStringLiteral("xyz") << 5
+                            << QStringLiteral("No repository matches 'xyz'");
+    QTest::newRow("search under needs") << DomainMode::Issues << FilterMode::Dirty << QStringLiteral("a b")
+                                        << 2 << QStringLiteral("No repository matches 'a b'");
+    QTest::newRow("issues keeps its text") << DomainMode::Issues << FilterMode::All << QString() << 4
+                                           << QStringLiteral("No repos with open issues or PRs found");
+    QTest::newRow("deps keeps its text") << DomainMode::Dependencies << FilterMode::Dirty << QString() << 4
+                                         << QStringLiteral("No repos with dependency updates found");
+    QTest::newRow("nothing to list")
+        << DomainMode::Git << FilterMode::Dirty << QStringLiteral("xyz") << 0
+        << QStringLiteral("No repos found\nAdd repositories in Settings \u203a Repositories or find them in "
+                          "Settings \u203a Discovery");
+}
+
+void TestRepositoryList::noResultsSaysWhatHidTheRepositories()
+{
+    QFETCH(MainViewModes::DomainMode, domain);
+    QFETCH(MainViewModes::FilterMode, filter);
+    QFETCH(QString, search);
+    QFETCH(int, count);
+    QFETCH(QString, message);
+    QCOMPARE(RepositoryList::noResultsMessage(domain, filter, search, count), message);
 }
 
 void TestRepositoryList::emptyListShowsMessageOrProgress()

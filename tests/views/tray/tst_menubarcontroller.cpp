@@ -206,18 +206,21 @@ private Q_SLOTS:
 
         QTest::newRow("no repositories")
             << 0 << 0 << (QStringList { QStringLiteral("No repos configured") } + kCommands);
-        QTest::newRow("three clean") << 3 << 0
-                                     << (QStringList { QStringLiteral("3/3 repos clean") } + kCommands);
+        QTest::newRow("three clean")
+            << 3 << 0
+            << (QStringList { QStringLiteral("3/3 repos clean (no uncommitted changes)") } + kCommands);
         QStringList dirtyNames;
         for (int i = 1; i <= 10; ++i)
             dirtyNames.append(QStringLiteral("dirty%1").arg(i, 2, 10, QLatin1Char('0')));
         QTest::newRow("twelve dirty of fifteen: the first ten names")
             << 3 << 12
-            << (QStringList { QStringLiteral("3/15 repos clean"), QStringLiteral("-") } + dirtyNames
-                + kCommands);
+            << (QStringList { QStringLiteral("3/15 repos clean (no uncommitted changes)"),
+                              QStringLiteral("-") }
+                + dirtyNames + kCommands);
         QTest::newRow("one dirty") << 1 << 1
-                                   << (QStringList { QStringLiteral("1/2 repos clean"), QStringLiteral("-"),
-                                                     QStringLiteral("dirty01") }
+                                   << (QStringList {
+                                           QStringLiteral("1/2 repos clean (no uncommitted changes)"),
+                                           QStringLiteral("-"), QStringLiteral("dirty01") }
                                        + kCommands);
     }
 
@@ -308,9 +311,9 @@ private Q_SLOTS:
         QCOMPARE(menuTexts(m_controller->contextMenu()).first(), QStringLiteral("No repos configured"));
         scan();
         Q_EMIT m_controller->contextMenu()->aboutToShow();
-        QCOMPARE(
-            menuTexts(m_controller->contextMenu()).mid(0, 3),
-            (QStringList { QStringLiteral("0/1 repos clean"), QStringLiteral("-"), QStringLiteral("a") }));
+        QCOMPARE(menuTexts(m_controller->contextMenu()).mid(0, 3),
+                 (QStringList { QStringLiteral("0/1 repos clean (no uncommitted changes)"),
+                                QStringLiteral("-"), QStringLiteral("a") }));
     }
 
     void scanNowSendsOneManualFullRequest()
@@ -476,8 +479,10 @@ private Q_SLOTS:
     {
         QTest::addColumn<QRect>("available");
         QTest::addColumn<QSize>("expected");
-        QTest::newRow("1440 x 875") << QRect(0, 25, 1440, 875) << QSize(1418, 822);
-        QTest::newRow("1920 x 1080") << QRect(0, 0, 1920, 1080) << QSize(1891, 1015);
+        // 92 % of the width and 80 % of the height, at most the main window's width x 800.
+        QTest::newRow("1440 x 875") << QRect(0, 25, 1440, 875) << QSize(1324, 700);
+        QTest::newRow("1600 x 1000") << QRect(0, 0, 1600, 1000) << QSize(1472, 800);
+        QTest::newRow("1920 x 1080") << QRect(0, 0, 1920, 1080) << QSize(1480, 800);
         QTest::newRow("smaller than the minimum") << QRect(0, 0, 700, 500) << QSize(760, 560);
         QTest::newRow("small margins win") << QRect(0, 0, 400, 300) << QSize(760, 560);
     }
@@ -491,7 +496,7 @@ private Q_SLOTS:
 
     void noScreenGivesTheFallbackSize()
     {
-        QCOMPARE(MenuBarController::preferredPopoverSize(std::nullopt), QSize(1400, 980));
+        QCOMPARE(MenuBarController::preferredPopoverSize(std::nullopt), QSize(1480, 800));
     }
 };
 

@@ -2,6 +2,7 @@
 #include "views/tray/MenuBarIconRenderer.h"
 
 #include <QApplication>
+#include <QPainter>
 #include <QTest>
 
 #include <optional>
@@ -274,27 +275,119 @@ private Q_SLOTS:
         }
     }
 
-    void iconCarriesBothScales()
+    void iconCarriesEverySlotSize()
     {
         const QIcon icon
             = MenuBarIconRenderer::icon(MenuBarIconRenderState(3, std::nullopt, false), Qt::white);
-        const QSize logical = MenuBarIconRenderer::logicalSize(3, std::nullopt);
-        QCOMPARE(icon.pixmap(logical, 1.0).size(), logical);
-        QCOMPARE(icon.pixmap(logical, 2.0).size(), logical * 2);
-        // Tinted with the foreground.
-        const QImage image = icon.pixmap(logical, 2.0).toImage();
-        const QRect bounds = inkBounds(image, image.rect());
-        QVERIFY(!bounds.isEmpty());
-        bool sawWhite = false;
-        for (int y = bounds.top(); y <= bounds.bottom() && !sawWhite; ++y) {
-            for (int x = bounds.left(); x <= bounds.right(); ++x) {
-                if (image.pixelColor(x, y) == QColor(Qt::white)) {
-                    sawWhite = true;
-                    break;
+        for (const int size : MenuBarIconRenderer::slotSizes()) {
+            const QImage image = icon.pixmap(QSize(size, size), 1.0).toImage();
+            QCOMPARE(image.size(), QSize(size, size));
+            // Drawn in the foreground.
+            const QRect bounds = inkBounds(image, image.rect());
+            QVERIFY(!bounds.isEmpty());
+            bool sawWhite = false;
+            for (int y = bounds.top(); y <= bounds.bottom() && !sawWhite; ++y) {
+                for (int x = bounds.left(); x <= bounds.right(); ++x) {
+                    if (image.pixelColor(x, y) == QColor(Qt::white)) {
+                        sawWhite = true;
+                        break;
+                    }
                 }
             }
+            QVERIFY(sawWhite);
         }
-        QVERIFY(sawWhite);
+    }
+
+    void slotPictureReadsOnAnyPanel_data()
+    {
+        QTest::addColumn<int>("size");
+        QTest::addColumn<QColor>("foreground");
+        for (const int size : { 16, 22, 24, 32 }) {
+            QTest::addRow("%d white", size) << size << QColor(Qt::white);
+            QTest::addRow("%d black", size) << size << QColor(Qt::black);
+        }
+    }
+
+    void slotPictureReadsOnAnyPanel()
+    {
+        QFETCH(int, size);
+        QFETCH(QColor, foreground);
+        const QImage image = MenuBarIconRenderer::renderSlot(MenuBarIconRenderState(7, std::nullopt, false),
+                                                             size, foreground);
+        QCOMPARE(image.size(), QSize(size, size));
+
+        // The glyph fills the slot rather than a corner of it.
+        const QRect glyph = inkBounds(image, image.rect());
+        QVERIFY2(glyph.height() >= size * 0.85, qPrintable(QString::number(glyph.height())));
+
+        // On a light and on a dark panel alike, plenty of pixels stand out from the panel.
+        for (const QColor panel : { QColor(0xf2, 0xf2, 0xf2), QColor(0x20, 0x20, 0x20) }) {
+            QImage shown(image.size(), QImage::Format_ARGB32_Premultiplied);
+            shown.fill(panel);
+            QPainter painter(&shown);
+            painter.drawImage(0, 0, image);
+            painter.end();
+            int contrasting = 0;
+            for (int y = 0; y < size; ++y) {
+                for (int x = 0; x < size; ++x)
+                    contrasting += std::abs(qGray(shown.pixel(x, y)) - qGray(panel.rgb())) > 110;
+            }
+            QVERIFY2(contrasting >= size * 2,
+                     qPrintable(QStringLiteral("%1 on %2").arg(contrasting).arg(panel.name())));
+        }
+
+        // The count is a badge in the bottom-right corner, tall enough for its digit to be read,
+        // with light digits on it.
+        QRect badge;
+        int digitPixels = 0;
+        for (int y = 0; y < size; ++y) {
+            for (int x = 0; x < size; ++x) {
+                const QColor pixel = image.pixelColor(x, y);
+                if (pixel.alpha() == 255 && pixel.red() > 150 && pixel.green() < 110 && pixel.blue() < 120)
+                    badge |= QRect(x, y, 1, 1);
+            }
+        }
+        QVERIFY(!badge.isEmpty());
+        QVERIFY2(badge.height() >= 7, qPrintable(QString::number(badge.height())));
+        QVERIFY2(badge.right() >= size - 3, qPrintable(QString::number(badge.right())));
+        QVERIFY(badge.top() >= size / 3);
+        for (int y = badge.top(); y <= badge.bottom(); ++y) {
+            for (int x = badge.left(); x <= badge.right(); ++x)
+                digitPixels += qGray(image.pixel(x, y)) > 200 && qAlpha(image.pixel(x, y)) == 255;
+        }
+        QVERIFY2(digitPixels >= 4, qPrintable(QString::number(digitPixels)));
+    }
+
+    void slotPictureShowsOnlyCountsAboveZero()
+    {
+        const auto badgeColoured = [](const QImage &image) {
+            int count = 0;
+            for (int y = 0; y < image.height(); ++y) {
+                for (int x = 0; x < image.width(); ++x) {
+                    const QColor pixel = image.pixelColor(x, y);
+                    count += pixel.alpha() > 200 && pixel.hsvSaturation() > 100;
+                }
+            }
+            return count;
+        };
+        QCOMPARE(badgeColoured(
+                     MenuBarIconRenderer::renderSlot(MenuBarIconRenderState(0, 0, false), 22, Qt::white)),
+                 0);
+        QVERIFY(
+            badgeColoured(MenuBarIconRenderer::renderSlot(MenuBarIconRenderState(0, 2, false), 22, Qt::white))
+            > 0);
+        QVERIFY(
+            badgeColoured(MenuBarIconRenderer::renderSlot(MenuBarIconRenderState(0, 0, true), 22, Qt::white))
+            > 0); // the green dot
+    }
+
+    void toolTipNamesTheCounts()
+    {
+        QCOMPARE(MenuBarIconRenderer::toolTip(MenuBarIconRenderState(0, std::nullopt, false)),
+                 QStringLiteral("Quorvane"));
+        QCOMPARE(MenuBarIconRenderer::toolTip(MenuBarIconRenderState(3, 1, true)),
+                 QStringLiteral("Quorvane\n3 repositories with uncommitted changes\n1 runner busy\n"
+                                "Keeping the computer awake"));
     }
 };
 
