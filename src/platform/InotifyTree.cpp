@@ -228,9 +228,9 @@ void InotifyTree::handle(const inotify_event &event, Changes &changes)
     if (event.len == 0 || event.name[0] == '\0') {
         // The watched directory itself: deleted, moved, attributes changed.
         changes.paths.append(decoded(dir));
-        // A root moved away would go on reporting under its old path; rearm() watches whatever
-        // appears there next. Other directories moved away were dropped with their parent's
-        // event already.
+        // A root moved away would go on reporting under its old path; it is awaited at its
+        // place like a deleted one. Other directories moved away were dropped with their
+        // parent's event already.
         if ((event.mask & IN_MOVE_SELF) && isRoot(dir)) {
             unwatchSubtree(dir);
             m_missingRootsChanged = true;
