@@ -8,8 +8,9 @@
 // throw-away HOME with a 1-minute scan interval and issues, runners and keep-awake off, and
 // measures from the launch:
 // - the time until the scan log holds "SCAN first picture", and the N it names;
-// - the second full scan (the periodic one, 60 s after start): from the first git process the
-//   app starts after 59 s to the last one that ends before 2 s without any.
+// - the second full scan (the periodic one, 60 s after start, or right after the first when
+//   that took longer): from its first git process to its last, told apart by the order in
+//   which a full scan visits the repositories.
 // It runs once with the hung repository and once without, and prints both.
 
 #include <QCoreApplication>
@@ -21,6 +22,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -70,15 +72,32 @@ QString makeRepository(const QString &path)
     return path;
 }
 
-bool hasChildren(qint64 pid)
+// The git processes the app runs now: pid and the index in `repositories` of the repository
+// each one works in (-C or --work-tree), -1 for others.
+QList<std::pair<qint64, int>> gitChildren(qint64 pid, const QStringList &repositories)
 {
+    QList<std::pair<qint64, int>> found;
     const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
     for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         QFile children(tasks.filePath(task + QLatin1String("/children")));
-        if (children.open(QIODevice::ReadOnly) && !children.readAll().trimmed().isEmpty())
-            return true;
+        if (!children.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray &child : children.readAll().split(' ')) {
+            if (child.trimmed().isEmpty())
+                continue;
+            QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(QString::fromLatin1(child.trimmed())));
+            if (!cmdline.open(QIODevice::ReadOnly))
+                continue;
+            const QList<QByteArray> args = cmdline.readAll().split('\0');
+            int index = -1;
+            for (qsizetype i = 0; i + 1 < args.size(); ++i) {
+                if (args.at(i) == "-C" || args.at(i) == "--work-tree")
+                    index = int(repositories.indexOf(QString::fromUtf8(args.at(i + 1))));
+            }
+            found.append({ child.trimmed().toLongLong(), index });
+        }
     }
-    return false;
+    return found;
 }
 
 struct Run
@@ -124,9 +143,17 @@ Run runOnce(const QString &executable, const QStringList &repositories)
 
     Run run;
     static const QRegularExpression firstPicture(QStringLiteral("SCAN first picture: (\\d+) repositories"));
-    qint64 scanStart = -1;
-    qint64 lastBusy = -1;
-    while (clock.elapsed() < 300000) {
+    // A full scan visits the repositories in order: it starts when a git process of the first
+    // repository follows one of a later repository, and ends with the last process before that.
+    struct Scan
+    {
+        qint64 start = -1;
+        qint64 end = -1;
+    };
+    QList<Scan> scans;
+    QSet<qint64> seen;
+    int lastIndex = -1;
+    while (clock.elapsed() < 600000 && scans.size() < 3) {
         QThread::msleep(5);
         const qint64 now = clock.elapsed();
         if (run.firstPicture < 0) {
@@ -139,17 +166,21 @@ Run runOnce(const QString &executable, const QStringList &repositories)
                 }
             }
         }
-        if (now < 59000)
-            continue;
-        if (hasChildren(pid)) {
-            if (scanStart < 0)
-                scanStart = now;
-            lastBusy = now;
-        } else if (scanStart >= 0 && now - lastBusy >= 2000) {
-            run.secondScan = double(lastBusy - scanStart) / 1000.0;
-            break;
+        for (const auto &[child, index] : gitChildren(pid, repositories)) {
+            if (index < 0)
+                continue;
+            if (!seen.contains(child) && (scans.isEmpty() || index < lastIndex)) {
+                scans.append({ now, now });
+                std::fprintf(stderr, "full scan %lld started after %.2f s\n",
+                             static_cast<long long>(scans.size()), double(now) / 1000.0);
+            }
+            seen.insert(child);
+            lastIndex = index;
+            scans.last().end = now;
         }
     }
+    if (scans.size() >= 2)
+        run.secondScan = double(scans.at(1).end - scans.at(1).start) / 1000.0;
     app.terminate();
     if (!app.waitForFinished(10000))
         app.kill();
