@@ -105,6 +105,7 @@ struct Run
     double firstPicture = -1;
     int firstPictureCount = -1;
     double secondScan = -1;
+    int timeouts = 0;
 };
 
 Run runOnce(const QString &executable, const QStringList &repositories)
@@ -181,6 +182,12 @@ Run runOnce(const QString &executable, const QStringList &repositories)
     }
     if (scans.size() >= 2)
         run.secondScan = double(scans.at(1).end - scans.at(1).start) / 1000.0;
+    for (qsizetype i = 0; i + 1 < scans.size(); ++i)
+        std::fprintf(stderr, "full scan %lld took %.2f s\n", static_cast<long long>(i + 1),
+                     double(scans.at(i).end - scans.at(i).start) / 1000.0);
+    QFile log(scanLog);
+    if (log.open(QIODevice::ReadOnly))
+        run.timeouts = int(log.readAll().count("] TIMEOUT git "));
     app.terminate();
     if (!app.waitForFinished(10000))
         app.kill();
@@ -213,12 +220,14 @@ int main(int argc, char **argv)
 
     std::printf("%d repositories, then the same with one hung repository in the middle\n", count);
     const Run base = runOnce(arguments.first(), healthy);
-    std::printf("without: first picture after %.2f s (%d repositories), second full scan %.2f s\n",
-                base.firstPicture, base.firstPictureCount, base.secondScan);
+    std::printf(
+        "without: first picture after %.2f s (%d repositories), second full scan %.2f s, %d time-outs\n",
+        base.firstPicture, base.firstPictureCount, base.secondScan, base.timeouts);
     std::fflush(stdout);
     const Run slow = runOnce(arguments.first(), withHung);
-    std::printf("with:    first picture after %.2f s (%d repositories), second full scan %.2f s\n",
-                slow.firstPicture, slow.firstPictureCount, slow.secondScan);
+    std::printf(
+        "with:    first picture after %.2f s (%d repositories), second full scan %.2f s, %d time-outs\n",
+        slow.firstPicture, slow.firstPictureCount, slow.secondScan, slow.timeouts);
     std::printf("the hung repository adds %.2f s to the first picture and %.2f s to the second full scan\n",
                 slow.firstPicture - base.firstPicture, slow.secondScan - base.secondScan);
     return 0;
