@@ -31,9 +31,10 @@ public:
     // name is one of the skipped names, and nothing else: roots of an earlier call that are no
     // longer listed are given up, the watches of roots listed again stay as they are. Every root
     // and its ".git" are watched before any tree is entered, so that a watch limit leaves each
-    // root at least its top level. Roots that are missing or not directories are kept for
-    // rearm(). Walking large trees takes a while: once `cancelled` returns true, this and every
-    // later walk give up early.
+    // root at least its top level. Roots that are missing or not directories, or go missing
+    // later, are awaited: as soon as one appears it is watched and reported as changed.
+    // Walking large trees takes a while: once `cancelled` returns true, this and every later
+    // walk give up early.
     virtual void watchTrees(const QStringList &roots, std::function<bool()> cancelled = {}) = 0;
     // Watches again the roots whose directory appeared, or was deleted, moved away or replaced,
     // since they were last watched; the others cost one system call each.

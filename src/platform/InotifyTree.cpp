@@ -43,6 +43,7 @@ QString decoded(const std::string &path)
 InotifyTree::InotifyTree(const QSet<QString> &skippedNames, int maxWatches)
     : m_fd(inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
     , m_maxWatches(maxWatches)
+    , m_ancestors(m_fd, kEvents | IN_ONLYDIR | IN_EXCL_UNLINK)
 {
     for (const QString &name : skippedNames)
         m_skippedNames.insert(QFile::encodeName(name).toStdString());
@@ -82,6 +83,7 @@ void InotifyTree::watchTrees(const QStringList &roots, std::function<bool()> can
         dropRoot(root);
     std::unordered_set<int> visited;
     arm(added, visited);
+    watchMissingRoots(nullptr);
 }
 
 void InotifyTree::rearm()
@@ -102,6 +104,30 @@ void InotifyTree::rearm()
     }
     std::unordered_set<int> visited;
     arm(lost, visited);
+    watchMissingRoots(nullptr);
+}
+
+void InotifyTree::watchMissingRoots(Changes *changes)
+{
+    m_missingRootsChanged = false;
+    // A root that is back leaves its ancestor's watch behind until the next round gives it up.
+    for (int round = 0; round < 3; ++round) {
+        std::vector<std::string> missing;
+        for (const std::string &root : m_roots) {
+            if (!m_watches.count(root))
+                missing.push_back(root);
+        }
+        const std::vector<std::string> back
+            = m_ancestors.await(missing, [this](int wd) { return m_paths.count(wd) > 0; });
+        if (back.empty())
+            return;
+        std::unordered_set<int> visited;
+        arm(back, visited);
+        for (const std::string &root : back) {
+            if (changes && m_watches.count(root))
+                changes->paths.append(decoded(root));
+        }
+    }
 }
 
 void InotifyTree::arm(const std::vector<std::string> &roots, std::unordered_set<int> &visited)
@@ -176,6 +202,8 @@ FileEventSource::Changes InotifyTree::readChanges()
     }
     if (changes.overflowed)
         rescan();
+    if (changes.overflowed || m_missingRootsChanged)
+        watchMissingRoots(&changes);
     return changes;
 }
 
@@ -185,10 +213,14 @@ void InotifyTree::handle(const inotify_event &event, Changes &changes)
         changes.overflowed = true;
         return;
     }
+    if (m_ancestors.take(event))
+        m_missingRootsChanged = true;
     const auto it = m_paths.find(event.wd);
     if (it == m_paths.end())
-        return; // a watch already given up, such as one of a directory moved away
+        return; // an awaited root's ancestor, or a watch already given up
     if (event.mask & IN_IGNORED) {
+        if (isRoot(it->second))
+            m_missingRootsChanged = true;
         forget(event.wd);
         return;
     }
@@ -196,11 +228,13 @@ void InotifyTree::handle(const inotify_event &event, Changes &changes)
     if (event.len == 0 || event.name[0] == '\0') {
         // The watched directory itself: deleted, moved, attributes changed.
         changes.paths.append(decoded(dir));
-        // A root moved away would go on reporting under its old path; rearm() watches whatever
-        // appears there next. Other directories moved away were dropped with their parent's
-        // event already.
-        if ((event.mask & IN_MOVE_SELF) && isRoot(dir))
+        // A root moved away would go on reporting under its old path; it is awaited at its
+        // place like a deleted one. Other directories moved away were dropped with their
+        // parent's event already.
+        if ((event.mask & IN_MOVE_SELF) && isRoot(dir)) {
             unwatchSubtree(dir);
+            m_missingRootsChanged = true;
+        }
         return;
     }
     std::string path = joined(dir, event.name);

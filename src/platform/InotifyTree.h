@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/FileEventSource.h"
+#include "platform/InotifyAncestorWatches.h"
 
 #include <map>
 #include <string>
@@ -14,9 +15,10 @@ struct inotify_event;
 // Recursive watching on top of inotify, which watches single directories only: one watch per
 // directory below each root, never entering skipped names or following symbolic links below a
 // root. Directories that appear later are watched as they appear; a directory moved away stops
-// being watched, and so does a root moved away or deleted until rearm() finds it again. After a
-// kernel queue overflow the trees are walked again, because directories created meanwhile went
-// unnoticed.
+// being watched. A root that is missing, moved away or deleted is awaited through a watch on its
+// nearest existing ancestor and watched again, and reported as changed, as soon as it is back.
+// After a kernel queue overflow the trees are walked again, because directories created
+// meanwhile went unnoticed.
 class InotifyTree final : public FileEventSource
 {
 public:
@@ -46,6 +48,9 @@ private:
     void unwatchSubtree(const std::string &path);
     void rescan();
     void handle(const inotify_event &event, Changes &changes);
+    // Watches the roots that came back (reporting them to `changes` when given) and awaits the
+    // others.
+    void watchMissingRoots(Changes *changes);
 
     int m_fd = -1;
     const int m_maxWatches;
@@ -55,6 +60,9 @@ private:
     // Both directions of the watch bookkeeping; paths are in the file system's encoding.
     std::unordered_map<int, std::string> m_paths;
     std::map<std::string, int> m_watches;
+    InotifyAncestorWatches m_ancestors;
+    // A root lost its watch, or an awaited one may be back.
+    bool m_missingRootsChanged = false;
     // The limit was hit since the roots last changed; and that is not yet taken.
     bool m_limitReached = false;
     bool m_limitPending = false;

@@ -45,11 +45,12 @@ class FileSystemWatcher::Session
 {
 public:
     Session(std::unique_ptr<FileEventSource> source, const QStringList &roots, const QSet<QString> &excludes,
-            Clock::duration debounce, std::shared_ptr<const Callback> callback)
+            Clock::duration debounce, Clock::duration maximumDelay, std::shared_ptr<const Callback> callback)
         : m_source(std::move(source))
         , m_roots(roots)
         , m_excludes(excludes)
         , m_debounce(debounce)
+        , m_maximumDelay(std::max(maximumDelay, debounce))
         , m_callback(std::move(callback))
         , m_wakeFd(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC))
     {
@@ -115,6 +116,7 @@ private:
     QStringList m_trimmedRoots;
     const QSet<QString> m_excludes;
     const Clock::duration m_debounce;
+    const Clock::duration m_maximumDelay;
     const std::shared_ptr<const Callback> m_callback;
     const int m_wakeFd;
     std::atomic<bool> m_stopRequested { false };
@@ -130,6 +132,8 @@ private:
     QSet<QString> m_pendingRelevantPaths;
     bool m_pendingPathsOverflowed = false;
     std::optional<Clock::time_point> m_reportAt;
+    // When the first change of the pending batch arrived.
+    std::optional<Clock::time_point> m_pendingSince;
 };
 
 void FileSystemWatcher::Session::loop()
@@ -168,6 +172,7 @@ void FileSystemWatcher::Session::loop()
 
     m_pendingRelevantPaths.clear();
     m_reportAt.reset();
+    m_pendingSince.reset();
     m_source.reset();
     m_watchCount.store(0, std::memory_order_relaxed);
     m_finished.store(true);
@@ -193,6 +198,7 @@ void FileSystemWatcher::Session::applyRequests()
         if (m_pendingRelevantPaths.isEmpty() && !m_pendingPathsOverflowed) {
             m_hasPendingRelevantEvent = false;
             m_reportAt.reset();
+            m_pendingSince.reset();
         }
     }
     if (roots || rearm)
@@ -241,9 +247,14 @@ void FileSystemWatcher::Session::take(const FileEventSource::Changes &changes)
             m_pendingPathsOverflowed = true;
         }
     }
-    // Every group moves a due report further out, even a group of excluded paths only.
-    if (m_hasPendingRelevantEvent && (changes.overflowed || !changes.paths.isEmpty()))
-        m_reportAt = Clock::now() + m_debounce;
+    // Every group moves a due report further out, even a group of excluded paths only, but never
+    // past the maximum delay: a file written every second would otherwise hold it back forever.
+    if (m_hasPendingRelevantEvent && (changes.overflowed || !changes.paths.isEmpty())) {
+        const Clock::time_point now = Clock::now();
+        if (!m_pendingSince)
+            m_pendingSince = now;
+        m_reportAt = std::min(now + m_debounce, *m_pendingSince + m_maximumDelay);
+    }
 }
 
 void FileSystemWatcher::Session::report()
@@ -255,6 +266,7 @@ void FileSystemWatcher::Session::report()
     m_pendingPathsOverflowed = false;
     m_hasPendingRelevantEvent = false;
     m_reportAt.reset();
+    m_pendingSince.reset();
     if (!m_stopRequested.load())
         (*m_callback)(batch);
 }
@@ -280,8 +292,10 @@ bool FileSystemWatcher::Session::isRelevantBelowRoot(const QString &path) const
                                          m_excludes);
 }
 
-FileSystemWatcher::FileSystemWatcher(double debounceInterval, QSet<QString> excludes, Callback callback)
+FileSystemWatcher::FileSystemWatcher(double debounceInterval, QSet<QString> excludes, Callback callback,
+                                     double maximumDelay)
     : m_debounceInterval(debounceInterval)
+    , m_maximumDelay(maximumDelay)
     , m_excludes(std::move(excludes))
     , m_callback(std::make_shared<const Callback>(std::move(callback)))
 { }
@@ -331,7 +345,8 @@ void FileSystemWatcher::watch(const QStringList &paths)
         return;
     }
     auto session = std::make_shared<Session>(std::move(source), paths, m_excludes,
-                                             debounceDuration(m_debounceInterval), m_callback);
+                                             debounceDuration(m_debounceInterval),
+                                             debounceDuration(m_maximumDelay), m_callback);
     if (!session->isValid()) {
         logCreationFailure();
         return;

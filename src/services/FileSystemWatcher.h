@@ -11,9 +11,11 @@
 #include <thread>
 
 // Watches directory trees and reports the changed paths in one batch once changes have paused
-// for the debounce interval. Changes inside excluded directories (dependency folders, build
-// output, caches, git's index lock) are dropped. More than 256 distinct paths before a report,
-// or notifications lost by the kernel, turn the batch into the empty list: "refresh everything".
+// for the debounce interval, or at the latest the maximum delay after the first change of the
+// batch, so that changes that never pause are still reported. Changes inside excluded
+// directories (dependency folders, build output, caches, git's index lock) are dropped. More
+// than 256 distinct paths before a report, or notifications lost by the kernel, turn the batch
+// into the empty list: "refresh everything".
 //
 // The watcher runs one thread of its own, which sleeps while nothing changes; the callback runs
 // on that thread, never on the caller's, at most once per quiet period. Receivers move the batch
@@ -23,7 +25,8 @@ class FileSystemWatcher
 public:
     using Callback = std::function<void(const QStringList &paths)>;
 
-    FileSystemWatcher(double debounceInterval, QSet<QString> excludes, Callback callback);
+    FileSystemWatcher(double debounceInterval, QSet<QString> excludes, Callback callback,
+                      double maximumDelay = 5.0);
     ~FileSystemWatcher();
 
     FileSystemWatcher(const FileSystemWatcher &) = delete;
@@ -31,8 +34,8 @@ public:
 
     // Watches exactly these roots from now on; an empty list just stops. Roots watched already
     // keep their watches and what is pending from them, roots no longer listed drop theirs, and
-    // roots lost since they were watched are watched again, as by rearm(). A root missing now
-    // is kept as a path and watched once rearm() finds it.
+    // roots lost since they were watched are watched again, as by rearm(). A root missing now,
+    // or lost later, is watched and reported as changed as soon as it appears again.
     void watch(const QStringList &paths);
     // Watches again the roots whose directory appeared, or was deleted, moved away or
     // re-created, since they were last watched. Cheap for the others; does nothing while stopped.
@@ -59,6 +62,7 @@ private:
     class Session;
 
     const double m_debounceInterval;
+    const double m_maximumDelay;
     const QSet<QString> m_excludes;
     const std::shared_ptr<const Callback> m_callback;
     int m_maxWatches = -1;

@@ -41,8 +41,10 @@ QStringList environment()
 } // namespace
 
 std::optional<QString> run(const QStringList &executableArgs, const QString &logRepoPath,
-                           const QStringList &logicalArgs, double timeout, bool allowEmpty)
+                           const QStringList &logicalArgs, double timeout, bool allowEmpty, bool *timedOut)
 {
+    if (timedOut)
+        *timedOut = false;
     const QString command = logicalArgs.join(QLatin1Char(' ')) + QLatin1String(" at ") + logRepoPath;
 
     ChildProcess child;
@@ -56,6 +58,8 @@ std::optional<QString> run(const QStringList &executableArgs, const QString &log
             child.waitForExit(Clock::now() + ProcessTimings::scaled(1.0));
         child.waitForFinished(Clock::now() + ProcessTimings::scaled(1.0));
         ScanLog::write(QLatin1String("TIMEOUT git ") + command);
+        if (timedOut)
+            *timedOut = true;
         return std::nullopt;
     }
 
@@ -79,17 +83,18 @@ std::optional<QString> run(const QStringList &executableArgs, const QString &log
 }
 
 std::optional<QString> runInRepository(const QString &repoPath, const QStringList &args, double timeout,
-                                       bool allowEmpty)
+                                       bool allowEmpty, bool *timedOut)
 {
-    return run(QStringList { QStringLiteral("-C"), repoPath } + args, repoPath, args, timeout, allowEmpty);
+    return run(QStringList { QStringLiteral("-C"), repoPath } + args, repoPath, args, timeout, allowEmpty,
+               timedOut);
 }
 
 std::optional<QString> runWithExplicitGitDir(const QString &repoPath, const QStringList &args, double timeout,
-                                             bool allowEmpty)
+                                             bool allowEmpty, bool *timedOut)
 {
     const QStringList prefix { QStringLiteral("--git-dir"), repoPath + QLatin1String("/.git"),
                                QStringLiteral("--work-tree"), repoPath };
-    return run(prefix + args, repoPath, args, timeout, allowEmpty);
+    return run(prefix + args, repoPath, args, timeout, allowEmpty, timedOut);
 }
 
 void setExecutableForTesting(const QString &executable)

@@ -22,17 +22,19 @@ namespace GitCommand {
 // Runs git with exactly `executableArgs`; `logRepoPath` and `logicalArgs` only name the run in log
 // lines. On exit 0 returns standard output (decoded as UTF-8, invalid bytes as replacement
 // characters) with line feeds and carriage returns stripped from both ends, blanks kept. An
-// empty result counts as a failure ("EMPTY") unless `allowEmpty`.
+// empty result counts as a failure ("EMPTY") unless `allowEmpty`. A non-null `timedOut` is set
+// to whether git was still running at the limit.
 std::optional<QString> run(const QStringList &executableArgs, const QString &logRepoPath,
-                           const QStringList &logicalArgs, double timeout, bool allowEmpty);
+                           const QStringList &logicalArgs, double timeout, bool allowEmpty,
+                           bool *timedOut = nullptr);
 
 // git -C <repoPath> <args...>
 std::optional<QString> runInRepository(const QString &repoPath, const QStringList &args, double timeout,
-                                       bool allowEmpty);
+                                       bool allowEmpty, bool *timedOut = nullptr);
 
 // git --git-dir <repoPath>/.git --work-tree <repoPath> <args...>
 std::optional<QString> runWithExplicitGitDir(const QString &repoPath, const QStringList &args, double timeout,
-                                             bool allowEmpty);
+                                             bool allowEmpty, bool *timedOut = nullptr);
 
 // The git that runs: /usr/bin/git unless a test replaced it.
 QString executable();

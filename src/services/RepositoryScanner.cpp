@@ -3,6 +3,7 @@
 #include "models/HomePath.h"
 #include "services/dependencies/DependencyScanner.h"
 #include "services/FileSystemWatcher.h"
+#include "services/FirstPicturePublisher.h"
 #include "services/GitCommand.h"
 #include "services/GitHubScanner.h"
 #include "services/RepositoryRefreshSupport.h"
@@ -80,6 +81,9 @@ RepositoryScanner::RepositoryScanner(const AppConfiguration &configuration, bool
     , m_fileSystemRefreshMinimumInterval(fileSystemRefreshMinimumInterval)
     , m_issueRefreshInterval(issueRefreshInterval)
 {
+    m_firstPicture = new FirstPicturePublisher(
+        m_timing.firstPictureInterval,
+        [this](const QList<GitRepository> &ready) { publishScanProgress(ready); }, this);
     if (!autoStart)
         return;
     requestRefresh({ RepositoryRefreshTrigger::Initial, true, true, true, false });
@@ -211,10 +215,13 @@ void RepositoryScanner::startFullScan(const RepositoryRefreshRequest &request)
             fetchDates.insert(path, *date);
     }
 
+    // Only the first scan after start, while nothing is shown yet, hands on each snapshot.
+    const bool reportsProgress = m_repositories.isEmpty() && !m_lastScan && m_firstPicture->scanStarted();
+
     const ScanRepositoryHandler handler = m_scanRepositoryHandler;
     const BackgroundTasks::AliveToken alive = m_alive;
     BackgroundTasks::run([this, alive, handler, request, configuredPaths, expandedPaths, previousByPath,
-                          previousFailures, fetchDates] {
+                          previousFailures, fetchDates, reportsProgress] {
         QList<GitRepository> scanned;
         for (qsizetype i = 0; i < configuredPaths.size(); ++i) {
             if (!alive->load())
@@ -224,8 +231,12 @@ void RepositoryScanner::startFullScan(const RepositoryRefreshRequest &request)
                 GitCommand::runInRepository(
                     full, { QStringLiteral("fetch"), QStringLiteral("--prune"), QStringLiteral("--quiet") },
                     kGitTimeout, true);
-            if (std::optional<GitRepository> snapshot = handler(configuredPaths.at(i)))
+            if (std::optional<GitRepository> snapshot = handler(configuredPaths.at(i))) {
+                if (reportsProgress)
+                    BackgroundTasks::postToMainThread(
+                        alive, [this, ready = *snapshot] { m_firstPicture->add(ready); });
                 scanned.append(std::move(*snapshot));
+            }
         }
         const QHash<QString, int> failureCounts = RepositoryRefreshSupport::updatedConsecutiveScanFailures(
             previousFailures, expandedPaths, scanned);
@@ -246,20 +257,10 @@ void RepositoryScanner::completeFullScan(const RepositoryRefreshRequest &request
 {
     m_consecutiveScanFailuresByPath = failureCounts;
 
-    QHash<QString, GitRepository> currentByPath;
-    for (const GitRepository &repo : std::as_const(m_repositories)) {
-        if (!currentByPath.contains(repo.path()))
-            currentByPath.insert(repo.path(), repo);
-    }
-    QHash<QString, GitHubRepositoryData> cached;
-    for (const QString &path : expandedPaths) {
-        cached.insert(path,
-                      GitHubRepositoryData {
-                          GitHubScanner::lastKnownIssues(path).value_or(QList<GitHubIssue> {}),
-                          GitHubScanner::lastKnownPullRequests(path).value_or(QList<GitHubPullRequest> {}) });
-    }
-    m_repositories = RepositoryRefreshSupport::preserveAsyncData(merged, currentByPath, cached);
+    m_firstPicture->scanFinished();
+    m_repositories = withAsyncData(merged, expandedPaths);
     Q_EMIT repositoriesChanged();
+    m_firstPicture->published(m_repositories.size());
 
     if (!m_lastIssueRefresh) {
         std::optional<QDateTime> latest;
@@ -303,6 +304,36 @@ void RepositoryScanner::completeFullScan(const RepositoryRefreshRequest &request
         if (queued)
             singleShot(m_timing.queuedRequestDelay, [this, queued] { requestRefresh(*queued); });
     }
+}
+
+void RepositoryScanner::publishScanProgress(const QList<GitRepository> &ready)
+{
+    QStringList paths;
+    for (const GitRepository &repo : ready)
+        paths.append(repo.path());
+    // Without configured paths the merge keeps every fresh snapshot and only sorts them.
+    m_repositories = withAsyncData(RepositoryRefreshSupport::mergeScanResults(ready, {}, {}, {}), paths);
+    Q_EMIT repositoriesChanged();
+    Q_EMIT changed();
+    m_firstPicture->published(m_repositories.size());
+}
+
+QList<GitRepository> RepositoryScanner::withAsyncData(const QList<GitRepository> &merged,
+                                                      const QStringList &paths) const
+{
+    QHash<QString, GitRepository> currentByPath;
+    for (const GitRepository &repo : std::as_const(m_repositories)) {
+        if (!currentByPath.contains(repo.path()))
+            currentByPath.insert(repo.path(), repo);
+    }
+    QHash<QString, GitHubRepositoryData> cached;
+    for (const QString &path : paths) {
+        cached.insert(path,
+                      GitHubRepositoryData {
+                          GitHubScanner::lastKnownIssues(path).value_or(QList<GitHubIssue> {}),
+                          GitHubScanner::lastKnownPullRequests(path).value_or(QList<GitHubPullRequest> {}) });
+    }
+    return RepositoryRefreshSupport::preserveAsyncData(merged, currentByPath, cached);
 }
 
 // MARK: - Dependency and issue loops
@@ -705,7 +736,8 @@ void RepositoryScanner::startFileWatching()
         m_timing.fileWatchDebounce, FileSystemWatcher::defaultExcludes(),
         [this, alive](const QStringList &paths) {
             BackgroundTasks::postToMainThread(alive, [this, paths] { requestFileSystemRefresh(paths); });
-        });
+        },
+        m_timing.fileWatchMaximumDelay);
     refreshFileWatchingPaths(true);
 }
 
@@ -717,7 +749,15 @@ void RepositoryScanner::refreshFileWatchingPaths(bool force)
     const QStringList paths = buildWatchPaths(m_configuration.repoPaths, m_repositories);
     if (force || paths != m_watchedPaths) {
         m_watchedPaths = paths;
-        m_fileWatcher->watch(paths);
+        // A configured repository that is missing stays with the watcher, which then notices it
+        // coming back (deleted and cloned again, a drive mounted) without waiting for a scan.
+        QStringList armed = paths;
+        for (const QString &path : std::as_const(m_configuration.repoPaths)) {
+            const QString full = expanded(path);
+            if (!armed.contains(full))
+                armed.append(full);
+        }
+        m_fileWatcher->watch(armed);
     } else {
         // A repository deleted and cloned again at the same place keeps its path.
         m_fileWatcher->rearm();

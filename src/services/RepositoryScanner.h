@@ -21,6 +21,7 @@
 #include <optional>
 
 class FileSystemWatcher;
+class FirstPicturePublisher;
 class QTimer;
 
 // The bridge client as the scanner sees it: started once, stopped once, then dropped.
@@ -55,9 +56,13 @@ public:
     {
         double queuedRequestDelay = 0.3;
         double fileWatchDebounce = 1.5;
+        // Changes that never pause are still reported this long after the first of them.
+        double fileWatchMaximumDelay = 5.0;
         double bridgeFullIssueRefreshDelay = 1.0;
         double bridgeIssueRefreshDelay = 2.0;
         double secondsPerScanIntervalMinute = 60.0;
+        // How often the first full scan after start shows what it has so far.
+        double firstPictureInterval = 1.0;
     };
 
     RepositoryScanner(const AppConfiguration &configuration, bool autoStart,
@@ -178,6 +183,10 @@ private:
     void completeFullScan(const RepositoryRefreshRequest &request, const QStringList &expandedPaths,
                           const QHash<QString, QDateTime> &fetchDates,
                           const QHash<QString, int> &failureCounts, const QList<GitRepository> &merged);
+    // Publishes what the first full scan has ready so far.
+    void publishScanProgress(const QList<GitRepository> &ready);
+    // `merged` with the issues and dependency summaries of the published list and the issue cache.
+    QList<GitRepository> withAsyncData(const QList<GitRepository> &merged, const QStringList &paths) const;
 
     void scheduleDependencyScan(const QList<GitRepository> &repositories, int generation);
     void runDependencyStep(const std::shared_ptr<DependencyLoop> &loop, int index);
@@ -227,6 +236,7 @@ private:
     QTimer *m_scanTimer = nullptr;
     QTimer *m_issueRefreshTimer = nullptr;
     std::unique_ptr<FileSystemWatcher> m_fileWatcher;
+    FirstPicturePublisher *m_firstPicture = nullptr;
     std::unique_ptr<BridgeEventClient> m_bridgeClient;
     ScanRepositoryHandler m_scanRepositoryHandler;
     IssueScanHandler m_issueScanHandler;

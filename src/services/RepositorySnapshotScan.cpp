@@ -16,7 +16,6 @@ namespace RepositorySnapshotScan {
 
 namespace {
 
-constexpr double kGitTimeout = 15.0;
 constexpr std::chrono::milliseconds kRetryDelay { 250 };
 constexpr std::chrono::milliseconds kInconsistentRetryDelay { 500 };
 const QString kDash = QStringLiteral(" \u2014 ");
@@ -48,7 +47,7 @@ void sleepFor(std::chrono::milliseconds delay)
 }
 
 std::optional<GitRepository> scanRepositoryImpl(const QString &configuredPath, int retryCount,
-                                                const RetryDelay &retryDelay)
+                                                const RetryDelay &retryDelay, double gitTimeout)
 {
     const QString path = HomePath::expandTilde(configuredPath);
     const QString name = lastPathComponent(path);
@@ -62,12 +61,24 @@ std::optional<GitRepository> scanRepositoryImpl(const QString &configuredPath, i
         ScanLog::write(logLine);
         if (retryDelay)
             retryDelay(delay);
-        return scanRepositoryImpl(configuredPath, retryCount + 1, retryDelay);
+        return scanRepositoryImpl(configuredPath, retryCount + 1, retryDelay, gitTimeout);
     };
     const QString attempt = QStringLiteral(" (attempt %1)").arg(retryCount + 1);
+    // A command that hung would hang again: once one timed out, the commands still to come are
+    // skipped and the scan gives no snapshot, so a hung repository costs one time limit.
+    bool timedOut = false;
+    const auto runPlain = [&](const QString &dir, const QStringList &args, bool allowEmpty) {
+        return timedOut ? std::nullopt
+                        : GitCommand::runInRepository(dir, args, gitTimeout, allowEmpty, &timedOut);
+    };
+    const auto runExplicit = [&](const QStringList &args, bool allowEmpty) {
+        return timedOut ? std::nullopt
+                        : GitCommand::runWithExplicitGitDir(path, args, gitTimeout, allowEmpty, &timedOut);
+    };
+
     const auto retryPoint = [&](const QString &reason) -> std::optional<GitRepository> {
         // The runner has already logged the failing command; a second failure is final.
-        if (retryCount >= 1)
+        if (retryCount >= 1 || timedOut)
             return std::nullopt;
         return retry(QStringLiteral("RETRY ") + name + QStringLiteral(": ") + reason + kDash
                          + QStringLiteral("retrying in 250ms") + attempt,
@@ -76,11 +87,10 @@ std::optional<GitRepository> scanRepositoryImpl(const QString &configuredPath, i
 
     // A working tree whose config says core.bare=true answers "true" here, yet "false" once the
     // work tree is named explicitly; from then on every command names both.
-    const std::optional<QString> bareAnswer
-        = GitCommand::runInRepository(path, isBareArgs(), kGitTimeout, false);
+    const std::optional<QString> bareAnswer = runPlain(path, isBareArgs(), false);
     std::optional<QString> explicitBareAnswer;
     if (dotGit.isDir())
-        explicitBareAnswer = GitCommand::runWithExplicitGitDir(path, isBareArgs(), kGitTimeout, false);
+        explicitBareAnswer = runExplicit(isBareArgs(), false);
     const bool explicitForm
         = bareAnswer == QStringLiteral("true") && explicitBareAnswer == QStringLiteral("false");
     std::optional<GitConfigurationIssue> configurationIssue;
@@ -88,8 +98,7 @@ std::optional<GitRepository> scanRepositoryImpl(const QString &configuredPath, i
         configurationIssue = GitConfigurationIssue::CoreBareWorktreeMismatch;
 
     const auto git = [&](const QStringList &args, bool allowEmpty) {
-        return explicitForm ? GitCommand::runWithExplicitGitDir(path, args, kGitTimeout, allowEmpty)
-                            : GitCommand::runInRepository(path, args, kGitTimeout, allowEmpty);
+        return explicitForm ? runExplicit(args, allowEmpty) : runPlain(path, args, allowEmpty);
     };
 
     const std::optional<QString> head
@@ -149,8 +158,8 @@ std::optional<GitRepository> scanRepositoryImpl(const QString &configuredPath, i
         if (worktree.isMainWorktree() || worktree.isBare())
             continue;
         // Linked worktrees have their own .git file, so they always use the plain form.
-        worktree.setChanges(GitOutputParsers::parseChanges(
-            GitCommand::runInRepository(worktree.path(), statusArgs, kGitTimeout, true).value_or(QString())));
+        worktree.setChanges(
+            GitOutputParsers::parseChanges(runPlain(worktree.path(), statusArgs, true).value_or(QString())));
     }
 
     const QStringList tags = git({ QStringLiteral("tag"), QStringLiteral("--sort=-creatordate") }, true)
@@ -169,6 +178,9 @@ std::optional<GitRepository> scanRepositoryImpl(const QString &configuredPath, i
                 true)
                 .value_or(QString()));
     }
+
+    if (timedOut)
+        return std::nullopt;
 
     if (isDetachedHead && !gitListedEntries && retryCount < 1) {
         return retry(QStringLiteral("INCONSISTENT ") + name + QStringLiteral(": detached HEAD but 0 branches")

@@ -19,13 +19,18 @@ using RetryDelay = std::function<void(std::chrono::milliseconds)>;
 // Sleeps the calling (background) thread for the given time.
 void sleepFor(std::chrono::milliseconds delay);
 
+// The time limit of every git command of a scan, in seconds.
+inline constexpr double DefaultGitTimeout = 15.0;
+
 // Scans the repository at `path` (a leading "~" is expanded). Returns no snapshot when the
 // path has no ".git" entry, or when a required git query fails on the retry. `retryCount` is
 // 0 for a first attempt; a failing first attempt logs a "RETRY" or "INCONSISTENT" line, waits
-// through `retryDelay` and tries once more with 1.
+// through `retryDelay` and tries once more with 1. A command still running after `gitTimeout`
+// seconds ends the scan at once with no snapshot, without a retry.
 // Blocking (runs git one command after another); call it on a background thread only.
 std::optional<GitRepository> scanRepositoryImpl(const QString &path, int retryCount,
-                                                const RetryDelay &retryDelay = sleepFor);
+                                                const RetryDelay &retryDelay = sleepFor,
+                                                double gitTimeout = DefaultGitTimeout);
 
 // The lower-cased GitHub "owner/repo" of every remote in the output of `git remote -v`.
 QSet<QString> gitHubOwnerRepos(const QString &remoteOutput);

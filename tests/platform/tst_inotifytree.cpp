@@ -315,6 +315,52 @@ private Q_SLOTS:
         QVERIFY(!drained.paths.contains(root + QStringLiteral("/src/deep/old.txt")));
     }
 
+    void rootsThatComeBackAreWatchedWithoutRearm_data()
+    {
+        QTest::addColumn<QString>("loss");
+        QTest::newRow("deleted") << "delete";
+        QTest::newRow("moved away") << "move";
+        QTest::newRow("missing at first") << "missing";
+        QTest::newRow("missing with its parents") << "parents";
+    }
+
+    void rootsThatComeBackAreWatchedWithoutRearm()
+    {
+        QFETCH(QString, loss);
+        QTemporaryDir dir;
+        const QString root = loss == u"parents" ? dir.filePath(QStringLiteral("a/b/repo"))
+                                                : dir.filePath(QStringLiteral("repo"));
+        const QStringList layout { QStringLiteral(".git/refs"), QStringLiteral("src/deep") };
+        const QString other = dir.filePath(QStringLiteral("other"));
+        makeDirs(other, { QStringLiteral("x") });
+        const bool existed = loss == u"delete" || loss == u"move";
+        if (existed)
+            makeDirs(root, layout);
+        InotifyTree tree(skipped);
+        tree.watchTrees({ root, other });
+        QCOMPARE(tree.watchCount(), existed ? 7 : 2);
+
+        if (loss == u"delete")
+            QVERIFY(QDir(root).removeRecursively());
+        else if (loss == u"move")
+            QVERIFY(QDir().rename(root, dir.filePath(QStringLiteral("away"))));
+        if (existed)
+            QTRY_COMPARE((tree.readChanges(), tree.watchCount()), 2);
+
+        // Changes beside the missing root are not its business.
+        writeFile(dir.filePath(QStringLiteral("beside.txt")));
+        const QString otherChange = other + QStringLiteral("/x/file.txt");
+        writeFile(otherChange);
+        QVERIFY(!drainUntil(tree, otherChange).paths.contains(dir.filePath(QStringLiteral("beside.txt"))));
+
+        makeDirs(root, layout);
+        QVERIFY(drainUntil(tree, root).paths.contains(root));
+        QCOMPARE(tree.watchCount(), 7);
+        const QString changed = root + QStringLiteral("/src/deep/new.txt");
+        writeFile(changed);
+        QVERIFY(drainUntil(tree, changed).paths.contains(changed));
+    }
+
     void watchLimitLeavesEveryRootItsTopLevel()
     {
         QTemporaryDir dir;

@@ -270,6 +270,26 @@ private Q_SLOTS:
         QCOMPARE(QSet<QString>(all.cbegin(), all.cend()), (QSet<QString> { pending, added }));
     }
 
+    void changesThatNeverPauseAreReportedAtTheMaximumDelay()
+    {
+        QTemporaryDir dir;
+        BatchRecorder recorder;
+        // A change every 0.1 s never leaves the 1 s quiet time; the cap of 2 s still reports.
+        FileSystemWatcher watcher(1.0, FileSystemWatcher::defaultExcludes(), recorder.callback(), 2.0);
+        watcher.watch({ dir.path() });
+        QTRY_COMPARE_WITH_TIMEOUT(watcher.watchedDirectoryCount(), 1, kTimeout);
+
+        const QString file = dir.filePath(QStringLiteral("growing.log"));
+        QElapsedTimer writing;
+        writing.start();
+        while (recorder.count() == 0 && writing.elapsed() < kTimeout) {
+            writeFile(file);
+            QTest::qWait(100);
+        }
+        QCOMPARE(recorder.count(), 1);
+        QVERIFY(recorder.seen(file));
+    }
+
     void lostRootsAreWatchedAgainOnRearm_data()
     {
         QTest::addColumn<bool>("existedFirst");

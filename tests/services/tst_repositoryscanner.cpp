@@ -211,6 +211,52 @@ private Q_SLOTS:
         QVERIFY(!scans.calledOnMainThread);
     }
 
+    void firstScanShowsWhatIsReadyWhileASlowRepositoryHoldsIt()
+    {
+        const QStringList paths { QStringLiteral("/r/a"), QStringLiteral("/r/b"), QStringLiteral("/r/slow"),
+                                  QStringLiteral("/r/c") };
+        QSemaphore slowReleased;
+        std::atomic<bool> holdSlow { true };
+        auto handler = [&](const QString &path) -> std::optional<GitRepository> {
+            if (path == QStringLiteral("/r/slow") && holdSlow)
+                slowReleased.acquire();
+            return makeRepo(path);
+        };
+        RepositoryScanner::Timing timing = fastTiming();
+        timing.firstPictureInterval = 0.05;
+        RepositoryScanner scanner(
+            configWith(paths), false, handler,
+            [](const QString &, GitHubIssueRefreshPolicy) { return GitHubRepoScanResult::skipped(); }, 0.2, 0,
+            timing);
+        scanner.setPersistsConfiguration(false);
+        const auto names = [&] {
+            QStringList list;
+            for (const GitRepository &repo : scanner.repositories())
+                list.append(repo.name());
+            return list;
+        };
+
+        scanner.requestRefresh(kGitOnly);
+        QTRY_COMPARE_WITH_TIMEOUT(names(), (QStringList { QStringLiteral("a"), QStringLiteral("b") }), 10000);
+        QVERIFY(scanner.isScanning());
+        slowReleased.release();
+        QTRY_VERIFY_WITH_TIMEOUT(!scanner.isScanning(), 10000);
+        QCOMPARE(names().size(), 4);
+        QCOMPARE(readLog(m_logPath).count(QStringLiteral("SCAN first picture: 2 repositories after ")), 1);
+
+        // Later scans publish once, at their end.
+        QSignalSpy published(&scanner, &RepositoryScanner::repositoriesChanged);
+        scanner.requestRefresh(kGitOnly);
+        QTest::qWait(200);
+        QVERIFY(scanner.isScanning());
+        QCOMPARE(published.count(), 0);
+        slowReleased.release();
+        QTRY_VERIFY_WITH_TIMEOUT(!scanner.isScanning(), 10000);
+        QCOMPARE(published.count(), 1);
+        QCOMPARE(readLog(m_logPath).count(QStringLiteral("SCAN first picture")), 1);
+        holdSlow = false;
+    }
+
     void requestsDuringAScanAreMergedAndIssuedAfterIt()
     {
         FakeScans scans;
@@ -798,6 +844,58 @@ private Q_SLOTS:
             refreshed = QTest::qWaitFor([&] { return callCount() > before; }, 500);
         }
         QVERIFY(refreshed);
+    }
+
+    void repositoryClonedAgainLongAfterItsRemovalIsWatched()
+    {
+        GitFixture fixture(QStringLiteral("recloned"));
+        const QString path = fixture.path();
+        AppConfiguration configuration = configWith({ path });
+        configuration.showIssues = false;
+        configuration.scanIntervalMinutes = 0;
+        QMutex mutex;
+        int calls = 0;
+        auto handler = [&](const QString &repo) {
+            {
+                QMutexLocker lock(&mutex);
+                ++calls;
+            }
+            return RepositoryScanner::scanRepositoryImpl(repo, 0);
+        };
+        const auto callCount = [&] {
+            QMutexLocker lock(&mutex);
+            return calls;
+        };
+        RepositoryScanner scanner(
+            configuration, true, handler,
+            [](const QString &, GitHubIssueRefreshPolicy) { return GitHubRepoScanResult::skipped(); }, 0.2, 0,
+            fastTiming());
+        scanner.setPersistsConfiguration(false);
+        QTRY_VERIFY_WITH_TIMEOUT(scanner.lastScan().has_value() && !scanner.isScanning(), 20000);
+        const auto settle = [&] {
+            QTRY_VERIFY_WITH_TIMEOUT(!scanner.isScanning() && scanner.gitScanInProgressForRepo().isEmpty()
+                                         && !scanner.queuedRefreshRequest(),
+                                     20000);
+        };
+
+        // Gone for a while: the scans of that time (two, as the fast timing stands in for the
+        // seconds a user waits) drop the repository and re-arm the watcher without it.
+        QVERIFY(QDir(path).removeRecursively());
+        scanOnce(scanner);
+        scanOnce(scanner);
+        settle();
+        QVERIFY(scanner.repositories().isEmpty());
+        QVERIFY(scanner.watchedPaths().isEmpty());
+
+        fixture.git({ QStringLiteral("clone"), QStringLiteral("-q"), fixture.originPath(), path },
+                    QFileInfo(path).path());
+        QTRY_COMPARE_WITH_TIMEOUT(scanner.repositories().size(), 1, 10000);
+        settle();
+
+        const int before = callCount();
+        fixture.writeFile(QStringLiteral("src/after.txt"));
+        QTRY_VERIFY_WITH_TIMEOUT(callCount() > before, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(scanner.repositories().constFirst().uncommittedChanges().size(), 1, 10000);
     }
 
     void watchRootsAndAffectedRepositories()

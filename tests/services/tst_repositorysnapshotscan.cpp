@@ -49,23 +49,28 @@ private:
     // A clean repository on main for tests that only read it.
     std::unique_ptr<GitFixture> m_cleanRepo;
 
-    ScanResult scan(const QString &path)
+    ScanResult scan(const QString &path, double gitTimeout = RepositorySnapshotScan::DefaultGitTimeout)
     {
         ScanResult result;
         auto *delays = &result.delays;
-        result.repository = std::async(std::launch::async, [&] {
-                                return RepositorySnapshotScan::scanRepositoryImpl(
-                                    path, 0, [delays](std::chrono::milliseconds d) { delays->append(d); });
-                            }).get();
+        result.repository
+            = std::async(std::launch::async, [&] {
+                  return RepositorySnapshotScan::scanRepositoryImpl(
+                      path, 0, [delays](std::chrono::milliseconds d) { delays->append(d); }, gitTimeout);
+              }).get();
         return result;
     }
 
     // Matching command lines fail (exit 1, "injected failure") from the (skip+1)-th match on,
-    // `times` times, or instead print `replacement` and succeed; every other call goes to the
-    // real git.
+    // `times` times, or instead print `replacement` and succeed, or hang when `hang` is set;
+    // every other call goes to the real git.
     void installGitWrapper(const QStringList &patterns = {}, int times = 0, int skip = 0,
-                           const QString &replacement = {})
+                           const QString &replacement = {}, bool hang = false)
     {
+        QString action = replacement.isNull() ? QStringLiteral("echo 'injected failure' >&2; exit 1")
+                                              : QStringLiteral("printf '%1\\n'; exit 0").arg(replacement);
+        if (hang)
+            action = QStringLiteral("exec sleep 60");
         QStringList cases;
         for (const QString &p : patterns)
             cases << QStringLiteral("*'%1'*").arg(p);
@@ -84,8 +89,7 @@ private:
                        cases.isEmpty() ? QStringLiteral("''") : cases.join(QLatin1Char('|')), counter)
                   .arg(skip)
                   .arg(skip + times)
-                  .arg(replacement.isNull() ? QStringLiteral("echo 'injected failure' >&2; exit 1")
-                                            : QStringLiteral("printf '%1\\n'; exit 0").arg(replacement));
+                  .arg(action);
         const QString wrapper = m_dir->filePath(QStringLiteral("git-wrapper"));
         QFile file(wrapper);
         QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -550,6 +554,50 @@ private Q_SLOTS:
             QVERIFY2(actual.at(i).startsWith(expected.at(i)), qPrintable(actual.at(i)));
         if (result.repository)
             QCOMPARE(result.repository->isDetachedHead(), detached);
+    }
+
+    void timedOutCommandEndsTheScanWithoutRetry_data()
+    {
+        QTest::addColumn<bool>("hangingFsmonitor");
+        QTest::addColumn<QString>("hangingCommand");
+        QTest::addColumn<int>("runs");
+        // The fsmonitor hook holds up every status query, as a hung hook does in real use.
+        QTest::newRow("fsmonitor hook holds status") << true << QStringLiteral("status --porcelain=v2") << 8;
+        QTest::newRow("HEAD query at a retry point")
+            << false << QStringLiteral("rev-parse --abbrev-ref HEAD") << 3;
+    }
+
+    void timedOutCommandEndsTheScanWithoutRetry()
+    {
+        QFETCH(bool, hangingFsmonitor);
+        QFETCH(QString, hangingCommand);
+        QFETCH(int, runs);
+        GitFixture repo;
+        repo.writeFile(QStringLiteral("dirty.txt"));
+        if (hangingFsmonitor) {
+            const QString hook = m_dir->filePath(QStringLiteral("fsmonitor-hook"));
+            QFile file(hook);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("#!/bin/sh\nexec sleep 60\n");
+            file.close();
+            QVERIFY(file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+            repo.git({ QStringLiteral("config"), QStringLiteral("core.fsmonitor"), hook });
+            installGitWrapper(); // records the command lines only
+        } else {
+            installGitWrapper({ hangingCommand }, 99, 0, {}, true);
+        }
+
+        const ScanResult result = scan(repo.path(), 2.0);
+
+        QVERIFY(!result.repository);
+        QVERIFY(result.delays.isEmpty());
+        const QStringList ran = commands();
+        QCOMPARE(ran.size(), runs);
+        QVERIFY2(ran.last().contains(hangingCommand), qPrintable(ran.last()));
+        QCOMPARE(logLines(),
+                 QStringList { QStringLiteral("TIMEOUT git ") + hangingCommand
+                               + (hangingFsmonitor ? QStringLiteral(" --branch -u") : QString())
+                               + QStringLiteral(" at ") + repo.path() });
     }
 
     void failedListingsLeaveValuesEmpty()
