@@ -57,6 +57,8 @@ public:
         double fileWatchDebounce = 1.5;
         double bridgeFullIssueRefreshDelay = 1.0;
         double bridgeIssueRefreshDelay = 2.0;
+        // Least time from one bridge full issue refresh to the next one that a resync asks for.
+        double bridgeResyncRefreshMinimumInterval = 60.0;
         double secondsPerScanIntervalMinute = 60.0;
     };
 
@@ -192,7 +194,8 @@ private:
     void refreshIssuesForBridgeEvent(const GitHubBridgeEvent &event, const QString &repoFullName,
                                      const QString &reason);
     void scheduleBridgeIssueRefresh(const QString &path);
-    void scheduleBridgeFullIssueRefresh(const QString &reason);
+    // Runs after the usual delay, or `earliest` seconds from now when that is later.
+    void scheduleBridgeFullIssueRefresh(const QString &reason, double earliest = 0);
     void refreshIssuesForBridgeEventFallback(const QString &reason);
 
     int indexOfRepository(const QString &path) const;
@@ -251,6 +254,7 @@ private:
     QHash<QString, QTimer *> m_bridgeIssueRefreshTasksByPath;
     std::optional<QDateTime> m_bridgeLastStreamConnectedRefreshAt;
     double m_bridgeStreamConnectedRefreshMinimumInterval = 90.0;
+    std::optional<QElapsedTimer> m_bridgeLastFullIssueRefreshAt;
     QSet<QString> m_queuedDependencyRefreshPaths;
     QSet<QString> m_queuedIssueRefreshPaths;
     double m_fileSystemRefreshMinimumInterval;
