@@ -21,7 +21,8 @@ class QTimer;
 // menu-bar controller, the main view and the settings window. It decides when to scan (at start,
 // on a repeating timer, on request), finds the repositories and scans them in the background,
 // publishes the result on the main thread and keeps the last non-empty picture in the snapshot
-// cache, from which it starts. At most one scan runs at a time. Main thread only.
+// cache, from which it starts. At most one scan runs at a time; the timer follows the API budget's
+// interval, which is never shorter than the configured one. Main thread only.
 class RunnerMonitor : public QObject
 {
     Q_OBJECT
