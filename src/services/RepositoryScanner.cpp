@@ -942,7 +942,17 @@ void RepositoryScanner::handleBridgeMessage(const GitHubBridgeStreamMessage &mes
 {
     if (message.isResync()) {
         ScanLog::write(QStringLiteral("BRIDGE resync received; forcing full issue refresh"));
-        scheduleBridgeFullIssueRefresh(QStringLiteral("resync"));
+        // A bridge that resyncs on every connection must not buy a full refresh each time.
+        double wait = 0;
+        if (m_bridgeLastFullIssueRefreshAt)
+            wait = m_timing.bridgeResyncRefreshMinimumInterval
+                - double(m_bridgeLastFullIssueRefreshAt->elapsed()) / 1000.0;
+        if (m_bridgeFullIssueRefreshTask)
+            wait = std::min(wait, double(m_bridgeFullIssueRefreshTask->remainingTime()) / 1000.0);
+        if (wait > m_timing.bridgeFullIssueRefreshDelay)
+            ScanLog::write(
+                QStringLiteral("BRIDGE resync full issue refresh deferred %1 ms").arg(qint64(wait * 1000)));
+        scheduleBridgeFullIssueRefresh(QStringLiteral("resync"), wait);
         return;
     }
     const GitHubBridgeEvent &event = message.event();
@@ -1077,11 +1087,14 @@ void RepositoryScanner::scheduleBridgeIssueRefresh(const QString &path)
     m_bridgeIssueRefreshTasksByPath.insert(path, task);
 }
 
-void RepositoryScanner::scheduleBridgeFullIssueRefresh(const QString &reason)
+void RepositoryScanner::scheduleBridgeFullIssueRefresh(const QString &reason, double earliest)
 {
     delete m_bridgeFullIssueRefreshTask;
-    m_bridgeFullIssueRefreshTask = singleShot(m_timing.bridgeFullIssueRefreshDelay, [this, reason] {
+    const double delay = std::max(m_timing.bridgeFullIssueRefreshDelay, earliest);
+    m_bridgeFullIssueRefreshTask = singleShot(delay, [this, reason] {
         m_bridgeFullIssueRefreshTask = nullptr;
+        m_bridgeLastFullIssueRefreshAt.emplace();
+        m_bridgeLastFullIssueRefreshAt->start();
         refreshIssuesForBridgeEventFallback(reason);
     });
 }

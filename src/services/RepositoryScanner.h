@@ -60,6 +60,8 @@ public:
         double fileWatchMaximumDelay = 5.0;
         double bridgeFullIssueRefreshDelay = 1.0;
         double bridgeIssueRefreshDelay = 2.0;
+        // Least time from one bridge full issue refresh to the next one that a resync asks for.
+        double bridgeResyncRefreshMinimumInterval = 60.0;
         double secondsPerScanIntervalMinute = 60.0;
         // How often the first full scan after start shows what it has so far.
         double firstPictureInterval = 1.0;
@@ -201,7 +203,8 @@ private:
     void refreshIssuesForBridgeEvent(const GitHubBridgeEvent &event, const QString &repoFullName,
                                      const QString &reason);
     void scheduleBridgeIssueRefresh(const QString &path);
-    void scheduleBridgeFullIssueRefresh(const QString &reason);
+    // Runs after the usual delay, or `earliest` seconds from now when that is later.
+    void scheduleBridgeFullIssueRefresh(const QString &reason, double earliest = 0);
     void refreshIssuesForBridgeEventFallback(const QString &reason);
 
     int indexOfRepository(const QString &path) const;
@@ -261,6 +264,7 @@ private:
     QHash<QString, QTimer *> m_bridgeIssueRefreshTasksByPath;
     std::optional<QDateTime> m_bridgeLastStreamConnectedRefreshAt;
     double m_bridgeStreamConnectedRefreshMinimumInterval = 90.0;
+    std::optional<QElapsedTimer> m_bridgeLastFullIssueRefreshAt;
     QSet<QString> m_queuedDependencyRefreshPaths;
     QSet<QString> m_queuedIssueRefreshPaths;
     double m_fileSystemRefreshMinimumInterval;

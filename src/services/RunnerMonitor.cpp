@@ -15,6 +15,15 @@ RunnerMonitor::ScanHandler RunnerMonitor::defaultScanHandler()
     };
 }
 
+RunnerMonitor::ScanHandler RunnerMonitor::budgetedScanHandler(std::shared_ptr<RunnerApiBudget> budget,
+                                                              RunnerScanner::Tools tools)
+{
+    return [budget = std::move(budget), tools = std::move(tools)](const QStringList &slugs,
+                                                                  const std::optional<QString> &prefix) {
+        return budget->scan(slugs, prefix, tools);
+    };
+}
+
 RunnerMonitor::SlugResolver RunnerMonitor::defaultSlugResolver()
 {
     return [](const AppConfiguration &configuration) {
@@ -79,20 +88,54 @@ std::optional<int> RunnerMonitor::refreshTimerInterval() const
     return m_refreshTimer->interval();
 }
 
+std::optional<qint64> RunnerMonitor::effectiveRefreshIntervalSeconds() const
+{
+    if (!m_refreshTimer)
+        return std::nullopt;
+    return m_effectiveIntervalSeconds;
+}
+
+bool RunnerMonitor::isRefreshIntervalStretched() const
+{
+    return m_refreshTimer && m_effectiveIntervalSeconds > m_configuredIntervalSeconds;
+}
+
+int RunnerMonitor::timerInterval(qint64 seconds) const
+{
+    const qint64 scale = std::max(1, m_dependencies.millisecondsPerSecond);
+    // A huge stored interval is clamped rather than overflowing the timer.
+    const qint64 limit = std::numeric_limits<int>::max() / scale;
+    return int(std::min(seconds, limit) * scale);
+}
+
+void RunnerMonitor::applyBudgetInterval()
+{
+    if (!m_refreshTimer || !m_dependencies.apiBudget)
+        return;
+    const qint64 configured = m_configurationProvider().runnerRefreshIntervalSeconds;
+    const qint64 seconds = m_dependencies.apiBudget->effectiveIntervalSeconds(configured);
+    if (seconds < 1 || seconds == m_effectiveIntervalSeconds)
+        return;
+    m_configuredIntervalSeconds = configured;
+    m_effectiveIntervalSeconds = seconds;
+    m_refreshTimer->setInterval(timerInterval(seconds));
+}
+
 void RunnerMonitor::startPeriodicRefresh()
 {
     delete m_refreshTimer;
     m_refreshTimer = nullptr;
     const AppConfiguration configuration = m_configurationProvider();
-    const qint64 seconds = configuration.runnerRefreshIntervalSeconds;
-    if (!configuration.showRunnerMonitoring || seconds < 1)
+    const qint64 configured = configuration.runnerRefreshIntervalSeconds;
+    if (!configuration.showRunnerMonitoring || configured < 1)
         return;
-    const qint64 scale = std::max(1, m_dependencies.millisecondsPerSecond);
-    // A huge stored interval is clamped rather than overflowing the timer.
-    const qint64 limit = std::numeric_limits<int>::max() / scale;
-    const int interval = int(std::min(seconds, limit) * scale);
+    const qint64 seconds = m_dependencies.apiBudget
+        ? m_dependencies.apiBudget->effectiveIntervalSeconds(configured)
+        : configured;
+    m_configuredIntervalSeconds = configured;
+    m_effectiveIntervalSeconds = seconds;
     m_refreshTimer = new QTimer(this);
-    m_refreshTimer->setInterval(interval);
+    m_refreshTimer->setInterval(timerInterval(seconds));
     connect(m_refreshTimer, &QTimer::timeout, this, [this] { refreshNow(false); });
     m_refreshTimer->start();
 }
@@ -146,6 +189,7 @@ void RunnerMonitor::publish(const GitHubRunnerScanResult &result, bool foundSlug
         m_errors = result.errors();
     m_lastRefresh = result.generatedAt();
     m_isRefreshing = false;
+    applyBudgetInterval();
 
     if (m_runners.isEmpty()) {
         if (m_dependencies.cacheClearer)

@@ -4,6 +4,7 @@
 #include "models/GitHubRunnerStatus.h"
 #include "services/AppConfiguration.h"
 #include "services/BackgroundTasks.h"
+#include "services/github/RunnerApiBudget.h"
 
 #include <QDateTime>
 #include <QList>
@@ -11,6 +12,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QTimer;
@@ -19,7 +21,8 @@ class QTimer;
 // menu-bar controller, the main view and the settings window. It decides when to scan (at start,
 // on a repeating timer, on request), finds the repositories and scans them in the background,
 // publishes the result on the main thread and keeps the last non-empty picture in the snapshot
-// cache, from which it starts. At most one scan runs at a time. Main thread only.
+// cache, from which it starts. At most one scan runs at a time; the timer follows the API budget's
+// interval, which is never shorter than the configured one. Main thread only.
 class RunnerMonitor : public QObject
 {
     Q_OBJECT
@@ -35,7 +38,9 @@ public:
     {
         // Start the timer and force a first refresh from the constructor.
         bool autoStart = true;
-        ScanHandler scanHandler = defaultScanHandler();
+        // Stretches the timer to the API budget; the default scan handler spends it.
+        std::shared_ptr<RunnerApiBudget> apiBudget = std::make_shared<RunnerApiBudget>();
+        ScanHandler scanHandler = budgetedScanHandler(apiBudget);
         SlugResolver slugResolver = defaultSlugResolver();
         // Called once, in the constructor.
         std::function<std::optional<GitHubRunnerScanResult>()> cacheLoader = defaultCacheLoader();
@@ -50,6 +55,9 @@ public:
     };
 
     static ScanHandler defaultScanHandler();
+    // Scans through `budget`, with `tools` for the commands.
+    static ScanHandler budgetedScanHandler(std::shared_ptr<RunnerApiBudget> budget,
+                                           RunnerScanner::Tools tools = {});
     static SlugResolver defaultSlugResolver();
     static std::function<std::optional<GitHubRunnerScanResult>()> defaultCacheLoader();
     static std::function<void(const GitHubRunnerScanResult &)> defaultCacheSaver();
@@ -72,6 +80,11 @@ public:
     const std::optional<QDateTime> &lastRefresh() const { return m_lastRefresh; }
     // The running refresh timer's interval in milliseconds; none without a timer.
     std::optional<int> refreshTimerInterval() const;
+    // Seconds between refreshes: the configured interval, stretched to the API budget; none
+    // without a timer.
+    std::optional<qint64> effectiveRefreshIntervalSeconds() const;
+    // The effective interval is longer than the configured one.
+    bool isRefreshIntervalStretched() const;
 
     // Replaces the refresh timer from the configuration's runner settings.
     void startPeriodicRefresh();
@@ -87,11 +100,17 @@ Q_SIGNALS:
 
 private:
     void publish(const GitHubRunnerScanResult &result, bool foundSlugs);
+    // The timer interval for `seconds`, scaled and clamped.
+    int timerInterval(qint64 seconds) const;
+    // Follows the budget's interval after a scan; a timer left as it is keeps its phase.
+    void applyBudgetInterval();
 
     std::function<AppConfiguration()> m_configurationProvider;
     Dependencies m_dependencies;
     BackgroundTasks::AliveToken m_alive = BackgroundTasks::makeAliveToken();
     QTimer *m_refreshTimer = nullptr;
+    qint64 m_configuredIntervalSeconds = 0;
+    qint64 m_effectiveIntervalSeconds = 0;
     bool m_queuedRefresh = false;
     std::optional<GitHubRunnerScanResult> m_lastPersistedSnapshot;
 

@@ -118,6 +118,7 @@ RepositoryScanner::Timing fastTiming()
     timing.fileWatchDebounce = 0.1;
     timing.bridgeFullIssueRefreshDelay = 0.05;
     timing.bridgeIssueRefreshDelay = 0.1;
+    timing.bridgeResyncRefreshMinimumInterval = 0.5;
     timing.secondsPerScanIntervalMinute = 0.01;
     return timing;
 }
@@ -710,6 +711,31 @@ private Q_SLOTS:
         QCOMPARE(log.count(QStringLiteral("BRIDGE full issue refresh running reason=resync repositories=1")),
                  1);
         QCOMPARE(log.count(QStringLiteral("BRIDGE full issue refresh running reason=stream_connected")), 1);
+    }
+
+    void resyncsRefreshAtMostOncePerInterval()
+    {
+        FakeScans scans;
+        FakeIssues issues;
+        const QString path = QStringLiteral("/r/widget");
+        scans.snapshots.insert(path, makeRepo(path, { QStringLiteral("acme/widget") }));
+        auto scanner = makeScanner(scans, &issues, { path });
+        scanOnce(*scanner);
+        const auto resync = GitHubBridgeStreamMessage::resync(std::nullopt, std::nullopt);
+        scanner->handleBridgeMessage(resync);
+        QTRY_COMPARE(issues.count(), 1);
+
+        // A storm of resyncs right after: one more refresh, when the interval is up.
+        for (int i = 0; i < 5; ++i)
+            scanner->handleBridgeMessage(resync);
+        QTest::qWait(200);
+        QCOMPARE(issues.count(), 1);
+        QTRY_COMPARE(issues.count(), 2);
+        QTest::qWait(200);
+        QCOMPARE(issues.count(), 2);
+        const QString log = readLog(m_logPath);
+        QCOMPARE(log.count(QStringLiteral("BRIDGE resync full issue refresh deferred")), 5);
+        QCOMPARE(log.count(QStringLiteral("BRIDGE full issue refresh running reason=resync")), 2);
     }
 
     void bridgeRefreshWhileScanningIsCoveredOrQueued()

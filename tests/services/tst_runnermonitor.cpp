@@ -1,3 +1,4 @@
+#include "common/GhStub.h"
 #include "common/TestHome.h"
 #include "services/RunnerMonitor.h"
 #include "services/github/RunnerSnapshotCache.h"
@@ -323,6 +324,73 @@ private Q_SLOTS:
         monitor->startPeriodicRefresh();
         QVERIFY(monitor->refreshTimerInterval().value() > 0);
         monitor.reset();
+    }
+
+    void runnerPollingStaysInsideTheApiBudget()
+    {
+        GhStub gh;
+        AppConfiguration configuration;
+        configuration.runnerRefreshIntervalSeconds = 10;
+        for (int i = 0; i < 30; ++i) {
+            const QString slug = QStringLiteral("acme/r%1").arg(i, 2, 10, QLatin1Char('0'));
+            configuration.runnerRepoSlugs.append(slug);
+            gh.reply(GhStub::apiKey(QLatin1String("repos/") + slug + QLatin1String("/actions/runners")),
+                     "{\"total_count\":0,\"runners\":[]}");
+        }
+        auto now = std::make_shared<QDateTime>(at(0));
+        auto budget = std::make_shared<RunnerApiBudget>([now] { return *now; });
+        RunnerScanner::Tools tools;
+        tools.ghCandidates = { gh.executable() };
+        tools.systemdRunning = [] {
+            return false;
+        };
+        RunnerMonitor::Dependencies dependencies;
+        dependencies.autoStart = false;
+        dependencies.apiBudget = budget;
+        dependencies.scanHandler = RunnerMonitor::budgetedScanHandler(budget, tools);
+        dependencies.cacheLoader = nullptr;
+        dependencies.cacheSaver = nullptr;
+        dependencies.cacheClearer = nullptr;
+        RunnerMonitor monitor([&configuration] { return configuration; }, dependencies);
+
+        // The configured interval until the first scan tells what a tick costs.
+        monitor.restartMonitoring();
+        QCOMPARE(monitor.refreshTimerInterval(), std::optional<int>(10000));
+        QVERIFY(!monitor.isRefreshIntervalStretched());
+        QTRY_VERIFY_WITH_TIMEOUT(!monitor.isRefreshing(), 30000);
+        QCOMPARE(gh.runCount(), 30);
+        // 30 calls a tick within 1,000 an hour: one tick per 108 s.
+        QCOMPARE(monitor.effectiveRefreshIntervalSeconds(), std::optional<qint64>(108));
+        QCOMPARE(monitor.refreshTimerInterval(), std::optional<int>(108000));
+        QVERIFY(monitor.isRefreshIntervalStretched());
+        QVERIFY(monitor.errors().isEmpty());
+
+        // A rate limit stops the scan and pauses runner calls until the quota's reset.
+        const QDateTime reset = at(1800);
+        gh.failOnce(GhStub::apiKey(QStringLiteral("repos/acme/r00/actions/runners")),
+                    "gh: API rate limit exceeded for user ID 1. (HTTP 403)");
+        gh.reply(QStringLiteral("rate_limit"),
+                 QStringLiteral("{\"resources\":{\"core\":{\"limit\":5000,\"remaining\":0,\"reset\":%1}}}")
+                     .arg(reset.toSecsSinceEpoch())
+                     .toUtf8());
+        monitor.refreshNow(true);
+        QTRY_VERIFY_WITH_TIMEOUT(!monitor.isRefreshing(), 30000);
+        QCOMPARE(gh.runCount(), 32);
+        QCOMPARE(gh.arguments(32), QStringList({ "api", "rate_limit" }));
+        QCOMPARE(monitor.errors(), QStringList { RunnerApiBudget::pauseMessage(reset) });
+        QCOMPARE(budget->pausedUntil(), std::optional<QDateTime>(reset));
+
+        *now = reset.addSecs(-1);
+        monitor.refreshNow(true);
+        QTRY_VERIFY_WITH_TIMEOUT(!monitor.isRefreshing(), 30000);
+        QCOMPARE(gh.runCount(), 32);
+        QCOMPARE(monitor.errors(), QStringList { RunnerApiBudget::pauseMessage(reset) });
+
+        *now = reset;
+        monitor.refreshNow(true);
+        QTRY_VERIFY_WITH_TIMEOUT(!monitor.isRefreshing(), 30000);
+        QCOMPARE(gh.runCount(), 62);
+        QVERIFY(monitor.errors().isEmpty());
     }
 };
 

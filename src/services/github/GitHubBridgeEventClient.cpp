@@ -60,6 +60,11 @@ GitHubBridgeEventClient::GitHubBridgeEventClient(CredentialsProvider credentials
         failConnection(
             QStringLiteral("BRIDGE stream error no response within %1 ms").arg(m_timing.responseTimeoutMs));
     });
+    m_provenTimer.setSingleShot(true);
+    connect(&m_provenTimer, &QTimer::timeout, this, [this] {
+        if (m_isStreamConnected)
+            m_reconnectAttempt = 0;
+    });
 }
 
 GitHubBridgeEventClient::~GitHubBridgeEventClient()
@@ -174,7 +179,8 @@ void GitHubBridgeEventClient::handleResponse(quint64 connection)
     }
     ScanLog::write(QStringLiteral("BRIDGE stream connected"));
     m_isStreamConnected = true;
-    m_reconnectAttempt = 0;
+    // A 200 alone proves little: some proxies and broken bridges accept and close at once.
+    m_provenTimer.start(m_timing.provenConnectionMs);
     if (m_connectHandler) {
         const QPointer<GitHubBridgeEventClient> self(this);
         m_connectHandler();
@@ -214,6 +220,8 @@ void GitHubBridgeEventClient::deliver(const GitHubBridgeStreamMessage &message)
                        + clipped(message.reason().value_or(QStringLiteral("unknown"))));
     } else {
         const GitHubBridgeEvent &event = message.event();
+        m_provenTimer.stop();
+        m_reconnectAttempt = 0;
         ScanLog::write(QStringLiteral("BRIDGE stream parsed github event=%1 action=%2 repo=%3 number=%4")
                            .arg(clipped(event.event), clipped(event.action), clipped(event.repoFullName),
                                 QString::number(event.number)));
@@ -249,6 +257,7 @@ void GitHubBridgeEventClient::teardownActiveStream()
 {
     m_isStreamConnected = false;
     m_responseTimer.stop();
+    m_provenTimer.stop();
     if (QNetworkReply *reply = m_reply.data()) {
         m_reply.clear();
         disconnect(reply, nullptr, this, nullptr);

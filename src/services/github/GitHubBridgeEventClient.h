@@ -23,6 +23,9 @@ class SystemWakeMonitor;
 // and hands every parsed message to the message handler, on the main thread, in stream order.
 // A connection that ends, fails or is refused is retried after 1, 2, 4, 8, 16, 32 and then every
 // 60 seconds; a wake from sleep or a change of the usable network interfaces reconnects at once.
+// An accepted connection starts the back-off over only once it has proved itself, by staying open
+// for a while or by delivering an event, so a bridge that accepts and then closes is not
+// hammered.
 // The bearer token is sent only to URLs that BridgeUrlPolicy allows, and never across a
 // redirect: a redirect counts as a refused status. Every state change goes to the scan log.
 class GitHubBridgeEventClient : public QObject
@@ -40,6 +43,8 @@ public:
         int backoffSecondMs = 1000;
         // Time allowed for the response headers of a connection.
         int responseTimeoutMs = 60000;
+        // How long an accepted stream must stay open before the back-off starts over.
+        int provenConnectionMs = 30000;
         // A longer line, or more bytes without a line feed, ends the connection.
         qsizetype maximumLineLength = 1024 * 1024;
     };
@@ -105,6 +110,7 @@ private:
     bool m_responseHandled = false;
     QTimer m_reconnectTimer;
     QTimer m_responseTimer;
+    QTimer m_provenTimer;
 
     std::optional<QString> m_lastEventID;
     int m_reconnectAttempt = 0;

@@ -3,9 +3,14 @@
 #include "services/GitCommand.h"
 #include "services/github/RepositorySlug.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QMutexLocker>
 #include <QStringList>
 #include <QUrl>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -52,7 +57,56 @@ bool isRemoteScheme(const QString &scheme)
     return schemes.contains(scheme, Qt::CaseInsensitive);
 }
 
+// The first line of a small git bookkeeping file, trimmed; empty when it cannot be read.
+QString firstLine(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(file.readLine(4096)).trimmed();
+}
+
+QString resolvedAgainst(const QString &directory, const QString &path)
+{
+    return QDir::cleanPath(QDir::isAbsolutePath(path) ? path : directory + u'/' + path);
+}
+
+// The config file that holds the repository's remotes: a ".git" file leads to the git directory,
+// and a linked worktree's git directory keeps its remotes in the common directory.
+QString configPathOf(const QString &repositoryPath)
+{
+    const QString dotGit = repositoryPath + QLatin1String("/.git");
+    const QFileInfo dotGitInfo(dotGit);
+    QString gitDirectory = repositoryPath;
+    if (dotGitInfo.isDir()) {
+        gitDirectory = dotGit;
+    } else if (dotGitInfo.isFile()) {
+        const QString line = firstLine(dotGit);
+        if (line.startsWith(QLatin1String("gitdir:")))
+            gitDirectory = resolvedAgainst(repositoryPath, line.mid(7).trimmed());
+    }
+    const QString common = firstLine(gitDirectory + QLatin1String("/commondir"));
+    if (!common.isEmpty())
+        gitDirectory = resolvedAgainst(gitDirectory, common);
+    return QDir::cleanPath(gitDirectory + QLatin1String("/config"));
+}
+
 } // namespace
+
+GitHubRepositoryResolver::ConfigState GitHubRepositoryResolver::configState(const QString &repositoryPath)
+{
+    ConfigState state;
+    state.path = configPathOf(repositoryPath);
+    struct stat info;
+    if (::stat(QFile::encodeName(state.path).constData(), &info) != 0)
+        return state;
+    state.exists = true;
+    state.size = qint64(info.st_size);
+    state.modifiedNs = qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+    // git rewrites its config through a lock file and a rename, so a new inode means a new file.
+    state.inode = quint64(info.st_ino);
+    return state;
+}
 
 std::optional<QString> GitHubRepositoryResolver::parseOwnerRepo(const QString &remoteUrl)
 {
@@ -85,11 +139,12 @@ std::optional<QString> GitHubRepositoryResolver::parseOwnerRepo(const QString &r
 
 std::optional<QString> GitHubRepositoryResolver::ownerRepo(const QString &repositoryPath)
 {
+    const ConfigState state = configState(repositoryPath);
     {
         QMutexLocker locker(&m_mutex);
         const auto found = m_memo.constFind(repositoryPath);
-        if (found != m_memo.constEnd())
-            return *found;
+        if (found != m_memo.constEnd() && found->state == state)
+            return found->slug;
     }
 
     // git runs outside the lock: a slow repository must not hold up lookups of the others.
@@ -98,14 +153,11 @@ std::optional<QString> GitHubRepositoryResolver::ownerRepo(const QString &reposi
     const std::optional<QString> url
         = GitCommand::run(QStringList { QStringLiteral("-C"), repositoryPath } + logicalArgs, repositoryPath,
                           logicalArgs, RemoteLookupTimeout, false);
-    if (!url)
-        return std::nullopt;
-    const std::optional<QString> slug = parseOwnerRepo(*url);
-    if (!slug)
-        return std::nullopt;
+    const std::optional<QString> slug = url ? parseOwnerRepo(*url) : std::nullopt;
 
+    // Misses are remembered too: until the config changes, asking again gives the same answer.
     QMutexLocker locker(&m_mutex);
-    m_memo.insert(repositoryPath, *slug);
+    m_memo.insert(repositoryPath, Answer { state, slug });
     return slug;
 }
 

@@ -7,7 +7,8 @@
 #include <optional>
 
 // Finds the GitHub repository behind a local repository: the "owner/repo" its origin remote names.
-// Thread-safe; the answers are remembered per path for the life of the object.
+// Thread-safe; every answer, found or not, is remembered per path together with the state of the
+// repository's config file, and git is asked again only when that file changed.
 class GitHubRepositoryResolver
 {
 public:
@@ -23,14 +24,36 @@ public:
     static std::optional<QString> parseOwnerRepo(const QString &remoteUrl);
 
     // The owner/repo of `repositoryPath`'s origin, from `git remote get-url origin` (15 s limit;
-    // git's own failures go to the scan log). Only successes are remembered, so a repository
-    // without a GitHub origin asks git again on every call. Blocking; call it off the main thread.
+    // git's own failures go to the scan log). The answer is reused while the config file that
+    // holds the origin keeps its path, size, modification time and inode, so a repository without
+    // a GitHub origin runs git once per change of its config, not once per call. Blocking; call
+    // it off the main thread.
     std::optional<QString> ownerRepo(const QString &repositoryPath);
 
     // The process-wide resolver, shared by the issue scan and the runner monitor.
     static GitHubRepositoryResolver &shared();
 
+    // Where a repository keeps its remotes and how that file stands now. The path follows a
+    // ".git" file to its git directory and a linked worktree to its common directory.
+    struct ConfigState
+    {
+        QString path;
+        bool exists = false;
+        qint64 size = 0;
+        qint64 modifiedNs = 0;
+        quint64 inode = 0;
+
+        bool operator==(const ConfigState &) const = default;
+    };
+    static ConfigState configState(const QString &repositoryPath);
+
 private:
+    struct Answer
+    {
+        ConfigState state;
+        std::optional<QString> slug;
+    };
+
     QMutex m_mutex;
-    QHash<QString, QString> m_memo;
+    QHash<QString, Answer> m_memo;
 };

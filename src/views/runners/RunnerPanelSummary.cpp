@@ -36,6 +36,13 @@ QString errorTooltip(const QStringList &errors)
     return errors.join(QLatin1Char('\n'));
 }
 
+QString refreshIntervalTooltip(qint64 seconds, bool stretched)
+{
+    const QString every = QLatin1String("Checks every ")
+        + elapsedText(QDateTime::fromSecsSinceEpoch(0), QDateTime::fromSecsSinceEpoch(seconds));
+    return stretched ? every + QLatin1String(", stretched to stay within the GitHub API budget") : every;
+}
+
 QString elapsedText(const QDateTime &since, const QDateTime &now)
 {
     const qint64 seconds = std::max<qint64>(0, since.secsTo(now));

@@ -21,6 +21,9 @@ StatusColor busyBadgeColor(int busyCount);
 QString busyRunnerNames(const QList<GitHubRunnerStatus> &runners);
 // One error per line.
 QString errorTooltip(const QStringList &errors);
+// How often the runners are checked: "Checks every 10 sec", with the reason when the GitHub API
+// budget stretched the configured interval.
+QString refreshIntervalTooltip(qint64 seconds, bool stretched);
 // The time since `since`, as a live relative time: "12 sec", "4 min, 2 sec", "1 hr, 5 min",
 // "2 days, 3 hr". A moment in the future reads as "0 sec".
 QString elapsedText(const QDateTime &since, const QDateTime &now);

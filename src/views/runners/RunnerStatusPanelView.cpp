@@ -251,6 +251,11 @@ void RunnerStatusPanelView::refreshHeader()
     m_errorGlyph->setToolTip(RunnerPanelSummary::errorTooltip(errors));
 
     m_spinner->setVisible(m_monitor && m_monitor->isRefreshing());
+    const std::optional<qint64> interval
+        = m_monitor ? m_monitor->effectiveRefreshIntervalSeconds() : std::nullopt;
+    m_lastRefresh->setToolTip(interval ? RunnerPanelSummary::refreshIntervalTooltip(
+                                  *interval, m_monitor->isRefreshIntervalStretched())
+                                       : QString());
     refreshLastRefreshText();
 }
 

@@ -44,7 +44,8 @@ public:
 class Harness
 {
 public:
-    explicit Harness(HttpTestServer::Responder responder, int backoffSecondMs = 1)
+    explicit Harness(HttpTestServer::Responder responder, int backoffSecondMs = 1,
+                     int provenConnectionMs = GitHubBridgeEventClient::Timing().provenConnectionMs)
         : server(std::move(responder))
     {
         if (!logDir.isValid())
@@ -59,6 +60,7 @@ public:
         path = pathMonitor.get();
         GitHubBridgeEventClient::Timing timing;
         timing.backoffSecondMs = backoffSecondMs;
+        timing.provenConnectionMs = provenConnectionMs;
         client = std::make_unique<GitHubBridgeEventClient>(
             [this] { return credentials; }, [this] { ++connects; },
             [this](const GitHubBridgeStreamMessage &message) {
@@ -218,6 +220,40 @@ private Q_SLOTS:
         QVERIFY(h.bridgeLog().count(QStringLiteral("BRIDGE stream HTTP status 401")) >= 9);
         for (const HttpTestServer::Request &request : h.server.requests())
             QCOMPARE(request.header("Authorization"), "Bearer " + kToken.toUtf8());
+    }
+
+    void acceptedStreamResetsBackoffOnlyOnceProven_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<int>("openMs");
+        QTest::addColumn<int>("provenMs");
+        QTest::addColumn<QList<int>>("delays");
+        const QByteArray resync = "event: resync\ndata: {}\n\n";
+        QTest::newRow("200 then close") << QByteArray() << 0 << 30000 << QList<int> { 1, 2, 4, 8, 16 };
+        QTest::newRow("200, resync, close") << resync << 0 << 30000 << QList<int> { 1, 2, 4, 8, 16 };
+        QTest::newRow("open long enough") << resync << 150 << 20 << QList<int> { 1, 1, 1, 1, 1 };
+        QTest::newRow("event delivered") << githubBlock() << 0 << 30000 << QList<int> { 1, 1, 1, 1, 1 };
+    }
+
+    void acceptedStreamResetsBackoffOnlyOnceProven()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(int, openMs);
+        QFETCH(int, provenMs);
+        QFETCH(QList<int>, delays);
+        Harness h(
+            [body, openMs](int, const HttpTestServer::Request &, QTcpSocket *socket) {
+                HttpTestServer::writeStreamHead(socket);
+                if (!body.isEmpty())
+                    HttpTestServer::writeBody(socket, body);
+                QTimer::singleShot(openMs, socket, [socket] { HttpTestServer::endChunkedBody(socket); });
+            },
+            1, provenMs);
+        h.client->start();
+        QTRY_VERIFY_WITH_TIMEOUT(h.delays->size() >= delays.size(), 20000);
+        h.client->stop();
+        QCOMPARE(h.delaySeconds().first(delays.size()), delays);
+        QVERIFY(h.connects >= delays.size());
     }
 
     void backoffSteps()

@@ -3,6 +3,8 @@
 #include "common/TestHome.h"
 #include "services/github/GitHubRepositoryResolver.h"
 
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -11,32 +13,60 @@ class TestGitHubRepositoryResolver : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void resolvesOriginAndRemembersIt()
+    void resolvesOriginAndNoticesChanges_data()
     {
-        GitFixture repo;
-        repo.git({ "remote", "set-url", "origin", "git@www.github.com:Octo/Widgets.git" });
-        GitHubRepositoryResolver resolver;
-        QCOMPARE(resolver.ownerRepo(repo.path()), std::optional<QString>(QStringLiteral("Octo/Widgets")));
-
-        // Remembered: a changed origin is not asked for again.
-        repo.git({ "remote", "set-url", "origin", "https://github.com/other/name" });
-        QCOMPARE(resolver.ownerRepo(repo.path()), std::optional<QString>(QStringLiteral("Octo/Widgets")));
+        QTest::addColumn<bool>("linkedWorktree");
+        QTest::newRow("repository") << false;
+        QTest::newRow("linked worktree") << true;
     }
 
-    void unresolvedRepositoryIsAskedAgain()
+    void resolvesOriginAndNoticesChanges()
+    {
+        QFETCH(bool, linkedWorktree);
+        GitFixture repo;
+        repo.git({ "remote", "set-url", "origin", "git@www.github.com:Octo/Widgets.git" });
+        const QString path = linkedWorktree ? repo.addWorktree(QStringLiteral("side")) : repo.path();
+        GitHubRepositoryResolver resolver;
+        QCOMPARE(resolver.ownerRepo(path), std::optional<QString>(QStringLiteral("Octo/Widgets")));
+        QCOMPARE(resolver.ownerRepo(path), std::optional<QString>(QStringLiteral("Octo/Widgets")));
+
+        // Same length, so only the file's identity and time tell the change.
+        repo.git({ "remote", "set-url", "origin", "git@www.github.com:Octo/Gadgets.git" });
+        QCOMPARE(resolver.ownerRepo(path), std::optional<QString>(QStringLiteral("Octo/Gadgets")));
+        repo.git({ "remote", "set-url", "origin", "https://gitlab.com/octo/widgets.git" });
+        QVERIFY(!resolver.ownerRepo(path));
+    }
+
+    void missIsRememberedUntilTheConfigChanges()
     {
         QTemporaryDir logDir;
         const QString log = ScanLogProbe::useFreshLog(logDir.path());
         GitFixture repo;
         repo.git({ "remote", "remove", "origin" });
         GitHubRepositoryResolver resolver;
-        QVERIFY(!resolver.ownerRepo(repo.path()));
+        for (int call = 0; call < 3; ++call)
+            QVERIFY(!resolver.ownerRepo(repo.path()));
+        // git ran once: its one failure is the only line.
         QCOMPARE(ScanLogProbe::messages(log).size(), 1);
         QVERIFY(ScanLogProbe::messages(log).first().startsWith(
             QLatin1String("FAIL(2) git remote get-url origin at ")));
 
         repo.git({ "remote", "add", "origin", "https://github.com/octo/widgets.git" });
         QCOMPARE(resolver.ownerRepo(repo.path()), std::optional<QString>(QStringLiteral("octo/widgets")));
+        QCOMPARE(ScanLogProbe::messages(log).size(), 1);
+    }
+
+    void folderThatBecomesARepositoryIsResolved()
+    {
+        QTemporaryDir folder;
+        GitHubRepositoryResolver resolver;
+        QVERIFY(!resolver.ownerRepo(folder.path()));
+        GitFixture repo;
+        repo.git({ "remote", "set-url", "origin", "https://github.com/octo/widgets.git" });
+        QVERIFY(QDir(folder.path()).rmdir(folder.path()));
+        QVERIFY(QFile::rename(repo.path(), folder.path()));
+        QCOMPARE(resolver.ownerRepo(folder.path()), std::optional<QString>(QStringLiteral("octo/widgets")));
+        QVERIFY(QFile::rename(folder.path(), repo.path()));
     }
 
     void otherHostGivesNothing()

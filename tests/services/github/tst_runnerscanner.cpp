@@ -1,5 +1,6 @@
 #include "common/GhStub.h"
 #include "common/TestHome.h"
+#include "services/github/RunnerApiBudget.h"
 #include "services/github/RunnerScanner.h"
 
 #include <QDir>
@@ -134,6 +135,109 @@ private Q_SLOTS:
         QCOMPARE(result.runners().size(), 1);
         QCOMPARE(result.runners().first().repoSlug(), QStringLiteral("a/two"));
         QCOMPARE(t.psRuns, 0);
+    }
+
+    void budgetStretchesIntervalWithCallsPerTick_data()
+    {
+        QTest::addColumn<int>("slugs");
+        QTest::addColumn<bool>("busy");
+        QTest::addColumn<int>("calls");
+        QTest::addColumn<qint64>("seconds");
+        QTest::newRow("two slugs keep 10 s") << 2 << false << 2 << qint64(10);
+        QTest::newRow("three slugs") << 3 << false << 3 << qint64(11);
+        QTest::newRow("busy runner adds runs and jobs") << 1 << true << 3 << qint64(11);
+        QTest::newRow("forty slugs") << 40 << false << 40 << qint64(144);
+    }
+
+    void budgetStretchesIntervalWithCallsPerTick()
+    {
+        QFETCH(int, slugs);
+        QFETCH(bool, busy);
+        QFETCH(int, calls);
+        QFETCH(qint64, seconds);
+        ScanTools t;
+        QStringList names;
+        for (int i = 0; i < slugs; ++i) {
+            names.append(QStringLiteral("a/r%1").arg(i));
+            t.gh.reply(runnersKey(names.last()), runnersJson(runnerJson(i + 1, "r", "online", busy)));
+        }
+        t.gh.reply(GhStub::apiKey("repos/a/r0/actions/runs?status=in_progress&per_page=12"),
+                   R"({"workflow_runs":[{"id":5,"name":"CI"}]})");
+        t.gh.reply(GhStub::apiKey("repos/a/r0/actions/runs/5/jobs?per_page=100"), R"({"jobs":[]})");
+        RunnerApiBudget budget;
+        QCOMPARE(budget.effectiveIntervalSeconds(10), qint64(10));
+        const GitHubRunnerScanResult result = budget.scan(names, std::nullopt, t.tools());
+        QVERIFY(result.errors().isEmpty());
+        QCOMPARE(t.gh.runCount(), calls);
+        QCOMPARE(budget.lastScanCalls(), calls);
+        QCOMPARE(budget.effectiveIntervalSeconds(10), seconds);
+        QCOMPARE(budget.effectiveIntervalSeconds(600), qint64(600));
+        QCOMPARE(budget.effectiveIntervalSeconds(0), qint64(0));
+    }
+
+    void rateLimitAnswers_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<bool>("limited");
+        QTest::newRow("primary") << 1 << "gh: API rate limit exceeded for user ID 1. (HTTP 403)" << true;
+        QTest::newRow("secondary") << 1 << "gh: You have exceeded a secondary rate limit. (HTTP 403)" << true;
+        QTest::newRow("too many") << 1 << "HTTP 429: rate limit, Too Many Requests" << true;
+        QTest::newRow("forbidden") << 1 << "HTTP 403: Resource not accessible by integration" << false;
+        QTest::newRow("not found") << 1 << "HTTP 404: Not Found (rate limit)" << false;
+        QTest::newRow("exit 0") << 0 << "API rate limit exceeded (HTTP 403)" << false;
+    }
+
+    void rateLimitAnswers()
+    {
+        QFETCH(int, status);
+        QFETCH(QString, error);
+        QFETCH(bool, limited);
+        CommandResult result;
+        result.terminationStatus = status;
+        result.standardError = error;
+        QCOMPARE(RunnerApiBudget::isRateLimit(result), limited);
+    }
+
+    void rateLimitPausesUntilResetOrAMinute_data()
+    {
+        QTest::addColumn<QByteArray>("limits");
+        QTest::addColumn<qint64>("pauseSeconds");
+        const qint64 fallback = RunnerApiBudget::FallbackPauseSeconds;
+        const QByteArray spent = R"({"resources":{"core":{"remaining":0,"reset":1800001800}}})";
+        const QByteArray left = R"({"resources":{"core":{"remaining":9,"reset":1800001800}}})";
+        QTest::newRow("quota spent") << spent << qint64(1800);
+        QTest::newRow("quota left") << left << fallback;
+        QTest::newRow("unreadable") << QByteArray("nonsense") << fallback;
+    }
+
+    void rateLimitPausesUntilResetOrAMinute()
+    {
+        QFETCH(QByteArray, limits);
+        QFETCH(qint64, pauseSeconds);
+        ScanTools t;
+        t.gh.fail(runnersKey("a/one"), "HTTP 403: API rate limit exceeded");
+        t.gh.reply(runnersKey("a/three"), runnersJson(runnerJson(3, "r", "online", false)));
+        t.gh.reply(QStringLiteral("rate_limit"), limits);
+        const QDateTime now = QDateTime::fromSecsSinceEpoch(1800000000, Qt::UTC);
+        RunnerApiBudget budget([now] { return now; });
+        const GitHubRunnerScanResult limited
+            = budget.scan({ "a/one", "a/two", "a/three", "../bad" }, std::nullopt, t.tools());
+        const QDateTime until = now.addSecs(pauseSeconds);
+        // gh ran for the limited call and the (uncounted) limits only.
+        QCOMPARE(t.gh.runCount(), 2);
+        QCOMPARE(t.gh.arguments(2), QStringList({ "api", "rate_limit" }));
+        QCOMPARE(limited.errors(),
+                 QStringList({ RunnerApiBudget::pauseMessage(until),
+                               QStringLiteral("gh api skipped for ../bad: not an owner/repo name") }));
+        QVERIFY(limited.errors().first().startsWith(
+            QLatin1String("GitHub API rate limit reached; runner checks paused until ")));
+        QCOMPARE(budget.pausedUntil(), std::optional<QDateTime>(until));
+
+        const GitHubRunnerScanResult paused = budget.scan({ "a/three" }, std::nullopt, t.tools());
+        QCOMPARE(paused.errors(), QStringList { RunnerApiBudget::pauseMessage(until) });
+        QCOMPARE(t.gh.runCount(), 2);
+        QCOMPARE(t.systemctlRuns, 1);
     }
 
     void orderIsAStrictWeakOrder()

@@ -18,7 +18,8 @@
 #include <memory>
 
 // What runner monitoring costs while the app sits idle with the runner table open: each timer
-// tick resolves the slugs once and scans once, and nothing runs between ticks.
+// tick resolves the slugs once and scans once, no git runs after the first tick, and nothing runs
+// between ticks.
 
 namespace {
 
@@ -123,15 +124,15 @@ private Q_SLOTS:
         // Unchanged runners leave the table as it was built.
         QVERIFY(panel->rows() == table);
 
-        // The origin of a GitHub repository is asked once; a repository without origin on every
-        // tick, each failure logged by git's runner.
+        // Each origin is asked once: a repository without origin fails (and is logged) once, and
+        // its unchanged config answers every later tick.
         const QStringList messages = ScanLogProbe::messages(log);
         const QString missing = QStringLiteral("git remote get-url origin at ") + withoutOrigin.path();
         const auto count = [&messages](const QString &needle) {
             return int(std::count_if(messages.cbegin(), messages.cend(),
                                      [&needle](const QString &m) { return m.contains(needle); }));
         };
-        QCOMPARE(count(missing), ticks);
+        QCOMPARE(count(missing), 1);
         QCOMPARE(count(onGitHub.path()), 0);
     }
 };

@@ -3,6 +3,7 @@
 #include "services/BackgroundTasks.h"
 #include "services/RepositoryScanner.h"
 #include "services/RunnerMonitor.h"
+#include "services/github/RunnerApiBudget.h"
 #include "views/common/ActivitySpinner.h"
 #include "views/common/ElidedLabel.h"
 #include "views/common/RepositoryInlineActionIcon.h"
@@ -344,6 +345,46 @@ private Q_SLOTS:
         QCOMPARE(panel->mode(), RunnerStatusPanelMode::Summary);
         QVERIFY(!panel->state().filtersActive());
         MainView::setRunnerPanelFactory({});
+    }
+
+    void refreshIntervalTooltipFollowsTheApiBudget()
+    {
+        auto budget = std::make_shared<RunnerApiBudget>();
+        RunnerScanner::Tools tools;
+        tools.ghCandidates = {};
+        tools.systemdRunning = [] {
+            return false;
+        };
+        tools.runner = [](const QString &, const QStringList &) {
+            CommandResult result;
+            result.terminationStatus = 0;
+            result.standardOutput = QStringLiteral("{\"total_count\":0,\"runners\":[]}");
+            return result;
+        };
+        QStringList slugs;
+        for (int i = 0; i < 50; ++i)
+            slugs.append(QStringLiteral("acme/r%1").arg(i));
+        AppConfiguration configuration;
+        configuration.runnerRefreshIntervalSeconds = 10;
+        RunnerMonitor::Dependencies dependencies;
+        dependencies.autoStart = false;
+        dependencies.cacheLoader = nullptr;
+        dependencies.cacheSaver = nullptr;
+        dependencies.cacheClearer = nullptr;
+        dependencies.apiBudget = budget;
+        dependencies.scanHandler = RunnerMonitor::budgetedScanHandler(budget, tools);
+        dependencies.slugResolver = [slugs](const AppConfiguration &) {
+            return slugs;
+        };
+        RunnerMonitor monitor([&configuration] { return configuration; }, dependencies);
+        RunnerStatusPanelView panel(&monitor, RunnerStatusPanelMode::Summary);
+
+        monitor.restartMonitoring();
+        QCOMPARE(panel.lastRefreshLabel()->toolTip(), QStringLiteral("Checks every 10 sec"));
+        QTRY_VERIFY(!monitor.isRefreshing());
+        // 50 calls a tick, at most 1,000 an hour.
+        QCOMPARE(panel.lastRefreshLabel()->toolTip(),
+                 QStringLiteral("Checks every 3 min, stretched to stay within the GitHub API budget"));
     }
 };
 

@@ -1,0 +1,211 @@
+// What the application costs while it sits idle with default settings (runner monitoring on,
+// every 10 s) on repositories whose origin is not on GitHub.
+//
+//   bench_idle <quorvane executable> [repositories = 100] [seconds = 60]
+//
+// Generates the repositories (one commit each; every other one without an origin, the rest with
+// an origin on another host), starts the app offscreen in a throw-away HOME under
+// `strace -f --seccomp-bpf -e trace=execve`, so that only process starts stop it, and waits for
+// the first scan to settle (no child and no CPU tick for 1.5 s). Then, over the given time, it
+// counts the git processes the app started (from strace's execve record), the growth of the
+// scan log and the app's own CPU time (from /proc).
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <csignal>
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+
+// utime + stime of the process itself, in clock ticks; -1 once it is gone.
+long long ownCpuTicks(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray line = stat.readAll();
+    // The command name may hold blanks; the fields we need follow its closing parenthesis.
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13)
+        return -1;
+    return fields.at(11).toLongLong() + fields.at(12).toLongLong();
+}
+
+QList<qint64> children(qint64 pid)
+{
+    QList<qint64> result;
+    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+    for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile file(tasks.filePath(task + QLatin1String("/children")));
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray &child : file.readAll().split(' ')) {
+            if (!child.trimmed().isEmpty())
+                result.append(child.trimmed().toLongLong());
+        }
+    }
+    return result;
+}
+
+void run(const QString &program, const QStringList &arguments, const QString &directory)
+{
+    QProcess process;
+    process.setWorkingDirectory(directory);
+    process.start(program, arguments);
+    if (!process.waitForFinished(60000) || process.exitCode() != 0)
+        qFatal("%s %s failed", qPrintable(program), qPrintable(arguments.join(u' ')));
+}
+
+QStringList makeRepositories(const QString &parent, int count)
+{
+    QStringList paths;
+    for (int i = 0; i < count; ++i) {
+        const QString path = parent + QStringLiteral("/repo%1").arg(i, 3, 10, QLatin1Char('0'));
+        QDir().mkpath(path);
+        run(QStringLiteral("git"),
+            { QStringLiteral("init"), QStringLiteral("-q"), QStringLiteral("-b"), QStringLiteral("main") },
+            path);
+        QFile readme(path + QLatin1String("/README"));
+        if (!readme.open(QIODevice::WriteOnly) || readme.write("idle\n") < 0)
+            qFatal("cannot write %s", qPrintable(readme.fileName()));
+        readme.close();
+        run(QStringLiteral("git"), { QStringLiteral("add"), QStringLiteral("README") }, path);
+        run(QStringLiteral("git"),
+            { QStringLiteral("-c"), QStringLiteral("user.name=Bench"), QStringLiteral("-c"),
+              QStringLiteral("user.email=bench@quorvane.invalid"), QStringLiteral("commit"),
+              QStringLiteral("-q"), QStringLiteral("-m"), QStringLiteral("start") },
+            path);
+        if (i % 2 == 1)
+            run(QStringLiteral("git"),
+                { QStringLiteral("remote"), QStringLiteral("add"), QStringLiteral("origin"),
+                  QStringLiteral("https://git.example.invalid/team/repo%1.git").arg(i) },
+                path);
+        paths.append(path);
+    }
+    return paths;
+}
+
+qint64 gitStarts(const QString &traceFile)
+{
+    QFile file(traceFile);
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    return file.readAll().count("execve(\"/usr/bin/git\"");
+}
+
+qint64 fileSize(const QString &path)
+{
+    return QFileInfo(path).size();
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication application(argc, argv);
+    const QStringList arguments = application.arguments().mid(1);
+    if (arguments.isEmpty()) {
+        std::fprintf(stderr, "usage: bench_idle <quorvane executable> [repositories] [seconds]\n");
+        return 2;
+    }
+    const QString executable = QFileInfo(arguments.at(0)).absoluteFilePath();
+    const int count = arguments.size() > 1 ? arguments.at(1).toInt() : 100;
+    const int seconds = arguments.size() > 2 ? arguments.at(2).toInt() : 60;
+
+    QTemporaryDir home;
+    QTemporaryDir repositories;
+    const QStringList paths = makeRepositories(repositories.path(), count);
+    QDir(home.path()).mkpath(QStringLiteral(".config/quorvane"));
+    QDir(home.path()).mkpath(QStringLiteral("run"));
+    // Default settings apart from the repositories and the window.
+    const QJsonObject config {
+        { QStringLiteral("repoPaths"), QJsonArray::fromStringList(paths) },
+        { QStringLiteral("appMode"), QStringLiteral("regular") },
+    };
+    QFile file(home.filePath(QStringLiteral(".config/quorvane/config.json")));
+    if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(config).toJson()) < 0)
+        qFatal("cannot write the configuration");
+    file.close();
+
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("HOME"), home.path());
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral(".config")));
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral(".local/share")));
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.filePath(QStringLiteral("run")));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+
+    const QString trace = home.filePath(QStringLiteral("execve.trace"));
+    QProcess strace;
+    strace.setProcessEnvironment(environment);
+    strace.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    strace.setStandardOutputFile(QProcess::nullDevice());
+    QElapsedTimer clock;
+    clock.start();
+    strace.start(QStringLiteral("strace"),
+                 { QStringLiteral("-f"), QStringLiteral("-qq"), QStringLiteral("--seccomp-bpf"),
+                   QStringLiteral("-e"), QStringLiteral("trace=execve"), QStringLiteral("-e"),
+                   QStringLiteral("signal=none"), QStringLiteral("-o"), trace, executable,
+                   QStringLiteral("--app-mode=regular") });
+    if (!strace.waitForStarted())
+        qFatal("cannot start strace");
+    qint64 pid = -1;
+    while (pid < 0 && clock.elapsed() < 10000) {
+        QThread::msleep(20);
+        const QList<qint64> started = children(strace.processId());
+        if (!started.isEmpty())
+            pid = started.first();
+    }
+    if (pid < 0)
+        qFatal("the app did not start");
+
+    // Settled: no child for 1.5 s and no CPU tick in that time.
+    long long ticks = ownCpuTicks(pid);
+    qint64 quietSince = -1;
+    while (true) {
+        QThread::msleep(100);
+        const long long now = ownCpuTicks(pid);
+        if (now < 0)
+            qFatal("the app ended on its own");
+        if (now != ticks || !children(pid).isEmpty()) {
+            ticks = now;
+            quietSince = -1;
+            continue;
+        }
+        if (quietSince < 0)
+            quietSince = clock.elapsed();
+        else if (clock.elapsed() - quietSince >= 1500)
+            break;
+    }
+    const QString log = home.filePath(QStringLiteral(".config/quorvane/scan.log"));
+    std::printf("%d repositories: first scan settled after %.2f s, app CPU %.3f s so far, "
+                "%lld git processes so far\n",
+                count, double(quietSince) / 1000.0, double(ticks) / double(sysconf(_SC_CLK_TCK)),
+                static_cast<long long>(gitStarts(trace)));
+
+    const long long cpuBefore = ownCpuTicks(pid);
+    const qint64 gitBefore = gitStarts(trace);
+    const qint64 logBefore = fileSize(log);
+    QThread::sleep(seconds);
+    const long long cpuAfter = ownCpuTicks(pid);
+    const qint64 gitAfter = gitStarts(trace);
+    const qint64 logAfter = fileSize(log);
+    std::printf("idle %d s: %lld git processes, scan log +%lld bytes, app CPU %.3f s\n", seconds,
+                static_cast<long long>(gitAfter - gitBefore), static_cast<long long>(logAfter - logBefore),
+                double(cpuAfter - cpuBefore) / double(sysconf(_SC_CLK_TCK)));
+
+    ::kill(pid_t(pid), SIGTERM);
+    if (!strace.waitForFinished(10000))
+        strace.kill();
+    return 0;
+}
