@@ -1,5 +1,7 @@
 #include "views/card/DependencyInstallController.h"
 
+#include "views/common/OutsideText.h"
+
 #include <QMessageBox>
 #include <QPushButton>
 #include <QWidget>
@@ -95,8 +97,9 @@ void DependencyInstallController::confirm(const DependencyInstallRegistry::Reque
 
     // Window-modal and owned by the card: when the card goes, the box goes with it unanswered,
     // and the next card of the repository asks again.
-    auto *box = new QMessageBox(QMessageBox::Question, confirmationTitle(), message, QMessageBox::Cancel,
-                                m_dialogParent);
+    auto *box = new QMessageBox(QMessageBox::Question, confirmationTitle(), OutsideText::shown(message),
+                                QMessageBox::Cancel, m_dialogParent);
+    box->setTextFormat(Qt::PlainText);
     box->setAttribute(Qt::WA_DeleteOnClose);
     QPushButton *install = box->addButton(QStringLiteral("Install"), QMessageBox::AcceptRole);
     box->setDefaultButton(install);

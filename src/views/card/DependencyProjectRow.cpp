@@ -4,6 +4,7 @@
 #include "views/common/ActivitySpinner.h"
 #include "views/common/CardFont.h"
 #include "views/common/ElidedLabel.h"
+#include "views/common/OutsideText.h"
 #include "views/common/RepositoryInlineActionIcon.h"
 #include "views/common/StatusColors.h"
 #include "views/common/SymbolGlyph.h"
@@ -86,7 +87,7 @@ DependencyProjectRow::DependencyProjectRow(const DependencyEcosystemResult &resu
             m_installButton->setAccessibleName(*install.buttonTitle);
             m_installButton->setToolTip(install.blockedByOtherInstall
                                             ? QStringLiteral("Another install of this repository is running")
-                                            : *install.buttonTitle);
+                                            : OutsideText::toolTip(*install.buttonTitle));
             m_installButton->setEnabled(!install.blockedByOtherInstall);
             connect(m_installButton, &QAbstractButton::clicked, this,
                     &DependencyProjectRow::installRequested);
@@ -126,7 +127,7 @@ DependencyProjectRow::DependencyProjectRow(const DependencyEcosystemResult &resu
 
 QLabel *DependencyProjectRow::noteLabel(const QString &text)
 {
-    auto *label = new QLabel(text, this);
+    auto *label = new QLabel(OutsideText::shown(text), this);
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     label->setFont(CardFont::system(10, QFont::Normal));
@@ -134,7 +135,7 @@ QLabel *DependencyProjectRow::noteLabel(const QString &text)
     setTextColor(label, StatusColors::secondaryLabel());
     // At most three lines; a longer note is cut rather than stretching the card.
     label->setMaximumHeight(QFontMetrics(label->font()).lineSpacing() * 3 + 1);
-    label->setToolTip(text);
+    label->setToolTip(OutsideText::toolTip(text));
     return label;
 }
 

@@ -3,6 +3,7 @@
 #include "models/DependencyVersion.h"
 #include "views/common/CardFont.h"
 #include "views/common/ElidedLabel.h"
+#include "views/common/OutsideText.h"
 #include "views/common/SearchHighlight.h"
 #include "views/common/StatusColors.h"
 
@@ -23,7 +24,7 @@ QFont mono(int size, QFont::Weight weight = QFont::Normal)
 QLabel *columnLabel(const QString &text, const QFont &font, const QColor &color, int width,
                     Qt::Alignment alignment, QWidget *parent)
 {
-    auto *label = new QLabel(text, parent);
+    auto *label = new QLabel(OutsideText::shown(text), parent);
     label->setFont(font);
     label->setTextFormat(Qt::PlainText);
     QPalette palette = label->palette();

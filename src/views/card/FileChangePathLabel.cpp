@@ -1,5 +1,7 @@
 #include "views/card/FileChangePathLabel.h"
 
+#include "views/common/OutsideText.h"
+
 #include <QEvent>
 #include <QFontMetrics>
 #include <QPainter>
@@ -30,12 +32,12 @@ QColor FileChangePathLabel::tertiaryColor()
 
 QString FileChangePathLabel::displayedText() const
 {
-    return fontMetrics().elidedText(m_directory + m_name, Qt::ElideMiddle, width());
+    return fontMetrics().elidedText(OutsideText::shown(m_directory + m_name), Qt::ElideMiddle, width());
 }
 
 qsizetype FileChangePathLabel::directoryLength() const
 {
-    const QString full = m_directory + m_name;
+    const QString full = OutsideText::shown(m_directory + m_name);
     const QString shown = displayedText();
     const qsizetype directoryLength = m_directory.size();
     const qsizetype cut = shown == full ? -1 : shown.indexOf(Ellipsis);
@@ -53,7 +55,7 @@ qsizetype FileChangePathLabel::directoryLength() const
 QSize FileChangePathLabel::sizeHint() const
 {
     const QFontMetrics metrics = fontMetrics();
-    return QSize(metrics.horizontalAdvance(m_directory + m_name) + 1, metrics.height());
+    return QSize(metrics.horizontalAdvance(OutsideText::shown(m_directory + m_name)) + 1, metrics.height());
 }
 
 QSize FileChangePathLabel::minimumSizeHint() const

@@ -7,6 +7,7 @@
 #include "views/card/FileChangePathLabel.h"
 #include "views/common/CardFont.h"
 #include "views/common/CopyGlyphButton.h"
+#include "views/common/OutsideText.h"
 #include "views/common/QuorvaneAppearance.h"
 #include "views/common/RepoDataRowChrome.h"
 #include "views/common/StatusColors.h"
@@ -44,7 +45,8 @@ bool confirm(QWidget *row, const QString &title, const QString &message)
 {
     if (s_hooks.confirm)
         return s_hooks.confirm(row, title, message);
-    QMessageBox box(QMessageBox::Warning, title, message, QMessageBox::Cancel, row);
+    QMessageBox box(QMessageBox::Warning, title, OutsideText::shown(message), QMessageBox::Cancel, row);
+    box.setTextFormat(Qt::PlainText);
     QPushButton *discard = box.addButton(QStringLiteral("Discard"), QMessageBox::DestructiveRole);
     box.setDefaultButton(QMessageBox::Cancel);
     box.exec();
@@ -55,7 +57,8 @@ void alert(QWidget *row, const QString &title, const QString &message)
 {
     if (s_hooks.alert)
         return s_hooks.alert(row, title, message);
-    QMessageBox box(QMessageBox::Warning, title, message, QMessageBox::NoButton, row);
+    QMessageBox box(QMessageBox::Warning, title, OutsideText::shown(message), QMessageBox::NoButton, row);
+    box.setTextFormat(Qt::PlainText);
     box.addButton(QStringLiteral("OK"), QMessageBox::RejectRole);
     box.exec();
 }

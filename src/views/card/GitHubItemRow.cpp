@@ -4,6 +4,7 @@
 #include "views/common/CardFont.h"
 #include "views/common/CopyGlyphButton.h"
 #include "views/common/ElidedLabel.h"
+#include "views/common/OutsideText.h"
 #include "views/common/RepoDataRowChrome.h"
 #include "views/common/SearchHighlight.h"
 #include "views/common/StatusColors.h"
@@ -102,7 +103,8 @@ GitHubItemRow::GitHubItemRow(const Content &content, const RepositorySectionLayo
     outer->setSpacing(0);
     outer->addWidget(m_chrome);
 
-    setToolTip(tooltipText(content.number, content.title, content.isDraft, content.labels, content.author));
+    setToolTip(OutsideText::toolTip(
+        tooltipText(content.number, content.title, content.isDraft, content.labels, content.author)));
 }
 
 bool GitHubItemRow::openLink() const

@@ -6,6 +6,7 @@
 #include "views/common/ActivitySpinner.h"
 #include "views/common/CardFont.h"
 #include "views/common/ElidedLabel.h"
+#include "views/common/OutsideText.h"
 #include "views/common/SearchHighlight.h"
 #include "views/common/StatusBadge.h"
 #include "views/common/StatusColors.h"
@@ -92,7 +93,7 @@ void RepositoryCardHeader::apply()
     m_chevron->setVisible(m_content.showsChevron);
     m_statusIcon->setSymbol(m_content.statusIcon, StatusColors::color(m_content.statusColor));
     m_nameLabel->setText(m_content.name);
-    m_nameLabel->setToolTip(m_content.name);
+    m_nameLabel->setToolTip(OutsideText::toolTip(m_content.name));
     SearchHighlight::highlightIfSearchMatch(m_nameLabel, m_content.name);
     m_summaryText->setParts(m_content.summaryParts);
     m_spinner->setVisible(m_content.showsSpinner);

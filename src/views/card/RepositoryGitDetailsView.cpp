@@ -8,6 +8,7 @@
 #include "views/card/OverflowLine.h"
 #include "views/common/CardFont.h"
 #include "views/common/CopyToastPresenter.h"
+#include "views/common/OutsideText.h"
 #include "views/common/StatusColors.h"
 #include "views/common/SymbolGlyph.h"
 
@@ -417,7 +418,8 @@ QWidget *RepositoryGitDetailsView::buildNote(const QString &icon, const QString 
     row->setSpacing(4);
     row->addWidget(new SymbolGlyph(icon, 11, StatusColors::secondaryLabel(), QSize(12, 12), note), 0,
                    Qt::AlignVCenter);
-    label = new QLabel(text, note);
+    label = new QLabel(OutsideText::shown(text), note);
+    label->setTextFormat(Qt::PlainText);
     label->setFont(CardFont::system(11, QFont::Normal));
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, StatusColors::secondaryLabel());

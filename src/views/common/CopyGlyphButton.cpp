@@ -1,5 +1,6 @@
 #include "views/common/CopyGlyphButton.h"
 
+#include "views/common/OutsideText.h"
 #include "views/common/StatusColors.h"
 
 #include <QAction>
@@ -15,10 +16,7 @@ CopyGlyphButton::CopyGlyphButton(const QString &reference, const QString &helpTe
     setToolTip(helpText);
     setAccessibleName(helpText);
 
-    // An ampersand in an action text marks a shortcut; doubled, it shows as itself.
-    QString menuText = contextMenuTitle(reference);
-    menuText.replace(QLatin1Char('&'), QStringLiteral("&&"));
-    m_copyAction->setText(menuText);
+    m_copyAction->setText(OutsideText::actionText(contextMenuTitle(reference)));
     connect(m_copyAction, &QAction::triggered, this, &CopyGlyphButton::copy);
     addAction(m_copyAction);
     setContextMenuPolicy(Qt::ActionsContextMenu);

@@ -1,5 +1,7 @@
 #include "views/common/ElidedLabel.h"
 
+#include "views/common/OutsideText.h"
+
 #include <QEvent>
 #include <QFontMetrics>
 #include <QPainter>
@@ -50,16 +52,18 @@ void ElidedLabel::setElideMode(Qt::TextElideMode mode)
 
 QString ElidedLabel::displayedText() const
 {
+    const QString shown = OutsideText::shown(m_text);
     if (!m_elides)
-        return m_text;
-    return fontMetrics().elidedText(m_text, m_elideMode, width());
+        return shown;
+    return fontMetrics().elidedText(shown, m_elideMode, width());
 }
 
 QSize ElidedLabel::sizeHint() const
 {
     // Rounded up: eliding compares the exact advance with the whole-pixel width.
     const QFontMetricsF metrics(font());
-    return QSize(int(std::ceil(metrics.horizontalAdvance(m_text))), fontMetrics().height());
+    return QSize(int(std::ceil(metrics.horizontalAdvance(OutsideText::shown(m_text)))),
+                 fontMetrics().height());
 }
 
 QSize ElidedLabel::minimumSizeHint() const
@@ -68,7 +72,7 @@ QSize ElidedLabel::minimumSizeHint() const
         return sizeHint();
     const QFontMetrics metrics = fontMetrics();
     const int ellipsis = metrics.horizontalAdvance(QChar(0x2026));
-    return QSize(std::min(ellipsis, metrics.horizontalAdvance(m_text)), metrics.height());
+    return QSize(std::min(ellipsis, metrics.horizontalAdvance(OutsideText::shown(m_text))), metrics.height());
 }
 
 void ElidedLabel::changeEvent(QEvent *event)

@@ -5,7 +5,7 @@
 
 // One line of text in one colour that never wraps. When narrower than its text it either ends
 // in an ellipsis (eliding) or insists on its full width (not eliding). Its preferred width is
-// the whole text.
+// the whole text. The text is drawn as outside text (OutsideText::shown); text() stays as set.
 class ElidedLabel : public QWidget
 {
     Q_OBJECT

@@ -2,6 +2,7 @@
 
 #include "views/common/CardFont.h"
 #include "views/common/ElidedLabel.h"
+#include "views/common/OutsideText.h"
 #include "views/common/QuorvaneAppearance.h"
 #include "views/common/RepoDataRowChrome.h"
 #include "views/common/RepoRoundedChrome.h"
@@ -255,14 +256,14 @@ QWidget *RunnerStatusPanelRows::buildRow(const GitHubRunnerStatus &runner)
 
     QWidget *labels
         = textCell(RunnerRowTexts::labelsText(runner), monospaced(11), secondaryAt(0.74), content);
-    labels->setToolTip(RunnerRowTexts::labelsTooltip(runner));
+    labels->setToolTip(OutsideText::toolTip(RunnerRowTexts::labelsTooltip(runner)));
     labels->setObjectName(QStringLiteral("labelsCell"));
     frameColumn(labels, RunnerSortColumn::Labels);
     layout->addWidget(labels);
 
     QWidget *activity = textCell(RunnerRowTexts::activityText(runner), small,
                                  secondaryAt(runner.busy() ? 0.92 : 0.7), content);
-    activity->setToolTip(RunnerRowTexts::activityTooltip(runner));
+    activity->setToolTip(OutsideText::toolTip(RunnerRowTexts::activityTooltip(runner)));
     activity->setObjectName(QStringLiteral("activityCell"));
     frameColumn(activity, RunnerSortColumn::Activity);
     layout->addWidget(activity);

@@ -4,6 +4,7 @@
 #include "views/common/ActivitySpinner.h"
 #include "views/common/CardFont.h"
 #include "views/common/ElidedLabel.h"
+#include "views/common/OutsideText.h"
 #include "views/common/QuorvaneAppearance.h"
 #include "views/common/RepoRoundedChrome.h"
 #include "views/common/RepositoryInlineActionIcon.h"
@@ -243,12 +244,12 @@ void RunnerStatusPanelView::refreshHeader()
     m_busyNames->setText(showNames ? QLatin1Char('(') + RunnerPanelSummary::busyRunnerNames(runners)
                                  + QLatin1Char(')')
                                    : QString());
-    m_busyNames->setToolTip(m_busyNames->text());
+    m_busyNames->setToolTip(OutsideText::toolTip(m_busyNames->text()));
     m_busyNames->setVisible(showNames);
 
     const QStringList errors = m_monitor ? m_monitor->errors() : QStringList();
     m_errorGlyph->setVisible(!errors.isEmpty());
-    m_errorGlyph->setToolTip(RunnerPanelSummary::errorTooltip(errors));
+    m_errorGlyph->setToolTip(OutsideText::toolTip(RunnerPanelSummary::errorTooltip(errors)));
 
     m_spinner->setVisible(m_monitor && m_monitor->isRefreshing());
     const std::optional<qint64> interval

@@ -3,6 +3,7 @@
 #include "models/HomePath.h"
 #include "views/common/ActivitySpinner.h"
 #include "views/common/ElidedLabel.h"
+#include "views/common/OutsideText.h"
 #include "views/common/StatusColors.h"
 #include "views/common/SymbolIcons.h"
 #include "views/settings/SettingsCard.h"
@@ -171,7 +172,7 @@ QWidget *SettingsDiscoveryPane::buildResultRow(quint64 id, const QString &name, 
     pathLabel->setFont(SettingsText::monospaced(11));
     pathLabel->setColor(StatusColors::secondaryLabel());
     pathLabel->setElideMode(Qt::ElideMiddle);
-    pathLabel->setToolTip(path);
+    pathLabel->setToolTip(OutsideText::toolTip(path));
     text->addWidget(pathLabel);
     layout->addLayout(text, 1);
     connect(check, &QCheckBox::toggled, this, [this, id](bool checked) {

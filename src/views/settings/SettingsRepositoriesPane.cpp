@@ -2,6 +2,7 @@
 
 #include "models/HomePath.h"
 #include "views/common/ElidedLabel.h"
+#include "views/common/OutsideText.h"
 #include "views/common/StatusColors.h"
 #include "views/common/SymbolGlyph.h"
 #include "views/common/SymbolIcons.h"
@@ -114,7 +115,7 @@ QWidget *SettingsRepositoriesPane::buildRow(const QString &path)
     pathLabel->setFont(SettingsText::monospaced(11));
     pathLabel->setColor(StatusColors::secondaryLabel());
     pathLabel->setElideMode(Qt::ElideMiddle);
-    pathLabel->setToolTip(path);
+    pathLabel->setToolTip(OutsideText::toolTip(path));
     text->addWidget(pathLabel);
     layout->addLayout(text, 1);
 
@@ -122,7 +123,7 @@ QWidget *SettingsRepositoriesPane::buildRow(const QString &path)
     remove->setObjectName(QStringLiteral("removeRepoButton"));
     remove->setAutoRaise(true);
     remove->setIcon(SymbolIcons::icon(QStringLiteral("xmark.circle.fill"), StatusColors::secondaryLabel()));
-    remove->setToolTip(tr("Remove %1").arg(HomePath::abbreviate(path)));
+    remove->setToolTip(OutsideText::toolTip(tr("Remove %1").arg(HomePath::abbreviate(path))));
     remove->setAccessibleName(tr("Remove"));
     connect(remove, &QToolButton::clicked, this, [this, path] {
         m_model->removeRepo(path);

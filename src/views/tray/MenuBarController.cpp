@@ -5,6 +5,7 @@
 #include "MenuBarPopoverController.h"
 #include "services/RepositoryScanner.h"
 #include "services/RunnerMonitor.h"
+#include "views/common/OutsideText.h"
 #include "views/main/MainViewToolbar.h"
 #include "views/tray/MenuBarIconRenderer.h"
 
@@ -195,11 +196,8 @@ void MenuBarController::populateContextMenu(QMenu *menu)
     }
     if (!dirtyNames.isEmpty()) {
         menu->addSeparator();
-        for (QString name : dirtyNames.mid(0, kMaxDirtyRepositoriesInMenu)) {
-            // Shown as written: an "&" in a name is no mnemonic.
-            name.replace(QLatin1Char('&'), QStringLiteral("&&"));
-            menu->addAction(name)->setEnabled(false);
-        }
+        for (const QString &name : dirtyNames.mid(0, kMaxDirtyRepositoriesInMenu))
+            menu->addAction(OutsideText::actionText(name))->setEnabled(false);
     }
 
     menu->addSeparator();

@@ -1,5 +1,6 @@
 #include "common/NpmFixture.h"
 #include "common/RepositoryBuilder.h"
+#include "common/ShownText.h"
 #include "common/TestHome.h"
 #include "services/BackgroundTasks.h"
 #include "services/dependencies/DependencyInstallRegistry.h"
@@ -294,6 +295,59 @@ private Q_SLOTS:
                  QStringLiteral("Install Python deps for services/api"));
     }
 
+    // Project paths, package names, versions and tool messages come from outside: shown
+    // literally, with directional controls made visible.
+    void outsideTextShowsAsPlainText_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("package");
+        QTest::addColumn<QString>("version");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("shownPath");
+        QTest::addColumn<QString>("shownVersion");
+        QTest::addColumn<QString>("shownMessage");
+        QTest::newRow("markup") << QStringLiteral("<b>apps</b>") << QStringLiteral("<i>pkg</i>")
+                                << QStringLiteral("<u>1</u>")
+                                << QStringLiteral("<h1>npm ERR!</h1><img src=\"x\">")
+                                << QStringLiteral("<b>apps</b>") << QStringLiteral("<u>1</u>")
+                                << QStringLiteral("<h1>npm ERR!</h1><img src=\"x\">");
+        QTest::newRow("directional controls")
+            << QStringLiteral("apps/\u202Ebew") << QStringLiteral("left\u2066pad\u2069")
+            << QStringLiteral("1.0\u200F") << QStringLiteral("npm \u202BERR\u202C")
+            << QStringLiteral("apps/\uFFFDbew") << QStringLiteral("1.0\uFFFD")
+            << QStringLiteral("npm \uFFFDERR\uFFFD");
+    }
+    void outsideTextShowsAsPlainText()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, package);
+        QFETCH(QString, version);
+        QFETCH(QString, message);
+        QFETCH(QString, shownPath);
+        QFETCH(QString, shownVersion);
+        QFETCH(QString, shownMessage);
+
+        const auto section = makeSection(summaryOf({ project(
+            DependencyEcosystem::Node, path, QStringLiteral("npm"), DependencyHealth::UpdatesAvailable,
+            { update(package, DependencyUpdateType::Minor, DependencyUpdateOrigin::Unknown, version) },
+            message) }));
+        const DependencyProjectRow *row = section->projectRows().value(0);
+        QVERIFY(row);
+        QCOMPARE(row->messageLabel()->textFormat(), Qt::PlainText);
+        QCOMPARE(row->messageLabel()->text(), shownMessage);
+        QCOMPARE(ShownText::ofAutoText(row->messageLabel()->toolTip()), shownMessage);
+        QCOMPARE(row->pathLabel()->text(), path);
+        QVERIFY(!ShownText::hasDirectionalControl(row->pathLabel()->displayedText()));
+        QCOMPARE(ShownText::ofAutoText(row->installButton()->toolTip()),
+                 QStringLiteral("Install npm deps for ") + shownPath);
+        QCOMPARE(row->updateRows().size(), 1);
+        const DependencyUpdateRow *updateRow = row->updateRows().first();
+        QCOMPARE(updateRow->packageLabel()->text(), package);
+        QVERIFY(!ShownText::hasDirectionalControl(updateRow->packageLabel()->displayedText()));
+        QCOMPARE(updateRow->currentText()->textFormat(), Qt::PlainText);
+        QCOMPARE(updateRow->currentText()->text(), shownVersion);
+    }
+
     void statusSymbols_data()
     {
         QTest::addColumn<DependencyHealth>("status");
@@ -456,6 +510,7 @@ private Q_SLOTS:
         QMessageBox *box = nullptr;
         QTRY_VERIFY((box = section.findChild<QMessageBox *>()) && box->isVisible());
         QCOMPARE(box->windowTitle(), DependencyInstallController::confirmationTitle());
+        QCOMPARE(box->textFormat(), Qt::PlainText);
         QCOMPARE(box->text(), QStringLiteral("Update Node dependencies (npm, .)\n\nnpm update"));
         box->button(QMessageBox::Cancel)->click();
         QTRY_VERIFY(section.projectRows().first()->installButton());

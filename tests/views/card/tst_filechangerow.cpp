@@ -1,4 +1,5 @@
 #include "common/GitFixture.h"
+#include "common/ShownText.h"
 #include "common/TestHome.h"
 #include "views/card/FileChangeDiscardButton.h"
 #include "views/card/FileChangePathLabel.h"
@@ -8,8 +9,10 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QMessageBox>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
 namespace {
@@ -208,6 +211,72 @@ private Q_SLOTS:
                      QStringLiteral("Discard all uncommitted changes for ") + name + u'?');
             QCOMPARE(row.discardButtonOpacity(), 0.0);
         }
+    }
+
+    // File names come from whoever made the repository: shown literally with directional
+    // controls made visible; the path itself is what is copied.
+    void outsideNamesShowAsPlainText_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("shownPath");
+        QTest::addColumn<QString>("shownName");
+        QTest::addColumn<QString>("menuText");
+        QTest::newRow("override") << QStringLiteral("dir/rtl\u202Eevil.txt")
+                                  << QStringLiteral("dir/rtl\uFFFDevil.txt")
+                                  << QStringLiteral("rtl\uFFFDevil.txt")
+                                  << QStringLiteral("Copy \"dir/rtl\uFFFDevil.txt\"");
+        QTest::newRow("isolates and marks")
+            << QStringLiteral("\u2066x\u2069/\u200F\u200Ey\u202A\u202B\u202C\u202D.txt")
+            << QStringLiteral("\uFFFDx\uFFFD/\uFFFD\uFFFDy\uFFFD\uFFFD\uFFFD\uFFFD.txt")
+            << QStringLiteral("\uFFFD\uFFFDy\uFFFD\uFFFD\uFFFD\uFFFD.txt")
+            << QStringLiteral("Copy \"\uFFFDx\uFFFD/\uFFFD\uFFFDy\uFFFD\uFFFD\uFFFD\uFFFD.txt\"");
+        QTest::newRow("markup and ampersand")
+            << QStringLiteral("<b>d</b>/a&b <img src=\"x\">.txt")
+            << QStringLiteral("<b>d</b>/a&b <img src=\"x\">.txt") << QStringLiteral("a&b <img src=\"x\">.txt")
+            << QStringLiteral("Copy \"<b>d</b>/a&&b <img src=\"x\">.txt\"");
+    }
+    void outsideNamesShowAsPlainText()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, shownPath);
+        QFETCH(QString, shownName);
+        QFETCH(QString, menuText);
+
+        QWidget window;
+        auto *row
+            = new FileChangeRow(QStringLiteral("/repos/r"), FileChange(QStringLiteral("M"), path), &window);
+        window.resize(1200, 40);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        row->pathLabel()->resize(row->pathLabel()->sizeHint());
+        QCOMPARE(row->pathLabel()->displayedText(), shownPath);
+        QCOMPARE(row->pathLabel()->directory() + row->pathLabel()->name(), path);
+        QCOMPARE(row->copyButton()->copyAction()->text(), menuText);
+
+        QSignalSpy copied(row, &FileChangeRow::copyRequested);
+        row->copyButton()->copyAction()->trigger();
+        QCOMPARE(copied.size(), 1);
+        QCOMPARE(copied.first().first().toString(), path);
+
+        // The desktop's question names the file as shown, never as markup.
+        FileChangeRow::setHooksForTesting({});
+        QString boxText;
+        Qt::TextFormat boxFormat = Qt::AutoText;
+        std::function<void()> answer = [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box) {
+                QTimer::singleShot(0, &window, answer);
+                return;
+            }
+            boxText = box->text();
+            boxFormat = box->textFormat();
+            box->reject();
+        };
+        QTimer::singleShot(0, &window, answer);
+        row->requestDiscard();
+        QCOMPARE(boxFormat, Qt::PlainText);
+        QCOMPARE(boxText, QStringLiteral("Discard all uncommitted changes for ") + shownName + u'?');
+        QVERIFY(!row->isDiscarding());
     }
 
     // A narrow row gives up the middle of the path; the directory colour ends where the

@@ -1,4 +1,5 @@
 #include "common/RepositoryBuilder.h"
+#include "common/ShownText.h"
 #include "views/card/CollapsibleSubsection.h"
 #include "views/card/InlineRow.h"
 #include "views/card/IssueRow.h"
@@ -87,6 +88,8 @@ private Q_SLOTS:
     void emptyListsShowLoadingOrEmptyRows();
     void headerCountAndReloadControl();
     void issueLabelsAndTooltip();
+    void outsideTextShowsAsPlainText_data();
+    void outsideTextShowsAsPlainText();
     void draftPullRequests();
     void dashboardIssueIsListedLikeAnyOther();
     void onlyWebAddressesOpen_data();
@@ -289,6 +292,86 @@ void TestIssuesSection::issueLabelsAndTooltip()
     SearchHighlight::setSearchQuery(section.get(), QStringLiteral("crash"));
     QVERIFY(SearchHighlight::isHighlighted(rows[0]->titleLabel()));
     QVERIFY(!SearchHighlight::isHighlighted(rows[1]->titleLabel()));
+}
+
+// Titles, labels and authors come from whoever opens the item: shown literally, directional
+// controls made visible, while the copy and the search keep the title itself.
+void TestIssuesSection::outsideTextShowsAsPlainText_data()
+{
+    QTest::addColumn<bool>("pullRequest");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QStringList>("labels");
+    QTest::addColumn<QString>("author");
+    QTest::addColumn<QString>("shownTitle");
+    QTest::addColumn<QString>("shownTooltip");
+
+    const QString html = ShownText::htmlTitle();
+    QTest::newRow("issue title as markup")
+        << false << html << QStringList() << QStringLiteral("octocat") << html
+        << QStringLiteral("#1: ") + html + QStringLiteral("\nAuthor: octocat");
+    QTest::newRow("pull request title as markup")
+        << true << QStringLiteral("<a href=\"https://evil.example\">Fix</a>") << QStringList()
+        << QStringLiteral("hubot") << QStringLiteral("<a href=\"https://evil.example\">Fix</a>")
+        << QStringLiteral("#1: <a href=\"https://evil.example\">Fix</a>\nAuthor: hubot");
+    QTest::newRow("entity in the title")
+        << false << QStringLiteral("a &lt;b&gt; c") << QStringList() << QString()
+        << QStringLiteral("a &lt;b&gt; c") << QStringLiteral("#1: a &lt;b&gt; c");
+    QTest::newRow("markup after the title")
+        << false << QStringLiteral("<b>x</b>") << QStringList { QStringLiteral("<i>label</i>") }
+        << QStringLiteral("<u>me</u>") << QStringLiteral("<b>x</b>")
+        << QStringLiteral("#1: <b>x</b>\nLabels: <i>label</i>\nAuthor: <u>me</u>");
+    QTest::newRow("override in the title")
+        << false << QStringLiteral("rtl\u202Eevil.txt") << QStringList() << QStringLiteral("octocat")
+        << QStringLiteral("rtl\uFFFDevil.txt") << QStringLiteral("#1: rtl\uFFFDevil.txt\nAuthor: octocat");
+    QTest::newRow("isolates and marks in labels and author")
+        << true << QStringLiteral("Fix \u2067x\u2069 \u200E\u200F")
+        << QStringList { QStringLiteral("\u202Bbug") } << QStringLiteral("\u202Dhubot\u202C")
+        << QStringLiteral("Fix \uFFFDx\uFFFD \uFFFD\uFFFD")
+        << QStringLiteral("#1: Fix \uFFFDx\uFFFD \uFFFD\uFFFD\nLabels: \uFFFDbug\nAuthor: \uFFFDhubot\uFFFD");
+}
+
+void TestIssuesSection::outsideTextShowsAsPlainText()
+{
+    QFETCH(bool, pullRequest);
+    QFETCH(QString, title);
+    QFETCH(QStringList, labels);
+    QFETCH(QString, author);
+    QFETCH(QString, shownTitle);
+    QFETCH(QString, shownTooltip);
+
+    GitRepository repository = RepositoryBuilder(QStringLiteral("alpha"));
+    if (pullRequest)
+        repository.setPullRequests({ GitHubPullRequest(
+            1, 1, title, QStringLiteral("OPEN"), labels, author, QStringLiteral("2026-01-01T00:00:00Z"),
+            std::nullopt, false, QStringLiteral("https://github.com/o/r/pull/1")) });
+    else
+        repository.setIssues({ issue(1, title, labels, author) });
+    QStringList copied;
+    const auto section = makeSection(repository, false, false, {},
+                                     [&copied](const QString &value, const QString &) { copied << value; });
+    GitHubItemRow *row = pullRequest
+        ? static_cast<GitHubItemRow *>(rowsOf<PullRequestRow>(section->pullRequestsSubsection()).value(0))
+        : rowsOf<IssueRow>(section->issuesSubsection()).value(0);
+    QVERIFY(row);
+    section->show();
+    QVERIFY(QTest::qWaitForWindowExposed(section.get()));
+
+    QCOMPARE(ShownText::ofAutoText(row->toolTip()), shownTooltip);
+    ElidedLabel *titleLabel = row->titleLabel();
+    QCOMPARE(titleLabel->displayedText(),
+             titleLabel->fontMetrics().elidedText(shownTitle, Qt::ElideRight, titleLabel->width()));
+    if (RepositoryRowMetadataGroup *metadata = row->metadataGroup()) {
+        if (metadata->labelsLabel())
+            QVERIFY(!ShownText::hasDirectionalControl(metadata->labelsLabel()->displayedText()));
+    }
+    QVERIFY(!ShownText::hasDirectionalControl(row->copyButton()->copyAction()->text()));
+
+    // The title itself is what is copied and searched.
+    QCOMPARE(titleLabel->text(), title);
+    row->copyButton()->click();
+    QCOMPARE(copied, QStringList { title });
+    SearchHighlight::setSearchQuery(section.get(), title.left(3));
+    QVERIFY(SearchHighlight::isHighlighted(titleLabel));
 }
 
 void TestIssuesSection::draftPullRequests()

@@ -1,4 +1,5 @@
 #include "common/RepositoryBuilder.h"
+#include "common/ShownText.h"
 #include "common/TestHome.h"
 #include "views/card/CollapsibleSubsection.h"
 #include "views/card/FileChangeRow.h"
@@ -28,6 +29,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <array>
 #include <map>
 #include <memory>
 
@@ -118,6 +120,8 @@ private Q_SLOTS:
     void copyFillsClipboardAndRestartsToast();
     void refreshAccessory();
     void piecesAndNotes();
+    void outsideNamesShowAsPlainText_data();
+    void outsideNamesShowAsPlainText();
     void searchHighlightsBranchesAndWorktrees();
     void expandedCardShowsGitDetails();
     void embeddedIssuesView();
@@ -696,6 +700,103 @@ void TestRepositoryGitDetailsView::piecesAndNotes()
     view->setRepository(unknown);
     QCOMPARE(view->configurationNote(), nullptr);
     QCOMPARE(view->detachedNote()->text(), QStringLiteral("Detached HEAD at unknown"));
+}
+
+// Branch, tag, stash and worktree names come from the repository: shown literally with their
+// directional controls made visible, copied as they are.
+void TestRepositoryGitDetailsView::outsideNamesShowAsPlainText_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("shown");
+    const QList<std::array<QString, 3>> names {
+        { QStringLiteral("override"), QStringLiteral("rtl\u202Eevil"), QStringLiteral("rtl\uFFFDevil") },
+        { QStringLiteral("isolates and marks"), QStringLiteral("\u2068a\u2069\u200E-\u200F\u202Ab\u202C"),
+          QStringLiteral("\uFFFDa\uFFFD\uFFFD-\uFFFD\uFFFDb\uFFFD") },
+        { QStringLiteral("markup"), QStringLiteral("<b>x</b>&y<img src=\"file:///etc/passwd\">"),
+          QStringLiteral("<b>x</b>&y<img src=\"file:///etc/passwd\">") },
+    };
+    for (const QString &kind :
+         { QStringLiteral("branch"), QStringLiteral("remote"), QStringLiteral("tag"),
+           QStringLiteral("stash message"), QStringLiteral("worktree"), QStringLiteral("detached note") }) {
+        for (const auto &[label, name, shown] : names)
+            QTest::newRow(qPrintable(kind + QStringLiteral(", ") + label)) << kind << name << shown;
+    }
+}
+
+void TestRepositoryGitDetailsView::outsideNamesShowAsPlainText()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, name);
+    QFETCH(QString, shown);
+
+    const GitRepository built = RepositoryBuilder(QStringLiteral("alpha"))
+                                    .branches({ QStringLiteral("main"), name })
+                                    .remoteBranches({ QStringLiteral("origin/") + name })
+                                    .tags({ name })
+                                    .linkedWorktree(QStringLiteral("/wt/") + name, name);
+    const GitRepository repository(built.path(), built.name(), name, true, built.branches(),
+                                   built.remoteBranches(), built.gitHubOwnerRepos(), built.worktrees(),
+                                   built.tags(), {}, 1, { GitStash(QStringLiteral("stash@{0}"), name) },
+                                   built.syncStatus(), std::nullopt, {}, {}, {});
+    const auto view = makeView(repository);
+    view->resize(1000, view->height());
+    view->show();
+    QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+
+    if (kind == QLatin1String("detached note")) {
+        QLabel *note = view->detachedNote();
+        QVERIFY(note);
+        QCOMPARE(note->textFormat(), Qt::PlainText);
+        QCOMPARE(note->text(), QStringLiteral("Detached HEAD at ") + shown);
+        return;
+    }
+
+    ElidedLabel *label = nullptr;
+    CopyGlyphButton *copy = nullptr;
+    QString reference = name;
+    QString shownReference = shown;
+    const auto firstRow = [](CollapsibleSubsection *section) {
+        return RepositoryGitDetailsView::referenceRows(section).value(0);
+    };
+    if (kind == QLatin1String("branch")) {
+        GitBranchRow *row = view->branchRows().value(1);
+        QVERIFY(row);
+        label = row->nameLabel();
+        copy = row->copyButton();
+    } else if (kind == QLatin1String("stash message")) {
+        GitReferenceRow *row = firstRow(view->stashesSection());
+        QVERIFY(row);
+        label = row->detailLabel();
+    } else {
+        CollapsibleSubsection *section = kind == QLatin1String("remote") ? view->remoteSection()
+            : kind == QLatin1String("tag")                               ? view->tagsSection()
+                                                                         : view->worktreesSection();
+        GitReferenceRow *row = firstRow(section);
+        QVERIFY(row);
+        label = row->textLabel();
+        copy = row->copyButton();
+        if (kind == QLatin1String("remote")) {
+            reference = QStringLiteral("origin/") + name;
+            shownReference = QStringLiteral("origin/") + shown;
+        } else if (kind == QLatin1String("worktree")) {
+            reference = name + QStringLiteral(" \u00B7 /wt/") + name;
+            shownReference = shown + QStringLiteral(" \u00B7 /wt/") + shown;
+        }
+    }
+    QVERIFY(label);
+    QCOMPARE(label->text(), reference);
+    const QString expected = label->elides()
+        ? label->fontMetrics().elidedText(shownReference, label->elideMode(), label->width())
+        : shownReference;
+    QCOMPARE(label->displayedText(), expected);
+    if (!copy)
+        return;
+    QCOMPARE(copy->reference(), reference);
+    QCOMPARE(copy->copyAction()->text(),
+             QStringLiteral("Copy \"") + QString(shownReference).replace(u'&', QStringLiteral("&&")) + u'"');
+    copy->copyAction()->trigger();
+    QCOMPARE(clipboardText(), reference);
 }
 
 void TestRepositoryGitDetailsView::searchHighlightsBranchesAndWorktrees()

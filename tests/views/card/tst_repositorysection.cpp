@@ -1,4 +1,5 @@
 #include "common/RepositoryBuilder.h"
+#include "common/ShownText.h"
 #include "common/TestHome.h"
 #include "views/card/CollapsibleSubsection.h"
 #include "views/card/GitBranchRow.h"
@@ -99,6 +100,8 @@ private Q_SLOTS:
     void columnsCardIsAlwaysExpanded();
     void panelFollowsVisibleDetails();
     void nameIsHighlightedBySearch();
+    void nameShowsAsPlainText_data();
+    void nameShowsAsPlainText();
     void longNameElidesAndKeepsButtonsAndBadges();
     void deferredCardBuildsItsDetailsWhenAsked();
     void tapOnACollapsedDeferredCardBuildsItsDetails();
@@ -424,6 +427,37 @@ void TestRepositorySection::nameIsHighlightedBySearch()
     // A new name is matched as it arrives.
     card->setRepository(RepositoryBuilder(QStringLiteral("beta"), QStringLiteral("/repos/Alpha-Service")));
     QVERIFY(SearchHighlight::isHighlighted(name));
+}
+
+// A repository's name is a folder name: shown literally with directional controls made visible,
+// while the search still matches the name itself.
+void TestRepositorySection::nameShowsAsPlainText_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("markup") << QStringLiteral("<h1>alpha</h1><img src=\"file:///etc/passwd\">")
+                            << QStringLiteral("<h1>alpha</h1><img src=\"file:///etc/passwd\">");
+    QTest::newRow("override") << QStringLiteral("alp\u202Eahp") << QStringLiteral("alp\uFFFDahp");
+}
+
+void TestRepositorySection::nameShowsAsPlainText()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, shown);
+    QWidget root;
+    root.resize(900, 200);
+    auto *card = new RepositorySection(RepositoryBuilder(name, QStringLiteral("/repos/x")), true,
+                                       domain(QStringLiteral("git")), {}, store(),
+                                       RepositorySectionLayout::list(), &root);
+    card->setGeometry(0, 0, 900, card->sizeHint().height());
+    root.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&root));
+    ElidedLabel *label = card->header()->nameLabel();
+    QCOMPARE(label->text(), name);
+    QCOMPARE(label->displayedText(), label->fontMetrics().elidedText(shown, Qt::ElideRight, label->width()));
+    QCOMPARE(ShownText::ofAutoText(label->toolTip()), shown);
+    SearchHighlight::setSearchQuery(&root, name.left(3));
+    QVERIFY(SearchHighlight::isHighlighted(label));
 }
 
 void TestRepositorySection::deferredCardBuildsItsDetailsWhenAsked()

@@ -1,4 +1,5 @@
 #include "common/OffscreenScreen.h"
+#include "common/ShownText.h"
 #include "common/TestHome.h"
 #include "services/BackgroundTasks.h"
 #include "services/RepositoryScanner.h"
@@ -296,6 +297,77 @@ private Q_SLOTS:
         const int cpuHeader = panel.rows()->sortHeader(RunnerSortColumn::Cpu)->mapTo(&panel, QPoint()).x();
         QCOMPARE(first->findChild<QLabel *>(QStringLiteral("cpuCell"))->mapTo(&panel, QPoint()).x(),
                  cpuHeader);
+    }
+
+    // Runner names and labels, job names and tool messages come from outside: shown literally,
+    // with directional controls made visible.
+    void outsideTextShowsAsPlainText_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("job");
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<QString>("shownName");
+        QTest::addColumn<QString>("shownLabel");
+        QTest::addColumn<QString>("shownJob");
+        QTest::addColumn<QString>("shownError");
+        QTest::newRow("markup") << QStringLiteral("<b>ci</b>")
+                                << QStringLiteral("<img src=\"file:///etc/passwd\">")
+                                << QStringLiteral("<h1>deploy</h1>")
+                                << QStringLiteral("<a href=\"x\">gh</a> failed")
+                                << QStringLiteral("<b>ci</b>")
+                                << QStringLiteral("<img src=\"file:///etc/passwd\">")
+                                << QStringLiteral("<h1>deploy</h1>")
+                                << QStringLiteral("<a href=\"x\">gh</a> failed");
+        QTest::newRow("directional controls")
+            << QStringLiteral("ci\u202Egnp.exe") << QStringLiteral("\u2067arm\u2069")
+            << QStringLiteral("job\u200F") << QStringLiteral("gh \u202Dfailed\u202C")
+            << QStringLiteral("ci\uFFFDgnp.exe") << QStringLiteral("\uFFFDarm\uFFFD")
+            << QStringLiteral("job\uFFFD") << QStringLiteral("gh \uFFFDfailed\uFFFD");
+    }
+    void outsideTextShowsAsPlainText()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, label);
+        QFETCH(QString, job);
+        QFETCH(QString, error);
+        QFETCH(QString, shownName);
+        QFETCH(QString, shownLabel);
+        QFETCH(QString, shownJob);
+        QFETCH(QString, shownError);
+
+        const GitHubRunnerStatus busy(QStringLiteral("acme/web"), 9, name, true, true, { label },
+                                      QStringLiteral("svc"), std::nullopt, std::nullopt, std::nullopt,
+                                      GitHubRunnerActivity(std::nullopt, job, QStringLiteral("in_progress"),
+                                                           std::nullopt, std::nullopt));
+        Monitor m({ busy }, { error });
+        RunnerStatusPanelView panel(m.monitor.get(), RunnerStatusPanelMode::Summary);
+        panel.resize(1400, 600);
+        panel.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&panel));
+        QCOMPARE(ShownText::ofAutoText(panel.errorGlyph()->toolTip()), shownError);
+        QCOMPARE(panel.busyNamesLabel()->text(), QLatin1Char('(') + name + QLatin1Char(')'));
+        QVERIFY(!ShownText::hasDirectionalControl(panel.busyNamesLabel()->displayedText()));
+        QCOMPARE(ShownText::ofAutoText(panel.busyNamesLabel()->toolTip()),
+                 QLatin1Char('(') + shownName + QLatin1Char(')'));
+
+        panel.setMode(RunnerStatusPanelMode::Focus);
+        QCOMPARE(panel.rows()->rows().size(), 1);
+        QWidget *row = panel.rows()->rows().first();
+        QCOMPARE(ShownText::ofAutoText(row->findChild<QWidget *>(QStringLiteral("labelsCell"))->toolTip()),
+                 shownLabel);
+        QCOMPARE(ShownText::ofAutoText(row->findChild<QWidget *>(QStringLiteral("activityCell"))->toolTip()),
+                 QStringLiteral("Job: ") + shownJob + QStringLiteral("\nStatus: in_progress"));
+        bool nameShown = false;
+        for (const ElidedLabel *cell : row->findChildren<ElidedLabel *>()) {
+            QVERIFY2(!ShownText::hasDirectionalControl(cell->displayedText()), qPrintable(cell->text()));
+            if (cell->text() == name) {
+                nameShown = true;
+                QCOMPARE(cell->displayedText(),
+                         cell->fontMetrics().elidedText(shownName, cell->elideMode(), cell->width()));
+            }
+        }
+        QVERIFY(nameShown);
     }
 
     void mainViewKeepsThePanelAcrossFocus()

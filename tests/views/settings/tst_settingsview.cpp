@@ -1,5 +1,6 @@
 #include "SettingsWindow.h"
 #include "common/OffscreenScreen.h"
+#include "common/ShownText.h"
 #include "common/TestHome.h"
 #include "platform/MemorySecretStore.h"
 #include "services/BackgroundTasks.h"
@@ -27,6 +28,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QToolButton>
 #include <QtTest>
 
 #include <memory>
@@ -84,6 +86,7 @@ private Q_SLOTS:
     void opensOnRepositoriesAndSyncsTheConfiguration();
     void panesKeepTheirStateWhenSwitching();
     void repositoriesListShowsHomeAsTildeOnlyForWholeComponents();
+    void repositoryPathsShowAsPlainText();
     void runnerCardIsAppendedOnlyWithAFactory();
     void doneClosesTheWindowAndSizesAreKept();
     void panesFitAndAreCaptured_data();
@@ -188,6 +191,31 @@ void TestSettingsView::repositoriesListShowsHomeAsTildeOnlyForWholeComponents()
              (QStringList { QStringLiteral("~/projects/app"), home + QStringLiteral("2/app"),
                             QStringLiteral("~"), QStringLiteral("~/stored"), QStringLiteral("/opt/tool") }));
     QVERIFY(pane->repositoriesCard()->subtitle() == std::optional<QString>(QStringLiteral("5 configured")));
+}
+
+// Folder names come from outside: the tooltips show them literally, directional controls visible.
+void TestSettingsView::repositoryPathsShowAsPlainText()
+{
+    AppConfiguration configuration;
+    configuration.repoPaths = { QStringLiteral("/opt/<b>x</b>"), QStringLiteral("/opt/rtl\u202Eevil") };
+    const QStringList shownPaths { QStringLiteral("/opt/<b>x</b>"), QStringLiteral("/opt/rtl\uFFFDevil") };
+    std::unique_ptr<SettingsView> view = makeView(configuration);
+    view->show();
+    auto *pane = qobject_cast<SettingsRepositoriesPane *>(view->currentPane());
+    QStringList pathTips;
+    QStringList removeTips;
+    for (QWidget *row : pane->findChildren<QWidget *>(QStringLiteral("repoRow"))) {
+        pathTips.append(
+            ShownText::ofAutoText(row->findChild<ElidedLabel *>(QStringLiteral("repoPathLabel"))->toolTip()));
+        removeTips.append(ShownText::ofAutoText(
+            row->findChild<QToolButton *>(QStringLiteral("removeRepoButton"))->toolTip()));
+        for (const ElidedLabel *label : row->findChildren<ElidedLabel *>())
+            QVERIFY(!ShownText::hasDirectionalControl(label->displayedText()));
+    }
+    QCOMPARE(pathTips, shownPaths);
+    QCOMPARE(removeTips,
+             (QStringList { QStringLiteral("Remove ") + shownPaths[0],
+                            QStringLiteral("Remove ") + shownPaths[1] }));
 }
 
 void TestSettingsView::runnerCardIsAppendedOnlyWithAFactory()

@@ -257,16 +257,20 @@ private Q_SLOTS:
 
     void repositoryNamesAreShownLiterally()
     {
-        makeController({ repo(QStringLiteral("R&D"), false), repo(QStringLiteral("a&&b&"), false) });
+        makeController({ repo(QStringLiteral("R&D"), false), repo(QStringLiteral("a&&b&"), false),
+                         repo(QStringLiteral("rtl\u202Eevil\u2066&\u2069"), false) });
         scan();
         QMenu menu;
         m_controller->populateContextMenu(&menu);
-        // In the scanner's order; the text escapes each "&", so the menu shows the name itself.
+        // In the scanner's order; the text escapes each "&", so the menu shows the name itself, and
+        // directional controls show as a mark instead of reordering it.
         QMap<QString, QString> textByShownName;
-        for (QAction *action : menu.actions().mid(2, 2))
+        for (QAction *action : menu.actions().mid(2, 3))
             textByShownName.insert(action->iconText(), action->text());
         const QMap<QString, QString> expected { { QStringLiteral("R&D"), QStringLiteral("R&&D") },
-                                                { QStringLiteral("a&&b&"), QStringLiteral("a&&&&b&&") } };
+                                                { QStringLiteral("a&&b&"), QStringLiteral("a&&&&b&&") },
+                                                { QStringLiteral("rtl\uFFFDevil\uFFFD&\uFFFD"),
+                                                  QStringLiteral("rtl\uFFFDevil\uFFFD&&\uFFFD") } };
         QCOMPARE(textByShownName, expected);
     }
 

@@ -1,0 +1,39 @@
+#include "views/common/OutsideText.h"
+
+#include <QTextDocument>
+
+namespace OutsideText {
+
+bool isDirectionalControl(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069) || u == 0x200E || u == 0x200F;
+}
+
+QString shown(const QString &text)
+{
+    QString result = text;
+    for (QChar &c : result) {
+        if (isDirectionalControl(c))
+            c = QChar(controlMark);
+    }
+    return result;
+}
+
+QString toolTip(const QString &text)
+{
+    const QString visible = shown(text);
+    // Qt renders a tooltip as rich text exactly when this says it might be.
+    if (!Qt::mightBeRichText(visible))
+        return visible;
+    return QStringLiteral("<p style=\"white-space:pre\">") + visible.toHtmlEscaped() + QStringLiteral("</p>");
+}
+
+QString actionText(const QString &text)
+{
+    QString result = shown(text);
+    result.replace(QLatin1Char('&'), QStringLiteral("&&"));
+    return result;
+}
+
+} // namespace OutsideText

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+
+// Text that comes from outside the app (git names, issue titles, tool and server messages) is
+// shown literally: never read as markup or mnemonics, and never reordered by the directional
+// controls it carries. Only what is shown changes; git, the clipboard and search keep the text.
+namespace OutsideText {
+
+// The replacement mark shown instead of a directional control.
+inline constexpr char16_t controlMark = u'\uFFFD';
+
+// Whether `c` is an embedding, override or isolate control, or a left-to-right or right-to-left
+// mark: U+202A-U+202E, U+2066-U+2069, U+200E, U+200F.
+bool isDirectionalControl(QChar c);
+
+// `text` with every directional control replaced by controlMark; same length as `text`, so
+// positions in it still match the text itself.
+QString shown(const QString &text);
+
+// A tooltip that Qt shows as `shown(text)` exactly: the text itself when Qt would take it as
+// plain, else the same text escaped in a paragraph that keeps its spaces and lines.
+QString toolTip(const QString &text);
+
+// An action or button text that shows as `shown(text)`: every "&" doubled so none marks a
+// mnemonic.
+QString actionText(const QString &text);
+
+} // namespace OutsideText
