@@ -65,9 +65,9 @@ std::vector<char *> pointerArray(std::vector<QByteArray> &storage)
     return pointers;
 }
 
-// What the child does between fork and exec: async-signal-safe calls only, since the other
-// threads of the parent may have held any lock at the fork. Never returns; an errno that stops
-// the launch goes to `statusFd`.
+// What the child does between vfork and exec: system calls only, since it runs on the parent's
+// memory while the parent waits, and the parent's other threads may hold any lock. Never
+// returns; an errno that stops the launch goes to `statusFd`.
 [[noreturn]] void becomeChild(pid_t parent, const char *path, char *const *argv, char *const *envp,
                               const char *cwd, int stdoutFd, int stderrFd, int statusFd)
 {
@@ -109,7 +109,7 @@ std::vector<char *> pointerArray(std::vector<QByteArray> &storage)
     ::_exit(127);
 }
 
-// Forks and execs; returns 0 with `pid` set once the program runs, or the errno that stopped it.
+// Starts the child; returns 0 with `pid` set once the program runs, or the errno that stopped it.
 int launch(const QByteArray &path, char *const *argv, char *const *envp, const QByteArray &cwd, int stdoutFd,
            int stderrFd, pid_t *pid)
 {
@@ -123,7 +123,8 @@ int launch(const QByteArray &path, char *const *argv, char *const *envp, const Q
     sigfillset(&allSignals);
     ::pthread_sigmask(SIG_SETMASK, &allSignals, &previous);
     const pid_t parent = ::getpid();
-    const pid_t child = ::fork();
+    // vfork, as posix_spawn does: a fork would copy the page tables of the whole application.
+    const pid_t child = ::vfork();
     if (child == 0)
         becomeChild(parent, path.constData(), argv, envp, cwd.constData(), stdoutFd, stderrFd, status[1]);
     const int forkError = errno;

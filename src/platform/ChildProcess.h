@@ -7,7 +7,7 @@
 #include <chrono>
 #include <sys/types.h>
 
-// One child process on fork and exec, driven entirely from the calling thread.
+// One child process on vfork and exec, driven entirely from the calling thread.
 //
 // The child gets exactly the given arguments and environment (nothing is inherited), standard
 // input from /dev/null, standard output and standard error on two pipes, default signal
