@@ -3,13 +3,16 @@
 #include "SingleInstanceController.h"
 #include "SingleInstanceStartup.h"
 #include "app/QuorvaneApp.h"
+#include "platform/AtomicFileWriter.h"
 #include "platform/CheckedSettingsFormat.h"
 #include "platform/UnixSignalWatcher.h"
+#include "services/AppConfiguration.h"
 #include "services/BackgroundTasks.h"
 #include "views/common/QuorvaneStyle.h"
 
 #include <QApplication>
 #include <QDateTime>
+#include <QFileInfo>
 
 int main(int argc, char **argv)
 {
@@ -40,6 +43,12 @@ int main(int argc, char **argv)
     // No controller: another instance took the request (exit 0), or the lock failed (exit 1).
     if (!instance)
         return lockFailed ? 1 : 0;
+
+    // Temporary files of atomic writes that an earlier run did not live to finish; a minute's
+    // age spares the writes of a second instance that may be under way.
+    AtomicFileWriter::removeLeftoverTemporaryFiles(
+        QFileInfo(AppConfiguration::configFilePath()).absolutePath(),
+        QDateTime::currentDateTimeUtc().addSecs(-60));
 
     QuorvaneStyle::apply(app);
     int status = 0;

@@ -1,9 +1,11 @@
 #include "platform/AtomicFileWriter.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMutex>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 
 #include <cerrno>
 #include <cstring>
@@ -71,7 +73,7 @@ bool writeAll(int fd, const QByteArray &data, int *error)
 
 } // namespace
 
-std::optional<QString> write(const QString &path, const QByteArray &data)
+std::optional<QString> write(const QString &path, const QByteArray &data, Permissions permissions)
 {
     QString target = path;
     const QFileInfo info(path);
@@ -105,7 +107,9 @@ std::optional<QString> write(const QString &path, const QByteArray &data)
             return systemError("cannot create a temporary file for", target, errno);
         }
     }
-    if (hasExisting && ::fchmod(temporary.fd, existing.st_mode & 07777) != 0)
+    const bool setMode = permissions == Permissions::OwnerOnly || hasExisting;
+    const mode_t mode = permissions == Permissions::OwnerOnly ? 0600 : existing.st_mode & 07777;
+    if (setMode && ::fchmod(temporary.fd, mode) != 0)
         return systemError("cannot set the permissions of", target, errno);
 
     int writeFd = temporary.fd;
@@ -140,6 +144,21 @@ std::optional<QString> write(const QString &path, const QByteArray &data)
         ::close(directoryFd);
     }
     return std::nullopt;
+}
+
+int removeLeftoverTemporaryFiles(const QString &directory, const QDateTime &modifiedBefore)
+{
+    // Only names this writer makes: ".<name>.tmp-<base 36>".
+    static const QRegularExpression temporaryName(QStringLiteral("^\\..+\\.tmp-[0-9a-z]+$"));
+    int removed = 0;
+    const QFileInfoList files = QDir(directory).entryInfoList(QDir::Files | QDir::Hidden | QDir::System
+                                                              | QDir::NoSymLinks | QDir::NoDotAndDotDot);
+    for (const QFileInfo &file : files) {
+        if (temporaryName.match(file.fileName()).hasMatch() && file.lastModified() < modifiedBefore
+            && QFile::remove(file.filePath()))
+            ++removed;
+    }
+    return removed;
 }
 
 void setWriteDeviceForTesting(const QString &devicePath)

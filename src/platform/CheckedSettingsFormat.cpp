@@ -1,6 +1,7 @@
 #include "platform/CheckedSettingsFormat.h"
 
 #include "platform/AtomicFileWriter.h"
+#include "platform/StateFileReader.h"
 
 #include <QCoreApplication>
 #include <QDataStream>
@@ -285,6 +286,13 @@ bool writeChecked(QIODevice &device, const QByteArray &bytes)
     return true;
 }
 
+bool isSettingsFile(const QByteArray &bytes)
+{
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
+    return error.error == QJsonParseError::NoError && document.isObject();
+}
+
 } // namespace
 
 QSettings::Format format()
@@ -297,6 +305,12 @@ QSettings::Format format()
 void install()
 {
     QSettings::setDefaultFormat(format());
+    const QString fileName = QSettings().fileName();
+    // QSettings would replace a file it cannot read at its next write; keep it under another name.
+    const StateFileReader::Result existing = StateFileReader::read(fileName);
+    if (existing.status == StateFileReader::Result::Status::Unusable
+        || (existing.status == StateFileReader::Result::Status::Read && !isSettingsFile(existing.bytes)))
+        StateFileReader::setAside(fileName);
     QSettings current;
     if (QFileInfo::exists(current.fileName()))
         return;
@@ -314,8 +328,12 @@ void install()
 
 bool read(QIODevice &device, QSettings::SettingsMap &map)
 {
+    // Settings are small; a larger file is not read into memory at all.
+    if (device.size() > StateFileReader::DefaultLimit)
+        return false;
     QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(device.readAll(), &error);
+    const QJsonDocument document
+        = QJsonDocument::fromJson(device.read(StateFileReader::DefaultLimit + 1), &error);
     if (error.error != QJsonParseError::NoError || !document.isObject())
         return false;
     const QJsonObject object = document.object();

@@ -14,14 +14,16 @@ namespace CheckedSettingsFormat {
 // The registered format (registered on first use).
 QSettings::Format format();
 
-// Makes the format the default of every QSettings constructed without an explicit format, and
-// copies the settings of the earlier INI file into the new file when that does not exist yet.
-// Call once the organization and application names are set.
+// Makes the format the default of every QSettings constructed without an explicit format, sets
+// aside a settings file that cannot be read, is larger than 16 MiB or is not a settings file
+// (renamed to "<name>.broken-<UTC time>"), and copies the settings of the earlier INI file into
+// the new file when that does not exist yet. Call once the organization and application names
+// are set.
 void install();
 
 // The functions QSettings calls: `read` returns false when the content is not a settings file
-// (entries whose value cannot be read are left out); `write` returns false when the bytes did
-// not reach the device.
+// or is larger than 16 MiB (entries whose value cannot be read are left out); `write` returns
+// false when the bytes did not reach the device.
 bool read(QIODevice &device, QSettings::SettingsMap &map);
 bool write(QIODevice &device, const QSettings::SettingsMap &map);
 

@@ -7,15 +7,16 @@
 #include <chrono>
 #include <sys/types.h>
 
-// One child process on posix_spawn, driven entirely from the calling thread.
+// One child process on vfork and exec, driven entirely from the calling thread.
 //
 // The child gets exactly the given arguments and environment (nothing is inherited), standard
 // input from /dev/null, standard output and standard error on two pipes, default signal
 // dispositions with an empty signal mask, and a process group of its own so that signals reach
-// whatever it starts as well. Both pipes are drained from the launch on, inside every wait, so a
-// chatty child never blocks on a full pipe. Exit is seen through a pidfd polled together with the
-// pipes (a short waitid poll where pidfds are unavailable); every wait ends at a deadline on the
-// steady clock.
+// whatever it starts as well. The kernel sends it SIGTERM when the thread that started it ends,
+// so a killed application leaves no child running; start and wait on the same thread. Both
+// pipes are drained from the launch on, inside every wait, so a chatty child never blocks on a
+// full pipe. Exit is seen through a pidfd polled together with the pipes (a short waitid poll
+// where pidfds are unavailable); every wait ends at a deadline on the steady clock.
 //
 // The exited child is reaped only when the object is destroyed: until then its process id, and
 // so its process group id, cannot be reused, which keeps signalling the group safe. Destroying

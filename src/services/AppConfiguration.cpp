@@ -3,6 +3,7 @@
 #include "models/HomePath.h"
 #include "models/JsonRead.h"
 #include "platform/AtomicFileWriter.h"
+#include "platform/StateFileReader.h"
 #include "services/RepositoryDiscovery.h"
 
 #include <QFile>
@@ -326,17 +327,13 @@ AppConfiguration AppConfiguration::load()
 
     QString error;
     std::optional<AppConfiguration> config;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        error = file.errorString();
-    } else {
-        const QByteArray data = file.readAll();
-        if (file.error() != QFileDevice::NoError)
-            error = file.errorString();
-        else
-            config = fromJson(data, &error);
-        file.close();
-    }
+    const StateFileReader::Result file = StateFileReader::read(path);
+    if (file.status == StateFileReader::Result::Status::Missing)
+        return AppConfiguration();
+    if (file.status == StateFileReader::Result::Status::Read)
+        config = fromJson(file.bytes, &error);
+    else
+        error = file.error;
     if (config)
         return *config;
 

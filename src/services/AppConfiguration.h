@@ -46,7 +46,7 @@ public:
     static QString configFilePath();
 
     // Reads the settings file. A missing file gives the defaults silently. A file that cannot
-    // be read or decoded gives the defaults too, after it has been renamed to a
+    // be read or decoded, or is larger than 16 MiB, gives the defaults too, after it has been renamed to a
     // "config.json.corrupt-<UTC time>" sibling, so the next save cannot destroy the user's
     // list; both facts are printed on standard output.
     static AppConfiguration load();

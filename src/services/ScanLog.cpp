@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cerrno>
 #include <condition_variable>
 #include <deque>
@@ -73,6 +74,61 @@ QString hideUrlSecrets(const QString &message)
     return out;
 }
 
+// Calls `replace` for every match of `pattern` and puts its answer in place of the match.
+template<typename Replace>
+QString replaceEach(const QString &text, const QRegularExpression &pattern, Replace replace)
+{
+    QString out;
+    qsizetype done = 0;
+    QRegularExpressionMatchIterator matches = pattern.globalMatch(text);
+    while (matches.hasNext()) {
+        const QRegularExpressionMatch match = matches.next();
+        out += QStringView(text).mid(done, match.capturedStart() - done);
+        out += replace(match);
+        done = match.capturedEnd();
+    }
+    if (done == 0)
+        return text;
+    out += QStringView(text).mid(done);
+    return out;
+}
+
+// A word such as "expired" after "token" is prose, not a secret: a value counts when it is long,
+// or has a digit and is not short. Hiding a little too much beats showing a credential.
+bool looksLikeSecret(QStringView value)
+{
+    if (value.size() >= 20)
+        return true;
+    return value.size() >= 8 && std::any_of(value.begin(), value.end(), [](QChar c) { return c.isDigit(); });
+}
+
+// Credentials that tools print outside URLs: authorization headers, bearer and token values, and
+// GitHub's prefixed tokens. The header's value runs to the end of its line.
+QString hideTokens(const QString &message)
+{
+    static const QRegularExpression header(
+        QStringLiteral("(authorization[\"']?[ \\t]*:[ \\t]*)[^\\s][^\\r\\n]*"),
+        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression bearer(QStringLiteral("(?<![A-Za-z0-9])(bearer\\s+)[A-Za-z0-9_.~+/=-]+"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression token(
+        QStringLiteral(
+            "(?<![A-Za-z0-9])(token[\"']?(?:[ \\t]*[:=][ \\t]*|[ \\t]+)[\"']?)([A-Za-z0-9_.~+/=-]+)"),
+        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression prefixed(
+        QStringLiteral("(?<![A-Za-z0-9])(gh[pousr]_|github_pat_)[A-Za-z0-9_]+"));
+    const auto hidden = [](const QRegularExpressionMatch &match) -> QString {
+        return match.captured(1) + QLatin1String("***");
+    };
+    QString out = replaceEach(message, header, hidden);
+    out = replaceEach(out, bearer, hidden);
+    out = replaceEach(out, token, [](const QRegularExpressionMatch &match) -> QString {
+        return looksLikeSecret(match.capturedView(2)) ? match.captured(1) + QLatin1String("***")
+                                                      : match.captured(0);
+    });
+    return replaceEach(out, prefixed, hidden);
+}
+
 // Cuts a message whose UTF-8 form is longer than LineLimit at a character boundary and says so.
 QString capped(const QString &message)
 {
@@ -136,9 +192,13 @@ private:
     void open()
     {
         const QByteArray &path = encodedPath();
-        m_fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+        // Only its owner may read it: tool output can carry more than the rules above catch.
+        m_fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
         if (m_fd < 0)
             return;
+        struct stat info;
+        if (::fstat(m_fd, &info) == 0 && (info.st_mode & 077) != 0)
+            ::fchmod(m_fd, info.st_mode & 0700);
         const off_t end = ::lseek(m_fd, 0, SEEK_END);
         m_size = end > 0 ? static_cast<quint64>(end) : 0;
     }
@@ -298,7 +358,7 @@ QString sanitize(const QString &message)
 {
     QString out;
     out.reserve(message.size());
-    for (const QChar c : hideUrlSecrets(message)) {
+    for (const QChar c : hideTokens(hideUrlSecrets(message))) {
         switch (c.unicode()) {
         case u'\n':
             out += QLatin1String("\\n");

@@ -5,7 +5,7 @@
 // The diagnostic log of scans, git runs and the GitHub integration: ~/.config/quorvane/scan.log,
 // one line per event, "[" + UTC time of the call (ISO 8601, whole seconds, "Z") + "] " + message.
 // Before a line that would take the file past 8 MiB the file becomes scan.log.1 (replacing the
-// older one) and a new scan.log is started.
+// older one) and a new scan.log is started. Both are readable by their owner only.
 //
 // All file work runs in call order on one background thread ("com.quorvane.scan-log"), started
 // on first use; failures are ignored and cost at most the line being written.
@@ -20,6 +20,10 @@ void write(const QString &message);
 //   "***" ("scheme://user:pass/word@host" and "scheme://token@host" become "scheme://***@host"),
 //   and query strings and fragments are dropped; a URL ends at white space, a quote or an angle
 //   bracket;
+// - other credentials become "***": the value of an "Authorization:" header up to the end of its
+//   line, the value after "Bearer", a token-like value after "token" ("token abc123…",
+//   "GH_TOKEN=…", "\"token\": \"…\""; a plain word such as "expired" stays), and the rest of a
+//   GitHub token after its prefix ("ghp_", "gho_", "ghu_", "ghs_", "ghr_", "github_pat_");
 // - line feed, carriage return and tab become "\n", "\r" and "\t"; every other control character
 //   (C0, DEL, C1) and the Unicode line and paragraph separators become "\u{XX}" with the code
 //   point in lower-case hex. Backslashes are kept as they are;

@@ -11,6 +11,11 @@ QString childFixture()
     return QStringLiteral(QUORVANE_FIXTURE_DIR "/fx_child");
 }
 
+QString spawnerFixture()
+{
+    return QStringLiteral(QUORVANE_FIXTURE_DIR "/fx_spawner");
+}
+
 bool hasEnded(pid_t pid, double waitSeconds)
 {
     const QDeadlineTimer deadline(static_cast<qint64>(waitSeconds * 1000));

@@ -9,6 +9,8 @@ namespace ProcessProbe {
 
 // The path of the fx_child fixture program.
 QString childFixture();
+// The path of the fx_spawner fixture program, which starts a child through ChildProcess.
+QString spawnerFixture();
 
 // Whether `pid` has ended (gone, or a zombie that some other parent has yet to reap), waiting up to
 // `waitSeconds` for it.

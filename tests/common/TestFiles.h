@@ -2,7 +2,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QtTest>
+
+#include <sys/stat.h>
 
 // Small file-tree helpers for the tests. writeFile and makeDirs fail the calling test on error.
 namespace TestFiles {
@@ -33,6 +37,40 @@ inline QStringList entries(const QString &directory)
 {
     return QDir(directory).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
                                      QDir::Name);
+}
+
+// The permission bits of `path` (symbolic links followed), or -1 when it cannot be examined.
+inline int permissions(const QString &path)
+{
+    struct stat info;
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 07777) : -1;
+}
+
+// The names in `directory` that start with `prefix`, sorted.
+inline QStringList namesStartingWith(const QString &directory, const QString &prefix)
+{
+    return entries(directory).filter(
+        QRegularExpression(QLatin1Char('^') + QRegularExpression::escape(prefix)));
+}
+
+// Replaces `path`, whatever it is, with something a cache cannot use: "directory" (a directory),
+// "oversized" (valid JSON, one byte over 16 MiB) or "garbage" (random bytes).
+inline void makeUnusable(const QString &path, const QString &kind)
+{
+    QFile::remove(path);
+    if (kind == QLatin1String("directory")) {
+        QVERIFY(QDir().mkpath(path + QLatin1String("/inside")));
+    } else if (kind == QLatin1String("oversized")) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("{}");
+        file.write(QByteArray(16 * 1024 * 1024 - 1, ' '));
+    } else {
+        QByteArray bytes(4096, Qt::Uninitialized);
+        for (char &byte : bytes)
+            byte = char(QRandomGenerator::global()->generate());
+        writeFile(path, bytes);
+    }
 }
 
 } // namespace TestFiles

@@ -59,6 +59,52 @@ private Q_SLOTS:
         QCOMPARE(entries(m_dir->path()), QStringList { QStringLiteral("a.json") });
     }
 
+    void ownerOnlyWhateverTheOldMode_data()
+    {
+        QTest::addColumn<int>("oldMode");
+        QTest::newRow("new file") << -1;
+        QTest::newRow("readable by all") << 0644;
+        QTest::newRow("no permissions") << 0;
+    }
+
+    void ownerOnlyWhateverTheOldMode()
+    {
+        QFETCH(int, oldMode);
+        const QString target = path(QStringLiteral("cache.json"));
+        if (oldMode >= 0) {
+            QCOMPARE(AtomicFileWriter::write(target, "old"), std::nullopt);
+            QVERIFY(::chmod(QFile::encodeName(target).constData(), mode_t(oldMode)) == 0);
+        }
+        const mode_t umask = ::umask(022);
+        const auto error = AtomicFileWriter::write(target, "new", AtomicFileWriter::Permissions::OwnerOnly);
+        ::umask(umask);
+        QCOMPARE(error, std::nullopt);
+        QCOMPARE(permissions(target), mode_t(0600));
+        QCOMPARE(readAll(target), QByteArray("new"));
+    }
+
+    // A write cut short by a killed process leaves its temporary file; a start clears it away.
+    void removesLeftoverTemporaryFiles()
+    {
+        const QString directory = m_dir->path();
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        const QStringList leftovers { QStringLiteral(".config.json.tmp-1a2b3c"),
+                                      QStringLiteral(".github-issues-cache.json.tmp-zz9") };
+        const QStringList kept { QStringLiteral(".config.json.tmp-recent"), QStringLiteral("config.json"),
+                                 QStringLiteral("notes.tmp-1"), QStringLiteral(".config.json.tmp-UPPER") };
+        for (const QString &name : leftovers + kept)
+            TestFiles::writeFile(path(name));
+        QFile recent(path(kept.first()));
+        QVERIFY(recent.open(QIODevice::ReadWrite));
+        QVERIFY(recent.setFileTime(now.addSecs(5), QFileDevice::FileModificationTime));
+        recent.close();
+
+        QCOMPARE(AtomicFileWriter::removeLeftoverTemporaryFiles(directory, now.addSecs(1)), 2);
+        QStringList expected = kept;
+        expected.sort();
+        QCOMPARE(entries(directory), expected);
+    }
+
     void followsASymbolicLink()
     {
         const QString real = path(QStringLiteral("real.json"));

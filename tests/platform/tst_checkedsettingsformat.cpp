@@ -104,6 +104,35 @@ private Q_SLOTS:
         QVERIFY(!QSettings().contains(QStringLiteral("added")));
     }
 
+    // QSettings would overwrite a file it cannot read at its next write; install keeps it.
+    void installSetsAsideAnUnusableSettingsFile_data()
+    {
+        QTest::addColumn<QString>("kind");
+        for (const char *kind : { "garbage", "oversized", "directory" })
+            QTest::newRow(kind) << QString::fromLatin1(kind);
+    }
+
+    void installSetsAsideAnUnusableSettingsFile()
+    {
+        QFETCH(QString, kind);
+        QCoreApplication::setOrganizationName(QStringLiteral("quorvane-test"));
+        QCoreApplication::setApplicationName(QStringLiteral("UnusableSettingsTest-") + kind);
+        const QString directory = qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/quorvane-test");
+        const QString name = QStringLiteral("UnusableSettingsTest-") + kind + QStringLiteral(".json");
+        QVERIFY(QDir().mkpath(directory));
+        TestFiles::makeUnusable(directory + QLatin1Char('/') + name, kind);
+
+        CheckedSettingsFormat::install();
+        QCOMPARE(TestFiles::namesStartingWith(directory, name + QStringLiteral(".broken-")).size(), 1);
+        {
+            QSettings settings;
+            settings.setValue(QStringLiteral("allowMultipleInstances"), true);
+        }
+        QSettings reread(directory + QLatin1Char('/') + name, CheckedSettingsFormat::format());
+        QCOMPARE(reread.status(), QSettings::NoError);
+        QCOMPARE(reread.allKeys(), QStringList { QStringLiteral("allowMultipleInstances") });
+    }
+
     void roundTripKeepsValueAndType_data()
     {
         QTest::addColumn<QString>("key");

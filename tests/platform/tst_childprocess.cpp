@@ -267,6 +267,26 @@ private Q_SLOTS:
         QVERIFY(ProcessProbe::hasEnded(grandchild));
     }
 
+    // Killed outright, the parent gets no chance to end its child's group; the kernel does it.
+    void childEndsWhenItsParentIsKilled()
+    {
+        QTemporaryDir dir;
+        const QString pidFile = dir.filePath(QStringLiteral("pid"));
+        ChildProcess parent;
+        QVERIFY(parent.start(ProcessProbe::spawnerFixture(),
+                             { ProcessProbe::childFixture(), QStringLiteral("pidfile=") + pidFile,
+                               QStringLiteral("out=ready"), QStringLiteral("sleep=60") },
+                             {}));
+        QVERIFY(waitForOutput(parent, "ready"));
+        const pid_t child = ProcessProbe::readPidFile(pidFile);
+        QVERIFY(child > 0);
+        QVERIFY(!ProcessProbe::hasEnded(child, 0));
+
+        parent.signalGroup(SIGKILL);
+        QVERIFY(parent.waitForExit(Clock::now() + 5s));
+        QVERIFY(ProcessProbe::hasEnded(child));
+    }
+
     void grandchildHoldingThePipeEndsTheWaitAtItsDeadline()
     {
         QTemporaryDir dir;

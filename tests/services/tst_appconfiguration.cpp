@@ -1,5 +1,6 @@
 #include "common/FullFileSystem.h"
 #include "common/StdoutCapture.h"
+#include "common/TestFiles.h"
 #include "common/TestHome.h"
 #include "platform/AtomicFileWriter.h"
 #include "services/AppConfiguration.h"
@@ -241,6 +242,20 @@ private Q_SLOTS:
         QCOMPARE(config.toJson(), AppConfiguration().toJson());
         QCOMPARE(corruptBackups(configDir()).size(), 1);
         QVERIFY(!QFileInfo::exists(configFile()));
+    }
+
+    // Valid, but far beyond any real settings: turned down by its size without being read.
+    void oversizedFileIsMovedAside()
+    {
+        QVERIFY(QDir().mkpath(configDir()));
+        TestFiles::makeUnusable(configFile(), QStringLiteral("oversized"));
+        StdoutCapture capture;
+        const AppConfiguration config = AppConfiguration::load();
+        const QString out = QString::fromUtf8(capture.take());
+        QVERIFY2(out.startsWith(QStringLiteral("Failed to load config: larger than 16777216 bytes")),
+                 qPrintable(out));
+        QCOMPARE(config.toJson(), AppConfiguration().toJson());
+        QCOMPARE(corruptBackups(configDir()).size(), 1);
     }
 
     void laterSavesLeaveTheBackupAlone()

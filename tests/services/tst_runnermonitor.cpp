@@ -1,4 +1,5 @@
 #include "common/GhStub.h"
+#include "common/TestFiles.h"
 #include "common/TestHome.h"
 #include "services/RunnerMonitor.h"
 #include "services/github/RunnerSnapshotCache.h"
@@ -142,6 +143,32 @@ private Q_SLOTS:
         f.cache.clear();
         QVERIFY(!f.cacheExists());
         f.cache.clear(); // A missing file is fine.
+    }
+
+    void cacheSetsAsideWhatItCannotUseAndWritesOwnerOnly_data()
+    {
+        QTest::addColumn<QString>("kind");
+        for (const char *kind : { "directory", "oversized", "garbage" })
+            QTest::newRow(kind) << QString::fromLatin1(kind);
+    }
+
+    void cacheSetsAsideWhatItCannotUseAndWritesOwnerOnly()
+    {
+        QFETCH(QString, kind);
+        Fixture f;
+        const QString directory = QFileInfo(f.cache.filePath()).absolutePath();
+        QVERIFY(QDir().mkpath(directory));
+        TestFiles::makeUnusable(f.cache.filePath(), kind);
+        QVERIFY(!f.cache.load());
+        QCOMPARE(TestFiles::namesStartingWith(directory, QStringLiteral("runner-cache.json.broken-")).size(),
+                 1);
+
+        const GitHubRunnerScanResult snapshot(at(1), { runner(1, "a") }, {});
+        const mode_t umask = ::umask(022);
+        f.cache.save(snapshot);
+        ::umask(umask);
+        QCOMPARE(TestFiles::permissions(f.cache.filePath()), 0600);
+        QCOMPARE(f.cache.load(), std::optional<GitHubRunnerScanResult>(snapshot));
     }
 
     void seedsFromCacheAtStart()

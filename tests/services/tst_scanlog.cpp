@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/stat.h>
 #include <thread>
 #include <vector>
 
@@ -91,6 +92,33 @@ private Q_SLOTS:
         row("both",
             QStringLiteral("fatal: unable to access 'https://x-access-token:tok@github.com/o/r/':\nerror"),
             QStringLiteral("fatal: unable to access 'https://***@github.com/o/r/':\\nerror"));
+        // Credentials that tools print outside URLs.
+        const QString gho = QStringLiteral("gho_16C7e42F292c6912E7710c838347Ae178B4a");
+        row("GitHub token prefixes",
+            QStringLiteral("ghp_abcDEF123 gho_x ghu_y ghs_z ghr_w github_pat_11AB_cd"),
+            QStringLiteral("ghp_*** gho_*** ghu_*** ghs_*** ghr_*** github_pat_***"));
+        row("prefixed token inside other text",
+            QStringLiteral("GH_TOKEN=") + gho + QStringLiteral(";x=(") + gho + QStringLiteral(")"),
+            QStringLiteral("GH_TOKEN=***;x=(gho_***)"));
+        row("prefix inside a word is no token", QStringLiteral("highs_low xghp_abc"),
+            QStringLiteral("highs_low xghp_abc"));
+        row("authorization header to the end of its line",
+            QStringLiteral("gh: HTTP 401\n> Authorization: Bearer ") + gho + QStringLiteral(" extra\n< done"),
+            QStringLiteral("gh: HTTP 401\\n> Authorization: ***\\n< done"));
+        row("authorization header in any case and quoted",
+            QStringLiteral("{\"authorization\": \"Basic dXNlcjpwYXNz\"} and PROXY-AUTHORIZATION:x"),
+            QStringLiteral("{\"authorization\": ***"));
+        row("bearer value", QStringLiteral("sent bearer abc.DEF-ghi_jkl~/+= to host"),
+            QStringLiteral("sent bearer *** to host"));
+        row("token values",
+            QStringLiteral("token 0123456789abcdef token=s3cr3tvalue TOKEN: \"a1b2c3d4e5\" "
+                           "access_token=abcdefghijklmnopqrstuvwxyz"),
+            QStringLiteral("token *** token=*** TOKEN: \"***\" access_token=***"));
+        row("token followed by prose",
+            QStringLiteral(
+                "error validating token: expired; the token in GH_TOKEN is invalid; tokens 12345678"),
+            QStringLiteral(
+                "error validating token: expired; the token in GH_TOKEN is invalid; tokens 12345678"));
     }
 
     void sanitize()
@@ -183,6 +211,37 @@ private Q_SLOTS:
         QCOMPARE(ScanLogProbe::messages(m_path),
                  QStringList { QString(64 * 1024, QLatin1Char('x'))
                                + QStringLiteral("[\u2026 %1 bytes cut]").arg(Limit - 64 * 1024) });
+    }
+
+    // Lines quote tool output, so only the owner may read the log, in either generation.
+    void logFilesAreOwnerOnly()
+    {
+        useFreshLog();
+        const auto mode = [](const QString &path) {
+            struct stat info;
+            return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 0777) : -1;
+        };
+        const mode_t previous = ::umask(022);
+        writeAndFlush(QStringLiteral("one"));
+        QCOMPARE(mode(m_path), 0600);
+        // Reopened at its full size, so the next line rotates it.
+        QVERIFY(QFile::resize(m_path, Limit));
+        ScanLog::setLogFilePathForTesting(m_path);
+        writeAndFlush(QStringLiteral("two"));
+        QCOMPARE(mode(m_path + QLatin1String(".1")), 0600);
+        QCOMPARE(mode(m_path), 0600);
+
+        // A log left readable by an earlier version is made private when it is next opened.
+        const QString earlier = m_path + QLatin1String(".earlier");
+        {
+            QFile file(earlier);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        QVERIFY(::chmod(QFile::encodeName(earlier).constData(), 0644) == 0);
+        ScanLog::setLogFilePathForTesting(earlier);
+        writeAndFlush(QStringLiteral("three"));
+        ::umask(previous);
+        QCOMPARE(mode(earlier), 0600);
     }
 
     void continuesAnExistingFile()

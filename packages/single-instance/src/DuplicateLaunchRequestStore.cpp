@@ -3,6 +3,7 @@
 #include "DuplicateLaunchSignal.h"
 #include "FolderCreation.h"
 #include "platform/AtomicFileWriter.h"
+#include "platform/StateFileReader.h"
 
 #include <QDir>
 #include <QFile>
@@ -68,11 +69,11 @@ QList<DuplicateLaunchRequest> consumePending(const SingleInstanceConfiguration &
     for (const QFileInfo &entry : entries) {
         if (pathExtension(entry.fileName()) != QLatin1String("json"))
             continue;
-        QFile file(entry.absoluteFilePath());
-        if (file.open(QIODevice::ReadOnly)) {
-            if (const auto request = DuplicateLaunchRequest::fromJson(file.readAll()))
+        // A request is a few lines; anything past the cap is dropped unread.
+        const StateFileReader::Result file = StateFileReader::read(entry.absoluteFilePath());
+        if (file.status == StateFileReader::Result::Status::Read) {
+            if (const auto request = DuplicateLaunchRequest::fromJson(file.bytes))
                 requests.append(*request);
-            file.close();
         }
         removeEntry(entry);
     }

@@ -239,6 +239,8 @@ void TestDuplicateLaunchRequests::consumingOrdersOldestFirstAndDeletesWhatItRead
     QVERIFY(QFile::link(QDir(folder).filePath(QStringLiteral("missing-target")),
                         QDir(folder).filePath(QStringLiteral("dangling.json"))));
     QVERIFY(QDir(folder).mkdir(QStringLiteral("folder.json")));
+    // Valid, but padded past the 16 MiB that any state file may take.
+    put(QStringLiteral("huge.json"), request("huge", 3).toJson() + QByteArray(16 * 1024 * 1024, ' '));
     if (::geteuid() != 0) {
         put(QStringLiteral("unreadable.json"), request("unreadable", 0).toJson());
         QVERIFY(QFile::setPermissions(QDir(folder).filePath(QStringLiteral("unreadable.json")), {}));

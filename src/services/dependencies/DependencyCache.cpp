@@ -3,6 +3,7 @@
 #include "models/HomePath.h"
 #include "models/ReferenceDate.h"
 #include "platform/AtomicFileWriter.h"
+#include "platform/StateFileReader.h"
 #include "services/dependencies/ChangeFingerprint.h"
 
 #include <QDir>
@@ -193,21 +194,15 @@ QDateTime DependencyCache::now() const
 
 void DependencyCache::load()
 {
-    QFile file(m_filePath);
-    if (!file.exists())
+    const std::optional<QByteArray> bytes = StateFileReader::readOrSetAside(m_filePath);
+    if (!bytes)
         return;
-    std::optional<QHash<QString, Entry>> entries;
-    if (file.open(QIODevice::ReadOnly))
-        entries = decodeEntries(file.readAll());
-    file.close();
-    if (entries) {
+    if (std::optional<QHash<QString, Entry>> entries = decodeEntries(*bytes)) {
         m_entries = std::move(*entries);
         return;
     }
     // Start empty, but keep what was there: the next write would otherwise replace it.
-    const QString aside = m_filePath + QStringLiteral(".broken-")
-        + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz"));
-    QFile::rename(m_filePath, aside);
+    StateFileReader::setAside(m_filePath);
 }
 
 void DependencyCache::pruneStaleEntries()
@@ -275,7 +270,9 @@ void DependencyCache::writePending()
     }
     QDir().mkpath(QFileInfo(m_filePath).path());
     // A failed write is not retried; the next change schedules another.
-    const bool written = !AtomicFileWriter::write(m_filePath, encodeEntries(snapshot)).has_value();
+    const bool written = !AtomicFileWriter::write(m_filePath, encodeEntries(snapshot),
+                                                  AtomicFileWriter::Permissions::OwnerOnly)
+                              .has_value();
     const std::lock_guard<std::mutex> lock(m_mutex);
     if (written)
         ++m_writeCount;

@@ -39,8 +39,9 @@ public:
     static constexpr qint64 freshMilliseconds = 3600 * 1000;
     static constexpr int capacity = 128;
 
-    // Reads `filePath` now. A file that cannot be read or decoded is renamed aside (its name
-    // gets ".broken-" and the time appended) so the next write does not destroy it.
+    // Reads `filePath` now. A file that cannot be read or decoded, or is larger than 16 MiB, is
+    // renamed aside (its name gets ".broken-" and the time appended) so the next write does not
+    // destroy it.
     explicit DependencyCache(QString filePath);
     DependencyCache(QString filePath, Timing timing);
     // Ends the writer thread; a write still pending is dropped (flushAndStop() saves it).

@@ -79,6 +79,7 @@ GitHubCliRun GitHubCliClient::run(const QStringList &arguments)
     result.outcome = GitHubCliRun::Outcome::Exited;
     result.exitStatus = child.terminationStatus();
     result.standardOutput = child.standardOutput();
+    result.standardOutputCut = child.standardOutputCut();
     result.standardError = ProcessOutput::standardErrorText(child.standardError());
     return result;
 }

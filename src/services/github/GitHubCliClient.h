@@ -24,6 +24,8 @@ struct GitHubCliRun
     Outcome outcome = Outcome::NotFound;
     int exitStatus = -1;
     QByteArray standardOutput;
+    // The bytes of standard output read past the capture limit and dropped.
+    qint64 standardOutputCut = 0;
     // Decoded as UTF-8, white space stripped from both ends.
     QString standardError;
     QString launchError;

@@ -3,6 +3,7 @@
 #include "models/HomePath.h"
 #include "models/ReferenceDate.h"
 #include "platform/AtomicFileWriter.h"
+#include "platform/StateFileReader.h"
 #include "services/ScanLog.h"
 
 #include <QDir>
@@ -129,30 +130,40 @@ void GitHubIssueCache::loadOnce()
         return;
     m_loaded = true;
 
-    QFile file(m_filePath);
-    if (!file.open(QIODevice::ReadOnly))
+    const std::optional<QByteArray> bytes = StateFileReader::readOrSetAside(m_filePath);
+    if (!bytes)
         return;
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll());
-    if (!document.isObject())
+    if (std::optional<QHash<QString, Entry>> entries = decoded(*bytes)) {
+        m_entries = std::move(*entries);
         return;
+    }
+    // Start empty, but keep what was there: the next store would otherwise replace it.
+    StateFileReader::setAside(m_filePath);
+}
 
-    // Any bad entry rejects the whole file; the next store then replaces it.
+std::optional<QHash<QString, GitHubIssueCache::Entry>> GitHubIssueCache::decoded(const QByteArray &bytes)
+{
+    const QJsonDocument document = QJsonDocument::fromJson(bytes);
+    if (!document.isObject())
+        return std::nullopt;
+
+    // Any bad entry rejects the whole file.
     QHash<QString, Entry> entries;
     const QJsonObject root = document.object();
     for (auto it = root.constBegin(); it != root.constEnd(); ++it) {
         if (!it.value().isObject())
-            return;
+            return std::nullopt;
         const QJsonObject object = it.value().toObject();
         Entry entry;
         const std::optional<QDateTime> fetchedAt
             = ReferenceDate::fromJson(object.value(QLatin1String("fetchedAt")));
         if (!fetchedAt || !readList(object, QLatin1String("issues"), entry.data.issues)
             || !readList(object, QLatin1String("pullRequests"), entry.data.pullRequests))
-            return;
+            return std::nullopt;
         entry.fetchedAt = *fetchedAt;
         entries.insert(it.key(), std::move(entry));
     }
-    m_entries = std::move(entries);
+    return entries;
 }
 
 QByteArray GitHubIssueCache::encoded() const
@@ -171,6 +182,7 @@ void GitHubIssueCache::persist(const QByteArray &bytes) const
 {
     // Failures leave the previous file in place; the entries stay in memory.
     QDir().mkpath(QFileInfo(m_filePath).absolutePath());
-    if (const auto error = AtomicFileWriter::write(m_filePath, bytes))
+    if (const auto error
+        = AtomicFileWriter::write(m_filePath, bytes, AtomicFileWriter::Permissions::OwnerOnly))
         qWarning("Failed to save the GitHub issue cache: %s", qPrintable(*error));
 }

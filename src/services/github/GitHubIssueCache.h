@@ -14,7 +14,8 @@
 
 // The last issues and pull requests fetched per repository path, kept in memory and in a JSON
 // file (by default ~/.config/quorvane/github-issues-cache.json). The file is read on first use;
-// a missing, unreadable or malformed file gives an empty cache, and the next store replaces it.
+// a missing, unreadable, oversized or malformed file gives an empty cache, and all but a missing
+// one is first renamed aside (".broken-<UTC time>") so that the next store does not destroy it.
 // Every store rewrites the whole file atomically, outside the lock that readers take. Thread-safe; the caller
 // passes the current time, so freshness never depends on a hidden clock.
 class GitHubIssueCache
@@ -49,6 +50,7 @@ private:
     };
 
     void loadOnce();
+    static std::optional<QHash<QString, Entry>> decoded(const QByteArray &bytes);
     QByteArray encoded() const;
     void persist(const QByteArray &bytes) const;
 

@@ -9,6 +9,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -19,15 +20,15 @@ const QString PullRequestFields
     = QStringLiteral("number,title,state,labels,author,createdAt,updatedAt,isDraft,url");
 
 // The objects of a top-level array; nothing when the document is anything else.
-QList<QJsonObject> arrayOfObjects(const QByteArray &json)
+std::optional<QList<QJsonObject>> arrayOfObjects(const QByteArray &json)
 {
     const QJsonDocument document = QJsonDocument::fromJson(json);
     if (!document.isArray())
-        return {};
+        return std::nullopt;
     QList<QJsonObject> objects;
     for (const QJsonValue &value : document.array()) {
         if (!value.isObject())
-            return {};
+            return std::nullopt;
         objects.append(value.toObject());
     }
     return objects;
@@ -71,24 +72,58 @@ GitHubIssueFetcher::GitHubIssueFetcher(GitHubCliClient &client, double retryDela
     , m_retryDelaySeconds(retryDelaySeconds)
 { }
 
+namespace {
+
+QList<GitHubIssue> issuesFrom(const QList<QJsonObject> &objects)
+{
+    QList<GitHubIssue> issues;
+    for (const QJsonObject &object : objects) {
+        const std::optional<ItemCore> core = readCore(object);
+        if (!core)
+            continue;
+        issues.append(GitHubIssue(core->number, core->number, core->title, core->state, core->labels,
+                                  core->author, core->createdAt, core->updatedAt, core->url));
+    }
+    return issues;
+}
+
+QList<GitHubPullRequest> pullRequestsFrom(const QList<QJsonObject> &objects)
+{
+    QList<GitHubPullRequest> pullRequests;
+    for (const QJsonObject &object : objects) {
+        const std::optional<ItemCore> core = readCore(object);
+        if (!core)
+            continue;
+        const QJsonValue isDraft = object.value(QLatin1String("isDraft"));
+        pullRequests.append(GitHubPullRequest(core->number, core->number, core->title, core->state,
+                                              core->labels, core->author, core->createdAt, core->updatedAt,
+                                              isDraft.isBool() && isDraft.toBool(), core->url));
+    }
+    return pullRequests;
+}
+
+} // namespace
+
 std::optional<QList<GitHubIssue>> GitHubIssueFetcher::fetchIssues(const QString &ownerRepo)
 {
-    const std::optional<QByteArray> json = fetchWithRetry(ownerRepo, QStringLiteral("issue"), IssueFields);
-    if (!json)
+    const std::optional<QList<QJsonObject>> objects
+        = fetchWithRetry(ownerRepo, QStringLiteral("issue"), IssueFields);
+    if (!objects)
         return std::nullopt;
-    return parseIssuesJson(*json);
+    return issuesFrom(*objects);
 }
 
 std::optional<QList<GitHubPullRequest>> GitHubIssueFetcher::fetchPullRequests(const QString &ownerRepo)
 {
-    const std::optional<QByteArray> json = fetchWithRetry(ownerRepo, QStringLiteral("pr"), PullRequestFields);
-    if (!json)
+    const std::optional<QList<QJsonObject>> objects
+        = fetchWithRetry(ownerRepo, QStringLiteral("pr"), PullRequestFields);
+    if (!objects)
         return std::nullopt;
-    return parsePullRequestsJson(*json);
+    return pullRequestsFrom(*objects);
 }
 
-std::optional<QByteArray> GitHubIssueFetcher::fetchWithRetry(const QString &ownerRepo,
-                                                             const QString &resource, const QString &fields)
+std::optional<QList<QJsonObject>>
+GitHubIssueFetcher::fetchWithRetry(const QString &ownerRepo, const QString &resource, const QString &fields)
 {
     if (!RepositorySlug::isValid(ownerRepo)) {
         // Asking again cannot help, so there is no second attempt.
@@ -96,15 +131,15 @@ std::optional<QByteArray> GitHubIssueFetcher::fetchWithRetry(const QString &owne
                        + ownerRepo.left(MaxErrorLength));
         return std::nullopt;
     }
-    if (std::optional<QByteArray> json = fetchOnce(ownerRepo, resource, fields))
-        return json;
+    if (std::optional<QList<QJsonObject>> objects = fetchOnce(ownerRepo, resource, fields))
+        return objects;
     if (m_retryDelaySeconds > 0)
         std::this_thread::sleep_for(std::chrono::duration<double>(m_retryDelaySeconds));
     return fetchOnce(ownerRepo, resource, fields);
 }
 
-std::optional<QByteArray> GitHubIssueFetcher::fetchOnce(const QString &ownerRepo, const QString &resource,
-                                                        const QString &fields)
+std::optional<QList<QJsonObject>>
+GitHubIssueFetcher::fetchOnce(const QString &ownerRepo, const QString &resource, const QString &fields)
 {
     const GitHubCliRun run
         = m_client.run({ resource, QStringLiteral("list"), QStringLiteral("--repo"), ownerRepo,
@@ -130,35 +165,38 @@ std::optional<QByteArray> GitHubIssueFetcher::fetchOnce(const QString &ownerRepo
                        + QStringLiteral(" — ") + run.standardError.left(MaxErrorLength));
         return std::nullopt;
     }
-    return run.standardOutput;
+    // Cut or garbled output says nothing about the repository: reading it as no issues would
+    // clear the lists that are shown.
+    if (run.standardOutputCut > 0) {
+        ScanLog::write(QLatin1String("GITHUB BAD OUTPUT gh ") + resource + QLatin1String(" list for ")
+                       + ownerRepo
+                       + QStringLiteral(" — output cut after %1 bytes (%2 more bytes dropped)")
+                             .arg(run.standardOutput.size())
+                             .arg(run.standardOutputCut));
+        return std::nullopt;
+    }
+    // Nothing at all is how an empty answer has always read.
+    const QByteArray &output = run.standardOutput;
+    if (std::all_of(output.cbegin(), output.cend(), [](char c) { return QChar::isSpace(uchar(c)); }))
+        return QList<QJsonObject>();
+    std::optional<QList<QJsonObject>> objects = arrayOfObjects(output);
+    if (!objects) {
+        ScanLog::write(
+            QLatin1String("GITHUB BAD OUTPUT gh ") + resource + QLatin1String(" list for ") + ownerRepo
+            + QStringLiteral(" — not a JSON array of objects (%1 bytes)").arg(run.standardOutput.size()));
+        return std::nullopt;
+    }
+    return objects;
 }
 
 QList<GitHubIssue> GitHubIssueFetcher::parseIssuesJson(const QByteArray &json)
 {
-    QList<GitHubIssue> issues;
-    for (const QJsonObject &object : arrayOfObjects(json)) {
-        const std::optional<ItemCore> core = readCore(object);
-        if (!core)
-            continue;
-        issues.append(GitHubIssue(core->number, core->number, core->title, core->state, core->labels,
-                                  core->author, core->createdAt, core->updatedAt, core->url));
-    }
-    return issues;
+    return issuesFrom(arrayOfObjects(json).value_or(QList<QJsonObject>()));
 }
 
 QList<GitHubPullRequest> GitHubIssueFetcher::parsePullRequestsJson(const QByteArray &json)
 {
-    QList<GitHubPullRequest> pullRequests;
-    for (const QJsonObject &object : arrayOfObjects(json)) {
-        const std::optional<ItemCore> core = readCore(object);
-        if (!core)
-            continue;
-        const QJsonValue isDraft = object.value(QLatin1String("isDraft"));
-        pullRequests.append(GitHubPullRequest(core->number, core->number, core->title, core->state,
-                                              core->labels, core->author, core->createdAt, core->updatedAt,
-                                              isDraft.isBool() && isDraft.toBool(), core->url));
-    }
-    return pullRequests;
+    return pullRequestsFrom(arrayOfObjects(json).value_or(QList<QJsonObject>()));
 }
 
 QStringList GitHubIssueFetcher::parseLabels(const QJsonValue &labels)

@@ -4,6 +4,7 @@
 #include "models/GitHubPullRequest.h"
 
 #include <QByteArray>
+#include <QJsonObject>
 #include <QJsonValue>
 #include <QList>
 #include <QString>
@@ -15,9 +16,10 @@ class GitHubCliClient;
 
 // Reads the open issues and pull requests of one GitHub repository through `gh issue list` and
 // `gh pr list` (at most 100 of each). No result means the run failed (no gh, launch error, time
-// limit, non-zero exit, a malformed owner/repo); each failure writes one "GITHUB" line to the scan
-// log and is tried once more after a short pause. Output that is not a JSON array of objects is an
-// empty list, not a failure. Thread-safe; blocking, so call it off the main thread.
+// limit, non-zero exit, a malformed owner/repo, output cut at the capture limit or output that is
+// not a JSON array of objects; output of white space alone is an empty list); each failure writes
+// one "GITHUB" line to the scan log and is tried once more after a short pause. Thread-safe;
+// blocking, so call it off the main thread.
 class GitHubIssueFetcher
 {
 public:
@@ -41,10 +43,10 @@ public:
     static constexpr qsizetype MaxErrorLength = 300;
 
 private:
-    std::optional<QByteArray> fetchOnce(const QString &ownerRepo, const QString &resource,
-                                        const QString &fields);
-    std::optional<QByteArray> fetchWithRetry(const QString &ownerRepo, const QString &resource,
-                                             const QString &fields);
+    std::optional<QList<QJsonObject>> fetchOnce(const QString &ownerRepo, const QString &resource,
+                                                const QString &fields);
+    std::optional<QList<QJsonObject>> fetchWithRetry(const QString &ownerRepo, const QString &resource,
+                                                     const QString &fields);
 
     GitHubCliClient &m_client;
     double m_retryDelaySeconds;

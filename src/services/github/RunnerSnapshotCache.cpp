@@ -2,6 +2,7 @@
 
 #include "models/HomePath.h"
 #include "platform/AtomicFileWriter.h"
+#include "platform/StateFileReader.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,17 +20,18 @@ RunnerSnapshotCache::RunnerSnapshotCache(QString filePath)
 
 std::optional<GitHubRunnerScanResult> RunnerSnapshotCache::load() const
 {
-    QFile file(m_filePath);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
+    const std::optional<QByteArray> bytes = StateFileReader::readOrSetAside(m_filePath);
+    if (!bytes)
         return std::nullopt;
     QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject())
-        return std::nullopt;
-    return GitHubRunnerScanResult::fromJson(document.object());
+    const QJsonDocument document = QJsonDocument::fromJson(*bytes, &error);
+    std::optional<GitHubRunnerScanResult> snapshot;
+    if (error.error == QJsonParseError::NoError && document.isObject())
+        snapshot = GitHubRunnerScanResult::fromJson(document.object());
+    // Kept under another name: the next save would otherwise replace it.
+    if (!snapshot)
+        StateFileReader::setAside(m_filePath);
+    return snapshot;
 }
 
 void RunnerSnapshotCache::save(const GitHubRunnerScanResult &snapshot) const
@@ -38,7 +40,7 @@ void RunnerSnapshotCache::save(const GitHubRunnerScanResult &snapshot) const
         return;
     // QJsonObject keeps its keys sorted, so the file comes out with sorted keys.
     const QByteArray bytes = QJsonDocument(snapshot.toJson()).toJson(QJsonDocument::Indented);
-    AtomicFileWriter::write(m_filePath, bytes);
+    AtomicFileWriter::write(m_filePath, bytes, AtomicFileWriter::Permissions::OwnerOnly);
 }
 
 void RunnerSnapshotCache::clear() const

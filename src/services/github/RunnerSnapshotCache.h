@@ -8,7 +8,8 @@
 
 // The last runner picture worth showing, kept in a JSON file (by default
 // ~/.config/quorvane/runner-cache.json) so the next launch shows the runners at once. Reading a
-// missing, unreadable or malformed file gives nothing; write and remove errors are ignored.
+// missing, unreadable, oversized or malformed file gives nothing, and all but a missing one is
+// renamed aside (".broken-<UTC time>"); write and remove errors are ignored.
 // Holds no state beyond the path, so copies may be used from any thread.
 class RunnerSnapshotCache
 {

@@ -137,6 +137,35 @@ private Q_SLOTS:
         QCOMPARE(readJson(m_file).keys(), QStringList { QStringLiteral("/new") });
     }
 
+    // An oversized file is turned down by its size, a directory because it cannot be read; both
+    // are kept aside and a new, owner-only file takes their place.
+    void unusableFileIsSetAsideAndReplacedOwnerOnly_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("directory") << QStringLiteral("directory");
+        QTest::newRow("valid but oversized") << QStringLiteral("oversized");
+    }
+
+    void unusableFileIsSetAsideAndReplacedOwnerOnly()
+    {
+        QFETCH(QString, kind);
+        const QString directory = QFileInfo(m_file).path();
+        QVERIFY(QDir().mkpath(directory));
+        TestFiles::makeUnusable(m_file, kind);
+
+        DependencyCache cache(m_file, { 0ms, {} });
+        QCOMPARE(cache.size(), 0);
+        QCOMPARE(
+            TestFiles::namesStartingWith(directory, QStringLiteral("dependency-cache.json.broken-")).size(),
+            1);
+        const mode_t umask = ::umask(022);
+        cache.store(summaryWith(DependencyHealth::UpToDate), QStringLiteral("/new"), fingerprint);
+        cache.waitUntilWritten();
+        ::umask(umask);
+        QCOMPARE(readJson(m_file).keys(), QStringList { QStringLiteral("/new") });
+        QCOMPARE(TestFiles::permissions(m_file), 0600);
+    }
+
     void freshnessAndLastKnown()
     {
         QDateTime now = QDateTime::fromSecsSinceEpoch(1700000000, QTimeZone::utc());

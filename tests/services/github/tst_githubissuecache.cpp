@@ -1,4 +1,5 @@
 #include "common/ScanLogProbe.h"
+#include "common/TestFiles.h"
 #include "common/TestHome.h"
 #include "models/ReferenceDate.h"
 #include "services/github/GitHubIssueCache.h"
@@ -190,6 +191,55 @@ private Q_SLOTS:
         GitHubIssueCache reread(file);
         QCOMPARE(reread.lastKnownIssues(Repo), std::optional(SomeData.issues));
         QVERIFY(!reread.lastKnownIssues(QStringLiteral("/a")));
+    }
+
+    // Kept under another name for a look later; the next store starts a new file.
+    void unusableFileIsSetAside_data()
+    {
+        QTest::addColumn<QString>("kind");
+        for (const char *kind : { "directory", "oversized", "garbage" })
+            QTest::newRow(kind) << QString::fromLatin1(kind);
+    }
+
+    void unusableFileIsSetAside()
+    {
+        QFETCH(QString, kind);
+        const QString file = freshFile();
+        QVERIFY(QDir().mkpath(QFileInfo(file).absolutePath()));
+        TestFiles::makeUnusable(file, kind);
+        GitHubIssueCache cache(file);
+        QVERIFY(!cache.lastKnownIssues(Repo));
+        const QString directory = QFileInfo(file).absolutePath();
+        QCOMPARE(TestFiles::namesStartingWith(directory, QStringLiteral("github-issues-cache.json.broken-"))
+                     .size(),
+                 1);
+        QVERIFY(cache.store(SomeData, Repo, T0));
+        QCOMPARE(GitHubIssueCache(file).lastKnownIssues(Repo), std::optional(SomeData.issues));
+    }
+
+    // Only the owner reads what tools printed, and a file whose mode locked the app out heals.
+    void fileIsOwnerOnlyWhateverTheOldMode_data()
+    {
+        QTest::addColumn<int>("oldMode");
+        QTest::newRow("new file") << -1;
+        QTest::newRow("readable by all") << 0644;
+        QTest::newRow("no permissions") << 0;
+    }
+
+    void fileIsOwnerOnlyWhateverTheOldMode()
+    {
+        QFETCH(int, oldMode);
+        const QString file = freshFile();
+        const mode_t umask = ::umask(022);
+        if (oldMode >= 0) {
+            GitHubIssueCache(file).store(SomeData, QStringLiteral("/old"), T0);
+            QVERIFY(::chmod(QFile::encodeName(file).constData(), mode_t(oldMode)) == 0);
+        }
+        GitHubIssueCache cache(file);
+        QVERIFY(cache.store(SomeData, Repo, T0));
+        ::umask(umask);
+        QCOMPARE(TestFiles::permissions(file), 0600);
+        QCOMPARE(GitHubIssueCache(file).lastKnownIssues(Repo), std::optional(SomeData.issues));
     }
 
     void entryWithoutPullRequestsReadsAsEmpty()

@@ -2,6 +2,7 @@
 #include "common/ProcessProbe.h"
 #include "common/ScanLogProbe.h"
 #include "common/TestHome.h"
+#include "platform/ChildProcess.h"
 #include "platform/ProcessTimings.h"
 #include "services/github/GitHubCliClient.h"
 #include "services/github/GitHubIssueFetcher.h"
@@ -116,17 +117,14 @@ private Q_SLOTS:
         QCOMPARE(ScanLogProbe::messages(m_log), (QStringList { line, line }));
     }
 
-    void unreadableOutputIsAnEmptyListWithoutRetry_data()
+    void emptyAnswerIsAnEmptyListWithoutRetry_data()
     {
         QTest::addColumn<QByteArray>("output");
         QTest::newRow("empty") << QByteArray();
-        QTest::newRow("empty array") << QByteArray("[]");
-        QTest::newRow("invalid JSON") << QByteArray("[{\"number\": 1,");
-        QTest::newRow("object at the top") << QByteArray(R"({"number":1,"title":"t","url":"u"})");
-        QTest::newRow("array with a non-object") << QByteArray(R"([{"number":1,"title":"t","url":"u"}, 3])");
+        QTest::newRow("empty array") << QByteArray("[]\n");
     }
 
-    void unreadableOutputIsAnEmptyListWithoutRetry()
+    void emptyAnswerIsAnEmptyListWithoutRetry()
     {
         QFETCH(QByteArray, output);
         GhStub gh;
@@ -136,6 +134,43 @@ private Q_SLOTS:
         QCOMPARE(fetcher.fetchIssues(Slug), std::optional(QList<GitHubIssue> {}));
         QCOMPARE(gh.runCount(), 1);
         QCOMPARE(ScanLogProbe::messages(m_log), QStringList {});
+    }
+
+    // gh exiting 0 with output that is no list of items has not said there are none.
+    void unreadableOutputIsAFailedFetch_data()
+    {
+        QTest::addColumn<QByteArray>("output");
+        QTest::addColumn<QString>("problem");
+        const QString notAList = QStringLiteral("not a JSON array of objects (%1 bytes)");
+        QTest::newRow("invalid JSON") << QByteArray("[{\"number\": 1,") << notAList.arg(14);
+        QTest::newRow("object at the top")
+            << QByteArray(R"({"number":1,"title":"t","url":"u"})") << notAList.arg(34);
+        QTest::newRow("array with a non-object")
+            << QByteArray(R"([{"number":1,"title":"t","url":"u"}, 3])") << notAList.arg(39);
+        // A valid array, cut at the capture limit: its head alone would read as a short list.
+        QByteArray big = OneIssue.chopped(1);
+        while (big.size() <= ChildProcess::DefaultStandardOutputLimit)
+            big += ',' + OneIssue.mid(1).chopped(1);
+        big += ']';
+        QTest::newRow("cut at the capture limit")
+            << big
+            << QStringLiteral("output cut after %1 bytes (%2 more bytes dropped)")
+                   .arg(ChildProcess::DefaultStandardOutputLimit)
+                   .arg(big.size() - ChildProcess::DefaultStandardOutputLimit);
+    }
+
+    void unreadableOutputIsAFailedFetch()
+    {
+        QFETCH(QByteArray, output);
+        QFETCH(QString, problem);
+        GhStub gh;
+        gh.reply(QStringLiteral("issue"), output);
+        GitHubCliClient client({ gh.executable() });
+        GitHubIssueFetcher fetcher(client, 0);
+        QVERIFY(!fetcher.fetchIssues(Slug));
+        QCOMPARE(gh.runCount(), 2);
+        const QString line = QStringLiteral("GITHUB BAD OUTPUT gh issue list for octo/widgets — ") + problem;
+        QCOMPARE(ScanLogProbe::messages(m_log), (QStringList { line, line }));
     }
 
     void missingGhIsLoggedOnceAndNeverRuns()

@@ -165,6 +165,38 @@ private Q_SLOTS:
         QCOMPARE(s.cache.lastKnownFetchDate(s.repo.path()), std::optional(T0));
     }
 
+    // Garbled output from gh is a failed fetch: the cached lists stay, and a stale entry makes the
+    // scan fail (so the engine keeps what it shows) instead of reporting no issues.
+    void garbledOutputNeverReadsAsNoIssues_data()
+    {
+        QTest::addColumn<int>("ageSeconds");
+        QTest::newRow("fresh entry") << 60;
+        QTest::newRow("stale entry") << 1200;
+    }
+
+    void garbledOutputNeverReadsAsNoIssues()
+    {
+        QFETCH(int, ageSeconds);
+        ScanSetup s;
+        s.gh.reply("issue", issuesJson({ 1, 2 }));
+        s.gh.reply("pr", issuesJson({ 3 }));
+        QVERIFY(s.run(GitHubIssueRefreshPolicy::ForceRefresh).isSuccess());
+
+        s.gh.reply("issue", "<html>502 Bad Gateway</html>");
+        s.gh.reply("pr", "[{\"number\": 3, \"title\": \"cut");
+        s.now = T0.addSecs(ageSeconds);
+        const GitHubRepoScanResult result = s.run(GitHubIssueRefreshPolicy::ForceRefresh);
+        if (ageSeconds < GitHubIssueCache::FreshSeconds) {
+            QVERIFY(result.isSuccess());
+            QCOMPARE(numbers(result.data().issues), (QList<qint64> { 1, 2 }));
+            QCOMPARE(numbers(result.data().pullRequests), QList<qint64> { 3 });
+        } else {
+            QVERIFY(result.isFailed());
+        }
+        QCOMPARE(numbers(*s.cache.lastKnownIssues(s.repo.path())), (QList<qint64> { 1, 2 }));
+        QCOMPARE(s.cache.lastKnownFetchDate(s.repo.path()), std::optional(T0));
+    }
+
     void repositoryNotOnGitHubIsSkippedWithoutGh()
     {
         ScanSetup s;
