@@ -166,7 +166,7 @@ QList<GitWorktree> parseWorktrees(const QString &output)
     static const QLatin1String localBranchPrefix("branch refs/heads/");
     static const QLatin1String branchPrefix("branch ");
 
-    for (QStringView line : QStringView(output).split(QLatin1Char('\n'))) {
+    for (QStringView line : QStringView(output).split(QChar(0))) {
         if (line.startsWith(worktreePrefix)) {
             closeBlock();
             open = Block { line.mid(worktreePrefix.size()).toString(), {}, {}, false, false };

@@ -29,7 +29,8 @@ QList<FileChange> parseChanges(const QString &output);
 // Output of `stash list --format=%gd%x1f%gs`.
 QList<GitStash> parseStashes(const QString &output);
 
-// Output of `worktree list --porcelain`; the first listed worktree is the main one.
+// Output of `worktree list --porcelain -z`: NUL-terminated attribute fields, as a path may hold a
+// line feed. The first listed worktree is the main one.
 QList<GitWorktree> parseWorktrees(const QString &output);
 
 } // namespace GitOutputParsers

@@ -149,9 +149,11 @@ std::optional<GitRepository> scanRepositoryImpl(const QString &configuredPath, i
                 .value_or(QString()));
     }
 
-    QList<GitWorktree> worktrees = GitOutputParsers::parseWorktrees(
-        git({ QStringLiteral("worktree"), QStringLiteral("list"), QStringLiteral("--porcelain") }, true)
-            .value_or(QString()));
+    QList<GitWorktree> worktrees
+        = GitOutputParsers::parseWorktrees(git({ QStringLiteral("worktree"), QStringLiteral("list"),
+                                                 QStringLiteral("--porcelain"), QStringLiteral("-z") },
+                                               true)
+                                               .value_or(QString()));
     const QStringList statusArgs { QStringLiteral("status"), QStringLiteral("--porcelain"),
                                    QStringLiteral("-uall") };
     for (GitWorktree &worktree : worktrees) {

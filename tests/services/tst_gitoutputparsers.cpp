@@ -160,29 +160,39 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("output");
         QTest::addColumn<QStringList>("expected");
+        // git ends every field with a NUL and every record with one more.
+        const auto z = [](QString text) {
+            return text.replace(QLatin1Char('\n'), QChar(0));
+        };
         QTest::newRow("main, detached, bare")
-            << QStringLiteral("worktree /r/main\nHEAD aaa\nbranch refs/heads/main\n\n"
-                              "worktree /r/linked\nHEAD bbb\ndetached\n\n"
-                              "worktree /r/bare.git\nbare")
+            << z(QStringLiteral("worktree /r/main\nHEAD aaa\nbranch refs/heads/main\n\n"
+                                "worktree /r/linked\nHEAD bbb\ndetached\n\n"
+                                "worktree /r/bare.git\nbare\n\n"))
             << QStringList { QStringLiteral("/r/main|main|aaa|main"),
                              QStringLiteral("/r/linked|-|bbb|detached"),
                              QStringLiteral("/r/bare.git|-|-|bare") };
         QTest::newRow("markers ignored, nested branch kept")
-            << QStringLiteral(
+            << z(QStringLiteral(
                    "worktree /a\nHEAD 1\nbranch refs/heads/main\n\nworktree /b c\nHEAD 2\n"
-                   "branch refs/heads/feature/x\nlocked reason\nprunable gitdir file points nowhere")
+                   "branch refs/heads/feature/x\nlocked reason\nprunable gitdir file points nowhere"))
             << QStringList { QStringLiteral("/a|main|1|main"), QStringLiteral("/b c|feature/x|2|") };
         QTest::newRow("branch outside refs/heads stays whole")
-            << QStringLiteral("worktree /a\nbranch refs/remotes/origin/x")
+            << z(QStringLiteral("worktree /a\nbranch refs/remotes/origin/x"))
             << QStringList { QStringLiteral("/a|refs/remotes/origin/x|-|main") };
         QTest::newRow("attributes before first block dropped")
-            << QStringLiteral("HEAD 1\nbranch refs/heads/x\ndetached\nworktree /p")
+            << z(QStringLiteral("HEAD 1\nbranch refs/heads/x\ndetached\nworktree /p"))
             << QStringList { QStringLiteral("/p|-|-|main") };
         QTest::newRow("no blank line between blocks")
-            << QStringLiteral("worktree /a\nHEAD 1\nworktree /b\nHEAD 2")
+            << z(QStringLiteral("worktree /a\nHEAD 1\nworktree /b\nHEAD 2"))
             << QStringList { QStringLiteral("/a|-|1|main"), QStringLiteral("/b|-|2|") };
         QTest::newRow("empty") << QString() << QStringList();
-        QTest::newRow("no worktree line") << QStringLiteral("HEAD 1\nbare") << QStringList();
+        QTest::newRow("no worktree line") << z(QStringLiteral("HEAD 1\nbare")) << QStringList();
+        QTest::newRow("line feeds belong to the field")
+            << z(QStringLiteral("worktree /r/main\nHEAD 1\n\n"))
+                + QStringLiteral("worktree /r/a\nworktree /evil")
+                + z(QStringLiteral("\nHEAD 2\nbranch refs/heads/evil\nlocked why\nbare\n\n"))
+            << QStringList { QStringLiteral("/r/main|-|1|main"),
+                             QStringLiteral("/r/a\nworktree /evil|evil|2|bare") };
     }
 
     void worktrees()

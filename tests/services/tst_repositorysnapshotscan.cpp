@@ -437,6 +437,31 @@ private Q_SLOTS:
         QVERIFY(runs.filter(QStringLiteral("--git-dir")).isEmpty());
     }
 
+    void worktreePathWithLineFeedStaysOneWorktree()
+    {
+        GitFixture repo;
+        GitFixture decoy(QStringLiteral("decoy"));
+        decoy.writeFile(QStringLiteral("decoy.txt"));
+        // Read line by line, the second line of this path would name the decoy as a worktree.
+        const QString worktree
+            = QDir(repo.path()).filePath(QStringLiteral("../side\nworktree ")) + decoy.path();
+        repo.git({ QStringLiteral("worktree"), QStringLiteral("add"), QStringLiteral("-q"),
+                   QStringLiteral("-b"), QStringLiteral("side"), worktree });
+        repo.writeFile(QStringLiteral("side.txt"), "x\n", worktree);
+
+        const ScanResult result = scan(repo.path());
+        QVERIFY(result.repository);
+        const QList<GitWorktree> &worktrees = result.repository->worktrees();
+        QCOMPARE(worktrees.size(), 2);
+        QCOMPARE(canonical(worktrees.at(0).path()), canonical(repo.path()));
+        const GitWorktree &linked = worktrees.at(1);
+        QCOMPARE(canonical(linked.path()), canonical(worktree));
+        QVERIFY(linked.path().contains(QLatin1Char('\n')));
+        QCOMPARE(linked.branch(), std::optional<QString>(QStringLiteral("side")));
+        QCOMPARE(linked.commitHash()->size(), 40);
+        QCOMPARE(describe(linked.changes()), QStringList { QStringLiteral("??|side.txt") });
+    }
+
     void fileNamesKeepGitsForm()
     {
         GitFixture repo;
