@@ -1,9 +1,9 @@
 #include "views/settings/SettingsBridgePane.h"
 
+#include "views/common/SettingsSwitch.h"
 #include "views/settings/SettingsCard.h"
 #include "views/settings/SettingsModel.h"
 #include "views/settings/SettingsRow.h"
-#include "views/settings/SettingsSwitch.h"
 #include "views/settings/SettingsText.h"
 
 #include <QHBoxLayout>

@@ -1,11 +1,11 @@
 #include "views/settings/SettingsDisplayPane.h"
 
+#include "views/common/SettingsSwitch.h"
 #include "views/common/StatusColors.h"
 #include "views/common/SymbolGlyph.h"
 #include "views/settings/SettingsCard.h"
 #include "views/settings/SettingsModel.h"
 #include "views/settings/SettingsRow.h"
-#include "views/settings/SettingsSwitch.h"
 #include "views/settings/SettingsText.h"
 
 #include <QButtonGroup>

@@ -2,12 +2,12 @@
 #include "common/TestHome.h"
 #include "platform/MemorySecretStore.h"
 #include "services/RepositoryScanner.h"
+#include "views/common/SettingsSwitch.h"
 #include "views/settings/SettingsBridgePane.h"
 #include "views/settings/SettingsCard.h"
 #include "views/settings/SettingsDisplayPane.h"
 #include "views/settings/SettingsModel.h"
 #include "views/settings/SettingsRepositoriesPane.h"
-#include "views/settings/SettingsSwitch.h"
 #include "views/settings/SettingsView.h"
 
 #include <QAbstractButton>
