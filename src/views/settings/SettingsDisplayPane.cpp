@@ -102,7 +102,8 @@ SettingsDisplayPane::SettingsDisplayPane(SettingsModel *model,
             "#appModePicker QPushButton:hover { background: rgba(255, 255, 255, 22); }"
             "#appModePicker QPushButton:checked { background: rgba(255, 255, 255, 41); color: white; }"
             "#appModePicker QPushButton:focus { border-color: %2; }")
-            .arg(StatusColors::secondaryLabel().name(), palette().color(QPalette::Highlight).name()));
+            .arg(StatusColors::secondaryLabel().name(QColor::HexArgb),
+                 palette().color(QPalette::Highlight).name()));
     auto *segmentLayout = new QHBoxLayout(segments);
     segmentLayout->setContentsMargins(2, 2, 2, 2);
     segmentLayout->setSpacing(2);

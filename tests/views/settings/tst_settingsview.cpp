@@ -423,6 +423,7 @@ void TestSettingsView::chosenStartupModeStandsOut()
     QAbstractButton *chosen = modes->button(int(AppConfiguration::AppMode::Regular));
     QAbstractButton *other = modes->button(int(AppConfiguration::AppMode::MenuBarOnly));
     QVERIFY(chosen->isChecked());
+    QTRY_VERIFY(chosen->isVisible() && chosen->width() > 0 && other->width() > 0);
     // Lit against the dark pane, where the other segment is bare.
     QVERIFY2(meanGrey(chosen) - meanGrey(other) >= 20,
              qPrintable(QStringLiteral("%1 against %2").arg(meanGrey(chosen)).arg(meanGrey(other))));
