@@ -51,6 +51,8 @@ SettingsBridgePane::SettingsBridgePane(SettingsModel *model, QWidget *parent)
     block->addWidget(m_url);
     m_validation->setObjectName(QStringLiteral("bridgeValidationLabel"));
     m_validation->setWordWrap(true);
+    // It may carry the keyring's own words.
+    m_validation->setTextFormat(Qt::PlainText);
     QPalette red = m_validation->palette();
     red.setColor(QPalette::WindowText, QColor(0xff, 0x45, 0x3a));
     m_validation->setPalette(red);

@@ -450,6 +450,8 @@ void TestSettingsFollowUps::bridgeCredentialsStayWhenNoKeyringIsAvailable()
     QVERIFY(pane->validationLabel()->isVisibleTo(pane));
     QCOMPARE(pane->validationLabel()->text(),
              QStringLiteral("Could not store the credentials: no keyring (Secret Service) is available"));
+    // The keyring's own words, when it gives some, are shown as they are.
+    QCOMPARE(pane->validationLabel()->textFormat(), Qt::PlainText);
     QCOMPARE(pane->urlField()->text(), QStringLiteral("https://bridge.example.org/events"));
     QCOMPARE(pane->tokenField()->text(), QStringLiteral("typed-secret-7c1e"));
     QVERIFY(!pane->storedTokenNote()->isVisibleTo(pane));
