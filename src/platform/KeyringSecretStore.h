@@ -10,6 +10,7 @@ class KeyringSecretStore : public SecretStore
 {
 public:
     std::optional<QByteArray> read(const QString &service, const QString &account) override;
-    void write(const QString &service, const QString &account, const QByteArray &value) override;
+    bool write(const QString &service, const QString &account, const QByteArray &value,
+               QString *error = nullptr) override;
     void remove(const QString &service, const QString &account) override;
 };

@@ -8,9 +8,11 @@ std::optional<QByteArray> MemorySecretStore::read(const QString &service, const 
     return *it;
 }
 
-void MemorySecretStore::write(const QString &service, const QString &account, const QByteArray &value)
+bool MemorySecretStore::write(const QString &service, const QString &account, const QByteArray &value,
+                              QString *)
 {
     m_items.insert({ service, account }, value);
+    return true;
 }
 
 void MemorySecretStore::remove(const QString &service, const QString &account)

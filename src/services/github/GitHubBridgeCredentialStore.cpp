@@ -44,9 +44,9 @@ std::optional<QString> GitHubBridgeCredentialStore::read(const QString &account)
     return text;
 }
 
-void GitHubBridgeCredentialStore::upsert(const QString &account, const QString &value) const
+bool GitHubBridgeCredentialStore::upsert(const QString &account, const QString &value, QString *error) const
 {
-    m_backend->write(kService, account, value.toUtf8());
+    return m_backend->write(kService, account, value.toUtf8(), error);
 }
 
 void GitHubBridgeCredentialStore::remove(const QString &account) const

@@ -28,7 +28,8 @@ public:
     std::optional<GitHubBridgeCredentials> load() const;
     // The stored text; none when missing, unreadable or not valid UTF-8.
     std::optional<QString> read(const QString &account) const;
-    void upsert(const QString &account, const QString &value) const;
+    // False when the store kept nothing; `error`, when given, then says why.
+    bool upsert(const QString &account, const QString &value, QString *error = nullptr) const;
     void remove(const QString &account) const;
 
 private:

@@ -1,14 +1,15 @@
 #include "views/common/QuorvaneStyle.h"
 
+#include "views/common/QuorvaneWidgetStyle.h"
+
 #include <QApplication>
 #include <QPalette>
-#include <QStyleFactory>
 
 namespace QuorvaneStyle {
 
 void apply(QApplication &app)
 {
-    app.setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    app.setStyle(new QuorvaneWidgetStyle);
 
     QPalette palette;
     const QColor window(0x1e, 0x1f, 0x22);
@@ -27,6 +28,13 @@ void apply(QApplication &app)
     palette.setColor(QPalette::Button, base);
     palette.setColor(QPalette::ButtonText, text);
     palette.setColor(QPalette::BrightText, Qt::white);
+    // Fusion shades frames, grooves and bevels from these; left at their light defaults they
+    // draw pale edges on the dark controls.
+    palette.setColor(QPalette::Light, base.lighter(150));
+    palette.setColor(QPalette::Midlight, base.lighter(125));
+    palette.setColor(QPalette::Mid, base.darker(120));
+    palette.setColor(QPalette::Dark, window.darker(130));
+    palette.setColor(QPalette::Shadow, Qt::black);
     palette.setColor(QPalette::Link, accent);
     palette.setColor(QPalette::Highlight, accent);
     palette.setColor(QPalette::HighlightedText, Qt::white);

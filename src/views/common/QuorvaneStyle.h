@@ -2,7 +2,8 @@
 
 class QApplication;
 
-// The app was drawn dark: Fusion with a dark palette, whatever the desktop theme.
+// The app was drawn dark: Fusion with a dark palette, whatever the desktop theme, through
+// QuorvaneWidgetStyle.
 namespace QuorvaneStyle {
 
 void apply(QApplication &app);

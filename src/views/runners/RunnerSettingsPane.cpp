@@ -4,10 +4,10 @@
 #include "services/RunnerMonitor.h"
 #include "views/common/CardFont.h"
 #include "views/common/QuorvaneAppearance.h"
+#include "views/common/SettingsSwitch.h"
 #include "views/common/StatusColors.h"
 #include "views/runners/RunnerTableOrder.h"
 
-#include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
 #include <QFontDatabase>
@@ -108,10 +108,11 @@ RunnerSettingsPane::RunnerSettingsPane(RepositoryScanner *scanner, RunnerMonitor
     layout->addWidget(label(QStringLiteral("Track GitHub self-hosted runner state and local CPU/RAM usage."),
                             12, QFont::Normal, true, this));
 
-    m_enable = new QCheckBox(this);
+    m_enable = new SettingsSwitch(this);
     m_enable->setObjectName(QStringLiteral("runnerMonitoringSwitch"));
+    m_enable->setAccessibleName(QStringLiteral("Enable runner monitoring"));
     m_enable->setChecked(true);
-    connect(m_enable, &QCheckBox::clicked, this, &RunnerSettingsPane::setEnabledMonitoring);
+    connect(m_enable, &SettingsSwitch::clicked, this, &RunnerSettingsPane::setEnabledMonitoring);
 
     m_interval = new QComboBox(this);
     m_interval->setFixedWidth(140);

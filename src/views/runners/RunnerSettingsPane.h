@@ -8,7 +8,6 @@
 
 #include <optional>
 
-class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -16,6 +15,7 @@ class QPlainTextEdit;
 class QPushButton;
 class RepositoryScanner;
 class RunnerMonitor;
+class SettingsSwitch;
 
 // The "Runner Monitoring" card of the settings: the monitoring switch, the refresh interval,
 // the runner-name prefix and the list of "owner/repo" slugs, with a one-line summary of the
@@ -42,7 +42,7 @@ public:
     ~RunnerSettingsPane() override;
 
     // The controls, for tests.
-    QCheckBox *enableSwitch() const { return m_enable; }
+    SettingsSwitch *enableSwitch() const { return m_enable; }
     QComboBox *intervalPicker() const { return m_interval; }
     QLineEdit *prefixField() const { return m_prefix; }
     QPlainTextEdit *slugEditor() const { return m_slugs; }
@@ -71,7 +71,7 @@ private:
     QPointer<RepositoryScanner> m_scanner;
     QPointer<RunnerMonitor> m_runnerMonitor;
 
-    QCheckBox *m_enable = nullptr;
+    SettingsSwitch *m_enable = nullptr;
     QComboBox *m_interval = nullptr;
     QLineEdit *m_prefix = nullptr;
     QPlainTextEdit *m_slugs = nullptr;

@@ -1,9 +1,9 @@
 #include "views/settings/SettingsBridgePane.h"
 
+#include "views/common/SettingsSwitch.h"
 #include "views/settings/SettingsCard.h"
 #include "views/settings/SettingsModel.h"
 #include "views/settings/SettingsRow.h"
-#include "views/settings/SettingsSwitch.h"
 #include "views/settings/SettingsText.h"
 
 #include <QHBoxLayout>
@@ -51,6 +51,8 @@ SettingsBridgePane::SettingsBridgePane(SettingsModel *model, QWidget *parent)
     block->addWidget(m_url);
     m_validation->setObjectName(QStringLiteral("bridgeValidationLabel"));
     m_validation->setWordWrap(true);
+    // It may carry the keyring's own words.
+    m_validation->setTextFormat(Qt::PlainText);
     QPalette red = m_validation->palette();
     red.setColor(QPalette::WindowText, QColor(0xff, 0x45, 0x3a));
     m_validation->setPalette(red);

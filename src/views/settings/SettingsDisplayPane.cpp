@@ -1,11 +1,11 @@
 #include "views/settings/SettingsDisplayPane.h"
 
+#include "views/common/SettingsSwitch.h"
 #include "views/common/StatusColors.h"
 #include "views/common/SymbolGlyph.h"
 #include "views/settings/SettingsCard.h"
 #include "views/settings/SettingsModel.h"
 #include "views/settings/SettingsRow.h"
-#include "views/settings/SettingsSwitch.h"
 #include "views/settings/SettingsText.h"
 
 #include <QButtonGroup>
@@ -90,9 +90,23 @@ SettingsDisplayPane::SettingsDisplayPane(SettingsModel *model,
     auto *segments = new QWidget;
     segments->setObjectName(QStringLiteral("appModePicker"));
     segments->setFixedWidth(260);
+    // The look of the main window's filter pickers: a faint pill holding the segments, the
+    // chosen one lit and in white, the others bare and grey.
+    segments->setAttribute(Qt::WA_StyledBackground);
+    segments->setStyleSheet(
+        QStringLiteral(
+            "#appModePicker { background: rgba(255, 255, 255, 14); border: 1px solid rgba(255, 255, "
+            "255, 19); border-radius: 6px; }"
+            "#appModePicker QPushButton { background: transparent; border: 1px solid transparent; "
+            "border-radius: 5px; color: %1; min-height: 20px; padding: 0 8px; }"
+            "#appModePicker QPushButton:hover { background: rgba(255, 255, 255, 22); }"
+            "#appModePicker QPushButton:checked { background: rgba(255, 255, 255, 41); color: white; }"
+            "#appModePicker QPushButton:focus { border-color: %2; }")
+            .arg(StatusColors::secondaryLabel().name(QColor::HexArgb),
+                 palette().color(QPalette::Highlight).name()));
     auto *segmentLayout = new QHBoxLayout(segments);
-    segmentLayout->setContentsMargins(0, 0, 0, 0);
-    segmentLayout->setSpacing(0);
+    segmentLayout->setContentsMargins(2, 2, 2, 2);
+    segmentLayout->setSpacing(2);
     const QList<QPair<QString, AppConfiguration::AppMode>> modes {
         { tr("Menu Bar Only"), AppConfiguration::AppMode::MenuBarOnly },
         { tr("Regular App"), AppConfiguration::AppMode::Regular },
@@ -100,6 +114,9 @@ SettingsDisplayPane::SettingsDisplayPane(SettingsModel *model,
     m_appMode->setExclusive(true);
     for (const auto &[text, mode] : modes) {
         auto *segment = new QPushButton(text);
+        segment->setFont(SettingsText::font(12, QFont::DemiBold));
+        // Reached with Tab; a click does not leave a focus frame on the segment.
+        segment->setFocusPolicy(Qt::TabFocus);
         segment->setCheckable(true);
         segment->setChecked(state.appMode == mode);
         segmentLayout->addWidget(segment, 1);
@@ -124,23 +141,22 @@ SettingsDisplayPane::SettingsDisplayPane(SettingsModel *model,
     layout->addWidget(appModeCard);
 
     auto *system = new SettingsCard(tr("System"), tr("Control system-level app behavior"));
-    system->addContent(SettingsRow::inset(
-        new SettingsRow(tr("Start with Keep Awake enabled"),
-                        tr("Run caffeinate automatically when Quorvane launches"), m_keepAwake)));
+    system->addContent(SettingsRow::inset(new SettingsRow(
+        tr("Start with Keep Awake enabled"),
+        tr("Keep the computer awake through systemd-inhibit when Quorvane launches"), m_keepAwake)));
     connect(m_keepAwake, &SettingsSwitch::toggled, m_model, &SettingsModel::setKeepAwakeOnLaunch);
     layout->addWidget(system);
 
     layout->addWidget(backdropOpacitySection(
         tr("Window Background"),
-        tr("Dark tint over the wallpaper-glass for the regular app window. Lower lets more of the desktop "
-           "show through."),
+        tr("Dark tint over the regular app window. Lower lets more of the desktop show through where the "
+           "desktop composites windows."),
         state.appBackdropOpacity, [this](double value) { m_model->setAppBackdropOpacity(value); },
         &m_appBackdrop, &m_appBackdropLabel));
     layout->addWidget(backdropOpacitySection(
         tr("Menu Bar Popover Background"),
-        tr("Dark tint over the popover surface. macOS popovers are not translucent to the desktop, so this "
-           "only "
-           "adjusts how dark the surface looks."),
+        tr("Dark tint over the popover surface. Lower lets more of the desktop show through where the "
+           "desktop composites windows."),
         state.popoverBackdropOpacity, [this](double value) { m_model->setPopoverBackdropOpacity(value); },
         &m_popoverBackdrop, &m_popoverBackdropLabel));
 

@@ -127,10 +127,16 @@ bool SettingsModel::saveGitHubBridgeCredentials()
             = tr("Use HTTPS for the bridge URL. HTTP is only allowed for localhost.");
         return false;
     }
-    m_credentialStore.upsert(GitHubBridgeCredentialStore::kUrlAccount, url);
-    // An empty field keeps the stored token.
-    if (!token.isEmpty())
-        m_credentialStore.upsert(GitHubBridgeCredentialStore::kTokenAccount, token);
+    // A store that keeps nothing leaves both fields as typed, so nothing is lost.
+    QString error;
+    const bool stored = m_credentialStore.upsert(GitHubBridgeCredentialStore::kUrlAccount, url, &error)
+        // An empty field keeps the stored token.
+        && (token.isEmpty()
+            || m_credentialStore.upsert(GitHubBridgeCredentialStore::kTokenAccount, token, &error));
+    if (!stored) {
+        m_state.gitHubBridgeValidationMessage = tr("Could not store the credentials: %1").arg(error);
+        return false;
+    }
     m_state.gitHubBridgeURLText = url;
     m_state.gitHubBridgeTokenText.clear();
     m_state.gitHubBridgeValidationMessage.clear();

@@ -41,7 +41,8 @@ public:
 
     // GitHub bridge.
     void setBridgeMonitoringEnabled(bool enabled);
-    // False (and a validation message) when the URL is not allowed; nothing is stored then.
+    // False (and a validation message) when the URL is not allowed, nothing being stored then,
+    // or when the store fails; the typed texts stay in the state either way.
     bool saveGitHubBridgeCredentials();
     void clearGitHubBridgeCredentials();
     static bool isAllowedGitHubBridgeURL(const QString &text);

@@ -84,7 +84,9 @@ private Q_SLOTS:
         const QByteArray oldAddress = qgetenv("DBUS_SESSION_BUS_ADDRESS");
         qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/quorvane-test-bus");
         const GitHubBridgeCredentialStore store(std::make_shared<KeyringSecretStore>());
-        store.upsert(QStringLiteral("token"), kToken);
+        QString error;
+        QVERIFY(!store.upsert(QStringLiteral("token"), kToken, &error));
+        QCOMPARE(error, QStringLiteral("no keyring (Secret Service) is available"));
         QCOMPARE(store.read(QStringLiteral("token")), std::nullopt);
         store.remove(QStringLiteral("token"));
         QDirIterator files(QDir::homePath(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);

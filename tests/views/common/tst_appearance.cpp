@@ -1,17 +1,30 @@
 #include "common/TestHome.h"
 #include "views/common/QuorvaneAppearance.h"
+#include "views/common/QuorvaneStyle.h"
 #include "views/common/RepoDataRowChrome.h"
 #include "views/common/RepoRootChrome.h"
 #include "views/common/RepoRoundedChrome.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QEnterEvent>
 #include <QImage>
+#include <QLineEdit>
+#include <QPainter>
 #include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSlider>
+#include <QSpinBox>
+#include <QStyleOption>
 #include <QVBoxLayout>
 #include <QtTest>
+#include <qtestspontaneevent.h>
 
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -29,6 +42,19 @@ QWidget *fixedBox(int width, int height)
     auto *box = new QWidget;
     box->setFixedSize(width, height);
     return box;
+}
+
+// Turns the wheel by `notches` over the middle of `control` as the window system does: the
+// event goes to the widget under the pointer and then up its parents until one takes it.
+void turnWheel(QWidget *control, int notches)
+{
+    const QPoint middle = control->rect().center();
+    QWidget *target = control->childAt(middle) ? control->childAt(middle) : control;
+    const QPointF local = target->mapFrom(control, middle);
+    QWheelEvent event(local, target->mapToGlobal(local), QPoint(), QPoint(0, -120 * notches), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QSpontaneKeyEvent::setSpontaneous(&event);
+    qApp->notify(target, &event);
 }
 
 int expectedAlpha(qreal opacity)
@@ -62,6 +88,11 @@ private Q_SLOTS:
     void rowPaintsItsHighlight();
     void rowLayout_data();
     void rowLayout();
+
+    // These set the app's style, so they come last.
+    void wheelScrollsPastUnfocusedValueControls_data();
+    void wheelScrollsPastUnfocusedValueControls();
+    void darkControlsShowTheirEdges();
 };
 
 void TestAppearance::tintBase()
@@ -328,6 +359,136 @@ void TestAppearance::rowLayout()
     row->resize(row->sizeHint());
     row->layout()->activate();
     QCOMPARE(content->geometry(), QRect(12, (rowHeight - contentHeight) / 2, 50, contentHeight));
+}
+
+void TestAppearance::wheelScrollsPastUnfocusedValueControls_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("slider") << QStringLiteral("slider");
+    QTest::newRow("combo box") << QStringLiteral("combo");
+    QTest::newRow("spin box") << QStringLiteral("spin");
+}
+
+void TestAppearance::wheelScrollsPastUnfocusedValueControls()
+{
+    QFETCH(QString, kind);
+    QuorvaneStyle::apply(*qApp);
+    QWidget *control = nullptr;
+    std::function<int()> value;
+    if (kind == QLatin1String("slider")) {
+        auto *slider = new QSlider(Qt::Horizontal);
+        slider->setRange(0, 100);
+        slider->setValue(50);
+        control = slider;
+        value = [slider] {
+            return slider->value();
+        };
+    } else if (kind == QLatin1String("combo")) {
+        auto *combo = new QComboBox;
+        combo->addItems(
+            { QStringLiteral("5"), QStringLiteral("15"), QStringLiteral("30"), QStringLiteral("60") });
+        combo->setCurrentIndex(1);
+        control = combo;
+        value = [combo] {
+            return combo->currentIndex();
+        };
+    } else {
+        auto *spin = new QSpinBox;
+        spin->setRange(0, 100);
+        spin->setValue(50);
+        control = spin;
+        value = [spin] {
+            return spin->value();
+        };
+    }
+    auto *content = new QWidget;
+    auto *column = new QVBoxLayout(content);
+    // Holds the focus the window gives its first control.
+    auto *field = new QLineEdit;
+    column->addWidget(field);
+    column->addSpacing(300);
+    column->addWidget(control);
+    column->addSpacing(1500);
+    QScrollArea scroll;
+    scroll.setWidget(content);
+    scroll.setWidgetResizable(true);
+    scroll.resize(300, 400);
+    scroll.show();
+    scroll.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&scroll));
+    field->setFocus();
+    QScrollBar *bar = scroll.verticalScrollBar();
+    QVERIFY(bar->maximum() > 0);
+    QVERIFY(!control->hasFocus());
+
+    // Without focus the wheel scrolls the pane and leaves the value.
+    const int before = value();
+    turnWheel(control, 2);
+    QCOMPARE(value(), before);
+    QVERIFY(bar->value() > 0);
+    QVERIFY(!control->hasFocus());
+
+    // Once focused, the control takes the wheel and the pane stays.
+    control->setFocus(Qt::MouseFocusReason);
+    QVERIFY(control->hasFocus());
+    const int scrolled = bar->value();
+    turnWheel(control, 1);
+    QVERIFY(value() != before);
+    QCOMPARE(bar->value(), scrolled);
+}
+
+void TestAppearance::darkControlsShowTheirEdges()
+{
+    QuorvaneStyle::apply(*qApp);
+    const QColor window = qApp->palette().color(QPalette::Window);
+    const auto contrast = [](const QImage &image, const QColor &background) {
+        int most = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor pixel = image.pixelColor(x, y);
+                most = std::max(most, std::abs(qGray(pixel.rgb()) - qGray(background.rgb())));
+            }
+        }
+        return most;
+    };
+
+    // An unchecked box has a frame that stands out from the window.
+    QCheckBox box;
+    box.resize(box.sizeHint());
+    QStyleOptionButton option;
+    option.initFrom(&box);
+    option.state |= QStyle::State_Off;
+    option.rect = box.style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, &box);
+    QImage indicator(option.rect.size() + QSize(option.rect.x(), option.rect.y()), QImage::Format_RGB32);
+    indicator.fill(window);
+    {
+        QPainter painter(&indicator);
+        box.style()->drawPrimitive(QStyle::PE_IndicatorCheckBox, &option, &painter, &box);
+    }
+    QVERIFY2(contrast(indicator, window) >= 80, qPrintable(QString::number(contrast(indicator, window))));
+
+    // A scroll bar is dark: its track stays near the window, its handle is a lighter bar.
+    QScrollBar bar(Qt::Vertical);
+    bar.setRange(0, 1000);
+    bar.setPageStep(100);
+    bar.resize(bar.sizeHint().width(), 300);
+    QImage barImage(bar.size(), QImage::Format_RGB32);
+    barImage.fill(window);
+    bar.render(&barImage);
+    int lightPixels = 0;
+    for (int y = 0; y < barImage.height(); ++y) {
+        for (int x = 0; x < barImage.width(); ++x)
+            lightPixels += qGray(barImage.pixel(x, y)) > 160 ? 1 : 0;
+    }
+    QCOMPARE(lightPixels, 0);
+    const QRgb track = barImage.pixel(barImage.width() / 2, barImage.height() - 4);
+    QVERIFY(std::abs(qGray(track) - qGray(window.rgb())) < 16);
+
+    // A push button leaves room on both sides of its title.
+    QPushButton button(QStringLiteral("Save Bridge Credentials"));
+    const int title = button.fontMetrics().horizontalAdvance(button.text());
+    QVERIFY2(button.sizeHint().width() - title >= 2 * 12,
+             qPrintable(QStringLiteral("%1 for a title of %2").arg(button.sizeHint().width()).arg(title)));
 }
 
 QUORVANE_TEST_MAIN(TestAppearance)

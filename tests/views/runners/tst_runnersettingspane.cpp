@@ -5,6 +5,7 @@
 #include "services/RunnerMonitor.h"
 #include "services/github/RunnerScanner.h"
 #include "views/common/QuorvaneStyle.h"
+#include "views/common/SettingsSwitch.h"
 #include "views/runners/RunnerSettingsPane.h"
 
 #include <QCheckBox>
@@ -149,6 +150,9 @@ private Q_SLOTS:
         pane.show();
         QVERIFY(QTest::qWaitForWindowExposed(&pane));
         QVERIFY(pane.enableSwitch()->isChecked());
+        // The same switch as every other on/off row of the settings, no check box.
+        QCOMPARE(pane.findChildren<SettingsSwitch *>(), QList<SettingsSwitch *> { pane.enableSwitch() });
+        QVERIFY(pane.findChildren<QCheckBox *>().isEmpty());
         QCOMPARE(pane.intervalPicker()->currentText(), QStringLiteral("10s"));
         QCOMPARE(pane.prefixField()->text(), QStringLiteral("ci"));
         QCOMPARE(pane.slugEditor()->toPlainText(), QStringLiteral("acme/web"));
@@ -262,7 +266,7 @@ private Q_SLOTS:
         RunnerSettingsPane pane(f.scanner.get(), f.monitor.get());
         pane.show();
         QVERIFY(pane.summaryLabel()->isVisible());
-        pane.enableSwitch()->click();
+        QTest::mouseClick(pane.enableSwitch(), Qt::LeftButton);
         QVERIFY(!f.scanner->configuration().showRunnerMonitoring);
         QCOMPARE(savedConfiguration().value(QStringLiteral("showRunnerMonitoring")), QJsonValue(false));
         QVERIFY(!f.monitor->refreshTimerInterval());

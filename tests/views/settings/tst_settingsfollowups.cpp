@@ -1,19 +1,21 @@
 #include "common/GitFixture.h"
 #include "common/TestHome.h"
+#include "platform/KeyringSecretStore.h"
 #include "platform/MemorySecretStore.h"
 #include "services/RepositoryScanner.h"
+#include "views/common/SettingsSwitch.h"
 #include "views/settings/SettingsBridgePane.h"
 #include "views/settings/SettingsCard.h"
 #include "views/settings/SettingsDisplayPane.h"
 #include "views/settings/SettingsModel.h"
 #include "views/settings/SettingsRepositoriesPane.h"
-#include "views/settings/SettingsSwitch.h"
 #include "views/settings/SettingsView.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -21,9 +23,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QSlider>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
 #include <QtTest>
@@ -106,6 +111,8 @@ private Q_SLOTS:
     void addAndRemoveRepositorySaveWatchAndScan();
     void bridgeSwitchSavesAndRestartsTheClient();
     void bridgeCredentialsAreSavedToAndClearedFromTheStore();
+    void bridgeCredentialsStayWhenNoKeyringIsAvailable_data();
+    void bridgeCredentialsStayWhenNoKeyringIsAvailable();
     void bridgeUrlRuleIsTheClientsRule_data();
     void bridgeUrlRuleIsTheClientsRule();
 
@@ -392,6 +399,69 @@ void TestSettingsFollowUps::bridgeCredentialsAreSavedToAndClearedFromTheStore()
     QVERIFY(pane->urlField()->text().isEmpty());
     QVERIFY(!pane->storedTokenNote()->isVisibleTo(pane));
     QCOMPARE(pane->tokenField()->placeholderText(), QStringLiteral("Bridge client token"));
+}
+
+void TestSettingsFollowUps::bridgeCredentialsStayWhenNoKeyringIsAvailable_data()
+{
+    QTest::addColumn<bool>("withBus");
+    QTest::newRow("no session bus") << false;
+    QTest::newRow("session bus without a Secret Service") << true;
+}
+
+void TestSettingsFollowUps::bridgeCredentialsStayWhenNoKeyringIsAvailable()
+{
+    QFETCH(bool, withBus);
+    QTemporaryDir busDir;
+    QProcess daemon;
+    QByteArray address = "unix:path=/nonexistent/quorvane-test-bus";
+    if (withBus) {
+        // A session bus of its own that offers no service at all.
+        QFile config(busDir.filePath(QStringLiteral("session.conf")));
+        QVERIFY(config.open(QIODevice::WriteOnly));
+        config.write(
+            "<busconfig><type>session</type><listen>unix:tmpdir=" + busDir.path().toUtf8()
+            + "</listen><auth>EXTERNAL</auth><policy context=\"default\"><allow send_destination=\"*\" "
+              "eavesdrop=\"true\"/><allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>");
+        config.close();
+        daemon.start(QStringLiteral("dbus-daemon"),
+                     { QStringLiteral("--config-file=") + config.fileName(), QStringLiteral("--nofork"),
+                       QStringLiteral("--print-address") });
+        QVERIFY2(daemon.waitForStarted(), qPrintable(daemon.errorString()));
+        while (!daemon.canReadLine())
+            QVERIFY(daemon.waitForReadyRead(10000));
+        address = daemon.readLine().trimmed();
+    }
+    const QByteArray oldAddress = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+    qputenv("DBUS_SESSION_BUS_ADDRESS", address);
+    const auto restore = qScopeGuard([&] { qputenv("DBUS_SESSION_BUS_ADDRESS", oldAddress); });
+
+    SettingsView view(m_scanner.get(), nullptr,
+                      GitHubBridgeCredentialStore(std::make_shared<KeyringSecretStore>()));
+    view.show();
+    view.setSelectedPane(SettingsPane::Bridge);
+    auto *pane = qobject_cast<SettingsBridgePane *>(view.currentPane());
+    QVERIFY(pane);
+    pane->urlField()->setText(QStringLiteral("https://bridge.example.org/events"));
+    pane->tokenField()->setText(QStringLiteral("typed-secret-7c1e"));
+    const FollowUps seen = observe([&] { pane->saveButton()->click(); });
+
+    // Said in the pane, what was typed is still there, and nothing restarts.
+    QCOMPARE(seen, FollowUps {});
+    QVERIFY(pane->validationLabel()->isVisibleTo(pane));
+    QCOMPARE(pane->validationLabel()->text(),
+             QStringLiteral("Could not store the credentials: no keyring (Secret Service) is available"));
+    // The keyring's own words, when it gives some, are shown as they are.
+    QCOMPARE(pane->validationLabel()->textFormat(), Qt::PlainText);
+    QCOMPARE(pane->urlField()->text(), QStringLiteral("https://bridge.example.org/events"));
+    QCOMPARE(pane->tokenField()->text(), QStringLiteral("typed-secret-7c1e"));
+    QVERIFY(!pane->storedTokenNote()->isVisibleTo(pane));
+    // Nor is it kept in a file instead.
+    QDirIterator files(QDir::homePath(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        QFile file(files.next());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY2(!file.readAll().contains("typed-secret-7c1e"), qPrintable(file.fileName()));
+    }
 }
 
 void TestSettingsFollowUps::bridgeUrlRuleIsTheClientsRule_data()

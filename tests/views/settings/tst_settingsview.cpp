@@ -7,6 +7,7 @@
 #include "services/RepositoryScanner.h"
 #include "views/common/ElidedLabel.h"
 #include "views/common/QuorvaneStyle.h"
+#include "views/runners/RunnerSettingsPane.h"
 #include "views/settings/SettingsBridgePane.h"
 #include "views/settings/SettingsCard.h"
 #include "views/settings/SettingsDiscoveryPane.h"
@@ -18,18 +19,23 @@
 #include "views/settings/SettingsView.h"
 #include "views/settings/SettingsWindowController.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QButtonGroup>
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QSlider>
 #include <QToolButton>
 #include <QtTest>
+#include <qtestspontaneevent.h>
 
 #include <memory>
 
@@ -73,6 +79,49 @@ QStringList clippedWidgets(QWidget *root, QWidget *viewport)
     return clipped;
 }
 
+// Turns the wheel by `notches` over the middle of `control` as the window system does.
+void turnWheel(QWidget *control, int notches)
+{
+    const QPointF local = QRectF(control->rect()).center();
+    QWheelEvent event(local, control->mapToGlobal(local), QPoint(), QPoint(0, -120 * notches), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QSpontaneKeyEvent::setSpontaneous(&event);
+    qApp->notify(control, &event);
+}
+
+// The mean grey level of what `widget` shows.
+double meanGrey(QWidget *widget)
+{
+    const QImage image = widget->grab().toImage();
+    double sum = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x)
+            sum += qGray(image.pixel(x, y));
+    }
+    return sum / (image.width() * image.height());
+}
+
+// Every text a pane shows or speaks: labels, buttons, field hints, tooltips, accessible names.
+QStringList shownTexts(QWidget *root)
+{
+    QStringList texts;
+    for (QWidget *widget : root->findChildren<QWidget *>()) {
+        texts << widget->toolTip() << widget->accessibleName() << widget->accessibleDescription();
+        if (auto *label = qobject_cast<QLabel *>(widget))
+            texts << label->text();
+        if (auto *button = qobject_cast<QAbstractButton *>(widget))
+            texts << button->text();
+        if (auto *field = qobject_cast<QLineEdit *>(widget))
+            texts << field->placeholderText();
+        if (auto *combo = qobject_cast<QComboBox *>(widget)) {
+            for (int i = 0; i < combo->count(); ++i)
+                texts << combo->itemText(i);
+        }
+    }
+    texts.removeAll(QString());
+    return texts;
+}
+
 } // namespace
 
 class TestSettingsView : public QObject
@@ -91,6 +140,10 @@ private Q_SLOTS:
     void doneClosesTheWindowAndSizesAreKept();
     void panesFitAndAreCaptured_data();
     void panesFitAndAreCaptured();
+    void wheelOverDisplayControlsScrollsThePane();
+    void chosenStartupModeStandsOut();
+    void panesSayWhatHappensOnLinux_data();
+    void panesSayWhatHappensOnLinux();
 
 private:
     std::unique_ptr<SettingsView> makeView(const AppConfiguration &configuration);
@@ -294,9 +347,9 @@ void TestSettingsView::panesFitAndAreCaptured()
     std::unique_ptr<SettingsView> view = makeView(configuration);
     GitHubBridgeCredentialStore(m_secrets).upsert(GitHubBridgeCredentialStore::kTokenAccount,
                                                   QStringLiteral("t"));
-    SettingsView::setRunnerSettingsCardFactory([](QWidget *parent) {
-        return new SettingsCard(QStringLiteral("Runner card"), QStringLiteral("Built elsewhere"), parent);
-    });
+    RepositoryScanner *scanner = m_scanner.get();
+    SettingsView::setRunnerSettingsCardFactory(
+        [scanner](QWidget *parent) { return new RunnerSettingsPane(scanner, nullptr, parent); });
     view->resize(size);
     view->show();
     QVERIFY(QTest::qWaitForWindowExposed(view.get()));
@@ -344,6 +397,89 @@ void TestSettingsView::panesFitAndAreCaptured()
         }
     }
     m_secrets = std::make_shared<MemorySecretStore>();
+}
+
+void TestSettingsView::wheelOverDisplayControlsScrollsThePane()
+{
+    AppConfiguration configuration;
+    configuration.scanIntervalMinutes = 30;
+    configuration.appBackdropOpacity = 0.5;
+    std::unique_ptr<SettingsView> view = makeView(configuration);
+    RepositoryScanner *scanner = m_scanner.get();
+    SettingsView::setRunnerSettingsCardFactory(
+        [scanner](QWidget *parent) { return new RunnerSettingsPane(scanner, nullptr, parent); });
+    view->resize(920, 620);
+    view->show();
+    view->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(view.get()));
+    view->setSelectedPane(SettingsPane::Display);
+    auto *display = qobject_cast<SettingsDisplayPane *>(view->currentPane());
+    QVERIFY(display->runnerCard());
+    auto *runnerInterval = qobject_cast<RunnerSettingsPane *>(display->runnerCard())->intervalPicker();
+    QScrollBar *bar = view->findChild<QScrollArea *>()->verticalScrollBar();
+    QTRY_VERIFY(bar->maximum() > 0);
+
+    // Two notches over each control move the pane and no setting.
+    const QList<QWidget *> controls { display->scanIntervalPicker(), display->appBackdropSlider(),
+                                      runnerInterval };
+    for (QWidget *control : controls) {
+        bar->setValue(0);
+        turnWheel(control, 2);
+        QVERIFY2(bar->value() > 0, control->metaObject()->className());
+    }
+    QCOMPARE(m_scanner->configuration().scanIntervalMinutes, qint64(30));
+    QCOMPARE(m_scanner->configuration().appBackdropOpacity, 0.5);
+    QCOMPARE(m_scanner->configuration().runnerRefreshIntervalSeconds,
+             AppConfiguration().runnerRefreshIntervalSeconds);
+
+    // A picker the user clicked takes the wheel.
+    display->scanIntervalPicker()->setFocus(Qt::MouseFocusReason);
+    turnWheel(display->scanIntervalPicker(), 1);
+    QCOMPARE(m_scanner->configuration().scanIntervalMinutes, qint64(60));
+}
+
+void TestSettingsView::chosenStartupModeStandsOut()
+{
+    AppConfiguration configuration;
+    configuration.appMode = AppConfiguration::AppMode::Regular;
+    std::unique_ptr<SettingsView> view = makeView(configuration);
+    view->show();
+    QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+    view->setSelectedPane(SettingsPane::Display);
+    auto *display = qobject_cast<SettingsDisplayPane *>(view->currentPane());
+    QButtonGroup *modes = display->appModePicker();
+    QAbstractButton *chosen = modes->button(int(AppConfiguration::AppMode::Regular));
+    QAbstractButton *other = modes->button(int(AppConfiguration::AppMode::MenuBarOnly));
+    QVERIFY(chosen->isChecked());
+    QTRY_VERIFY(chosen->isVisible() && chosen->width() > 0 && other->width() > 0);
+    // Lit against the dark pane, where the other segment is bare.
+    QVERIFY2(meanGrey(chosen) - meanGrey(other) >= 20,
+             qPrintable(QStringLiteral("%1 against %2").arg(meanGrey(chosen)).arg(meanGrey(other))));
+}
+
+void TestSettingsView::panesSayWhatHappensOnLinux_data()
+{
+    QTest::addColumn<SettingsPane>("pane");
+    for (SettingsPane pane : SettingsPanes::all())
+        QTest::newRow(qPrintable(SettingsPanes::rawValue(pane))) << pane;
+}
+
+void TestSettingsView::panesSayWhatHappensOnLinux()
+{
+    QFETCH(SettingsPane, pane);
+    std::unique_ptr<SettingsView> view = makeView(AppConfiguration());
+    RepositoryScanner *scanner = m_scanner.get();
+    SettingsView::setRunnerSettingsCardFactory(
+        [scanner](QWidget *parent) { return new RunnerSettingsPane(scanner, nullptr, parent); });
+    view->show();
+    view->setSelectedPane(pane);
+    const QRegularExpression macWords(
+        QStringLiteral("\\b(mac|macos|os x|caffeinate|keychain|wallpaper|finder|dock|cmd|command key)\\b"),
+        QRegularExpression::CaseInsensitiveOption);
+    const QStringList texts = shownTexts(view.get());
+    QVERIFY(!texts.isEmpty());
+    for (const QString &text : texts)
+        QVERIFY2(!macWords.match(text).hasMatch(), qPrintable(text));
 }
 
 QUORVANE_TEST_MAIN(TestSettingsView)

@@ -1,4 +1,4 @@
-#include "views/settings/SettingsSwitch.h"
+#include "views/common/SettingsSwitch.h"
 
 #include <QPainter>
 
