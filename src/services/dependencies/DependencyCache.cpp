@@ -100,7 +100,9 @@ std::optional<DependencySummary> DependencyCache::cachedSummary(const QString &r
     const QDateTime current = now();
     const std::lock_guard<std::mutex> lock(m_mutex);
     const auto it = m_entries.constFind(repoPath);
-    if (it == m_entries.cend() || it->fingerprint != fingerprint || it->summary.hasErrors())
+    // A failed or inconclusive check is tried again at the next scan.
+    if (it == m_entries.cend() || it->fingerprint != fingerprint || it->summary.hasErrors()
+        || it->summary.hasUnknown())
         return std::nullopt;
     // A storage time in the future (a clock set back) still counts as fresh.
     if (it->storedAt.msecsTo(current) >= freshMilliseconds)

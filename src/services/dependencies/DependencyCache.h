@@ -57,7 +57,8 @@ public:
 
     const QString &filePath() const { return m_filePath; }
 
-    // The summary stored under exactly this fingerprint less than an hour ago, without errors.
+    // The summary stored under exactly this fingerprint less than an hour ago, without errors or
+    // unknown results.
     std::optional<DependencySummary> cachedSummary(const QString &repoPath, const QString &fingerprint) const;
     // The summary stored under any fingerprint of the current format, whatever its age; one with
     // errors only when `includeErrors`.

@@ -1,13 +1,12 @@
 #include "services/dependencies/DependencyInstallPlanner.h"
 
 #include "services/dependencies/ExpoCompatibilityCheck.h"
+#include "services/dependencies/NodePackageManifest.h"
 #include "services/dependencies/PythonInterpreterDetection.h"
 #include "services/dependencies/PythonRequirements.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
 
@@ -31,13 +30,8 @@ bool isActionable(const DependencyUpdate &update)
 
 bool usesExpo(const QString &projectPath)
 {
-    QFile file(QDir(projectPath).filePath(QStringLiteral("package.json")));
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll());
-    if (!document.isObject())
-        return false;
-    return DependencyScanner::isExpoProject(document.object());
+    const std::optional<QJsonObject> manifest = DependencyScanner::readNodePackageManifest(projectPath);
+    return manifest && DependencyScanner::isExpoProject(*manifest);
 }
 
 std::optional<DependencyInstallPlanError> firstInvalidName(const QStringList &names,

@@ -120,18 +120,8 @@ DependencySummary scan(const QString &path, bool forceRefresh)
         results += runChecks(path, markers.pythonProjects, p.pythonCheck);
     const DependencySummary summary(results, QDateTime::currentDateTimeUtc());
 
-    // A run in which every project failed (no network, say) does not replace a good summary.
-    const bool allFailed = !results.isEmpty()
-        && std::all_of(results.cbegin(), results.cend(), [](const DependencyEcosystemResult &result) {
-               return result.status() == DependencyHealth::Error;
-           });
-    if (allFailed) {
-        const std::optional<DependencySummary> known = p.cache->lastKnownSummary(path, false);
-        if (known && known->status() != DependencyHealth::NotApplicable) {
-            p.cache->store(*known, path, fingerprint);
-            return *known;
-        }
-    }
+    // Stored even when every project failed: the card shows the failure rather than an earlier
+    // good result, and a summary with errors is never fresh, so the next scan checks again.
     p.cache->store(summary, path, fingerprint);
     return summary;
 }

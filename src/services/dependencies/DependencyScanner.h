@@ -18,8 +18,9 @@ DependencySummary initialSummary(const QString &path);
 
 // Checks the repository's Node projects, then its Python projects, one child process after
 // another, unless an unchanged repository has a good result of the last hour (a forced scan
-// always checks). A run in which every project failed keeps the last good summary. Blocking;
-// call it off the main thread.
+// always checks). Every run's summary is stored and returned, failed projects included; one with
+// errors or unknown results is checked again at the next scan. Blocking; call it off the main
+// thread.
 DependencySummary scan(const QString &path, bool forceRefresh);
 
 // Drops the repository's cached summary and project markers, so its next scan looks at every

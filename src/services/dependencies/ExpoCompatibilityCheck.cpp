@@ -2,10 +2,8 @@
 
 #include "services/CommandRunner.h"
 #include "services/dependencies/NodeOutdatedParser.h"
+#include "services/dependencies/NodePackageManifest.h"
 
-#include <QDir>
-#include <QFile>
-#include <QJsonDocument>
 #include <QRegularExpression>
 #include <QSet>
 
@@ -23,17 +21,6 @@ QString managerFlag(const QString &manager)
 QString issueKey(const QString &package)
 {
     return package.trimmed().toLower();
-}
-
-std::optional<QJsonObject> readManifest(const QString &projectPath)
-{
-    QFile file(QDir(projectPath).filePath(QStringLiteral("package.json")));
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll());
-    if (!document.isObject())
-        return std::nullopt;
-    return document.object();
 }
 
 } // namespace
@@ -81,7 +68,7 @@ QMap<QString, ExpoCompatibilityIssue> parseExpoInstallCheckIssues(const QString 
 ExpoBlocking markBlockedNodeUpdatesForExpo(const QList<DependencyUpdate> &updates, const QString &projectPath,
                                            const QString &manager, double timeout)
 {
-    const std::optional<QJsonObject> manifest = readManifest(projectPath);
+    const std::optional<QJsonObject> manifest = readNodePackageManifest(projectPath);
     if (!manifest || !isExpoProject(*manifest))
         return { updates, {} };
 

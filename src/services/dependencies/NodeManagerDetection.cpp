@@ -1,11 +1,10 @@
 #include "services/dependencies/NodeManagerDetection.h"
 
 #include "services/dependencies/DependencyInstaller.h"
+#include "services/dependencies/NodePackageManifest.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
-#include <QJsonDocument>
 #include <QJsonObject>
 
 namespace DependencyScanner {
@@ -14,13 +13,8 @@ namespace {
 
 QString packageManagerField(const QString &projectPath)
 {
-    QFile file(QDir(projectPath).filePath(QStringLiteral("package.json")));
-    if (!file.open(QIODevice::ReadOnly))
-        return QString();
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll());
-    if (!document.isObject())
-        return QString();
-    return document.object().value(QLatin1String("packageManager")).toString();
+    const std::optional<QJsonObject> manifest = readNodePackageManifest(projectPath);
+    return manifest ? manifest->value(QLatin1String("packageManager")).toString() : QString();
 }
 
 } // namespace

@@ -33,6 +33,9 @@ QString scriptText(Script script)
     case Script::UpdateOrigins:
         name = QStringLiteral(":/dependencies/update_origins.py");
         break;
+    case Script::MissingRequirements:
+        name = QStringLiteral(":/dependencies/missing_requirements.py");
+        break;
     case Script::PackageIndex:
         name = QStringLiteral(":/dependencies/package_index.py");
         readsRequirements = false;

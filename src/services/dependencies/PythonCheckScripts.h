@@ -11,7 +11,7 @@
 // exceed the limit of one argument; the one argument is a small JSON object naming that file.
 namespace PythonCheckScripts {
 
-enum class Script { BlockedUpdates, UpdateOrigins, PackageIndex };
+enum class Script { BlockedUpdates, UpdateOrigins, PackageIndex, MissingRequirements };
 
 // The script's text; empty only if the application's resources are damaged.
 QString scriptText(Script script);

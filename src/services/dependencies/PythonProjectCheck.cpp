@@ -6,6 +6,7 @@
 #include "services/dependencies/PackageIndexCheck.h"
 #include "services/dependencies/ProjectPaths.h"
 #include "services/dependencies/PythonInterpreterDetection.h"
+#include "services/dependencies/PythonMissingRequirements.h"
 #include "services/dependencies/PythonUpdatePipeline.h"
 
 #include <QDir>
@@ -48,6 +49,37 @@ readOutdatedListing(const CommandResult &listed, bool reachedNoIndex, const QStr
     return runPythonUpdatePipeline(*updates, projectPath, project, pythonExecutable, manager);
 }
 
+// pip's list, then uv's, then the package index.
+DependencyEcosystemResult outdatedResult(const QString &python, const QString &projectPath,
+                                         const QString &project)
+{
+    QTemporaryFile pipLog(QDir(QDir::tempPath()).filePath(QStringLiteral("quorvane-pip-log-XXXXXX.txt")));
+    const bool logged = pipLog.open();
+    pipLog.close();
+    QStringList pipArguments { QStringLiteral("-m"), QStringLiteral("pip"), QStringLiteral("list"),
+                               QStringLiteral("--outdated"), QStringLiteral("--format=json") };
+    if (logged)
+        pipArguments << QStringLiteral("--log") << pipLog.fileName();
+    const CommandResult pip = runCommand(python, pipArguments, projectPath, outdatedTimeout);
+    const bool pipReachedNoIndex = logged && pipLogShowsNoIndexReached(pipLog.fileName());
+    if (auto result
+        = readOutdatedListing(pip, pipReachedNoIndex, QStringLiteral("pip"), projectPath, project, python))
+        return *result;
+
+    if (const std::optional<QString> uv = DependencyInstaller::resolveUVExecutable()) {
+        const CommandResult listed
+            = runCommand(*uv,
+                         { QStringLiteral("pip"), QStringLiteral("list"), QStringLiteral("--outdated"),
+                           QStringLiteral("--format=json"), QStringLiteral("--python"), python },
+                         projectPath, outdatedTimeout);
+        if (auto result
+            = readOutdatedListing(listed, false, QStringLiteral("uv"), projectPath, project, python))
+            return *result;
+    }
+
+    return scanPythonProjectViaAPI(python, projectPath, project);
+}
+
 } // namespace
 
 DependencyEcosystemResult scanPythonProject(const QString &repoPath, const QString &projectPath)
@@ -60,31 +92,13 @@ DependencyEcosystemResult scanPythonProject(const QString &repoPath, const QStri
             QStringLiteral("No local virtualenv found (.venv/ or venv/). Install to sync."));
     }
 
-    QTemporaryFile pipLog(QDir(QDir::tempPath()).filePath(QStringLiteral("quorvane-pip-log-XXXXXX.txt")));
-    const bool logged = pipLog.open();
-    pipLog.close();
-    QStringList pipArguments { QStringLiteral("-m"), QStringLiteral("pip"), QStringLiteral("list"),
-                               QStringLiteral("--outdated"), QStringLiteral("--format=json") };
-    if (logged)
-        pipArguments << QStringLiteral("--log") << pipLog.fileName();
-    const CommandResult pip = runCommand(*python, pipArguments, projectPath, outdatedTimeout);
-    const bool pipReachedNoIndex = logged && pipLogShowsNoIndexReached(pipLog.fileName());
-    if (auto result
-        = readOutdatedListing(pip, pipReachedNoIndex, QStringLiteral("pip"), projectPath, project, *python))
-        return *result;
-
-    if (const std::optional<QString> uv = DependencyInstaller::resolveUVExecutable()) {
-        const CommandResult listed
-            = runCommand(*uv,
-                         { QStringLiteral("pip"), QStringLiteral("list"), QStringLiteral("--outdated"),
-                           QStringLiteral("--format=json"), QStringLiteral("--python"), *python },
-                         projectPath, outdatedTimeout);
-        if (auto result
-            = readOutdatedListing(listed, false, QStringLiteral("uv"), projectPath, project, *python))
-            return *result;
-    }
-
-    return scanPythonProjectViaAPI(*python, projectPath, project);
+    const DependencyEcosystemResult result = outdatedResult(*python, projectPath, project);
+    if (result.status() == DependencyHealth::Error || result.status() == DependencyHealth::Unknown)
+        return result;
+    // An outdated listing only covers what is installed; a requirement that never was is
+    // invisible to it.
+    const std::optional<QStringList> missing = missingPythonRequirements(projectPath, *python);
+    return missing ? withMissingPythonRequirements(result, *missing) : result;
 }
 
 } // namespace DependencyScanner

@@ -193,6 +193,12 @@ private Q_SLOTS:
         QVERIFY(!cache.cachedSummary(repo, fingerprint));
         QVERIFY(!cache.lastKnownSummary(repo, false));
         QCOMPARE(cache.lastKnownSummary(repo, true), failed);
+
+        // An unknown result is retried like an error, but still counts as the last known one.
+        const DependencySummary unknown = summaryWith(DependencyHealth::Unknown, now);
+        cache.store(unknown, repo, fingerprint);
+        QVERIFY(!cache.cachedSummary(repo, fingerprint));
+        QCOMPARE(cache.lastKnownSummary(repo, false), unknown);
     }
 
     void olderFormatsArePrunedAndTheOldestGoBeyondTheLimit()

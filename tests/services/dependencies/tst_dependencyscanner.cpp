@@ -1,3 +1,4 @@
+#include "common/LocalNpmRegistry.h"
 #include "common/TestFiles.h"
 #include "common/TestHome.h"
 #include "platform/ChildProcessGroups.h"
@@ -7,18 +8,22 @@
 #include "services/dependencies/NodeManagerDetection.h"
 #include "services/dependencies/ProjectMarkersCache.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <thread>
 
 using namespace std::chrono_literals;
 
 namespace {
 
-enum class Prior { None, FreshGood, OlderGood, FreshError, OlderNotApplicable };
+enum class Prior { None, FreshGood, OlderGood, FreshError, FreshUnknown, OlderNotApplicable };
 enum class Outcome { NotApplicable, Prior, New };
 
 DependencySummary goodPrior()
@@ -27,6 +32,49 @@ DependencySummary goodPrior()
         { DependencyEcosystemResult(DependencyEcosystem::Node, QStringLiteral("."), QStringLiteral("pnpm"),
                                     DependencyHealth::UpToDate, {}, QStringLiteral("earlier")) },
         QDateTime::fromSecsSinceEpoch(1600000000, QTimeZone::utc()));
+}
+
+// A scan on a thread of its own while this one serves the local registry.
+DependencySummary scanWhileServing(const QString &repoPath)
+{
+    std::atomic_bool done = false;
+    DependencySummary summary;
+    std::thread worker([&] {
+        summary = DependencyScanner::scan(repoPath, false);
+        done = true;
+    });
+    while (!done)
+        QTest::qWait(10);
+    worker.join();
+    return summary;
+}
+
+void writeWhole(const QString &path, const QByteArray &content)
+{
+    QFile file(path);
+    QVERIFY2(file.open(QIODevice::WriteOnly | QIODevice::Truncate), qPrintable(path));
+    QCOMPARE(file.write(content), content.size());
+}
+
+// package.json with these packages at "^1.0.0"; node_modules holds those given with a version.
+void writeNodeProject(const QString &dir, const QList<std::pair<QString, QString>> &installed,
+                      const QStringList &declared)
+{
+    QJsonObject ranges;
+    for (const QString &name : declared)
+        ranges.insert(name, QStringLiteral("^1.0.0"));
+    for (const auto &[name, version] : installed) {
+        TestFiles::makeDirs(dir, { QStringLiteral("node_modules/") + name });
+        writeWhole(dir + QStringLiteral("/node_modules/") + name + QStringLiteral("/package.json"),
+                   QJsonDocument(QJsonObject { { QStringLiteral("name"), name },
+                                               { QStringLiteral("version"), version } })
+                       .toJson());
+    }
+    writeWhole(dir + QStringLiteral("/package.json"),
+               QJsonDocument(QJsonObject { { QStringLiteral("name"), QStringLiteral("app") },
+                                           { QStringLiteral("version"), QStringLiteral("1.0.0") },
+                                           { QStringLiteral("dependencies"), ranges } })
+                   .toJson());
 }
 
 // Test caches and counted checks for the scanner, restored when the object goes away.
@@ -95,8 +143,10 @@ private Q_SLOTS:
         QTest::newRow("changed, results")                << false << true  << Prior::OlderGood          << DependencyHealth::UpToDate << Outcome::New           << Outcome::New   << 1;
         QTest::newRow("first scan")                      << false << true  << Prior::None               << DependencyHealth::Unknown  << Outcome::New           << Outcome::New   << 1;
         QTest::newRow("error entry is never fresh")      << false << true  << Prior::FreshError         << DependencyHealth::UpToDate << Outcome::New           << Outcome::New   << 1;
-        QTest::newRow("all failed, good known")          << false << true  << Prior::OlderGood          << DependencyHealth::Error    << Outcome::Prior         << Outcome::Prior << 1;
-        QTest::newRow("forced, all failed, good known")  << true  << true  << Prior::FreshGood          << DependencyHealth::Error    << Outcome::Prior         << Outcome::Prior << 1;
+        QTest::newRow("unknown entry is never fresh")    << false << true  << Prior::FreshUnknown       << DependencyHealth::UpToDate << Outcome::New           << Outcome::New   << 1;
+        // A failure is shown as such, never as the earlier good result.
+        QTest::newRow("all failed, good known")          << false << true  << Prior::OlderGood          << DependencyHealth::Error    << Outcome::New           << Outcome::New   << 1;
+        QTest::newRow("forced, all failed, good known")  << true  << true  << Prior::FreshGood          << DependencyHealth::Error    << Outcome::New           << Outcome::New   << 1;
         QTest::newRow("all failed, nothing known")       << false << true  << Prior::None               << DependencyHealth::Error    << Outcome::New           << Outcome::New   << 1;
         QTest::newRow("all failed, known has errors")    << false << true  << Prior::FreshError         << DependencyHealth::Error    << Outcome::New           << Outcome::New   << 1;
         QTest::newRow("all failed, known not applicable")<< false << true  << Prior::OlderNotApplicable << DependencyHealth::Error    << Outcome::New           << Outcome::New   << 1;
@@ -136,6 +186,13 @@ private Q_SLOTS:
                 = DependencySummary({ DependencyEcosystemResult(
                                         DependencyEcosystem::Node, QStringLiteral("."), QStringLiteral("npm"),
                                         DependencyHealth::Error, {}, QStringLiteral("earlier failure")) },
+                                    QDateTime::currentDateTimeUtc());
+            break;
+        case Prior::FreshUnknown:
+            priorSummary
+                = DependencySummary({ DependencyEcosystemResult(
+                                        DependencyEcosystem::Node, QStringLiteral("."), QStringLiteral("npm"),
+                                        DependencyHealth::Unknown, {}, QStringLiteral("no answer")) },
                                     QDateTime::currentDateTimeUtc());
             break;
         case Prior::OlderNotApplicable:
@@ -180,6 +237,47 @@ private Q_SLOTS:
         QCOMPARE(after->fingerprint, fingerprint);
         QCOMPARE(after->storedAt, h.now);
         QCOMPARE(after->summary, stored == Outcome::Prior ? priorSummary : fresh);
+    }
+
+    void deadRegistryAfterAGoodCheckShowsTheFailure()
+    {
+        LocalNpmRegistry registry;
+        QVERIFY(registry.listen());
+        registry.publish(QStringLiteral("alpha"), { "1.0.0" }, QStringLiteral("1.0.0"));
+        registry.publish(QStringLiteral("eps"), { "1.0.0" }, QStringLiteral("1.0.0"));
+        Harness h(true);
+        QTemporaryDir repo;
+        writeNodeProject(repo.path(), { { QStringLiteral("eps"), QStringLiteral("1.0.0") } },
+                         { QStringLiteral("eps") });
+        registry.writeNpmrc(repo.path());
+        const DependencySummary good = scanWhileServing(repo.path());
+        QCOMPARE(good.status(), DependencyHealth::UpToDate);
+
+        // A new dependency, and npm pointed at a registry that is gone.
+        writeNodeProject(repo.path(), {}, { QStringLiteral("eps"), QStringLiteral("alpha") });
+        QTemporaryDir npmCache;
+        QTcpServer closed;
+        QVERIFY(closed.listen(QHostAddress::LocalHost));
+        const QString deadURL = QStringLiteral("http://127.0.0.1:%1/").arg(closed.serverPort());
+        closed.close();
+        LocalNpmRegistry::writeNpmrc(repo.path(), deadURL, npmCache.path());
+        h.now = h.now.addSecs(60);
+        const DependencySummary failed = scanWhileServing(repo.path());
+        QCOMPARE(failed.status(), DependencyHealth::Error);
+        QCOMPARE(failed.inlineSummary(), std::optional<QString>(QStringLiteral("dependency check failed")));
+        QVERIFY2(
+            failed.ecosystems().first().message().value_or(QString()).contains(QLatin1String("ECONNREFUSED")),
+            qPrintable(failed.ecosystems().first().message().value_or(QStringLiteral("<none>"))));
+        QVERIFY(failed.checkedAt() > good.checkedAt());
+        const std::optional<DependencyCache::Entry> entry = h.cache.entry(repo.path());
+        QVERIFY(entry);
+        QCOMPARE(entry->summary, failed);
+
+        // The registry is back: the next plain scan checks again at once.
+        registry.writeNpmrc(repo.path());
+        const DependencySummary retried = scanWhileServing(repo.path());
+        QCOMPARE(retried.status(), DependencyHealth::SyncNeeded);
+        QVERIFY(retried.ecosystems().first().message().value_or(QString()).contains(QLatin1String("alpha")));
     }
 
     void unchangedRepositoriesAreNotCheckedAgainUnlessForced()

@@ -138,6 +138,31 @@ private Q_SLOTS:
         QCOMPARE(result->message(), std::nullopt);
     }
 
+    void requirementsNotInstalledNeedSync()
+    {
+        // pip's list is current, but most of what the requirement files ask for is not installed.
+        const QString repo = m_dir.filePath(QStringLiteral("missing"));
+        const QString venv = repo + QStringLiteral("/.venv");
+        QVERIFY(PythonVenvFixture::copy(m_template, venv));
+        QVERIFY(PythonVenvFixture::writePipConfig(venv, m_index.simpleURL()));
+        QVERIFY(PythonVenvFixture::addDistribution(venv, QStringLiteral("gamma"), QStringLiteral("1.0")));
+        QVERIFY(
+            PythonVenvFixture::addDistribution(venv, QStringLiteral("Typing_Ext"), QStringLiteral("1.0")));
+        TestFiles::writeFile(repo + QStringLiteral("/requirements.txt"),
+                             "gamma\ntyping.ext>=1.0  # comment\n-r other.txt\n"
+                             "skipped; python_version < '3'\n");
+        TestFiles::writeFile(repo + QStringLiteral("/requirements-dev.txt"),
+                             "zeta[extra]==2.0\nalpha\nbeta>=1.0\n");
+        const auto result = scanOffThread(repo, repo);
+        QVERIFY(result);
+        QCOMPARE(result->status(), DependencyHealth::SyncNeeded);
+        QCOMPARE(result->manager(), QStringLiteral("pip"));
+        QVERIFY(result->updates().isEmpty());
+        QCOMPARE(result->message().value_or(QString()),
+                 QStringLiteral("Local virtualenv is missing 3 required package(s): alpha, beta, +1 more. "
+                                "Run install to sync."));
+    }
+
     void pipThenUvThenPackageIndex()
     {
         // No pip in the environment, and a uv that cannot list outdated packages: the package
