@@ -3,7 +3,6 @@
 #include "models/PathContainment.h"
 #include "services/GitCommand.h"
 
-#include <QDir>
 #include <QFileInfo>
 #include <QLoggingCategory>
 
@@ -21,7 +20,7 @@ std::optional<QString> refusal(const QString &repoPath, const QString &relativeP
         = QLatin1String("Refusing to discard a path outside the repository: ") + relativePath;
     if (relativePath.isEmpty() || relativePath.contains(QChar(0)))
         return QStringLiteral("Refusing to discard an empty or invalid path");
-    if (QDir::isAbsolutePath(relativePath))
+    if (PathContainment::isAbsolute(relativePath))
         return outside;
     const QStringList components = relativePath.split(QLatin1Char('/'), Qt::SkipEmptyParts);
     if (components.isEmpty() || components.contains(QLatin1String("..")))

@@ -13,7 +13,6 @@
 
 #include <QCoreApplication>
 #include <QDesktopServices>
-#include <QDir>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QGraphicsOpacityEffect>
@@ -163,7 +162,7 @@ QUrl FileChangeRow::openTarget(const QString &repoPath, const QString &filePath)
     if (root.isEmpty())
         return QUrl::fromLocalFile(repoPath);
     const QString relative = GitDiscardService::unquotePath(filePath);
-    if (relative.isEmpty() || QDir::isAbsolutePath(relative)
+    if (relative.isEmpty() || PathContainment::isAbsolute(relative)
         || relative.split(QLatin1Char('/')).contains(QLatin1String("..")))
         return QUrl::fromLocalFile(root);
 
