@@ -5,6 +5,7 @@
 #include "services/FileSystemWatcher.h"
 #include "services/GitCommand.h"
 #include "services/GitHubScanner.h"
+#include "services/RepositoryReadDiagnosis.h"
 #include "services/RepositoryRefreshSupport.h"
 #include "services/RepositorySnapshotScan.h"
 #include "services/ScanLog.h"
@@ -216,6 +217,7 @@ void RepositoryScanner::startFullScan(const RepositoryRefreshRequest &request)
     BackgroundTasks::run([this, alive, handler, request, configuredPaths, expandedPaths, previousByPath,
                           previousFailures, fetchDates] {
         QList<GitRepository> scanned;
+        QList<RepositoryReadProblem> problems;
         for (qsizetype i = 0; i < configuredPaths.size(); ++i) {
             if (!alive->load())
                 return;
@@ -226,16 +228,38 @@ void RepositoryScanner::startFullScan(const RepositoryRefreshRequest &request)
                     kGitTimeout, true);
             if (std::optional<GitRepository> snapshot = handler(configuredPaths.at(i)))
                 scanned.append(std::move(*snapshot));
+            else
+                problems.append(RepositoryReadDiagnosis::diagnose(full));
         }
         const QHash<QString, int> failureCounts = RepositoryRefreshSupport::updatedConsecutiveScanFailures(
             previousFailures, expandedPaths, scanned);
         const QList<GitRepository> merged = RepositoryRefreshSupport::mergeScanResults(
             scanned, expandedPaths, previousByPath, failureCounts);
         BackgroundTasks::postToMainThread(
-            alive, [this, request, expandedPaths, fetchDates, failureCounts, merged] {
+            alive, [this, request, expandedPaths, fetchDates, failureCounts, merged, problems] {
+                setUnreadableRepositories(problems);
                 completeFullScan(request, expandedPaths, fetchDates, failureCounts, merged);
             });
     });
+}
+
+void RepositoryScanner::setUnreadableRepositories(const QList<RepositoryReadProblem> &problems)
+{
+    if (problems == m_unreadableRepositories)
+        return;
+    m_unreadableRepositories = problems;
+    Q_EMIT unreadableRepositoriesChanged();
+    Q_EMIT changed();
+}
+
+std::optional<RepositoryReadProblem> RepositoryScanner::readProblemFor(const QString &configuredPath) const
+{
+    const QString full = standardized(configuredPath);
+    for (const RepositoryReadProblem &problem : m_unreadableRepositories) {
+        if (problem.path() == full)
+            return problem;
+    }
+    return std::nullopt;
 }
 
 void RepositoryScanner::completeFullScan(const RepositoryRefreshRequest &request,
