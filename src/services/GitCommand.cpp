@@ -31,14 +31,48 @@ QString executable()
 
 namespace {
 
-QStringList environment()
+QStringList environment(OptionalLocks optionalLocks)
 {
-    return { QLatin1String("HOME=") + HomePath::home(), QStringLiteral("GIT_TERMINAL_PROMPT=0"),
-             QStringLiteral("GIT_OPTIONAL_LOCKS=0"), QStringLiteral("LC_ALL=C"),
-             QLatin1String("PATH=") + SearchPath };
+    QStringList entries { QLatin1String("HOME=") + HomePath::home(),
+                          QStringLiteral("GIT_TERMINAL_PROMPT=0") };
+    if (optionalLocks == OptionalLocks::Skip)
+        entries.append(QStringLiteral("GIT_OPTIONAL_LOCKS=0"));
+    entries << QStringLiteral("LC_ALL=C") << QLatin1String("PATH=") + SearchPath;
+    return entries;
 }
 
 } // namespace
+
+Execution execute(const QStringList &executableArgs, double timeout, OptionalLocks optionalLocks)
+{
+    Execution execution;
+    ChildProcess child;
+    if (!child.start(executable(), executableArgs, environment(optionalLocks),
+                     SearchPath.split(QLatin1Char(':')))) {
+        execution.startError = child.errorString();
+        return execution;
+    }
+
+    if (!child.waitForExit(Clock::now() + ProcessTimings::limit(timeout))) {
+        if (child.terminate(ProcessTimings::scaled(0.05)))
+            child.waitForExit(Clock::now() + ProcessTimings::scaled(1.0));
+        child.waitForFinished(Clock::now() + ProcessTimings::scaled(1.0));
+        execution.timedOut = true;
+        return execution;
+    }
+
+    // git has exited, so all it wrote is in the pipes; only a helper still holding them open can
+    // make this wait run out, and then what git wrote is already read.
+    child.waitForFinished(Clock::now() + ProcessTimings::scaled(2.0));
+
+    execution.exitStatus = child.terminationStatus();
+    execution.exitedBySignal = child.exitedBySignal();
+    execution.standardOutput
+        = ProcessOutput::standardOutputText(child.standardOutput(), child.standardOutputCut());
+    execution.standardError
+        = ProcessOutput::standardErrorText(child.standardError(), child.standardErrorCut());
+    return execution;
+}
 
 std::optional<QString> run(const QStringList &executableArgs, const QString &logRepoPath,
                            const QStringList &logicalArgs, double timeout, bool allowEmpty, bool *timedOut)
@@ -47,39 +81,27 @@ std::optional<QString> run(const QStringList &executableArgs, const QString &log
         *timedOut = false;
     const QString command = logicalArgs.join(QLatin1Char(' ')) + QLatin1String(" at ") + logRepoPath;
 
-    ChildProcess child;
-    if (!child.start(executable(), executableArgs, environment(), SearchPath.split(QLatin1Char(':')))) {
-        ScanLog::write(QLatin1String("EXCEPTION git ") + command + Dash + child.errorString());
+    const Execution execution = execute(executableArgs, timeout);
+    if (execution.startError) {
+        ScanLog::write(QLatin1String("EXCEPTION git ") + command + Dash + *execution.startError);
         return std::nullopt;
     }
-
-    if (!child.waitForExit(Clock::now() + ProcessTimings::limit(timeout))) {
-        if (child.terminate(ProcessTimings::scaled(0.05)))
-            child.waitForExit(Clock::now() + ProcessTimings::scaled(1.0));
-        child.waitForFinished(Clock::now() + ProcessTimings::scaled(1.0));
+    if (execution.timedOut) {
         ScanLog::write(QLatin1String("TIMEOUT git ") + command);
         if (timedOut)
             *timedOut = true;
         return std::nullopt;
     }
-
-    // git has exited, so all it wrote is in the pipes; only a helper still holding them open can
-    // make this wait run out, and then what git wrote is already read.
-    child.waitForFinished(Clock::now() + ProcessTimings::scaled(2.0));
-
-    if (child.terminationStatus() != 0) {
-        ScanLog::write(QLatin1String("FAIL(") + QString::number(child.terminationStatus())
-                       + QLatin1String(") git ") + command + Dash
-                       + ProcessOutput::standardErrorText(child.standardError(), child.standardErrorCut()));
+    if (execution.exitStatus != 0) {
+        ScanLog::write(QLatin1String("FAIL(") + QString::number(execution.exitStatus)
+                       + QLatin1String(") git ") + command + Dash + execution.standardError);
         return std::nullopt;
     }
-    const QString output
-        = ProcessOutput::standardOutputText(child.standardOutput(), child.standardOutputCut());
-    if (output.isEmpty() && !allowEmpty) {
+    if (execution.standardOutput.isEmpty() && !allowEmpty) {
         ScanLog::write(QLatin1String("EMPTY git ") + command + QLatin1String(" (exit 0 but no stdout)"));
         return std::nullopt;
     }
-    return output;
+    return execution.standardOutput;
 }
 
 std::optional<QString> runInRepository(const QString &repoPath, const QStringList &args, double timeout,

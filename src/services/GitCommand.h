@@ -19,6 +19,29 @@
 // Blocks the calling thread (at most timeout + 2.05 s); never call it on the main thread.
 namespace GitCommand {
 
+// How one run of git ended, for callers that word failures themselves. Nothing is logged.
+struct Execution
+{
+    // Why git could not be started; the other fields are then unset.
+    std::optional<QString> startError;
+    // Still running at the time limit; it was then ended.
+    bool timedOut = false;
+    int exitStatus = -1;
+    bool exitedBySignal = false;
+    // Decoded as in run(); standard error with white space trimmed from both ends.
+    QString standardOutput;
+    QString standardError;
+
+    bool succeeded() const { return !startError && !timedOut && exitStatus == 0 && !exitedBySignal; }
+};
+
+// Whether git may take locks it does not need (such as refreshing the index on status).
+enum class OptionalLocks { Skip, Allow };
+
+// Runs git with exactly `executableArgs` and the fixed environment.
+Execution execute(const QStringList &executableArgs, double timeout,
+                  OptionalLocks optionalLocks = OptionalLocks::Skip);
+
 // Runs git with exactly `executableArgs`; `logRepoPath` and `logicalArgs` only name the run in log
 // lines. On exit 0 returns standard output (decoded as UTF-8, invalid bytes as replacement
 // characters) with line feeds and carriage returns stripped from both ends, blanks kept. An

@@ -1,13 +1,8 @@
 #include "services/GitDiscardService.h"
 
-#include "models/HomePath.h"
 #include "models/PathContainment.h"
-#include "platform/ChildProcess.h"
-#include "platform/ProcessOutput.h"
-#include "platform/ProcessTimings.h"
 #include "services/GitCommand.h"
 
-#include <QDir>
 #include <QFileInfo>
 #include <QLoggingCategory>
 
@@ -17,14 +12,6 @@ namespace GitDiscardService {
 
 namespace {
 
-using Clock = ChildProcess::Clock;
-
-QStringList environment()
-{
-    return { QLatin1String("HOME=") + HomePath::home(), QStringLiteral("GIT_TERMINAL_PROMPT=0"),
-             QLatin1String("PATH=") + GitCommand::searchPath(), QStringLiteral("LC_ALL=C") };
-}
-
 // Why `relativePath` must not be handed to git, or nothing when it stays inside `repoPath`.
 // The last component is not followed: git acts on a symbolic link itself, never on its target.
 std::optional<QString> refusal(const QString &repoPath, const QString &relativePath)
@@ -33,7 +20,7 @@ std::optional<QString> refusal(const QString &repoPath, const QString &relativeP
         = QLatin1String("Refusing to discard a path outside the repository: ") + relativePath;
     if (relativePath.isEmpty() || relativePath.contains(QChar(0)))
         return QStringLiteral("Refusing to discard an empty or invalid path");
-    if (QDir::isAbsolutePath(relativePath))
+    if (PathContainment::isAbsolute(relativePath))
         return outside;
     const QStringList components = relativePath.split(QLatin1Char('/'), Qt::SkipEmptyParts);
     if (components.isEmpty() || components.contains(QLatin1String("..")))
@@ -138,33 +125,24 @@ std::optional<QString> discardFileChange(const QString &repoPath, const QString 
              << QStringLiteral("--worktree");
     args << QStringLiteral("--") << path;
 
-    ChildProcess child;
-    if (!child.start(GitCommand::executable(), args, environment(),
-                     GitCommand::searchPath().split(QLatin1Char(':')))) {
-        const QString error = QLatin1String("Could not run git discard command: ") + child.errorString();
+    const GitCommand::Execution execution
+        = GitCommand::execute(args, timeoutSeconds, GitCommand::OptionalLocks::Allow);
+    if (execution.startError) {
+        const QString error = QLatin1String("Could not run git discard command: ") + *execution.startError;
         qCWarning(lcGitDiscard, "Discard failed to start for %s: %s", qUtf8Printable(filePath),
                   qUtf8Printable(error));
         return error;
     }
-
-    if (!child.waitForExit(Clock::now() + ProcessTimings::limit(timeoutSeconds))) {
-        if (child.terminate(ProcessTimings::scaled(0.05)))
-            child.waitForExit(Clock::now() + ProcessTimings::scaled(1.0));
+    if (execution.timedOut)
         return fail(filePath,
                     QStringLiteral("git discard command timed out after %1 seconds").arg(timeoutSeconds));
-    }
-    // git has exited; only a helper still holding the pipes open can make this wait run out.
-    child.waitForFinished(Clock::now() + ProcessTimings::scaled(2.0));
-
-    if (child.terminationStatus() == 0 && !child.exitedBySignal())
+    if (execution.succeeded())
         return std::nullopt;
-    const QString errorText
-        = ProcessOutput::standardErrorText(child.standardError(), child.standardErrorCut());
-    if (!errorText.isEmpty())
-        return fail(filePath, errorText);
+    if (!execution.standardError.isEmpty())
+        return fail(filePath, execution.standardError);
     return fail(filePath,
                 QLatin1String("git discard command failed with exit code ")
-                    + QString::number(child.terminationStatus()));
+                    + QString::number(execution.exitStatus));
 }
 
 void setExecutableForTesting(const QString &executable)

@@ -6,6 +6,7 @@
 #include "services/FirstPicturePublisher.h"
 #include "services/GitCommand.h"
 #include "services/GitHubScanner.h"
+#include "services/RepositoryReadDiagnosis.h"
 #include "services/RepositoryRefreshSupport.h"
 #include "services/RepositorySnapshotScan.h"
 #include "services/ScanLog.h"
@@ -223,6 +224,7 @@ void RepositoryScanner::startFullScan(const RepositoryRefreshRequest &request)
     BackgroundTasks::run([this, alive, handler, request, configuredPaths, expandedPaths, previousByPath,
                           previousFailures, fetchDates, reportsProgress] {
         QList<GitRepository> scanned;
+        QList<RepositoryReadProblem> problems;
         for (qsizetype i = 0; i < configuredPaths.size(); ++i) {
             if (!alive->load())
                 return;
@@ -236,6 +238,8 @@ void RepositoryScanner::startFullScan(const RepositoryRefreshRequest &request)
                     BackgroundTasks::postToMainThread(
                         alive, [this, ready = *snapshot] { m_firstPicture->add(ready); });
                 scanned.append(std::move(*snapshot));
+            } else {
+                problems.append(RepositoryReadDiagnosis::diagnose(full));
             }
         }
         const QHash<QString, int> failureCounts = RepositoryRefreshSupport::updatedConsecutiveScanFailures(
@@ -243,10 +247,30 @@ void RepositoryScanner::startFullScan(const RepositoryRefreshRequest &request)
         const QList<GitRepository> merged = RepositoryRefreshSupport::mergeScanResults(
             scanned, expandedPaths, previousByPath, failureCounts);
         BackgroundTasks::postToMainThread(
-            alive, [this, request, expandedPaths, fetchDates, failureCounts, merged] {
+            alive, [this, request, expandedPaths, fetchDates, failureCounts, merged, problems] {
+                setUnreadableRepositories(problems);
                 completeFullScan(request, expandedPaths, fetchDates, failureCounts, merged);
             });
     });
+}
+
+void RepositoryScanner::setUnreadableRepositories(const QList<RepositoryReadProblem> &problems)
+{
+    if (problems == m_unreadableRepositories)
+        return;
+    m_unreadableRepositories = problems;
+    Q_EMIT unreadableRepositoriesChanged();
+    Q_EMIT changed();
+}
+
+std::optional<RepositoryReadProblem> RepositoryScanner::readProblemFor(const QString &configuredPath) const
+{
+    const QString full = standardized(configuredPath);
+    for (const RepositoryReadProblem &problem : m_unreadableRepositories) {
+        if (problem.path() == full)
+            return problem;
+    }
+    return std::nullopt;
 }
 
 void RepositoryScanner::completeFullScan(const RepositoryRefreshRequest &request,

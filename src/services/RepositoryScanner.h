@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/GitRepository.h"
+#include "models/RepositoryReadProblem.h"
 #include "services/AppConfiguration.h"
 #include "services/BackgroundTasks.h"
 #include "services/GitHubBridgeStreamMessage.h"
@@ -101,6 +102,11 @@ public:
     std::optional<QDateTime> lastIssueRefresh() const { return m_lastIssueRefresh; }
     std::optional<QDateTime> lastScan() const { return m_lastScan; }
     const AppConfiguration &configuration() const { return m_configuration; }
+    // The configured paths whose last full scan gave no snapshot, each with the reason, in
+    // configuration order.
+    const QList<RepositoryReadProblem> &unreadableRepositories() const { return m_unreadableRepositories; }
+    // The problem of a configured path in any of its spellings ("~/x", "<home>/x/").
+    std::optional<RepositoryReadProblem> readProblemFor(const QString &configuredPath) const;
 
     // Publishes a ready-made list; for scanners that never scan (UI-test fixtures).
     void setRepositories(const QList<GitRepository> &repositories);
@@ -174,6 +180,7 @@ Q_SIGNALS:
     void lastScanChanged();
     void lastIssueRefreshChanged();
     void configurationChanged();
+    void unreadableRepositoriesChanged();
 
 private:
     struct DependencyLoop;
@@ -182,6 +189,7 @@ private:
     void startFileWatching();
     void startPeriodicIssueRefresh();
     void startFullScan(const RepositoryRefreshRequest &request);
+    void setUnreadableRepositories(const QList<RepositoryReadProblem> &problems);
     void completeFullScan(const RepositoryRefreshRequest &request, const QStringList &expandedPaths,
                           const QHash<QString, QDateTime> &fetchDates,
                           const QHash<QString, int> &failureCounts, const QList<GitRepository> &merged);
@@ -234,6 +242,7 @@ private:
     std::optional<QDateTime> m_lastIssueRefresh;
     std::optional<QDateTime> m_lastScan;
     AppConfiguration m_configuration;
+    QList<RepositoryReadProblem> m_unreadableRepositories;
 
     // Plain state.
     QTimer *m_scanTimer = nullptr;

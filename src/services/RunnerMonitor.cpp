@@ -181,8 +181,10 @@ void RunnerMonitor::refreshNow(bool force)
 
 void RunnerMonitor::publish(const GitHubRunnerScanResult &result, bool foundSlugs)
 {
-    // A scan that found no runners at all (gh failed, say) keeps the runners shown so far.
-    const bool keepRunners = foundSlugs && result.runners().isEmpty() && !m_runners.isEmpty();
+    // A failed scan that found no runners at all (gh failed, say) keeps the runners shown so far;
+    // one that ran cleanly and found none means they are gone.
+    const bool keepRunners
+        = foundSlugs && result.runners().isEmpty() && !result.errors().isEmpty() && !m_runners.isEmpty();
     if (!keepRunners && m_runners != result.runners())
         m_runners = result.runners();
     if (m_errors != result.errors())

@@ -32,12 +32,14 @@ QByteArray contents(const QString &path)
 // One of every kind of change, on top of a commit of the tracked files.
 void makeChanges(GitFixture &repo)
 {
-    for (const char *name : { "tracked.txt", "x.txt", "-rf", "café.txt", "staged.txt", "gone.txt" })
+    // "./" keeps QDir from taking ":colon.txt" for a resource path.
+    for (const char *name :
+         { "tracked.txt", "x.txt", "-rf", "café.txt", "staged.txt", "gone.txt", "./:colon.txt" })
         repo.writeFile(QString::fromUtf8(name), Committed);
     repo.git({ QStringLiteral("add"), QStringLiteral(".") });
     repo.git({ QStringLiteral("commit"), QStringLiteral("-qm"), QStringLiteral("files") });
 
-    for (const char *name : { "tracked.txt", "x.txt", "-rf", "café.txt", "staged.txt" })
+    for (const char *name : { "tracked.txt", "x.txt", "-rf", "café.txt", "staged.txt", "./:colon.txt" })
         repo.writeFile(QString::fromUtf8(name), "changed\n");
     repo.git({ QStringLiteral("add"), QStringLiteral("staged.txt") });
     QVERIFY(QFile::remove(repo.path() + QLatin1String("/gone.txt")));
@@ -46,6 +48,7 @@ void makeChanges(GitFixture &repo)
     repo.writeFile(QStringLiteral("*.txt"), "untracked\n");
     repo.writeFile(QStringLiteral("other.txt"), "untracked\n");
     repo.writeFile(QStringLiteral("a b.txt"), "untracked\n");
+    repo.writeFile(QStringLiteral("./:new.txt"), "untracked\n");
     repo.writeFile(QStringLiteral("newdir/one.txt"), "untracked\n");
     repo.writeFile(QStringLiteral("newdir/sub/two.txt"), "untracked\n");
 }
@@ -98,6 +101,10 @@ private Q_SLOTS:
             << QStringLiteral("?? *.txt") << QStringLiteral("*.txt") << QByteArray("<missing>");
         QTest::newRow("untracked blank name")
             << QStringLiteral("?? \"a b.txt\"") << QStringLiteral("a b.txt") << QByteArray("<missing>");
+        QTest::newRow("leading colon")
+            << QStringLiteral("M :colon.txt") << QStringLiteral(":colon.txt") << Committed;
+        QTest::newRow("untracked leading colon")
+            << QStringLiteral("?? :new.txt") << QStringLiteral(":new.txt") << QByteArray("<missing>");
         QTest::newRow("untracked directory")
             << QStringLiteral("?? newdir/") << QStringLiteral("newdir") << QByteArray("<missing>");
     }

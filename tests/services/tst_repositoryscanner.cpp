@@ -10,6 +10,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMutex>
+#include <QProcess>
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -18,6 +19,7 @@
 #include <QTimer>
 
 #include <atomic>
+#include <unistd.h>
 
 namespace {
 
@@ -518,6 +520,78 @@ private Q_SLOTS:
             scanner->startPeriodicScan();
             QCOMPARE(scanner->scanTimerIntervalMs(), longest);
         }
+    }
+
+    void unreadablePathsAreMarkedWithTheirReason()
+    {
+        using Kind = RepositoryReadProblem::Kind;
+        QTemporaryDir dir;
+        GitFixture good(QStringLiteral("good"), dir.path());
+        GitFixture foreign(QStringLiteral("foreign"), dir.path());
+        const QString missing = dir.filePath(QStringLiteral("missing"));
+        const QString plain = dir.filePath(QStringLiteral("plain"));
+        const QString dangling = dir.filePath(QStringLiteral("dangling"));
+        const QString empty = dir.filePath(QStringLiteral("empty"));
+        QVERIFY(QDir().mkpath(plain));
+        QVERIFY(QDir().mkpath(dangling));
+        QFile dotGit(dangling + QLatin1String("/.git"));
+        QVERIFY(dotGit.open(QIODevice::WriteOnly));
+        dotGit.write("gitdir: "
+                     + QFile::encodeName(dir.filePath(QStringLiteral("nowhere/.git/worktrees/x"))));
+        dotGit.close();
+        QVERIFY(QDir().mkpath(empty));
+        good.git({ QStringLiteral("init"), QStringLiteral("-q"), empty });
+
+        QStringList paths { good.path(), missing, plain, dangling, empty };
+        QList<RepositoryReadProblem> expected {
+            { missing, Kind::Missing },
+            { plain, Kind::NotARepository },
+            { dangling, Kind::NotARepository },
+            { empty, Kind::GitFailed,
+              QStringLiteral("fatal: ambiguous argument 'HEAD': unknown revision or path not in the working "
+                             "tree.") },
+        };
+        // Another user's repository needs root to make; git then refuses it as unsafe.
+        if (::geteuid() == 0) {
+            QProcess chown;
+            chown.start(QStringLiteral("/bin/chown"),
+                        { QStringLiteral("-R"), QStringLiteral("nobody"), foreign.path() });
+            QVERIFY(chown.waitForFinished() && chown.exitCode() == 0);
+            paths.append(foreign.path());
+            expected.append({ foreign.path(), Kind::OwnershipRefused });
+        }
+        AppConfiguration configuration = configWith(paths);
+        configuration.showIssues = false;
+        RepositoryScanner scanner(
+            configuration, false,
+            [](const QString &p) { return RepositoryScanner::scanRepositoryImpl(p, 0); },
+            [](const QString &, GitHubIssueRefreshPolicy) { return GitHubRepoScanResult::skipped(); }, 0.2, 0,
+            fastTiming());
+        scanner.setPersistsConfiguration(false);
+        QSignalSpy marked(&scanner, &RepositoryScanner::unreadableRepositoriesChanged);
+        scanOnce(scanner);
+
+        QCOMPARE(scanner.repositories().size(), 1);
+        QCOMPARE(scanner.unreadableRepositories(), expected);
+        QCOMPARE(marked.count(), 1);
+        QCOMPARE(scanner.readProblemFor(missing + QLatin1String("/")), std::optional(expected.at(0)));
+        QCOMPARE(scanner.readProblemFor(good.path()), std::nullopt);
+        QCOMPARE(expected.at(0).description(), QStringLiteral("Missing: the folder does not exist"));
+        QCOMPARE(expected.at(3).description(),
+                 QStringLiteral("git failed: fatal: ambiguous argument 'HEAD': unknown revision or path not "
+                                "in the working tree."));
+
+        // Once the folder is a repository, its mark goes at the next scan.
+        QVERIFY(QDir().mkpath(missing));
+        good.git({ QStringLiteral("init"), QStringLiteral("-q"), missing });
+        good.git({ QStringLiteral("commit"), QStringLiteral("-q"), QStringLiteral("--allow-empty"),
+                   QStringLiteral("-m"), QStringLiteral("first") },
+                 missing);
+        scanOnce(scanner);
+        QCOMPARE(scanner.repositories().size(), 2);
+        QVERIFY(!scanner.readProblemFor(missing));
+        QCOMPARE(scanner.unreadableRepositories().size(), expected.size() - 1);
+        QCOMPARE(marked.count(), 2);
     }
 
     void removingARepositoryMatchesItsExpandedPath()

@@ -251,7 +251,21 @@ private Q_SLOTS:
             f.cache.load(),
             std::optional<GitHubRunnerScanResult>(GitHubRunnerScanResult(at(2), shown, monitor->errors())));
 
+        // An error-free scan that finds none (the runners were removed, or the prefix matches
+        // none): the picture empties and the cache goes.
+        f.scan->answer(GitHubRunnerScanResult(at(3), {}, {}));
+        monitor->refreshNow(true);
+        waitForIdle(*monitor);
+        QVERIFY(monitor->runners().isEmpty());
+        QVERIFY(monitor->errors().isEmpty());
+        QCOMPARE(monitor->lastRefresh(), std::optional<QDateTime>(at(3)));
+        QVERIFY(!f.cacheExists());
+
         // No slug at all: the picture empties and the cache goes, without a scan.
+        f.scan->answer(GitHubRunnerScanResult(at(4), shown, {}));
+        monitor->refreshNow(true);
+        waitForIdle(*monitor);
+        QCOMPARE(monitor->runners(), shown);
         const int calls = f.scan->calls;
         f.slugs.clear();
         monitor->refreshNow(true);

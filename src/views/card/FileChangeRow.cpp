@@ -14,7 +14,6 @@
 
 #include <QCoreApplication>
 #include <QDesktopServices>
-#include <QDir>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QGraphicsOpacityEffect>
@@ -166,7 +165,7 @@ QUrl FileChangeRow::openTarget(const QString &repoPath, const QString &filePath)
     if (root.isEmpty())
         return QUrl::fromLocalFile(repoPath);
     const QString relative = GitDiscardService::unquotePath(filePath);
-    if (relative.isEmpty() || QDir::isAbsolutePath(relative)
+    if (relative.isEmpty() || PathContainment::isAbsolute(relative)
         || relative.split(QLatin1Char('/')).contains(QLatin1String("..")))
         return QUrl::fromLocalFile(root);
 
@@ -215,15 +214,19 @@ void FileChangeRow::discardChange()
     hide();
 
     // git must not block the interface. It runs in the app's pool, which the app waits for
-    // before it exits; the answer is dropped when the row has gone meanwhile.
+    // before it exits. A row gone meanwhile needs no answer, but its card still needs to learn
+    // that the file changed, since the rebuild may have read the state before git finished.
     QPointer<FileChangeRow> self(this);
     BackgroundTasks::run([self, repoPath = m_repoPath, filePath = m_change.filePath(),
-                          status = m_change.status()]() mutable {
+                          status = m_change.status(), fallback = m_discardSucceededFallback]() mutable {
         const std::optional<QString> error = GitDiscardService::discardFileChange(repoPath, filePath, status);
-        BackgroundTasks::postToMainThread(BackgroundTasks::makeAliveToken(), [self = std::move(self), error] {
-            if (self)
-                self->finishDiscard(error);
-        });
+        BackgroundTasks::postToMainThread(BackgroundTasks::makeAliveToken(),
+                                          [self = std::move(self), error, fallback = std::move(fallback)] {
+                                              if (self)
+                                                  self->finishDiscard(error);
+                                              else if (!error && fallback)
+                                                  fallback();
+                                          });
     });
 }
 
@@ -243,6 +246,11 @@ void FileChangeRow::setFadeDuration(int milliseconds)
 {
     if (m_discardFade)
         m_discardFade->setDuration(std::max(0, milliseconds));
+}
+
+void FileChangeRow::setDiscardSucceededFallback(std::function<void()> action)
+{
+    m_discardSucceededFallback = std::move(action);
 }
 
 void FileChangeRow::setHovered(bool hovered)

@@ -22,7 +22,8 @@ class QPropertyAnimation;
 //
 // Discarding asks for confirmation, hides the row at once and runs git on the thread pool; back
 // on the main thread a failure brings the row back with an alert, a success emits
-// discardSucceeded() and leaves the row hidden until its owner's refresh drops it.
+// discardSucceeded() (or runs the fallback when the row is gone) and leaves the row hidden until
+// its owner's refresh drops it.
 class FileChangeRow : public QWidget
 {
     Q_OBJECT
@@ -78,6 +79,9 @@ public:
     qreal discardButtonOpacity() const;
     // The discard button's fade on hover changes, 120 ms unless changed (0 switches at once).
     void setFadeDuration(int milliseconds);
+    // Run on the main thread when a discard succeeds after this row was deleted (its list was
+    // rebuilt meanwhile); while the row lives, discardSucceeded() is emitted instead.
+    void setDiscardSucceededFallback(std::function<void()> action);
 
 public Q_SLOTS:
     // Asks for confirmation, then discards; does nothing while a discard runs.
@@ -115,4 +119,5 @@ private:
     FileChangeDiscardButton *m_discardButton = nullptr;
     QGraphicsOpacityEffect *m_discardOpacity = nullptr;
     QPropertyAnimation *m_discardFade = nullptr;
+    std::function<void()> m_discardSucceededFallback;
 };

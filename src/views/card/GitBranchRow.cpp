@@ -234,6 +234,7 @@ QWidget *GitBranchRow::buildFileList()
             if (discarded)
                 discarded();
         });
+        fileRow->setDiscardSucceededFallback(m_callbacks.onDiscardSucceeded);
         connect(fileRow, &FileChangeRow::copyRequested, this,
                 [this](const QString &text, const QString &toast) {
                     const auto copy = m_callbacks.onCopy;

@@ -280,10 +280,9 @@ CollapsibleSubsection *RepositoryGitDetailsView::buildBranches()
                 if (view && view->m_bindings.setBranchChangesExpanded)
                     view->m_bindings.setBranchChangesExpanded(name, expanded);
             };
-            callbacks.onDiscardSucceeded = [view] {
-                if (!view)
-                    return;
-                const RepositoryCardActions::Action refresh = view->m_actions.onRequestRefresh;
+            // A discard can outlive this view; the actions as they were then still refresh.
+            callbacks.onDiscardSucceeded = [view, built = view->m_actions.onRequestRefresh] {
+                const RepositoryCardActions::Action refresh = view ? view->m_actions.onRequestRefresh : built;
                 if (refresh)
                     refresh();
             };

@@ -205,6 +205,7 @@ StatusBarInput StatusBar::currentInput() const
         input.dependencyScanTotalCount = m_scanner->dependencyScanTotalCount();
         input.lastIssueRefresh = m_scanner->lastIssueRefresh();
         input.lastScan = m_scanner->lastScan();
+        input.unreadableRepositoryCount = m_scanner->unreadableRepositories().size();
     }
     if (m_runnerMonitor)
         input.runners = m_runnerMonitor->runners();

@@ -167,6 +167,13 @@ std::optional<QDateTime> issueRefreshTime(const StatusBarInput &input)
     return input.showIssues ? input.lastIssueRefresh : std::nullopt;
 }
 
+QString unreadableText(qint64 unreadable)
+{
+    return QString::number(unreadable)
+        + QLatin1String(unreadable == 1 ? " configured repository could not be read"
+                                        : " configured repositories could not be read");
+}
+
 QString tooltip(const StatusBarInput &input, const StatusBarCounts &counts)
 {
     QStringList lines {
@@ -181,6 +188,8 @@ QString tooltip(const StatusBarInput &input, const StatusBarCounts &counts)
                                   input.dependencyScanTotalCount));
     if (const std::optional<QString> runners = shownRunnerText(input, counts))
         lines.append(*runners);
+    if (input.unreadableRepositoryCount >= 1)
+        lines.append(unreadableText(input.unreadableRepositoryCount));
     if (input.lastScan)
         lines.append(lastScanText(*input.lastScan, input.now));
     lines.append(input.versionLabel);

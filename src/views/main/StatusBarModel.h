@@ -29,6 +29,8 @@ struct StatusBarInput
     std::optional<QDateTime> lastIssueRefresh;
     std::optional<QDateTime> lastScan;
     QList<GitHubRunnerStatus> runners;
+    // Configured repositories whose last scan gave no snapshot.
+    qint64 unreadableRepositoryCount = 0;
     QString versionLabel;
     // The moment the relative ages are measured from.
     QDateTime now;
@@ -137,9 +139,11 @@ QString issueRefreshText(const QDateTime &lastIssueRefresh, const QDateTime &now
 // The last issue refresh while issues are shown; none otherwise.
 std::optional<QDateTime> issueRefreshTime(const StatusBarInput &input);
 
+// "1 configured repository could not be read", "3 configured repositories could not be read".
+QString unreadableText(qint64 unreadable);
 // The lines health, attention, Git, Issues, Deps (never the compact form), checking (while a
-// check runs), runners (when shown), last scan (when there was one) and the version label,
-// joined by line feeds. The issue-refresh time is not part of it.
+// check runs), runners (when shown), unreadable repositories (when any), last scan (when there
+// was one) and the version label, joined by line feeds. The issue-refresh time is not part of it.
 QString tooltip(const StatusBarInput &input, const StatusBarCounts &counts);
 QString tooltip(const StatusBarInput &input);
 

@@ -2,6 +2,9 @@
 
 #include "views/runners/RunnerTableOrder.h"
 
+#include <cerrno>
+#include <cstring>
+
 namespace RunnerPanelSummary {
 
 QString onlineBadgeValue(const QList<GitHubRunnerStatus> &runners)
@@ -41,6 +44,43 @@ QString refreshIntervalTooltip(qint64 seconds, bool stretched)
     const QString every = QLatin1String("Checks every ")
         + elapsedText(QDateTime::fromSecsSinceEpoch(0), QDateTime::fromSecsSinceEpoch(seconds));
     return stretched ? every + QLatin1String(", stretched to stay within the GitHub API budget") : every;
+}
+
+namespace {
+
+const QLatin1String GhApiFailed("gh api failed for ");
+const QLatin1String LaunchFailed(": Failed to launch command: ");
+
+bool ghNotFound(const QString &error)
+{
+    static const QString missing = QString::fromLocal8Bit(std::strerror(ENOENT));
+    return error.startsWith(GhApiFailed) && error.endsWith(LaunchFailed + missing);
+}
+
+} // namespace
+
+QString emptyStateText(const QStringList &errors)
+{
+    if (errors.isEmpty())
+        return QStringLiteral(
+            "No runner data yet. Configure repos in Settings > Display > Runner Monitoring.");
+    const QString &first = errors.constFirst();
+    if (ghNotFound(first))
+        return QStringLiteral("gh was not found; install the GitHub CLI to see runners.");
+    // "gh api failed for <owner/repo>: <what gh or the API said>"; a slug holds no ": ".
+    if (first.startsWith(GhApiFailed)) {
+        const qsizetype colon = first.indexOf(QLatin1String(": "), GhApiFailed.size());
+        if (colon > 0)
+            return QLatin1String("Could not list the runners of ")
+                + first.mid(GhApiFailed.size(), colon - GhApiFailed.size()) + QLatin1String(": ")
+                + first.mid(colon + 2);
+    }
+    return first;
+}
+
+QString emptyStateTooltip(const QStringList &errors)
+{
+    return errorTooltip(errors.mid(1));
 }
 
 QString elapsedText(const QDateTime &since, const QDateTime &now)

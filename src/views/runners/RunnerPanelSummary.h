@@ -24,6 +24,11 @@ QString errorTooltip(const QStringList &errors);
 // How often the runners are checked: "Checks every 10 sec", with the reason when the GitHub API
 // budget stretched the configured interval.
 QString refreshIntervalTooltip(qint64 seconds, bool stretched);
+// What the panel says when it has no runner to show: the configuration hint while the last scan
+// reported nothing wrong, otherwise its first error in words the user can act on.
+QString emptyStateText(const QStringList &errors);
+// The errors that emptyStateText() does not state, one per line.
+QString emptyStateTooltip(const QStringList &errors);
 // The time since `since`, as a live relative time: "12 sec", "4 min, 2 sec", "1 hr, 5 min",
 // "2 days, 3 hr". A moment in the future reads as "0 sec".
 QString elapsedText(const QDateTime &since, const QDateTime &now);

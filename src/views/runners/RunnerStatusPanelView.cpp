@@ -220,9 +220,21 @@ void RunnerStatusPanelView::refresh()
     // with its scroll position and hover.
     const QList<GitHubRunnerStatus> runners = m_monitor ? m_monitor->runners() : QList<GitHubRunnerStatus>();
     const bool focus = m_mode == RunnerStatusPanelMode::Focus;
-    if (focus == (m_scrollArea != nullptr) && (!focus || runners == m_builtRunners))
+    if (focus == (m_scrollArea != nullptr) && (!focus || runners == m_builtRunners)) {
+        if (focus && runners.isEmpty())
+            refreshEmptyStateText();
         return;
+    }
     rebuildContent();
+}
+
+void RunnerStatusPanelView::refreshEmptyStateText()
+{
+    if (!m_emptyText)
+        return;
+    const QStringList errors = m_monitor ? m_monitor->errors() : QStringList();
+    m_emptyText->setText(RunnerPanelSummary::emptyStateText(errors));
+    m_emptyText->setToolTip(RunnerPanelSummary::emptyStateTooltip(errors));
 }
 
 void RunnerStatusPanelView::refreshHeader()
@@ -309,10 +321,11 @@ void RunnerStatusPanelView::rebuildContent()
     const QList<GitHubRunnerStatus> runners = m_monitor ? m_monitor->runners() : QList<GitHubRunnerStatus>();
     m_builtRunners = runners;
     if (runners.isEmpty()) {
-        m_emptyText = secondaryText(
-            QStringLiteral("No runner data yet. Configure repos in Settings > Display > Runner Monitoring."),
-            content);
+        m_emptyText = secondaryText(QString(), content);
+        // Error texts come from gh and the API.
+        m_emptyText->setTextFormat(Qt::PlainText);
         m_emptyText->setWordWrap(true);
+        refreshEmptyStateText();
         contentLayout->addWidget(m_emptyText);
     } else {
         auto *stack = new QWidget;

@@ -82,6 +82,7 @@ private:
     void refreshHeader();
     void refreshLastRefreshText();
     void rebuildContent();
+    void refreshEmptyStateText();
 
     QPointer<RunnerMonitor> m_monitor;
     RunnerStatusPanelMode m_mode;

@@ -86,9 +86,11 @@ void SettingsModel::writeConfiguration(const std::function<void(AppConfiguration
 
 void SettingsModel::addCustomPath()
 {
-    if (m_state.customPath.isEmpty())
+    // Blanks around a pasted path are never part of it, and blanks alone name nothing.
+    const QString typed = m_state.customPath.trimmed();
+    if (typed.isEmpty())
         return;
-    const QString path = HomePath::expandTilde(m_state.customPath);
+    const QString path = HomePath::expandTilde(typed);
     m_scanner->addRepo(path);
     // The scanner keeps the path in its clean form; the list shows the same.
     const QString stored = QDir::cleanPath(path);

@@ -1,6 +1,7 @@
 #include "views/settings/SettingsRepositoriesPane.h"
 
 #include "models/HomePath.h"
+#include "services/RepositoryScanner.h"
 #include "views/common/ElidedLabel.h"
 #include "views/common/OutsideText.h"
 #include "views/common/StatusColors.h"
@@ -40,12 +41,12 @@ SettingsRepositoriesPane::SettingsRepositoriesPane(SettingsModel *model, QWidget
     addLayout->addWidget(m_addButton);
     customCard->addContent(addRow);
 
-    // Return adds nothing: only the button does.
+    // Return adds nothing: only the button does. Blanks alone name no folder.
     connect(m_customPath, &QLineEdit::textChanged, this, [this](const QString &text) {
         m_model->state().customPath = text;
-        m_addButton->setEnabled(!text.isEmpty());
+        m_addButton->setEnabled(!text.trimmed().isEmpty());
     });
-    m_addButton->setEnabled(!m_model->state().customPath.isEmpty());
+    m_addButton->setEnabled(!m_model->state().customPath.trimmed().isEmpty());
     connect(m_addButton, &QPushButton::clicked, this, [this] {
         m_model->addCustomPath();
         m_customPath->clear();
@@ -58,6 +59,11 @@ SettingsRepositoriesPane::SettingsRepositoriesPane(SettingsModel *model, QWidget
     layout->addWidget(m_reposCard);
     layout->addWidget(customCard);
     reloadList();
+
+    // A scan tells which of the paths could not be read, also right after one was added.
+    if (RepositoryScanner *scanner = m_model->scanner())
+        connect(scanner, &RepositoryScanner::unreadableRepositoriesChanged, this,
+                &SettingsRepositoriesPane::reloadList);
 }
 
 void SettingsRepositoriesPane::reloadList()
@@ -117,6 +123,16 @@ QWidget *SettingsRepositoriesPane::buildRow(const QString &path)
     pathLabel->setElideMode(Qt::ElideMiddle);
     pathLabel->setToolTip(OutsideText::toolTip(path));
     text->addWidget(pathLabel);
+    const std::optional<RepositoryReadProblem> problem
+        = m_model->scanner() ? m_model->scanner()->readProblemFor(path) : std::nullopt;
+    if (problem) {
+        auto *problemLabel = new ElidedLabel(problem->description());
+        problemLabel->setObjectName(QStringLiteral("repoProblemLabel"));
+        problemLabel->setFont(SettingsText::font(11));
+        problemLabel->setColor(StatusColors::color(StatusColor::Orange));
+        problemLabel->setToolTip(problem->description());
+        text->addWidget(problemLabel);
+    }
     layout->addLayout(text, 1);
 
     auto *remove = new QToolButton;

@@ -383,6 +383,8 @@ private Q_SLOTS:
                                       << "repo";
         QTest::newRow("absolute") << "/etc/passwd"
                                   << "repo";
+        QTest::newRow("leading colon") << ":colon.txt"
+                                       << "repo/:colon.txt";
     }
     void openTarget()
     {
@@ -395,9 +397,9 @@ private Q_SLOTS:
         QVERIFY(QDir().mkpath(repo + QLatin1String("/sub")));
         QVERIFY(QDir().mkpath(repo + QLatin1String("/newdir")));
         QVERIFY(QDir().mkpath(base + QLatin1String("/outside")));
-        for (const QString &file :
-             { QStringLiteral("repo/sub/file.txt"), QStringLiteral("repo/sub/café.txt"),
-               QStringLiteral("repo/sub/run.sh"), QStringLiteral("outside/secret.txt") }) {
+        for (const QString &file : { QStringLiteral("repo/sub/file.txt"), QStringLiteral("repo/sub/café.txt"),
+                                     QStringLiteral("repo/sub/run.sh"), QStringLiteral("repo/:colon.txt"),
+                                     QStringLiteral("outside/secret.txt") }) {
             QFile f(base + u'/' + file);
             QVERIFY(f.open(QIODevice::WriteOnly));
         }

@@ -1,6 +1,9 @@
+#include "common/GitFixture.h"
 #include "common/RepositoryBuilder.h"
 #include "common/ShownText.h"
 #include "common/TestHome.h"
+#include "services/BackgroundTasks.h"
+#include "services/RepositorySnapshotScan.h"
 #include "views/card/CollapsibleSubsection.h"
 #include "views/card/FileChangeRow.h"
 #include "views/card/GitBranchRow.h"
@@ -111,6 +114,7 @@ private Q_SLOTS:
     void branchFileListCap();
     void branchClickWritesOnlyItsEntry();
     void discardAsksForARefresh();
+    void discardAfterRebuildStillRefreshes();
     void worktreeLabel_data();
     void worktreeLabel();
     void hiddenWorktreesAndRemotes();
@@ -409,6 +413,37 @@ void TestRepositoryGitDetailsView::discardAsksForARefresh()
     FileChangeRow *fileRow = view->branchRows().first()->fileRows().first();
     Q_EMIT fileRow->discardSucceeded();
     QCOMPARE(calls, QStringList { QStringLiteral("request") });
+}
+
+void TestRepositoryGitDetailsView::discardAfterRebuildStillRefreshes()
+{
+    GitFixture repo;
+    repo.commitFile(QStringLiteral("a.txt"), "committed\n");
+    repo.writeFile(QStringLiteral("a.txt"), "changed\n");
+    const std::optional<GitRepository> snapshot = RepositorySnapshotScan::scanRepositoryImpl(repo.path(), 0);
+    QVERIFY(snapshot);
+    QCOMPARE(snapshot->uncommittedChanges().size(), 1);
+
+    int refreshes = 0;
+    RepositoryCardActions actions;
+    actions.onRequestRefresh = [&refreshes] {
+        ++refreshes;
+    };
+    FileChangeRow::setHooksForTesting({ [](QWidget *, const QString &, const QString &) { return true; },
+                                        [](QWidget *, const QString &, const QString &) {}, nullptr });
+    const auto view = makeView(*snapshot, true, true, actions);
+    QPointer<FileChangeRow> fileRow = view->branchRows().first()->fileRows().first();
+    fileRow->requestDiscard();
+    // A scan lands while git runs and the rows are built again.
+    view->setRepository(variant(*snapshot, std::nullopt, modified(2, QStringLiteral("other"))));
+    QVERIFY(!fileRow);
+
+    BackgroundTasks::waitForAll();
+    QTRY_COMPARE(refreshes, 1);
+    FileChangeRow::setHooksForTesting({});
+    QFile file(repo.path() + QLatin1String("/a.txt"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray("committed\n"));
 }
 
 void TestRepositoryGitDetailsView::worktreeLabel_data()

@@ -177,6 +177,16 @@ void TestStatusBarModel::noRepositories()
     QCOMPARE(bar.tooltip,
              QStringList({ "0 healthy", "0 need attention", "Git 0", "Issues 0", "Deps 0", kVersion })
                  .join(QLatin1Char('\n')));
+
+    // Configured paths that gave no snapshot are counted, never silently left out.
+    input.unreadableRepositoryCount = 1;
+    QCOMPARE(content(input).tooltip,
+             QStringList({ "0 healthy", "0 need attention", "Git 0", "Issues 0", "Deps 0",
+                           "1 configured repository could not be read", kVersion })
+                 .join(QLatin1Char('\n')));
+    input.unreadableRepositoryCount = 2;
+    QVERIFY(
+        content(input).tooltip.contains(QStringLiteral("\n2 configured repositories could not be read\n")));
 }
 
 void TestStatusBarModel::domainChangesOnlyHealthAndAttention()

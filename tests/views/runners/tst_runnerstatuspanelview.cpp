@@ -2,9 +2,11 @@
 #include "common/ShownText.h"
 #include "common/TestHome.h"
 #include "services/BackgroundTasks.h"
+#include "services/CommandRunner.h"
 #include "services/RepositoryScanner.h"
 #include "services/RunnerMonitor.h"
 #include "services/github/RunnerApiBudget.h"
+#include "services/github/RunnerScanner.h"
 #include "views/common/ActivitySpinner.h"
 #include "views/common/ElidedLabel.h"
 #include "views/common/RepositoryInlineActionIcon.h"
@@ -21,6 +23,7 @@
 #include <QLabel>
 #include <QScrollArea>
 #include <QSemaphore>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <atomic>
@@ -174,6 +177,55 @@ private Q_SLOTS:
         QCOMPARE(
             panel.emptyText()->text(),
             QStringLiteral("No runner data yet. Configure repos in Settings > Display > Runner Monitoring."));
+    }
+
+    void noRunnersStatesTheScanError()
+    {
+        // A real scan on a computer without gh: the launch fails for each repository.
+        QTemporaryDir dir;
+        const QString missing = dir.filePath(QStringLiteral("bin/gh"));
+        AppConfiguration configuration;
+        configuration.runnerRefreshIntervalSeconds = 0;
+        RunnerMonitor::Dependencies dependencies;
+        dependencies.autoStart = false;
+        dependencies.cacheLoader = [] {
+            return std::nullopt;
+        };
+        dependencies.cacheSaver = nullptr;
+        dependencies.cacheClearer = nullptr;
+        dependencies.slugResolver = [](const AppConfiguration &) {
+            return QStringList { "acme/web", "acme/api" };
+        };
+        dependencies.scanHandler
+            = [missing, home = dir.path()](const QStringList &slugs, const std::optional<QString> &prefix) {
+                  RunnerScanner::Tools tools;
+                  tools.ghCandidates = {};
+                  tools.runner = [missing, home](const QString &executable, const QStringList &arguments) {
+                      return runCommand(executable == QLatin1String("gh") ? missing : executable, arguments,
+                                        home, 10);
+                  };
+                  tools.systemdRunning = [] {
+                      return false;
+                  };
+                  return RunnerScanner::scan(slugs, prefix, tools);
+              };
+        RunnerMonitor monitor([configuration] { return configuration; }, dependencies);
+        RunnerStatusPanelView panel(&monitor, RunnerStatusPanelMode::Focus);
+        panel.resize(1200, 400);
+        panel.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&panel));
+
+        monitor.refreshNow(true);
+        QTRY_VERIFY(!monitor.isRefreshing());
+        QCOMPARE(monitor.errors().size(), 2);
+        QVERIFY(panel.emptyText());
+        QCOMPARE(panel.emptyText()->text(),
+                 QStringLiteral("gh was not found; install the GitHub CLI to see runners."));
+        QCOMPARE(panel.emptyText()->toolTip(), monitor.errors().at(1));
+        QVERIFY2(monitor.errors().at(1).startsWith(QLatin1String("gh api failed for acme/api: ")),
+                 qPrintable(monitor.errors().at(1)));
+        QVERIFY(!panel.filterBar());
+        BackgroundTasks::waitForAll();
     }
 
     void errorsRefreshAndActivity()

@@ -5,6 +5,9 @@
 
 #include <QtTest>
 
+#include <cerrno>
+#include <cstring>
+
 namespace {
 
 struct R
@@ -267,6 +270,41 @@ private Q_SLOTS:
         QCOMPARE(RunnerPanelSummary::onlineBadgeColor(runners), onlineColor);
         QCOMPARE(RunnerPanelSummary::busyBadgeColor(RunnerTableOrder::busyCount(runners)), busyColor);
         QCOMPARE(RunnerPanelSummary::busyRunnerNames(runners), busyNames);
+    }
+
+    void emptyStateTexts_data()
+    {
+        QTest::addColumn<QStringList>("errors");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("tooltip");
+        const QString missing = QString::fromLocal8Bit(std::strerror(ENOENT));
+        QTest::newRow("no errors")
+            << QStringList()
+            << "No runner data yet. Configure repos in Settings > Display > Runner Monitoring."
+            << "";
+        QTest::newRow("gh missing") << QStringList { "gh api failed for a/b: Failed to launch command: "
+                                                         + missing,
+                                                     "gh api failed for c/d: Failed to launch command: "
+                                                         + missing }
+                                    << "gh was not found; install the GitHub CLI to see runners."
+                                    << "gh api failed for c/d: Failed to launch command: " + missing;
+        QTest::newRow("api message")
+            << QStringList { "gh api failed for a/b: HTTP 404: Not Found (https://api.github.com/repos/a/b)" }
+            << "Could not list the runners of a/b: HTTP 404: Not Found (https://api.github.com/repos/a/b)"
+            << "";
+        QTest::newRow("other error") << QStringList { "gh api skipped for a b: not an owner/repo name", "x",
+                                                      "y" }
+                                     << "gh api skipped for a b: not an owner/repo name"
+                                     << "x\ny";
+    }
+
+    void emptyStateTexts()
+    {
+        QFETCH(QStringList, errors);
+        QFETCH(QString, text);
+        QFETCH(QString, tooltip);
+        QCOMPARE(RunnerPanelSummary::emptyStateText(errors), text);
+        QCOMPARE(RunnerPanelSummary::emptyStateTooltip(errors), tooltip);
     }
 
     void elapsedTexts_data()

@@ -1,9 +1,12 @@
 #include "common/GitFixture.h"
 #include "common/TestHome.h"
+#include "models/HomePath.h"
 #include "platform/KeyringSecretStore.h"
 #include "platform/MemorySecretStore.h"
 #include "services/RepositoryScanner.h"
+#include "views/common/ElidedLabel.h"
 #include "views/common/SettingsSwitch.h"
+#include "views/main/StatusBar.h"
 #include "views/settings/SettingsBridgePane.h"
 #include "views/settings/SettingsCard.h"
 #include "views/settings/SettingsDisplayPane.h"
@@ -109,6 +112,7 @@ private Q_SLOTS:
     void displayControlWritesItsKeyAndStartsOnlyItsFollowUp();
     void sliderClampsAndSavesEveryValue();
     void addAndRemoveRepositorySaveWatchAndScan();
+    void customPathIsTrimmedAndUnreadablePathsAreMarked();
     void bridgeSwitchSavesAndRestartsTheClient();
     void bridgeCredentialsAreSavedToAndClearedFromTheStore();
     void bridgeCredentialsStayWhenNoKeyringIsAvailable_data();
@@ -326,6 +330,54 @@ void TestSettingsFollowUps::addAndRemoveRepositorySaveWatchAndScan()
     QVERIFY(!savedConfiguration().value("repoPaths").toArray().contains(added));
     QVERIFY(pane->repositoriesCard()->subtitle() == std::optional<QString>(QStringLiteral("1 configured")));
     waitUntilIdle();
+}
+
+void TestSettingsFollowUps::customPathIsTrimmedAndUnreadablePathsAreMarked()
+{
+    auto *pane = qobject_cast<SettingsRepositoriesPane *>(m_view->currentPane());
+    QVERIFY(pane);
+    const auto problemTexts = [pane] {
+        QStringList texts;
+        for (QWidget *row : pane->findChildren<QWidget *>(QStringLiteral("repoRow"))) {
+            if (!row->isVisibleTo(pane))
+                continue;
+            const auto *label = row->findChild<ElidedLabel *>(QStringLiteral("repoProblemLabel"));
+            texts.append(HomePath::abbreviate(row->property("path").toString()) + QLatin1String(" | ")
+                         + (label ? label->text() : QString()));
+        }
+        return texts;
+    };
+    StatusBar bar(m_scanner.get(), nullptr);
+
+    // Blanks alone are no path: the button stays off and adding does nothing.
+    QTest::keyClicks(pane->customPathField(), QStringLiteral("   "));
+    QVERIFY(!pane->addButton()->isEnabled());
+    m_view->model()->addCustomPath();
+    QCOMPARE(m_scanner->configuration().repoPaths, QStringList { m_repo->path() });
+    QCOMPARE(m_view->model()->state().configuredRepoPaths, QStringList { m_repo->path() });
+
+    // A path that does not exist yet is added, trimmed, and marked once scanned.
+    pane->customPathField()->clear();
+    QTest::keyClicks(pane->customPathField(), QStringLiteral("  ~/code/not-yet  "));
+    QVERIFY(pane->addButton()->isEnabled());
+    pane->addButton()->click();
+    const QString added = QDir::homePath() + QStringLiteral("/code/not-yet");
+    QCOMPARE(m_scanner->configuration().repoPaths, (QStringList { m_repo->path(), added }));
+    waitUntilIdle();
+    QCOMPARE(problemTexts(),
+             (QStringList { QStringLiteral("~/projects/app | "),
+                            QStringLiteral("~/code/not-yet | Missing: the folder does not exist") }));
+    QVERIFY2(bar.toolTip()
+                 .split(QLatin1Char('\n'))
+                 .contains(QStringLiteral("1 configured repository could not be read")),
+             qPrintable(bar.toolTip()));
+
+    // A folder that is no repository says so.
+    QVERIFY(QDir().mkpath(added));
+    m_scanner->requestRefresh(RepositoryRefreshRequest::manualFull());
+    waitUntilIdle();
+    QCOMPARE(problemTexts().last(), QStringLiteral("~/code/not-yet | Not a git repository"));
+    QVERIFY(QDir(added).removeRecursively());
 }
 
 void TestSettingsFollowUps::bridgeSwitchSavesAndRestartsTheClient()

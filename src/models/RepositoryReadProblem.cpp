@@ -1,0 +1,16 @@
+#include "models/RepositoryReadProblem.h"
+
+QString RepositoryReadProblem::description() const
+{
+    switch (m_kind) {
+    case Kind::Missing:
+        return QStringLiteral("Missing: the folder does not exist");
+    case Kind::NotARepository:
+        return QStringLiteral("Not a git repository");
+    case Kind::OwnershipRefused:
+        return QStringLiteral("Refused by git's ownership check (owned by another user; see safe.directory)");
+    case Kind::GitFailed:
+        break;
+    }
+    return m_detail.isEmpty() ? QStringLiteral("git failed") : QLatin1String("git failed: ") + m_detail;
+}
