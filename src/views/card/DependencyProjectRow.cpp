@@ -9,7 +9,6 @@
 #include "views/common/StatusColors.h"
 #include "views/common/SymbolGlyph.h"
 
-#include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -58,9 +57,7 @@ DependencyProjectRow::DependencyProjectRow(const DependencyEcosystemResult &resu
     // The repository's own root project ("." or empty) needs no path beside its name.
     if (result.project() && !result.project()->isEmpty() && *result.project() != QLatin1String(".")) {
         m_path = new ElidedLabel(*result.project(), this);
-        QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-        mono.setPixelSize(10);
-        m_path->setFont(mono);
+        m_path->setFont(CardFont::monospaced(10));
         m_path->setColor(StatusColors::secondaryLabel());
         m_path->setElideMode(Qt::ElideMiddle);
         header->addWidget(m_path, 0, Qt::AlignVCenter);

@@ -7,19 +7,10 @@
 #include "views/common/SearchHighlight.h"
 #include "views/common/StatusColors.h"
 
-#include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
 
 namespace {
-
-QFont mono(int size, QFont::Weight weight = QFont::Normal)
-{
-    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    font.setPixelSize(size);
-    font.setWeight(weight);
-    return font;
-}
 
 QLabel *columnLabel(const QString &text, const QFont &font, const QColor &color, int width,
                     Qt::Alignment alignment, QWidget *parent)
@@ -57,12 +48,12 @@ DependencyUpdateRow::DependencyUpdateRow(const DependencyUpdate &update, QWidget
 {
     QHBoxLayout *row = rowLayout(this);
     const QColor secondary = StatusColors::secondaryLabel();
-    m_type = columnLabel(typeLabel(update.updateType()), mono(10),
+    m_type = columnLabel(typeLabel(update.updateType()), CardFont::monospaced(10),
                          StatusColors::color(typeColor(update.updateType())), typeWidth, Qt::AlignLeft, this);
     row->addWidget(m_type);
 
     m_package = new ElidedLabel(update.package(), this);
-    m_package->setFont(mono(11));
+    m_package->setFont(CardFont::monospaced(11));
     m_package->setColor(QColor(255, 255, 255, 235));
     m_package->setElideMode(Qt::ElideMiddle);
     m_package->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
@@ -71,13 +62,16 @@ DependencyUpdateRow::DependencyUpdateRow(const DependencyUpdate &update, QWidget
 
     const QString tag = originTag(update.origin());
     if (!tag.isEmpty()) {
-        m_origin = columnLabel(tag, mono(9, QFont::DemiBold), tertiary(), 0, Qt::AlignLeft, this);
+        m_origin
+            = columnLabel(tag, CardFont::monospaced(9, QFont::DemiBold), tertiary(), 0, Qt::AlignLeft, this);
         row->addWidget(m_origin);
     }
-    m_current = columnLabel(update.currentVersion(), mono(10), secondary, currentWidth, Qt::AlignRight, this);
-    m_relation
-        = columnLabel(relationText(update), mono(10), secondary, relationWidth, Qt::AlignHCenter, this);
-    m_target = columnLabel(targetText(update), mono(10), secondary, targetWidth, Qt::AlignLeft, this);
+    m_current = columnLabel(update.currentVersion(), CardFont::monospaced(10), secondary, currentWidth,
+                            Qt::AlignRight, this);
+    m_relation = columnLabel(relationText(update), CardFont::monospaced(10), secondary, relationWidth,
+                             Qt::AlignHCenter, this);
+    m_target = columnLabel(targetText(update), CardFont::monospaced(10), secondary, targetWidth,
+                           Qt::AlignLeft, this);
     row->addWidget(m_current);
     row->addWidget(m_relation);
     row->addWidget(m_target);
@@ -87,7 +81,7 @@ QWidget *DependencyUpdateRow::createHeader(QWidget *parent)
 {
     auto *header = new QWidget(parent);
     QHBoxLayout *row = rowLayout(header);
-    const QFont font = mono(10, QFont::DemiBold);
+    const QFont font = CardFont::monospaced(10, QFont::DemiBold);
     row->addWidget(columnLabel(QStringLiteral("type"), font, tertiary(), typeWidth, Qt::AlignLeft, header));
     row->addWidget(columnLabel(QStringLiteral("package"), font, tertiary(), 0, Qt::AlignLeft, header), 1);
     row->addWidget(

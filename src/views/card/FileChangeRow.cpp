@@ -15,7 +15,6 @@
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QFileInfo>
-#include <QFontDatabase>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -93,10 +92,7 @@ FileChangeRow::FileChangeRow(const QString &repoPath, const FileChange &change, 
     row->setSpacing(6);
 
     m_statusLabel = new QLabel(change.status(), content);
-    QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    mono.setPixelSize(11);
-    mono.setWeight(QFont::Normal);
-    m_statusLabel->setFont(mono);
+    m_statusLabel->setFont(CardFont::monospaced(11));
     m_statusLabel->setFixedWidth(18);
     m_statusLabel->setAlignment(Qt::AlignCenter);
     QPalette statusPalette = m_statusLabel->palette();

@@ -11,7 +11,6 @@
 #include "views/common/StatusColors.h"
 #include "views/common/SymbolGlyph.h"
 
-#include <QFontDatabase>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -110,10 +109,7 @@ GitBranchRow::GitBranchRow(const GitBranch &branch, const std::optional<Changes>
     if (m_changes) {
         row->addStretch(1);
         m_count = new QLabel(QString::number(m_changes->changes.size()), inner);
-        QFont countFont = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-        countFont.setPixelSize(11);
-        countFont.setWeight(QFont::DemiBold);
-        m_count->setFont(countFont);
+        m_count->setFont(CardFont::monospaced(11, QFont::DemiBold));
         m_count->setAlignment(Qt::AlignCenter);
         m_count->setMinimumSize(actionFrame);
         QPalette palette = m_count->palette();

@@ -62,10 +62,7 @@ GitHubItemRow::GitHubItemRow(const Content &content, const RepositorySectionLayo
     row->addWidget(m_stateGlyph, 0, Qt::AlignVCenter);
 
     m_numberLabel = new ElidedLabel(QLatin1Char('#') + QString::number(content.number), body);
-    QFont numberFont = CardFont::system(10, QFont::Normal);
-    numberFont.setStyleHint(QFont::Monospace);
-    numberFont.setFamily(QStringLiteral("monospace"));
-    m_numberLabel->setFont(numberFont);
+    m_numberLabel->setFont(CardFont::monospaced(10));
     m_numberLabel->setColor(StatusColors::secondaryLabel());
     m_numberLabel->setElides(false);
     m_numberLabel->setFixedWidth(numberColumnWidth);

@@ -8,7 +8,6 @@
 #include "views/common/StatusColors.h"
 #include "views/common/SymbolGlyph.h"
 
-#include <QFontDatabase>
 #include <QHBoxLayout>
 
 #include <cmath>
@@ -36,12 +35,7 @@ GitReferenceRow::GitReferenceRow(const Content &content, const RepositorySection
     row->addWidget(m_icon, 0, Qt::AlignVCenter);
 
     m_text = new ElidedLabel(content.text, inner);
-    QFont textFont = CardFont::system(10, QFont::Normal);
-    if (content.monospaced) {
-        textFont = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-        textFont.setPixelSize(10);
-    }
-    m_text->setFont(textFont);
+    m_text->setFont(content.monospaced ? CardFont::monospaced(10) : CardFont::system(10, QFont::Normal));
     m_text->setColor(content.textColor);
     m_text->setElides(content.textElides);
     m_text->setElideMode(Qt::ElideMiddle);

@@ -10,7 +10,6 @@
 
 #include <QComboBox>
 #include <QEvent>
-#include <QFontDatabase>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -34,13 +33,6 @@ QLabel *label(const QString &text, int size, QFont::Weight weight, bool secondar
         label->setPalette(palette);
     }
     return label;
-}
-
-QFont monospaced(int size)
-{
-    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    font.setPixelSize(size);
-    return font;
 }
 
 // A thin rule between rows, inset on the leading side.
@@ -150,7 +142,7 @@ RunnerSettingsPane::RunnerSettingsPane(RepositoryScanner *scanner, RunnerMonitor
         label(QStringLiteral("Repository slugs (owner/repo)"), 12, QFont::Medium, false, slugGroup));
     m_slugs = new QPlainTextEdit(slugGroup);
     m_slugs->setObjectName(QStringLiteral("runnerSlugEditor"));
-    m_slugs->setFont(monospaced(13));
+    m_slugs->setFont(CardFont::monospaced(13));
     m_slugs->setFixedHeight(90);
     m_slugs->setTabChangesFocus(true);
     m_slugs->setStyleSheet(
@@ -174,7 +166,7 @@ RunnerSettingsPane::RunnerSettingsPane(RepositoryScanner *scanner, RunnerMonitor
     layout->addWidget(slugGroup);
 
     m_summary = label(QString(), 11, QFont::Normal, true, this);
-    m_summary->setFont(monospaced(11));
+    m_summary->setFont(CardFont::monospaced(11));
     m_summary->setObjectName(QStringLiteral("runnerSummary"));
     m_summary->hide();
     layout->addWidget(m_summary);

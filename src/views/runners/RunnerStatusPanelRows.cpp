@@ -13,7 +13,6 @@
 #include "views/runners/RunnerStateBadge.h"
 
 #include <QAbstractButton>
-#include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -24,13 +23,6 @@ namespace {
 QColor secondaryAt(qreal opacity)
 {
     return StatusColors::withOpacity(StatusColors::secondaryLabel(), opacity);
-}
-
-QFont monospaced(int size)
-{
-    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    font.setPixelSize(size);
-    return font;
 }
 
 QColor whiteAt(qreal opacity)
@@ -61,7 +53,7 @@ ElidedLabel *textCell(const QString &text, const QFont &font, const QColor &colo
 QLabel *numberCell(const QString &text, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
-    label->setFont(monospaced(11));
+    label->setFont(CardFont::monospaced(11));
     label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, secondaryAt(0.82));
@@ -241,7 +233,8 @@ QWidget *RunnerStatusPanelRows::buildRow(const GitHubRunnerStatus &runner)
     runnerLayout->setSpacing(1);
     runnerLayout->addWidget(textCell(runner.name(), CardFont::system(12, QFont::DemiBold),
                                      content->palette().color(QPalette::WindowText), runnerCell));
-    runnerLayout->addWidget(textCell(runner.repoSlug(), monospaced(11), secondaryAt(0.78), runnerCell));
+    runnerLayout->addWidget(
+        textCell(runner.repoSlug(), CardFont::monospaced(11), secondaryAt(0.78), runnerCell));
     frameColumn(runnerCell, RunnerSortColumn::Runner);
     layout->addWidget(runnerCell);
 
@@ -255,7 +248,7 @@ QWidget *RunnerStatusPanelRows::buildRow(const GitHubRunnerStatus &runner)
     layout->addWidget(role);
 
     QWidget *labels
-        = textCell(RunnerRowTexts::labelsText(runner), monospaced(11), secondaryAt(0.74), content);
+        = textCell(RunnerRowTexts::labelsText(runner), CardFont::monospaced(11), secondaryAt(0.74), content);
     labels->setToolTip(OutsideText::toolTip(RunnerRowTexts::labelsTooltip(runner)));
     labels->setObjectName(QStringLiteral("labelsCell"));
     frameColumn(labels, RunnerSortColumn::Labels);

@@ -1,5 +1,6 @@
 #include "views/settings/SettingsBridgePane.h"
 
+#include "views/common/CardFont.h"
 #include "views/common/SettingsSwitch.h"
 #include "views/settings/SettingsCard.h"
 #include "views/settings/SettingsModel.h"
@@ -47,7 +48,7 @@ SettingsBridgePane::SettingsBridgePane(SettingsModel *model, QWidget *parent)
     block->setSpacing(10);
     m_url->setObjectName(QStringLiteral("bridgeUrlField"));
     m_url->setPlaceholderText(kDefaultBridgeEndpoint);
-    m_url->setFont(SettingsText::monospaced(12));
+    m_url->setFont(CardFont::monospaced(12));
     block->addWidget(m_url);
     m_validation->setObjectName(QStringLiteral("bridgeValidationLabel"));
     m_validation->setWordWrap(true);
@@ -59,7 +60,7 @@ SettingsBridgePane::SettingsBridgePane(SettingsModel *model, QWidget *parent)
     block->addWidget(m_validation);
     m_token->setObjectName(QStringLiteral("bridgeTokenField"));
     m_token->setEchoMode(QLineEdit::Password);
-    m_token->setFont(SettingsText::monospaced(12));
+    m_token->setFont(CardFont::monospaced(12));
     block->addWidget(m_token);
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(8);

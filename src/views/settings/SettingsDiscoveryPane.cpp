@@ -2,6 +2,7 @@
 
 #include "models/HomePath.h"
 #include "views/common/ActivitySpinner.h"
+#include "views/common/CardFont.h"
 #include "views/common/ElidedLabel.h"
 #include "views/common/OutsideText.h"
 #include "views/common/StatusColors.h"
@@ -169,7 +170,7 @@ QWidget *SettingsDiscoveryPane::buildResultRow(quint64 id, const QString &name, 
     text->addWidget(nameLabel);
     auto *pathLabel = new ElidedLabel(HomePath::abbreviate(path));
     pathLabel->setObjectName(QStringLiteral("discoveredRepoPath"));
-    pathLabel->setFont(SettingsText::monospaced(11));
+    pathLabel->setFont(CardFont::monospaced(11));
     pathLabel->setColor(StatusColors::secondaryLabel());
     pathLabel->setElideMode(Qt::ElideMiddle);
     pathLabel->setToolTip(OutsideText::toolTip(path));

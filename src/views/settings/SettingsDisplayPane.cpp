@@ -1,5 +1,6 @@
 #include "views/settings/SettingsDisplayPane.h"
 
+#include "views/common/CardFont.h"
 #include "views/common/SettingsSwitch.h"
 #include "views/common/StatusColors.h"
 #include "views/common/SymbolGlyph.h"
@@ -182,7 +183,7 @@ QWidget *SettingsDisplayPane::backdropOpacitySection(const QString &title, const
     *slider = new QSlider(Qt::Horizontal);
     (*slider)->setRange(0, kSliderSteps);
     (*slider)->setValue(int(std::lround(std::clamp(value, 0.0, 1.0) * kSliderSteps)));
-    *label = SettingsText::label(percentText(value), SettingsText::monospaced(12), true);
+    *label = SettingsText::label(percentText(value), CardFont::monospaced(12), true);
     (*label)->setFixedWidth(56);
     (*label)->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     row->addWidget(*slider, 1);

@@ -1,5 +1,6 @@
 #include "views/settings/SettingsPathEditor.h"
 
+#include "views/common/CardFont.h"
 #include "views/settings/SettingsText.h"
 
 #include <QPainter>
@@ -11,7 +12,7 @@ SettingsPathEditor::SettingsPathEditor(int editorHeight, QWidget *parent)
     : QWidget(parent)
     , m_editor(new QPlainTextEdit)
 {
-    m_editor->setFont(SettingsText::monospaced(13));
+    m_editor->setFont(CardFont::monospaced(13));
     m_editor->setFixedHeight(editorHeight);
     m_editor->setFrameShape(QFrame::NoFrame);
     m_editor->setLineWrapMode(QPlainTextEdit::NoWrap);

@@ -2,6 +2,7 @@
 
 #include "models/HomePath.h"
 #include "services/RepositoryScanner.h"
+#include "views/common/CardFont.h"
 #include "views/common/ElidedLabel.h"
 #include "views/common/OutsideText.h"
 #include "views/common/StatusColors.h"
@@ -35,7 +36,7 @@ SettingsRepositoriesPane::SettingsRepositoriesPane(SettingsModel *model, QWidget
     addLayout->setSpacing(10);
     m_customPath->setObjectName(QStringLiteral("customPathField"));
     m_customPath->setPlaceholderText(tr("e.g. ~/projects/my-repo"));
-    m_customPath->setFont(SettingsText::monospaced(12));
+    m_customPath->setFont(CardFont::monospaced(12));
     m_customPath->setText(m_model->state().customPath);
     addLayout->addWidget(m_customPath, 1);
     addLayout->addWidget(m_addButton);
@@ -118,7 +119,7 @@ QWidget *SettingsRepositoriesPane::buildRow(const QString &path)
     text->addWidget(nameLabel);
     auto *pathLabel = new ElidedLabel(HomePath::abbreviate(path));
     pathLabel->setObjectName(QStringLiteral("repoPathLabel"));
-    pathLabel->setFont(SettingsText::monospaced(11));
+    pathLabel->setFont(CardFont::monospaced(11));
     pathLabel->setColor(StatusColors::secondaryLabel());
     pathLabel->setElideMode(Qt::ElideMiddle);
     pathLabel->setToolTip(OutsideText::toolTip(path));

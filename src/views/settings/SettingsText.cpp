@@ -3,7 +3,6 @@
 #include "views/common/CardFont.h"
 #include "views/common/StatusColors.h"
 
-#include <QFontDatabase>
 #include <QLabel>
 
 namespace SettingsText {
@@ -11,13 +10,6 @@ namespace SettingsText {
 QFont font(int pixelSize, QFont::Weight weight)
 {
     return CardFont::system(pixelSize, weight);
-}
-
-QFont monospaced(int pixelSize)
-{
-    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    font.setPixelSize(pixelSize);
-    return font;
 }
 
 QLabel *label(const QString &text, const QFont &font, bool secondary, QWidget *parent)

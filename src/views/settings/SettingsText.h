@@ -10,7 +10,6 @@ class QWidget;
 namespace SettingsText {
 
 QFont font(int pixelSize, QFont::Weight weight = QFont::Normal);
-QFont monospaced(int pixelSize);
 
 // A label in `font`; secondary ones take the secondary label colour.
 QLabel *label(const QString &text, const QFont &font, bool secondary = false, QWidget *parent = nullptr);
