@@ -7,6 +7,8 @@
 // 1.5 s (the first scan, watching included, is then over), and reads the app's own user+system
 // time from /proc before ending it. The repositories of bench_scan (BENCH_KEEP=1) fit well.
 
+#include "BenchSupport.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -23,6 +25,8 @@
 #include <unistd.h>
 
 namespace {
+
+using BenchSupport::median;
 
 // utime + stime of the process itself, in clock ticks; -1 once it is gone.
 long long ownCpuTicks(qint64 pid)
@@ -115,12 +119,6 @@ Round runOnce(const QString &executable, const QStringList &repositories)
     if (!app.waitForFinished(10000))
         app.kill();
     return round;
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.at(values.size() / 2);
 }
 
 } // namespace

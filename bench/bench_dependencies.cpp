@@ -11,6 +11,7 @@
 // cached) and the first-paint summaries. It prints the time per repository (median over the
 // rounds) and how many project checks and child processes each pass started.
 
+#include "BenchSupport.h"
 #include "platform/ChildProcessGroups.h"
 #include "services/dependencies/DependencyCache.h"
 #include "services/dependencies/DependencyScanner.h"
@@ -35,13 +36,8 @@
 
 namespace {
 
-void writeFile(const QString &path, const QByteArray &content)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    if (file.open(QIODevice::WriteOnly))
-        file.write(content);
-}
+using BenchSupport::median;
+using BenchSupport::writeFile;
 
 QString makeRepository(const QString &root, int index)
 {
@@ -67,12 +63,6 @@ QString makeRepository(const QString &root, int index)
     for (int d = 0; d < 10; ++d)
         writeFile(path + QStringLiteral("/docs/section%1/index.md").arg(d), "# doc\n");
     return path;
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 } // namespace

@@ -13,6 +13,8 @@
 //   which a full scan visits the repositories.
 // It runs once with the hung repository and once without, and prints both.
 
+#include "BenchSupport.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -30,36 +32,8 @@
 
 namespace {
 
-void git(const QString &dir, const QStringList &args)
-{
-    QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("GIT_CONFIG_GLOBAL"), QStringLiteral("/dev/null"));
-    env.insert(QStringLiteral("GIT_CONFIG_NOSYSTEM"), QStringLiteral("1"));
-    env.insert(QStringLiteral("GIT_AUTHOR_NAME"), QStringLiteral("Bench"));
-    env.insert(QStringLiteral("GIT_AUTHOR_EMAIL"), QStringLiteral("bench@quorvane.invalid"));
-    env.insert(QStringLiteral("GIT_COMMITTER_NAME"), QStringLiteral("Bench"));
-    env.insert(QStringLiteral("GIT_COMMITTER_EMAIL"), QStringLiteral("bench@quorvane.invalid"));
-    process.setProcessEnvironment(env);
-    process.setWorkingDirectory(dir);
-    process.start(QStringLiteral("git"),
-                  QStringList { QStringLiteral("-c"), QStringLiteral("init.defaultBranch=main"),
-                                QStringLiteral("-c"), QStringLiteral("commit.gpgsign=false") }
-                      + args);
-    process.waitForFinished(-1);
-    if (process.exitCode() != 0)
-        qFatal("git %s failed in %s", qPrintable(args.join(QLatin1Char(' '))), qPrintable(dir));
-}
-
-void writeFile(const QString &path, const QByteArray &content, bool executable = false)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(content) < 0)
-        qFatal("cannot write %s", qPrintable(path));
-    file.close();
-    if (executable)
-        file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-}
+using BenchSupport::git;
+using BenchSupport::writeFile;
 
 QString makeRepository(const QString &path)
 {

@@ -5,6 +5,7 @@
 //
 // Usage: bench_runner [runs per round = 200] [rounds = 9]
 
+#include "BenchSupport.h"
 #include "models/HomePath.h"
 #include "services/CommandRunner.h"
 #include "services/GitCommand.h"
@@ -24,6 +25,8 @@
 #include <vector>
 
 namespace {
+
+using BenchSupport::median;
 
 using Clock = std::chrono::steady_clock;
 
@@ -53,12 +56,6 @@ int bareRun(const std::vector<std::string> &argv, const std::vector<std::string>
     int status = 0;
     waitpid(pid, &status, 0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 // Microseconds per run of `body`, one value per round.

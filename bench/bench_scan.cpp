@@ -9,6 +9,7 @@
 // repository, then runs the same git command lines back to back with a bare posix_spawn +
 // waitpid loop and prints the ratio of the two.
 
+#include "BenchSupport.h"
 #include "models/GitRepository.h"
 #include "services/GitCommand.h"
 #include "services/RepositoryScanner.h"
@@ -34,37 +35,9 @@ extern char **environ;
 
 namespace {
 
-void git(const QString &dir, const QStringList &args, const QByteArray &date = {})
-{
-    QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("GIT_CONFIG_GLOBAL"), QStringLiteral("/dev/null"));
-    env.insert(QStringLiteral("GIT_CONFIG_NOSYSTEM"), QStringLiteral("1"));
-    env.insert(QStringLiteral("GIT_AUTHOR_NAME"), QStringLiteral("Bench"));
-    env.insert(QStringLiteral("GIT_AUTHOR_EMAIL"), QStringLiteral("bench@quorvane.invalid"));
-    env.insert(QStringLiteral("GIT_COMMITTER_NAME"), QStringLiteral("Bench"));
-    env.insert(QStringLiteral("GIT_COMMITTER_EMAIL"), QStringLiteral("bench@quorvane.invalid"));
-    if (!date.isEmpty())
-        env.insert(QStringLiteral("GIT_COMMITTER_DATE"), QString::fromLatin1(date));
-    process.setProcessEnvironment(env);
-    process.setWorkingDirectory(dir);
-    process.start(QStringLiteral("git"),
-                  QStringList { QStringLiteral("-c"), QStringLiteral("init.defaultBranch=main"),
-                                QStringLiteral("-c"), QStringLiteral("commit.gpgsign=false") }
-                      + args);
-    process.waitForFinished(-1);
-    if (process.exitCode() != 0)
-        std::fprintf(stderr, "git %s failed in %s: %s\n", qPrintable(args.join(QLatin1Char(' '))),
-                     qPrintable(dir), process.readAllStandardError().constData());
-}
-
-void writeFile(const QString &path, const QByteArray &content)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    if (file.open(QIODevice::WriteOnly))
-        file.write(content);
-}
+using BenchSupport::git;
+using BenchSupport::median;
+using BenchSupport::writeFile;
 
 QString makeRepository(const QString &root, int index)
 {
@@ -279,10 +252,6 @@ int main(int argc, char **argv)
         for (int step = 0; step < 5; ++step)
             steps[(step + round) % 5]();
     }
-    const auto median = [](std::vector<double> values) {
-        std::sort(values.begin(), values.end());
-        return values[values.size() / 2];
-    };
     const double engineSeconds = median(engine);
     const double bareSeconds = median(bare);
 

@@ -16,6 +16,7 @@
 // Usage: bench_views [cards = 200] [rounds = 7] [list|columns] [details]
 // Runs on the offscreen platform unless QT_QPA_PLATFORM says otherwise.
 
+#include "BenchSupport.h"
 #include "services/RepositoryScanner.h"
 #include "views/card/RepositorySection.h"
 #include "views/main/MainView.h"
@@ -38,6 +39,8 @@
 #include <vector>
 
 namespace {
+
+using BenchSupport::median;
 
 bool g_details = false;
 
@@ -131,12 +134,6 @@ void settle()
         QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents();
     }
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.at(values.size() / 2);
 }
 
 // The main view over a scanner that holds `all`, in `mode`, 1700 × 1000.
