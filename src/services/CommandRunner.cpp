@@ -5,6 +5,8 @@
 #include "platform/ProcessOutput.h"
 #include "platform/ProcessTimings.h"
 
+#include <QFileInfo>
+
 #include <csignal>
 
 namespace {
@@ -53,4 +55,14 @@ CommandResult runCommand(const QString &executable, const QStringList &args, con
         = ProcessOutput::standardOutputText(child.standardOutput(), child.standardOutputCut());
     result.standardError = ProcessOutput::standardErrorText(child.standardError(), child.standardErrorCut());
     return result;
+}
+
+QString resolveExecutable(const QStringList &candidates, const QString &fallback)
+{
+    for (const QString &candidate : candidates) {
+        const QFileInfo info(candidate);
+        if (info.isFile() && info.isExecutable())
+            return candidate;
+    }
+    return fallback;
 }

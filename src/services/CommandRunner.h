@@ -27,6 +27,10 @@ struct CommandResult
 // Where tools other than git are looked up, in order; also the PATH they run with.
 QStringList toolSearchPath();
 
+// The first candidate that is an executable file, else `fallback` (a bare name that runCommand
+// looks up in its own PATH).
+QString resolveExecutable(const QStringList &candidates, const QString &fallback);
+
 // Runs any tool other than git in `cwd` with `args` and a fixed environment: HOME,
 // PATH=/opt/homebrew/bin:/usr/local/bin:/usr/bin:/bin:/usr/sbin:/sbin:~/.local/bin, LC_ALL=C,
 // CI=true, COREPACK_ENABLE_NETWORK=0; nothing else is inherited. An `executable` without a slash

@@ -6,7 +6,6 @@
 #include "platform/ProcessTimings.h"
 #include "services/CommandRunner.h"
 #include "services/ScanLog.h"
-#include "services/github/RunnerCommands.h"
 
 #include <QMutexLocker>
 
@@ -41,7 +40,7 @@ std::optional<QString> GitHubCliClient::executablePath()
     if (m_searched)
         return m_executable;
     m_searched = true;
-    const QString found = RunnerCommands::resolveExecutable(m_candidates, QString());
+    const QString found = resolveExecutable(m_candidates, QString());
     if (!found.isEmpty()) {
         m_executable = found;
         return m_executable;

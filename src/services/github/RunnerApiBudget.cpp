@@ -68,7 +68,7 @@ GitHubRunnerScanResult RunnerApiBudget::scan(const QStringList &slugs, const std
     std::optional<QDateTime> until;
     if (tally->limited) {
         // The rate_limit endpoint does not count against the quota.
-        const QString gh = RunnerCommands::resolveExecutable(tools.ghCandidates, QStringLiteral("gh"));
+        const QString gh = resolveExecutable(tools.ghCandidates, QStringLiteral("gh"));
         const CommandResult limits = inner(gh, { QStringLiteral("api"), QStringLiteral("rate_limit") });
         const QDateTime now = m_now();
         until = RunnerCommands::succeeded(limits) ? parseReset(limits.standardOutput) : std::nullopt;

@@ -2,7 +2,6 @@
 
 #include "models/HomePath.h"
 
-#include <QFileInfo>
 #include <QRegularExpression>
 
 namespace RunnerCommands {
@@ -12,16 +11,6 @@ Runner defaultRunner()
     return [](const QString &executable, const QStringList &arguments) {
         return runCommand(executable, arguments, HomePath::home(), 20.0);
     };
-}
-
-QString resolveExecutable(const QStringList &candidates, const QString &fallback)
-{
-    for (const QString &candidate : candidates) {
-        const QFileInfo info(candidate);
-        if (info.isFile() && info.isExecutable())
-            return candidate;
-    }
-    return fallback;
 }
 
 bool succeeded(const CommandResult &result)

@@ -17,10 +17,6 @@ using Runner = std::function<CommandResult(const QString &executable, const QStr
 // runCommand in the home directory (read at each call) with a 20 s limit.
 Runner defaultRunner();
 
-// The first candidate that is an executable file, else `fallback` (a bare name that the runner
-// looks up in its own PATH).
-QString resolveExecutable(const QStringList &candidates, const QString &fallback);
-
 // True when the tool exited with status 0.
 bool succeeded(const CommandResult &result);
 

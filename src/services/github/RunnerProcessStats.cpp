@@ -33,8 +33,8 @@ QHash<qint64, RunnerProcessStats::Usage> RunnerProcessStats::fetch(const QList<q
 {
     if (rootPIDs.isEmpty())
         return {};
-    const QString ps = RunnerCommands::resolveExecutable(
-        { QStringLiteral("/bin/ps"), QStringLiteral("/usr/bin/ps") }, QStringLiteral("ps"));
+    const QString ps = resolveExecutable({ QStringLiteral("/bin/ps"), QStringLiteral("/usr/bin/ps") },
+                                         QStringLiteral("ps"));
     const CommandResult result = runner(ps, psArguments());
     if (!RunnerCommands::succeeded(result)) {
         errors.append(RunnerCommands::failureMessage(QStringLiteral("ps process scan failed"), result));

@@ -101,7 +101,7 @@ GitHubRunnerScanResult RunnerScanner::scan(const QStringList &repoSlugs,
     const RunnerServiceList::LabelToPid services = RunnerServiceList::fetch(
         tools.runner, errors,
         tools.systemdRunning ? tools.systemdRunning : &RunnerServiceList::systemdIsRunning);
-    const QString gh = RunnerCommands::resolveExecutable(tools.ghCandidates, QStringLiteral("gh"));
+    const QString gh = resolveExecutable(tools.ghCandidates, QStringLiteral("gh"));
 
     QList<GitHubRunnerStatus> runners;
     for (const QString &slug : slugs) {

@@ -34,9 +34,9 @@ RunnerServiceList::LabelToPid RunnerServiceList::fetch(const RunnerCommands::Run
 {
     if (!systemdRunning())
         return {};
-    const QString systemctl = RunnerCommands::resolveExecutable(
-        { QStringLiteral("/bin/systemctl"), QStringLiteral("/usr/bin/systemctl") },
-        QStringLiteral("systemctl"));
+    const QString systemctl
+        = resolveExecutable({ QStringLiteral("/bin/systemctl"), QStringLiteral("/usr/bin/systemctl") },
+                            QStringLiteral("systemctl"));
     const CommandResult result = runner(systemctl, systemctlArguments());
     if (!RunnerCommands::succeeded(result)) {
         errors.append(RunnerCommands::failureMessage(QStringLiteral("systemctl show failed"), result));
