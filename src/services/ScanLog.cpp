@@ -52,7 +52,8 @@ QString withoutSecrets(QStringView url, qsizetype authorityStart)
 
 QString hideUrlSecrets(const QString &message)
 {
-    static const QRegularExpression scheme(QStringLiteral("[A-Za-z][A-Za-z0-9+.-]*://"));
+    static const QRegularExpression &scheme
+        = *new QRegularExpression(QStringLiteral("[A-Za-z][A-Za-z0-9+.-]*://"));
     if (!message.contains(QLatin1String("://")))
         return message;
     QString out;
@@ -106,17 +107,20 @@ bool looksLikeSecret(QStringView value)
 // GitHub's prefixed tokens. The header's value runs to the end of its line.
 QString hideTokens(const QString &message)
 {
-    static const QRegularExpression header(
-        QStringLiteral("(authorization[\"']?[ \\t]*:[ \\t]*)[^\\s][^\\r\\n]*"),
-        QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression bearer(QStringLiteral("(?<![A-Za-z0-9])(bearer\\s+)[A-Za-z0-9_.~+/=-]+"),
-                                           QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression token(
+    // The patterns are never destroyed: the log thread may still be writing a line while the
+    // process exits and runs its static destructors.
+    static const QRegularExpression &header
+        = *new QRegularExpression(QStringLiteral("(authorization[\"']?[ \\t]*:[ \\t]*)[^\\s][^\\r\\n]*"),
+                                  QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression &bearer
+        = *new QRegularExpression(QStringLiteral("(?<![A-Za-z0-9])(bearer\\s+)[A-Za-z0-9_.~+/=-]+"),
+                                  QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression &token = *new QRegularExpression(
         QStringLiteral(
             "(?<![A-Za-z0-9])(token[\"']?(?:[ \\t]*[:=][ \\t]*|[ \\t]+)[\"']?)([A-Za-z0-9_.~+/=-]+)"),
         QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression prefixed(
-        QStringLiteral("(?<![A-Za-z0-9])(gh[pousr]_|github_pat_)[A-Za-z0-9_]+"));
+    static const QRegularExpression &prefixed
+        = *new QRegularExpression(QStringLiteral("(?<![A-Za-z0-9])(gh[pousr]_|github_pat_)[A-Za-z0-9_]+"));
     const auto hidden = [](const QRegularExpressionMatch &match) -> QString {
         return match.captured(1) + QLatin1String("***");
     };
