@@ -7,8 +7,8 @@
 
 #include "BenchSupport.h"
 #include "models/HomePath.h"
-#include "services/CommandRunner.h"
-#include "services/GitCommand.h"
+#include "services/core/CommandRunner.h"
+#include "services/core/GitCommand.h"
 
 #include <QDir>
 

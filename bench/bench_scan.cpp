@@ -11,8 +11,8 @@
 
 #include "BenchSupport.h"
 #include "models/GitRepository.h"
-#include "services/GitCommand.h"
-#include "services/RepositoryScanner.h"
+#include "services/core/GitCommand.h"
+#include "services/scanning/RepositoryScanner.h"
 
 #include <QCoreApplication>
 #include <QDir>

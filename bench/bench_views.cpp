@@ -17,7 +17,7 @@
 // Runs on the offscreen platform unless QT_QPA_PLATFORM says otherwise.
 
 #include "BenchSupport.h"
-#include "services/RepositoryScanner.h"
+#include "services/scanning/RepositoryScanner.h"
 #include "views/card/RepositorySection.h"
 #include "views/main/MainView.h"
 #include "views/main/MainViewToolbar.h"

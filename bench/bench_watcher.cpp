@@ -10,7 +10,7 @@
 // does not care whether git made them. Reports user+system CPU of the whole process (all
 // threads, from getrusage) and wall time per step.
 
-#include "services/FileSystemWatcher.h"
+#include "services/scanning/FileSystemWatcher.h"
 
 #include <QDir>
 #include <QDirIterator>

@@ -1,6 +1,6 @@
 // The data of one bridge stream event, as a "github" and as a "resync" message.
 #include "FuzzInput.h"
-#include "services/GitHubBridgeStreamMessage.h"
+#include "services/github/GitHubBridgeStreamMessage.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

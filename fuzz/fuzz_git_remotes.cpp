@@ -1,8 +1,8 @@
 // `remote -v` and `remote get-url origin` output.
 #include "FuzzInput.h"
-#include "services/RepositorySnapshotScan.h"
 #include "services/github/GitHubRepositoryResolver.h"
 #include "services/github/RepositorySlug.h"
+#include "services/scanning/RepositorySnapshotScan.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

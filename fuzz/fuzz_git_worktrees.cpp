@@ -1,6 +1,6 @@
 // `worktree list --porcelain -z` output.
 #include "FuzzInput.h"
-#include "services/GitOutputParsers.h"
+#include "services/scanning/GitOutputParsers.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

@@ -1,7 +1,7 @@
 // GitHub API documents of the runner scan, read the way the scan reads runners, workflow runs
 // and jobs.
 #include "FuzzInput.h"
-#include "services/github/RunnerJsonReader.h"
+#include "services/runners/RunnerJsonReader.h"
 
 namespace {
 

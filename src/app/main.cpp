@@ -6,8 +6,8 @@
 #include "platform/AtomicFileWriter.h"
 #include "platform/CheckedSettingsFormat.h"
 #include "platform/UnixSignalWatcher.h"
-#include "services/AppConfiguration.h"
-#include "services/BackgroundTasks.h"
+#include "services/core/AppConfiguration.h"
+#include "services/core/BackgroundTasks.h"
 #include "views/common/QuorvaneStyle.h"
 
 #include <QApplication>

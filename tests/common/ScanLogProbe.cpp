@@ -1,6 +1,6 @@
 #include "common/ScanLogProbe.h"
 
-#include "services/ScanLog.h"
+#include "services/core/ScanLog.h"
 
 #include <QDir>
 #include <QFile>

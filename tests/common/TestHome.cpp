@@ -1,6 +1,6 @@
 #include "TestHome.h"
 
-#include "services/BackgroundTasks.h"
+#include "services/core/BackgroundTasks.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "models/DependencyEcosystemResult.h"
-#include "services/BackgroundTasks.h"
-#include "services/CommandRunner.h"
+#include "services/core/BackgroundTasks.h"
+#include "services/core/CommandRunner.h"
 #include "services/dependencies/DependencyInstallPlan.h"
 #include "services/dependencies/DependencyInstallPlanner.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services/CommandRunner.h"
+#include "services/core/CommandRunner.h"
 #include "services/dependencies/DependencyInstallPlan.h"
 
 namespace DependencyInstaller {

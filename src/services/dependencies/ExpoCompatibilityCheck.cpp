@@ -1,6 +1,6 @@
 #include "services/dependencies/ExpoCompatibilityCheck.h"
 
-#include "services/CommandRunner.h"
+#include "services/core/CommandRunner.h"
 #include "services/dependencies/NodeOutdatedParser.h"
 #include "services/dependencies/NodePackageManifest.h"
 

@@ -1,6 +1,6 @@
 #include "services/dependencies/NodeProjectCheck.h"
 
-#include "services/CommandRunner.h"
+#include "services/core/CommandRunner.h"
 #include "services/dependencies/DependencyInstaller.h"
 #include "services/dependencies/ExpoCompatibilityCheck.h"
 #include "services/dependencies/NodeManagerDetection.h"

@@ -1,6 +1,6 @@
 #include "services/dependencies/PackageIndexCheck.h"
 
-#include "services/CommandRunner.h"
+#include "services/core/CommandRunner.h"
 #include "services/dependencies/DependencyInstaller.h"
 #include "services/dependencies/OutdatedListReader.h"
 #include "services/dependencies/PythonCheckScripts.h"

@@ -1,7 +1,7 @@
 #include "services/dependencies/ProjectDiscovery.h"
 
 #include "platform/DirectoryListing.h"
-#include "services/WatchExcludes.h"
+#include "services/core/WatchExcludes.h"
 #include "services/dependencies/DependencyInstaller.h"
 #include "services/dependencies/ProjectPaths.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services/CommandRunner.h"
+#include "services/core/CommandRunner.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -1,7 +1,7 @@
 #include "services/dependencies/PythonInterpreterDetection.h"
 
 #include "models/DependencyVersion.h"
-#include "services/CommandRunner.h"
+#include "services/core/CommandRunner.h"
 #include "services/dependencies/ProjectPaths.h"
 #include "services/dependencies/PythonRequirements.h"
 

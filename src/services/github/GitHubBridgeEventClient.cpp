@@ -2,7 +2,7 @@
 
 #include "platform/NetworkPathMonitor.h"
 #include "platform/SystemWakeMonitor.h"
-#include "services/ScanLog.h"
+#include "services/core/ScanLog.h"
 #include "services/github/BridgeUrlPolicy.h"
 #include "services/github/GitHubBridgeLineFramer.h"
 #include "services/github/GitHubBridgeSSEParser.h"

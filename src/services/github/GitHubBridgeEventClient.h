@@ -1,7 +1,7 @@
 #pragma once
 
-#include "services/GitHubBridgeStreamMessage.h"
 #include "services/github/GitHubBridgeCredentials.h"
+#include "services/github/GitHubBridgeStreamMessage.h"
 
 #include <QObject>
 #include <QPointer>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services/GitHubBridgeStreamMessage.h"
+#include "services/github/GitHubBridgeStreamMessage.h"
 
 #include <QString>
 #include <QStringList>

@@ -4,8 +4,8 @@
 #include "platform/ChildProcess.h"
 #include "platform/ProcessOutput.h"
 #include "platform/ProcessTimings.h"
-#include "services/CommandRunner.h"
-#include "services/ScanLog.h"
+#include "services/core/CommandRunner.h"
+#include "services/core/ScanLog.h"
 
 #include <QMutexLocker>
 

@@ -4,7 +4,7 @@
 #include "models/ReferenceDate.h"
 #include "platform/AtomicFileWriter.h"
 #include "platform/StateFileReader.h"
-#include "services/ScanLog.h"
+#include "services/core/ScanLog.h"
 
 #include <QDir>
 #include <QFile>

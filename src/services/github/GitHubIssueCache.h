@@ -2,7 +2,7 @@
 
 #include "models/GitHubIssue.h"
 #include "models/GitHubPullRequest.h"
-#include "services/GitHubRepositoryData.h"
+#include "services/github/GitHubRepositoryData.h"
 
 #include <QDateTime>
 #include <QHash>

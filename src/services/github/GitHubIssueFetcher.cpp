@@ -1,7 +1,7 @@
 #include "services/github/GitHubIssueFetcher.h"
 
 #include "models/JsonRead.h"
-#include "services/ScanLog.h"
+#include "services/core/ScanLog.h"
 #include "services/github/GitHubCliClient.h"
 #include "services/github/RepositorySlug.h"
 

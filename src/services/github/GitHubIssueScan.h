@@ -1,7 +1,7 @@
 #pragma once
 
-#include "services/GitHubIssueRefreshPolicy.h"
-#include "services/GitHubRepoScanResult.h"
+#include "services/github/GitHubIssueRefreshPolicy.h"
+#include "services/github/GitHubRepoScanResult.h"
 
 #include <QDateTime>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "services/github/GitHubRepositoryResolver.h"
 
-#include "services/GitCommand.h"
+#include "services/core/GitCommand.h"
 #include "services/github/RepositorySlug.h"
 
 #include <QDir>

@@ -1,8 +1,8 @@
 #include "views/card/FileChangeRow.h"
 
 #include "models/PathContainment.h"
-#include "services/BackgroundTasks.h"
-#include "services/GitDiscardService.h"
+#include "services/core/BackgroundTasks.h"
+#include "services/scanning/GitDiscardService.h"
 #include "views/card/FileChangeDiscardButton.h"
 #include "views/card/FileChangePathLabel.h"
 #include "views/common/CardFont.h"

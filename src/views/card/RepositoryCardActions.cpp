@@ -1,7 +1,7 @@
 #include "views/card/RepositoryCardActions.h"
 
-#include "services/RepositoryRefreshRequest.h"
-#include "services/RepositoryScanner.h"
+#include "services/scanning/RepositoryRefreshRequest.h"
+#include "services/scanning/RepositoryScanner.h"
 
 #include <QPointer>
 

@@ -1,6 +1,6 @@
 #include "views/card/RepositoryCardProgress.h"
 
-#include "services/RepositoryScanner.h"
+#include "services/scanning/RepositoryScanner.h"
 
 RepositoryCardProgress RepositoryCardProgress::forRepository(const RepositoryScanner &scanner,
                                                              const QString &path)

@@ -1,6 +1,6 @@
 #include "views/main/RepositoryList.h"
 
-#include "services/RepositoryScanner.h"
+#include "services/scanning/RepositoryScanner.h"
 #include "views/common/ActivitySpinner.h"
 #include "views/common/QuorvaneAppearance.h"
 #include "views/common/StatusColors.h"

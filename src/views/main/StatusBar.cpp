@@ -1,7 +1,7 @@
 #include "views/main/StatusBar.h"
 
-#include "services/RepositoryScanner.h"
-#include "services/RunnerMonitor.h"
+#include "services/runners/RunnerMonitor.h"
+#include "services/scanning/RepositoryScanner.h"
 #include "views/common/StatusColors.h"
 #include "views/common/SymbolIcons.h"
 

@@ -1,7 +1,7 @@
 #include "views/runners/RunnerSettingsPane.h"
 
-#include "services/RepositoryScanner.h"
-#include "services/RunnerMonitor.h"
+#include "services/runners/RunnerMonitor.h"
+#include "services/scanning/RepositoryScanner.h"
 #include "views/common/CardFont.h"
 #include "views/common/QuorvaneAppearance.h"
 #include "views/common/SettingsSwitch.h"

@@ -1,6 +1,6 @@
 #include "views/runners/RunnerStatusPanelView.h"
 
-#include "services/RunnerMonitor.h"
+#include "services/runners/RunnerMonitor.h"
 #include "views/common/ActivitySpinner.h"
 #include "views/common/CardFont.h"
 #include "views/common/ElidedLabel.h"

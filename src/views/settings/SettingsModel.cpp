@@ -1,8 +1,8 @@
 #include "views/settings/SettingsModel.h"
 
 #include "models/HomePath.h"
-#include "services/RepositoryScanner.h"
 #include "services/github/BridgeUrlPolicy.h"
+#include "services/scanning/RepositoryScanner.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services/BackgroundTasks.h"
+#include "services/core/BackgroundTasks.h"
 #include "services/github/GitHubBridgeCredentialStore.h"
 #include "views/settings/SettingsViewState.h"
 

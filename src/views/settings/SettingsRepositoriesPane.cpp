@@ -1,7 +1,7 @@
 #include "views/settings/SettingsRepositoriesPane.h"
 
 #include "models/HomePath.h"
-#include "services/RepositoryScanner.h"
+#include "services/scanning/RepositoryScanner.h"
 #include "views/common/CardFont.h"
 #include "views/common/ElidedLabel.h"
 #include "views/common/OutsideText.h"

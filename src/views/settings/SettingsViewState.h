@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services/AppConfiguration.h"
+#include "services/core/AppConfiguration.h"
 #include "views/settings/SettingsDiscoveredRepo.h"
 #include "views/settings/SettingsPane.h"
 

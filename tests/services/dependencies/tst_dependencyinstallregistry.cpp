@@ -1,6 +1,6 @@
 #include "common/NpmFixture.h"
 #include "common/TestHome.h"
-#include "services/BackgroundTasks.h"
+#include "services/core/BackgroundTasks.h"
 #include "services/dependencies/DependencyInstallRegistry.h"
 
 #include <QSignalSpy>

@@ -1,7 +1,7 @@
 #include "common/LocalNpmRegistry.h"
 #include "common/TestFiles.h"
 #include "common/TestHome.h"
-#include "services/CommandRunner.h"
+#include "services/core/CommandRunner.h"
 #include "services/dependencies/NodeProjectCheck.h"
 
 #include <QJsonDocument>

@@ -3,7 +3,7 @@
 #include "common/TestFiles.h"
 #include "common/TestHome.h"
 #include "models/HomePath.h"
-#include "services/AppConfiguration.h"
+#include "services/core/AppConfiguration.h"
 #include "services/dependencies/PackageIndexCheck.h"
 #include "services/dependencies/PythonInterpreterDetection.h"
 #include "services/dependencies/PythonProjectCheck.h"

@@ -2,7 +2,7 @@
 #include "common/TestHome.h"
 #include "platform/KeyringSecretStore.h"
 #include "platform/MemorySecretStore.h"
-#include "services/ScanLog.h"
+#include "services/core/ScanLog.h"
 #include "services/github/GitHubBridgeCredentialStore.h"
 
 #include <QDirIterator>

@@ -2,7 +2,7 @@
 #include "common/RepositoryBuilder.h"
 #include "common/ShownText.h"
 #include "common/TestHome.h"
-#include "services/BackgroundTasks.h"
+#include "services/core/BackgroundTasks.h"
 #include "services/dependencies/DependencyInstallRegistry.h"
 #include "views/card/CollapsibleSubsection.h"
 #include "views/card/DependencyInstallController.h"

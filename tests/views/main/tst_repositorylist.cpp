@@ -1,5 +1,5 @@
 #include "common/TestHome.h"
-#include "services/RepositoryScanner.h"
+#include "services/scanning/RepositoryScanner.h"
 #include "views/main/MasonryLayout.h"
 #include "views/main/RepositoryList.h"
 

@@ -1,7 +1,7 @@
 #include "common/RepositoryBuilder.h"
 #include "common/TestHome.h"
-#include "services/RepositoryScanner.h"
-#include "services/RunnerMonitor.h"
+#include "services/runners/RunnerMonitor.h"
+#include "services/scanning/RepositoryScanner.h"
 #include "views/main/StatusBar.h"
 
 #include <QApplication>

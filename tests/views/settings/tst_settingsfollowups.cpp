@@ -3,7 +3,7 @@
 #include "models/HomePath.h"
 #include "platform/KeyringSecretStore.h"
 #include "platform/MemorySecretStore.h"
-#include "services/RepositoryScanner.h"
+#include "services/scanning/RepositoryScanner.h"
 #include "views/common/ElidedLabel.h"
 #include "views/common/SettingsSwitch.h"
 #include "views/main/StatusBar.h"

@@ -1,7 +1,7 @@
 #include "SettingsWindow.h"
 #include "common/OffscreenScreen.h"
 #include "common/TestHome.h"
-#include "services/RepositoryScanner.h"
+#include "services/scanning/RepositoryScanner.h"
 #include "views/settings/SettingsView.h"
 #include "views/settings/SettingsWindowController.h"
 

@@ -1,8 +1,8 @@
 #include "CaffeinateController.h"
 #include "MenuBarPopover.h"
 #include "common/TestHome.h"
-#include "services/RepositoryScanner.h"
-#include "services/RunnerMonitor.h"
+#include "services/runners/RunnerMonitor.h"
+#include "services/scanning/RepositoryScanner.h"
 #include "views/tray/MenuBarController.h"
 
 #include <QAction>

@@ -5,8 +5,8 @@
 #include "MenuBarPopoverPlacement.h"
 #include "common/TestHome.h"
 #include "common/VirtualDisplay.h"
-#include "services/RepositoryScanner.h"
-#include "services/RunnerMonitor.h"
+#include "services/runners/RunnerMonitor.h"
+#include "services/scanning/RepositoryScanner.h"
 #include "views/tray/MenuBarController.h"
 
 #include <QApplication>

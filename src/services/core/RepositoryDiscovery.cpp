@@ -1,0 +1,142 @@
+#include "services/core/RepositoryDiscovery.h"
+
+#include "models/HomePath.h"
+#include "platform/DirectoryListing.h"
+#include "services/core/WatchExcludes.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+
+#include <set>
+#include <sys/stat.h>
+#include <vector>
+
+namespace RepositoryDiscovery {
+
+namespace {
+
+// The walk works on encoded file names so that a whole home directory costs one readdir per
+// directory plus one stat per subdirectory, without decoding every entry.
+class Walker
+{
+public:
+    explicit Walker(const QStringList &ignorePaths)
+    {
+        for (const QString &path : ignorePaths)
+            m_ignored.push_back(QFile::encodeName(normalizePath(path)));
+        for (const QString &name : discoveryTraversalExcludes())
+            m_excludes.insert(QFile::encodeName(name));
+    }
+
+    bool isIgnored(const QByteArray &path) const
+    {
+        for (const QByteArray &ignored : m_ignored) {
+            if (!path.startsWith(ignored))
+                continue;
+            // Whole components only: "archive" must not swallow "archive-2024". The root
+            // ends in "/" already and covers every path.
+            if (path.size() == ignored.size() || ignored.endsWith('/') || path.at(ignored.size()) == '/')
+                return true;
+        }
+        return false;
+    }
+
+    // A scan directory given as a link to a directory is walked; links below it are not.
+    void walk(const QByteArray &directory, bool followLink = false)
+    {
+        for (const QByteArray &name : subdirectories(directory, followLink)) {
+            const QByteArray path = join(directory, name);
+            if (isIgnored(path))
+                continue;
+            if (holdsGitEntry(path)) {
+                m_found.insert(path);
+                continue;
+            }
+            if (name.startsWith('.') || m_excludes.contains(name))
+                continue;
+            walk(path);
+        }
+    }
+
+    QStringList result() const
+    {
+        // Byte order of UTF-8 names is code-point order.
+        QStringList list;
+        list.reserve(qsizetype(m_found.size()));
+        for (const QByteArray &path : m_found)
+            list.append(QFile::decodeName(path));
+        return list;
+    }
+
+private:
+    static QByteArray join(const QByteArray &directory, const QByteArray &name)
+    {
+        QByteArray path = directory;
+        if (!path.endsWith('/'))
+            path += '/';
+        return path += name;
+    }
+
+    // Real subdirectories of `directory` in listing order; symbolic links and unreadable
+    // entries are left out. Reads everything before returning so that only one directory is
+    // open at a time, however deep the tree.
+    static std::vector<QByteArray> subdirectories(const QByteArray &directory, bool followLink)
+    {
+        std::vector<QByteArray> names;
+        std::vector<DirectoryListing::Entry> entries;
+        DirectoryListing::read(directory.constData(), followLink, entries);
+        for (const DirectoryListing::Entry &entry : entries) {
+            if (entry.isDirectory)
+                names.emplace_back(entry.name.data(), qsizetype(entry.name.size()));
+        }
+        return names;
+    }
+
+    // A ".git" directory, a ".git" file (linked worktree, submodule) or a link to either.
+    static bool holdsGitEntry(const QByteArray &path)
+    {
+        struct stat info;
+        const QByteArray gitPath = path + "/.git";
+        return ::stat(gitPath.constData(), &info) == 0;
+    }
+
+    std::vector<QByteArray> m_ignored;
+    QSet<QByteArray> m_excludes;
+    std::set<QByteArray> m_found;
+};
+
+} // namespace
+
+const QSet<QString> &discoveryTraversalExcludes()
+{
+    static const QSet<QString> names = [] {
+        QSet<QString> set = WatchExcludes::defaultExcludes();
+        set.insert(QStringLiteral(".git"));
+        return set;
+    }();
+    return names;
+}
+
+QString normalizePath(const QString &path)
+{
+    QString cleaned = QDir::cleanPath(QDir::current().absoluteFilePath(HomePath::expandTilde(path)));
+    // cleanPath keeps ".." directly below the root; the root's parent is the root.
+    while (cleaned == QLatin1String("/..") || cleaned.startsWith(QLatin1String("/../")))
+        cleaned = cleaned.size() == 3 ? QStringLiteral("/") : cleaned.mid(3);
+    return cleaned;
+}
+
+QStringList discoverRepos(const QStringList &scanDirectories, const QStringList &ignorePaths)
+{
+    Walker walker(ignorePaths);
+    for (const QString &directory : scanDirectories) {
+        const QByteArray root = QFile::encodeName(normalizePath(directory));
+        if (walker.isIgnored(root))
+            continue;
+        walker.walk(root, true);
+    }
+    return walker.result();
+}
+
+} // namespace RepositoryDiscovery

@@ -1,0 +1,212 @@
+#include "services/runners/RunnerMonitor.h"
+
+#include "services/runners/RunnerRepositoryDiscovery.h"
+#include "services/runners/RunnerScanner.h"
+#include "services/runners/RunnerSnapshotCache.h"
+
+#include <QTimer>
+
+#include <limits>
+
+RunnerMonitor::ScanHandler RunnerMonitor::defaultScanHandler()
+{
+    return [](const QStringList &slugs, const std::optional<QString> &prefix) {
+        return RunnerScanner::scan(slugs, prefix);
+    };
+}
+
+RunnerMonitor::ScanHandler RunnerMonitor::budgetedScanHandler(std::shared_ptr<RunnerApiBudget> budget,
+                                                              RunnerScanner::Tools tools)
+{
+    return [budget = std::move(budget), tools = std::move(tools)](const QStringList &slugs,
+                                                                  const std::optional<QString> &prefix) {
+        return budget->scan(slugs, prefix, tools);
+    };
+}
+
+RunnerMonitor::SlugResolver RunnerMonitor::defaultSlugResolver()
+{
+    return [](const AppConfiguration &configuration) {
+        return RunnerRepositoryDiscovery::resolveRepoSlugs(configuration);
+    };
+}
+
+std::function<std::optional<GitHubRunnerScanResult>()> RunnerMonitor::defaultCacheLoader()
+{
+    return [] {
+        return RunnerSnapshotCache().load();
+    };
+}
+
+std::function<void(const GitHubRunnerScanResult &)> RunnerMonitor::defaultCacheSaver()
+{
+    return [](const GitHubRunnerScanResult &snapshot) {
+        RunnerSnapshotCache().save(snapshot);
+    };
+}
+
+std::function<void()> RunnerMonitor::defaultCacheClearer()
+{
+    return [] {
+        RunnerSnapshotCache().clear();
+    };
+}
+
+RunnerMonitor::RunnerMonitor(std::function<AppConfiguration()> configurationProvider, QObject *parent)
+    : RunnerMonitor(std::move(configurationProvider), Dependencies {}, parent)
+{ }
+
+RunnerMonitor::RunnerMonitor(std::function<AppConfiguration()> configurationProvider,
+                             Dependencies dependencies, QObject *parent)
+    : QObject(parent)
+    , m_configurationProvider(std::move(configurationProvider))
+    , m_dependencies(std::move(dependencies))
+{
+    // Show the last known runners at once; a snapshot without runners has nothing to show.
+    if (m_dependencies.cacheLoader) {
+        if (const std::optional<GitHubRunnerScanResult> cached = m_dependencies.cacheLoader();
+            cached && !cached->runners().isEmpty()) {
+            m_runners = cached->runners();
+            m_errors = cached->errors();
+            m_lastRefresh = cached->generatedAt();
+        }
+    }
+    if (m_dependencies.autoStart)
+        restartMonitoring();
+}
+
+RunnerMonitor::~RunnerMonitor()
+{
+    // A scan still running finishes in the background; its result is dropped.
+    m_alive->store(false);
+}
+
+std::optional<int> RunnerMonitor::refreshTimerInterval() const
+{
+    if (!m_refreshTimer)
+        return std::nullopt;
+    return m_refreshTimer->interval();
+}
+
+std::optional<qint64> RunnerMonitor::effectiveRefreshIntervalSeconds() const
+{
+    if (!m_refreshTimer)
+        return std::nullopt;
+    return m_effectiveIntervalSeconds;
+}
+
+bool RunnerMonitor::isRefreshIntervalStretched() const
+{
+    return m_refreshTimer && m_effectiveIntervalSeconds > m_configuredIntervalSeconds;
+}
+
+int RunnerMonitor::timerInterval(qint64 seconds) const
+{
+    const qint64 scale = std::max(1, m_dependencies.millisecondsPerSecond);
+    // A huge stored interval is clamped rather than overflowing the timer.
+    const qint64 limit = std::numeric_limits<int>::max() / scale;
+    return int(std::min(seconds, limit) * scale);
+}
+
+void RunnerMonitor::applyBudgetInterval()
+{
+    if (!m_refreshTimer || !m_dependencies.apiBudget)
+        return;
+    const qint64 configured = m_configurationProvider().runnerRefreshIntervalSeconds;
+    const qint64 seconds = m_dependencies.apiBudget->effectiveIntervalSeconds(configured);
+    if (seconds < 1 || seconds == m_effectiveIntervalSeconds)
+        return;
+    m_configuredIntervalSeconds = configured;
+    m_effectiveIntervalSeconds = seconds;
+    m_refreshTimer->setInterval(timerInterval(seconds));
+}
+
+void RunnerMonitor::startPeriodicRefresh()
+{
+    delete m_refreshTimer;
+    m_refreshTimer = nullptr;
+    const AppConfiguration configuration = m_configurationProvider();
+    const qint64 configured = configuration.runnerRefreshIntervalSeconds;
+    if (!configuration.showRunnerMonitoring || configured < 1)
+        return;
+    const qint64 seconds = m_dependencies.apiBudget
+        ? m_dependencies.apiBudget->effectiveIntervalSeconds(configured)
+        : configured;
+    m_configuredIntervalSeconds = configured;
+    m_effectiveIntervalSeconds = seconds;
+    m_refreshTimer = new QTimer(this);
+    m_refreshTimer->setInterval(timerInterval(seconds));
+    connect(m_refreshTimer, &QTimer::timeout, this, [this] { refreshNow(false); });
+    m_refreshTimer->start();
+}
+
+void RunnerMonitor::restartMonitoring()
+{
+    startPeriodicRefresh();
+    refreshNow(true);
+}
+
+void RunnerMonitor::refreshNow(bool force)
+{
+    const AppConfiguration configuration = m_configurationProvider();
+    if (!configuration.showRunnerMonitoring) {
+        // A running scan is not cancelled; it still publishes, but owes no follow-up.
+        m_queuedRefresh = false;
+        m_runners.clear();
+        m_errors.clear();
+        m_lastRefresh = m_dependencies.now();
+        m_lastPersistedSnapshot.reset();
+        if (m_dependencies.cacheClearer)
+            m_dependencies.cacheClearer();
+        Q_EMIT changed();
+        return;
+    }
+    if (m_isRefreshing) {
+        m_queuedRefresh = m_queuedRefresh || force;
+        return;
+    }
+    m_isRefreshing = true;
+    Q_EMIT changed();
+
+    const std::optional<QString> prefix = RunnerScanner::normalizePrefix(configuration.runnerNamePrefix);
+    BackgroundTasks::run([alive = m_alive, configuration, prefix, resolver = m_dependencies.slugResolver,
+                          scan = m_dependencies.scanHandler, now = m_dependencies.now, this] {
+        const QStringList slugs = resolver(configuration);
+        const GitHubRunnerScanResult result
+            = slugs.isEmpty() ? GitHubRunnerScanResult(now(), {}, {}) : scan(slugs, prefix);
+        const bool foundSlugs = !slugs.isEmpty();
+        BackgroundTasks::postToMainThread(alive, [this, result, foundSlugs] { publish(result, foundSlugs); });
+    });
+}
+
+void RunnerMonitor::publish(const GitHubRunnerScanResult &result, bool foundSlugs)
+{
+    // A failed scan that found no runners at all (gh failed, say) keeps the runners shown so far;
+    // one that ran cleanly and found none means they are gone.
+    const bool keepRunners
+        = foundSlugs && result.runners().isEmpty() && !result.errors().isEmpty() && !m_runners.isEmpty();
+    if (!keepRunners && m_runners != result.runners())
+        m_runners = result.runners();
+    if (m_errors != result.errors())
+        m_errors = result.errors();
+    m_lastRefresh = result.generatedAt();
+    m_isRefreshing = false;
+    applyBudgetInterval();
+
+    if (m_runners.isEmpty()) {
+        if (m_dependencies.cacheClearer)
+            m_dependencies.cacheClearer();
+        m_lastPersistedSnapshot.reset();
+    } else if (!m_lastPersistedSnapshot || m_lastPersistedSnapshot->runners() != m_runners
+               || m_lastPersistedSnapshot->errors() != m_errors) {
+        m_lastPersistedSnapshot = GitHubRunnerScanResult(*m_lastRefresh, m_runners, m_errors);
+        if (m_dependencies.cacheSaver)
+            m_dependencies.cacheSaver(*m_lastPersistedSnapshot);
+    }
+    Q_EMIT changed();
+
+    if (m_queuedRefresh) {
+        m_queuedRefresh = false;
+        refreshNow(false);
+    }
+}

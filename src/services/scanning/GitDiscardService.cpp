@@ -1,0 +1,153 @@
+#include "services/scanning/GitDiscardService.h"
+
+#include "models/PathContainment.h"
+#include "services/core/GitCommand.h"
+
+#include <QFileInfo>
+#include <QLoggingCategory>
+
+Q_LOGGING_CATEGORY(lcGitDiscard, "git-discard")
+
+namespace GitDiscardService {
+
+namespace {
+
+// Why `relativePath` must not be handed to git, or nothing when it stays inside `repoPath`.
+// The last component is not followed: git acts on a symbolic link itself, never on its target.
+std::optional<QString> refusal(const QString &repoPath, const QString &relativePath)
+{
+    const QString outside
+        = QLatin1String("Refusing to discard a path outside the repository: ") + relativePath;
+    if (relativePath.isEmpty() || relativePath.contains(QChar(0)))
+        return QStringLiteral("Refusing to discard an empty or invalid path");
+    if (PathContainment::isAbsolute(relativePath))
+        return outside;
+    const QStringList components = relativePath.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    if (components.isEmpty() || components.contains(QLatin1String("..")))
+        return outside;
+
+    const QString root = QFileInfo(repoPath).canonicalFilePath();
+    if (root.isEmpty())
+        return QLatin1String("Repository folder not found: ") + repoPath;
+
+    QString ancestor = root;
+    for (qsizetype i = 0; i + 1 < components.size(); ++i) {
+        ancestor += QLatin1Char('/') + components.at(i);
+        const QFileInfo info(ancestor);
+        if (!info.isSymLink() && !info.exists())
+            break; // nothing further down exists either
+        const QString canonical = info.canonicalFilePath();
+        if (canonical.isEmpty() || !PathContainment::isSameOrInside(canonical, root))
+            return outside;
+    }
+    return std::nullopt;
+}
+
+QString fail(const QString &filePath, const QString &error)
+{
+    qCWarning(lcGitDiscard, "Discard failed for %s: %s", qUtf8Printable(filePath), qUtf8Printable(error));
+    return error;
+}
+
+// Undoes one C-style escape starting after the backslash at `in[i]`; advances `i` past it.
+void appendEscape(const QByteArray &in, qsizetype &i, QByteArray &out)
+{
+    const char c = in.at(i);
+    auto isOctal = [](char d) {
+        return d >= '0' && d <= '7';
+    };
+    if (isOctal(c) && i + 2 < in.size() && isOctal(in.at(i + 1)) && isOctal(in.at(i + 2))) {
+        out.append(char(((c - '0') << 6) | ((in.at(i + 1) - '0') << 3) | (in.at(i + 2) - '0')));
+        i += 3;
+        return;
+    }
+    switch (c) {
+    case 'a':
+        out.append('\a');
+        break;
+    case 'b':
+        out.append('\b');
+        break;
+    case 't':
+        out.append('\t');
+        break;
+    case 'n':
+        out.append('\n');
+        break;
+    case 'v':
+        out.append('\v');
+        break;
+    case 'f':
+        out.append('\f');
+        break;
+    case 'r':
+        out.append('\r');
+        break;
+    default:
+        out.append(c);
+        break; // \" and \\, and anything unknown kept as the character
+    }
+    ++i;
+}
+
+} // namespace
+
+QString unquotePath(const QString &path)
+{
+    if (path.size() < 2 || !path.startsWith(QLatin1Char('"')) || !path.endsWith(QLatin1Char('"')))
+        return path;
+    const QByteArray in = path.mid(1, path.size() - 2).toUtf8();
+    QByteArray out;
+    out.reserve(in.size());
+    for (qsizetype i = 0; i < in.size();) {
+        if (in.at(i) == '\\' && i + 1 < in.size()) {
+            ++i;
+            appendEscape(in, i, out);
+        } else {
+            out.append(in.at(i++));
+        }
+    }
+    return QString::fromUtf8(out);
+}
+
+std::optional<QString> discardFileChange(const QString &repoPath, const QString &filePath,
+                                         const QString &status)
+{
+    const QString path = unquotePath(filePath);
+    if (const auto refused = refusal(repoPath, path))
+        return fail(filePath, *refused);
+
+    QStringList args { QStringLiteral("--literal-pathspecs"), QStringLiteral("-C"), repoPath };
+    if (status == QLatin1String("??"))
+        args << QStringLiteral("clean") << QStringLiteral("-f") << QStringLiteral("-d");
+    else
+        args << QStringLiteral("restore") << QStringLiteral("--source=HEAD") << QStringLiteral("--staged")
+             << QStringLiteral("--worktree");
+    args << QStringLiteral("--") << path;
+
+    const GitCommand::Execution execution
+        = GitCommand::execute(args, timeoutSeconds, GitCommand::OptionalLocks::Allow);
+    if (execution.startError) {
+        const QString error = QLatin1String("Could not run git discard command: ") + *execution.startError;
+        qCWarning(lcGitDiscard, "Discard failed to start for %s: %s", qUtf8Printable(filePath),
+                  qUtf8Printable(error));
+        return error;
+    }
+    if (execution.timedOut)
+        return fail(filePath,
+                    QStringLiteral("git discard command timed out after %1 seconds").arg(timeoutSeconds));
+    if (execution.succeeded())
+        return std::nullopt;
+    if (!execution.standardError.isEmpty())
+        return fail(filePath, execution.standardError);
+    return fail(filePath,
+                QLatin1String("git discard command failed with exit code ")
+                    + QString::number(execution.exitStatus));
+}
+
+void setExecutableForTesting(const QString &executable)
+{
+    GitCommand::setExecutableForTesting(executable);
+}
+
+} // namespace GitDiscardService

@@ -1,0 +1,192 @@
+#include "services/scanning/GitOutputParsers.h"
+
+#include <optional>
+
+namespace GitOutputParsers {
+
+namespace {
+
+QList<QStringView> nonEmptyLines(const QString &output)
+{
+    return QStringView(output).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+// The integer after a leading "+" or "-" sign character; 0 when missing or not a number.
+int countAfterSign(QStringView word)
+{
+    bool ok = false;
+    const int value = word.mid(1).toInt(&ok, 10);
+    return ok ? value : 0;
+}
+
+bool isBlankOrTab(QChar c)
+{
+    return c == QLatin1Char(' ') || c == QLatin1Char('\t');
+}
+
+QStringView trimBlanksAndTabs(QStringView text)
+{
+    while (!text.isEmpty() && isBlankOrTab(text.front()))
+        text = text.mid(1);
+    while (!text.isEmpty() && isBlankOrTab(text.back()))
+        text.chop(1);
+    return text;
+}
+
+} // namespace
+
+GitSyncStatus parseSyncStatus(const QString &output)
+{
+    if (output.isEmpty())
+        return GitSyncStatus::unknown();
+
+    static const QLatin1String upstreamHeader("# branch.upstream ");
+    static const QLatin1String aheadBehindHeader("# branch.ab ");
+
+    std::optional<QString> upstream;
+    bool sawAheadBehind = false;
+    int ahead = 0;
+    int behind = 0;
+    for (QStringView line : nonEmptyLines(output)) {
+        if (line.startsWith(upstreamHeader)) {
+            upstream = line.mid(upstreamHeader.size()).toString();
+        } else if (line.startsWith(aheadBehindHeader)) {
+            sawAheadBehind = true;
+            const auto words = line.mid(aheadBehindHeader.size()).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+            for (QStringView word : words) {
+                if (word.startsWith(QLatin1Char('+')))
+                    ahead = countAfterSign(word);
+                else if (word.startsWith(QLatin1Char('-')))
+                    behind = countAfterSign(word);
+            }
+        }
+    }
+
+    // git prints the upstream header but no ahead/behind header when the configured upstream
+    // branch no longer exists; such a branch has nothing to be in step with.
+    if (!upstream || !sawAheadBehind)
+        return GitSyncStatus::noUpstream();
+    if (ahead >= 1 && behind >= 1)
+        return GitSyncStatus::diverged(*upstream, ahead, behind);
+    if (ahead >= 1)
+        return GitSyncStatus::ahead(*upstream, ahead);
+    if (behind >= 1)
+        return GitSyncStatus::behind(*upstream, behind);
+    return GitSyncStatus::upToDate(*upstream);
+}
+
+QList<GitBranch> parseLocalBranches(const QString &output)
+{
+    QList<GitBranch> branches;
+    for (QStringView line : nonEmptyLines(output)) {
+        while (line.startsWith(QLatin1Char('\t')))
+            line = line.mid(1);
+        if (line.isEmpty())
+            continue;
+        // git lists a detached HEAD (or a rebase in progress) as a pseudo-entry such as
+        // "(HEAD detached at 1a2b3c4)"; it is no branch, and counting it would show a branch
+        // the user never made. Real branch names cannot contain blanks.
+        if (line.startsWith(QLatin1Char('('))
+            && line.left(line.indexOf(QLatin1Char('\t'))).contains(QLatin1Char(' ')))
+            continue;
+        const qsizetype tab = line.indexOf(QLatin1Char('\t'));
+        if (tab < 0) {
+            branches.append(GitBranch(line.toString(), false));
+            continue;
+        }
+        const QStringView marker = line.mid(tab + 1);
+        branches.append(GitBranch(line.left(tab).toString(), marker == QLatin1String("*")));
+    }
+    return branches;
+}
+
+QList<QString> parseRemoteBranches(const QString &output)
+{
+    QList<QString> names;
+    for (QStringView line : nonEmptyLines(output)) {
+        if (line.contains(QLatin1Char('/')) && !line.contains(QLatin1String("HEAD")))
+            names.append(line.toString());
+    }
+    return names;
+}
+
+QList<FileChange> parseChanges(const QString &output)
+{
+    QList<FileChange> changes;
+    for (QStringView line : nonEmptyLines(output)) {
+        if (line.size() < 3)
+            continue;
+        QString status = trimBlanksAndTabs(line.left(2)).toString();
+        if (status.isEmpty())
+            status = QStringLiteral("?");
+        changes.append(FileChange(std::move(status), line.mid(3).toString()));
+    }
+    return changes;
+}
+
+QList<GitStash> parseStashes(const QString &output)
+{
+    QList<GitStash> stashes;
+    for (QStringView line : nonEmptyLines(output)) {
+        const qsizetype separator = line.indexOf(QChar(0x1F));
+        const QStringView reference = separator < 0 ? line : line.left(separator);
+        if (reference.isEmpty())
+            continue;
+        const QStringView subject = separator < 0 ? QStringView() : line.mid(separator + 1);
+        stashes.append(GitStash(reference.toString(), subject.toString()));
+    }
+    return stashes;
+}
+
+QList<GitWorktree> parseWorktrees(const QString &output)
+{
+    QList<GitWorktree> worktrees;
+    if (output.isEmpty())
+        return worktrees;
+
+    struct Block
+    {
+        QString path;
+        std::optional<QString> head;
+        std::optional<QString> branch;
+        bool isBare = false;
+        bool isDetached = false;
+    };
+    std::optional<Block> open;
+    const auto closeBlock = [&] {
+        if (!open)
+            return;
+        worktrees.append(GitWorktree(open->path, open->branch, open->head, open->isBare, open->isDetached,
+                                     worktrees.isEmpty()));
+        open.reset();
+    };
+
+    static const QLatin1String worktreePrefix("worktree ");
+    static const QLatin1String headPrefix("HEAD ");
+    static const QLatin1String localBranchPrefix("branch refs/heads/");
+    static const QLatin1String branchPrefix("branch ");
+
+    for (QStringView line : QStringView(output).split(QChar(0))) {
+        if (line.startsWith(worktreePrefix)) {
+            closeBlock();
+            open = Block { line.mid(worktreePrefix.size()).toString(), {}, {}, false, false };
+        } else if (!open) {
+            // Attributes before the first worktree line belong to nothing.
+            continue;
+        } else if (line.startsWith(headPrefix)) {
+            open->head = line.mid(headPrefix.size()).toString();
+        } else if (line.startsWith(localBranchPrefix)) {
+            open->branch = line.mid(localBranchPrefix.size()).toString();
+        } else if (line.startsWith(branchPrefix)) {
+            open->branch = line.mid(branchPrefix.size()).toString();
+        } else if (line == QLatin1String("detached")) {
+            open->isDetached = true;
+        } else if (line == QLatin1String("bare")) {
+            open->isBare = true;
+        }
+    }
+    closeBlock();
+    return worktrees;
+}
+
+} // namespace GitOutputParsers

@@ -1,0 +1,1218 @@
+#include "services/scanning/RepositoryScanner.h"
+
+#include "models/HomePath.h"
+#include "services/core/GitCommand.h"
+#include "services/core/ScanLog.h"
+#include "services/dependencies/DependencyScanner.h"
+#include "services/github/GitHubScanner.h"
+#include "services/scanning/FileSystemWatcher.h"
+#include "services/scanning/FirstPicturePublisher.h"
+#include "services/scanning/RepositoryReadDiagnosis.h"
+#include "services/scanning/RepositoryRefreshSupport.h"
+#include "services/scanning/RepositorySnapshotScan.h"
+
+#include <QCollator>
+#include <QDir>
+#include <QFileInfo>
+#include <QTimer>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+namespace {
+
+constexpr double kGitTimeout = 15.0;
+
+QString expanded(const QString &path)
+{
+    return HomePath::expandTilde(path);
+}
+
+// The form two configured paths are compared in: "~" expanded, "." and ".." resolved and
+// redundant slashes dropped.
+QString standardized(const QString &path)
+{
+    return QDir::cleanPath(expanded(path));
+}
+
+QString issueOutcome(const GitHubRepoScanResult &result)
+{
+    if (result.isSkipped())
+        return QStringLiteral("skipped");
+    if (result.isFailed())
+        return QStringLiteral("failed");
+    const GitHubRepositoryData &data = result.data();
+    return QStringLiteral("%1 issues, %2 PRs").arg(data.issues.size()).arg(data.pullRequests.size());
+}
+
+int toTimerMs(double seconds)
+{
+    const double ms = std::ceil(std::max(0.0, seconds) * 1000.0);
+    return ms >= double(INT_MAX) ? INT_MAX : int(ms);
+}
+
+} // namespace
+
+struct RepositoryScanner::DependencyLoop
+{
+    QList<GitRepository> targets;
+    int generation = 0;
+};
+
+struct RepositoryScanner::IssueLoop
+{
+    QStringList paths;
+    int generation = 0;
+    GitHubIssueRefreshPolicy policy = GitHubIssueRefreshPolicy::UseCache;
+    bool anySuccess = false;
+};
+
+RepositoryScanner::RepositoryScanner(const AppConfiguration &configuration, bool autoStart,
+                                     ScanRepositoryHandler scanRepositoryHandler,
+                                     IssueScanHandler issueScanHandler,
+                                     double fileSystemRefreshMinimumInterval, double issueRefreshInterval,
+                                     const Timing &timing, QObject *parent)
+    : QObject(parent)
+    , m_timing(timing)
+    , m_configuration(configuration)
+    , m_scanRepositoryHandler(std::move(scanRepositoryHandler))
+    , m_issueScanHandler(std::move(issueScanHandler))
+    , m_dependencyScanHandler(&DependencyScanner::scan)
+    , m_fileSystemRefreshMinimumInterval(fileSystemRefreshMinimumInterval)
+    , m_issueRefreshInterval(issueRefreshInterval)
+{
+    m_firstPicture = new FirstPicturePublisher(
+        m_timing.firstPictureInterval,
+        [this](const QList<GitRepository> &ready) { publishScanProgress(ready); }, this);
+    if (!autoStart)
+        return;
+    requestRefresh({ RepositoryRefreshTrigger::Initial, true, true, true, false });
+    startFileWatching();
+    startPeriodicScan();
+    startPeriodicIssueRefresh();
+    startBridgeMonitoringIfEnabled();
+}
+
+RepositoryScanner::RepositoryScanner(QObject *parent)
+    : RepositoryScanner(
+        loadInitialConfiguration(), true, [](const QString &path) { return scanRepositoryImpl(path, 0); },
+        &GitHubScanner::scan, 5.0, 300.0, Timing {}, parent)
+{ }
+
+RepositoryScanner::~RepositoryScanner()
+{
+    // Results of work still running in the background are dropped from here on.
+    m_alive->store(false);
+    if (m_bridgeClient)
+        m_bridgeClient->stop();
+    if (m_fileWatcher)
+        m_fileWatcher->stop();
+}
+
+AppConfiguration RepositoryScanner::loadInitialConfiguration()
+{
+    AppConfiguration configuration = AppConfiguration::load();
+    if (configuration.repoPaths.isEmpty()) {
+        configuration.repoPaths = AppConfiguration::discoverRepos(configuration.scanDirectories,
+                                                                  configuration.discoveryIgnorePaths);
+        configuration.save();
+    }
+    return configuration;
+}
+
+std::optional<GitRepository> RepositoryScanner::scanRepositoryImpl(const QString &path, int retryCount)
+{
+    return RepositorySnapshotScan::scanRepositoryImpl(path, retryCount);
+}
+
+void RepositoryScanner::setDependencyScanHandler(DependencyScanHandler handler)
+{
+    m_dependencyScanHandler = std::move(handler);
+}
+
+void RepositoryScanner::setBridgeClientFactory(BridgeClientFactory factory)
+{
+    m_bridgeClientFactory = std::move(factory);
+}
+
+void RepositoryScanner::setRepositories(const QList<GitRepository> &repositories)
+{
+    m_repositories = repositories;
+    Q_EMIT repositoriesChanged();
+    Q_EMIT changed();
+}
+
+void RepositoryScanner::setConfiguration(const AppConfiguration &configuration)
+{
+    m_configuration = configuration;
+    Q_EMIT configurationChanged();
+    Q_EMIT changed();
+}
+
+void RepositoryScanner::saveConfiguration()
+{
+    if (m_persistsConfiguration)
+        m_configuration.save();
+}
+
+int RepositoryScanner::dirtyRepoCount() const
+{
+    return int(std::count_if(m_repositories.cbegin(), m_repositories.cend(),
+                             [](const GitRepository &repo) { return !repo.isClean(); }));
+}
+
+// MARK: - Full scans
+
+void RepositoryScanner::requestRefresh(const RepositoryRefreshRequest &request)
+{
+    if (m_isScanning) {
+        m_scanRequestedWhileScanning = true;
+        m_queuedRefreshRequest = m_queuedRefreshRequest
+            ? RepositoryRefreshRequest::merged(*m_queuedRefreshRequest, request)
+            : request;
+        return;
+    }
+    startFullScan(request);
+}
+
+void RepositoryScanner::startFullScan(const RepositoryRefreshRequest &request)
+{
+    m_isScanning = true;
+    m_scanRequestedWhileScanning = false;
+    m_activeRefreshRequest = request;
+    Q_EMIT isScanningChanged();
+    Q_EMIT changed();
+
+    delete m_delayedFileSystemRefreshTask;
+    m_delayedFileSystemRefreshTask = nullptr;
+    m_pendingFileSystemEventPaths.clear();
+    m_pendingFileSystemFullScan = false;
+    m_queuedRefreshRequest.reset();
+
+    // One entry per repository: a path configured twice, also as "~/x", "<home>/x/" or
+    // "<home>/./x", is scanned once. An untidy spelling is scanned as its clean form, so the
+    // snapshot's path matches the entry it is merged under.
+    QStringList configuredPaths;
+    QStringList expandedPaths;
+    for (const QString &path : std::as_const(m_configuration.repoPaths)) {
+        const QString full = standardized(path);
+        if (expandedPaths.contains(full))
+            continue;
+        configuredPaths.append(expanded(path) == full ? path : full);
+        expandedPaths.append(full);
+    }
+
+    QHash<QString, GitRepository> previousByPath;
+    for (const GitRepository &repo : std::as_const(m_repositories)) {
+        if (!previousByPath.contains(repo.path()))
+            previousByPath.insert(repo.path(), repo);
+    }
+    const QHash<QString, int> previousFailures = m_consecutiveScanFailuresByPath;
+
+    QHash<QString, QDateTime> fetchDates;
+    for (const QString &path : std::as_const(expandedPaths)) {
+        if (const auto date = GitHubScanner::lastKnownIssueFetchDate(path))
+            fetchDates.insert(path, *date);
+    }
+
+    // Only the first scan after start, while nothing is shown yet, hands on each snapshot.
+    const bool reportsProgress = m_repositories.isEmpty() && !m_lastScan && m_firstPicture->scanStarted();
+
+    const ScanRepositoryHandler handler = m_scanRepositoryHandler;
+    const BackgroundTasks::AliveToken alive = m_alive;
+    BackgroundTasks::run([this, alive, handler, request, configuredPaths, expandedPaths, previousByPath,
+                          previousFailures, fetchDates, reportsProgress] {
+        QList<GitRepository> scanned;
+        QList<RepositoryReadProblem> problems;
+        for (qsizetype i = 0; i < configuredPaths.size(); ++i) {
+            if (!alive->load())
+                return;
+            const QString &full = expandedPaths.at(i);
+            if (request.refreshRemotes && QFileInfo::exists(full + QStringLiteral("/.git")))
+                GitCommand::runInRepository(
+                    full, { QStringLiteral("fetch"), QStringLiteral("--prune"), QStringLiteral("--quiet") },
+                    kGitTimeout, true);
+            if (std::optional<GitRepository> snapshot = handler(configuredPaths.at(i))) {
+                if (reportsProgress)
+                    BackgroundTasks::postToMainThread(
+                        alive, [this, ready = *snapshot] { m_firstPicture->add(ready); });
+                scanned.append(std::move(*snapshot));
+            } else {
+                problems.append(RepositoryReadDiagnosis::diagnose(full));
+            }
+        }
+        const QHash<QString, int> failureCounts = RepositoryRefreshSupport::updatedConsecutiveScanFailures(
+            previousFailures, expandedPaths, scanned);
+        const QList<GitRepository> merged = RepositoryRefreshSupport::mergeScanResults(
+            scanned, expandedPaths, previousByPath, failureCounts);
+        BackgroundTasks::postToMainThread(
+            alive, [this, request, expandedPaths, fetchDates, failureCounts, merged, problems] {
+                setUnreadableRepositories(problems);
+                completeFullScan(request, expandedPaths, fetchDates, failureCounts, merged);
+            });
+    });
+}
+
+void RepositoryScanner::setUnreadableRepositories(const QList<RepositoryReadProblem> &problems)
+{
+    if (problems == m_unreadableRepositories)
+        return;
+    m_unreadableRepositories = problems;
+    Q_EMIT unreadableRepositoriesChanged();
+    Q_EMIT changed();
+}
+
+std::optional<RepositoryReadProblem> RepositoryScanner::readProblemFor(const QString &configuredPath) const
+{
+    const QString full = standardized(configuredPath);
+    for (const RepositoryReadProblem &problem : m_unreadableRepositories) {
+        if (problem.path() == full)
+            return problem;
+    }
+    return std::nullopt;
+}
+
+void RepositoryScanner::completeFullScan(const RepositoryRefreshRequest &request,
+                                         const QStringList &expandedPaths,
+                                         const QHash<QString, QDateTime> &fetchDates,
+                                         const QHash<QString, int> &failureCounts,
+                                         const QList<GitRepository> &merged)
+{
+    m_consecutiveScanFailuresByPath = failureCounts;
+
+    m_firstPicture->scanFinished();
+    m_repositories = withAsyncData(merged, expandedPaths);
+    Q_EMIT repositoriesChanged();
+    m_firstPicture->published(m_repositories.size());
+
+    if (!m_lastIssueRefresh) {
+        std::optional<QDateTime> latest;
+        for (const GitRepository &repo : std::as_const(m_repositories)) {
+            const auto it = fetchDates.constFind(repo.path());
+            if (it != fetchDates.cend() && (!latest || *it > *latest))
+                latest = *it;
+        }
+        if (latest) {
+            m_lastIssueRefresh = latest;
+            Q_EMIT lastIssueRefreshChanged();
+        }
+    }
+
+    refreshFileWatchingPaths(false);
+
+    m_lastScan = QDateTime::currentDateTimeUtc();
+    m_lastFileSystemRefreshAt.emplace();
+    m_lastFileSystemRefreshAt->start();
+    Q_EMIT lastScanChanged();
+
+    m_isScanning = false;
+    m_activeRefreshRequest.reset();
+    Q_EMIT isScanningChanged();
+    Q_EMIT changed();
+
+    if (request.refreshDependencies) {
+        ++m_dependencyScanGeneration;
+        scheduleDependencyScan(m_repositories, m_dependencyScanGeneration);
+    }
+    if (request.refreshIssues && m_configuration.showIssues) {
+        const int generation = ++m_issueScanGeneration;
+        scheduleIssueScan(m_repositories, generation,
+                          request.forceIssueRefresh ? GitHubIssueRefreshPolicy::ForceRefresh
+                                                    : GitHubIssueRefreshPolicy::UseCache);
+    }
+    if (m_scanRequestedWhileScanning) {
+        const std::optional<RepositoryRefreshRequest> queued = m_queuedRefreshRequest;
+        m_scanRequestedWhileScanning = false;
+        m_queuedRefreshRequest.reset();
+        if (queued)
+            singleShot(m_timing.queuedRequestDelay, [this, queued] { requestRefresh(*queued); });
+    }
+}
+
+void RepositoryScanner::publishScanProgress(const QList<GitRepository> &ready)
+{
+    QStringList paths;
+    for (const GitRepository &repo : ready)
+        paths.append(repo.path());
+    // Without configured paths the merge keeps every fresh snapshot and only sorts them.
+    m_repositories = withAsyncData(RepositoryRefreshSupport::mergeScanResults(ready, {}, {}, {}), paths);
+    Q_EMIT repositoriesChanged();
+    Q_EMIT changed();
+    m_firstPicture->published(m_repositories.size());
+}
+
+QList<GitRepository> RepositoryScanner::withAsyncData(const QList<GitRepository> &merged,
+                                                      const QStringList &paths) const
+{
+    QHash<QString, GitRepository> currentByPath;
+    for (const GitRepository &repo : std::as_const(m_repositories)) {
+        if (!currentByPath.contains(repo.path()))
+            currentByPath.insert(repo.path(), repo);
+    }
+    QHash<QString, GitHubRepositoryData> cached;
+    for (const QString &path : paths) {
+        cached.insert(path,
+                      GitHubRepositoryData {
+                          GitHubScanner::lastKnownIssues(path).value_or(QList<GitHubIssue> {}),
+                          GitHubScanner::lastKnownPullRequests(path).value_or(QList<GitHubPullRequest> {}) });
+    }
+    return RepositoryRefreshSupport::preserveAsyncData(merged, currentByPath, cached);
+}
+
+// MARK: - Dependency and issue loops
+
+void RepositoryScanner::scheduleDependencyScan(const QList<GitRepository> &repositories, int generation)
+{
+    auto loop = std::make_shared<DependencyLoop>();
+    loop->generation = generation;
+    for (const GitRepository &repo : repositories) {
+        if (repo.dependencySummary().status() != DependencyHealth::NotApplicable)
+            loop->targets.append(repo);
+    }
+    if (loop->targets.isEmpty()) {
+        setDependencyProgress(false, 0, 0);
+        return;
+    }
+    setDependencyProgress(true, 0, int(loop->targets.size()));
+    runDependencyStep(loop, 0);
+}
+
+// Walks the loop's targets one at a time: the gate and the result run here on the main
+// thread, the analysis itself in the background.
+void RepositoryScanner::runDependencyStep(const std::shared_ptr<DependencyLoop> &loop, int index)
+{
+    const int total = int(loop->targets.size());
+    for (; index < total; ++index) {
+        const QString path = loop->targets.at(index).path();
+        const bool current = loop->generation == m_dependencyScanGeneration;
+        if (current && !m_dependencyScanInProgressForRepo.contains(path)) {
+            setRepoFlag(m_dependencyScanInProgressForRepo, path, true);
+            const DependencyScanHandler handler = m_dependencyScanHandler;
+            const BackgroundTasks::AliveToken alive = m_alive;
+            BackgroundTasks::run([this, alive, handler, loop, index, path] {
+                const DependencySummary summary = handler(path, false);
+                BackgroundTasks::postToMainThread(alive, [this, loop, index, path, summary] {
+                    setRepoFlag(m_dependencyScanInProgressForRepo, path, false);
+                    const int repoIndex = indexOfRepository(path);
+                    if (loop->generation == m_dependencyScanGeneration && repoIndex >= 0) {
+                        m_repositories[repoIndex].setDependencySummary(summary);
+                        Q_EMIT repositoriesChanged();
+                        setDependencyProgress(m_dependencyScanInProgress, index + 1,
+                                              m_dependencyScanTotalCount);
+                    }
+                    if (m_queuedDependencyRefreshPaths.remove(path))
+                        refreshDependenciesForRepo(path);
+                    runDependencyStep(loop, index + 1);
+                });
+            });
+            return;
+        }
+        if (current) {
+            m_queuedDependencyRefreshPaths.insert(path);
+            setDependencyProgress(m_dependencyScanInProgress, index + 1, m_dependencyScanTotalCount);
+        }
+    }
+    if (loop->generation == m_dependencyScanGeneration)
+        setDependencyProgress(false, m_dependencyScanCompletedCount, m_dependencyScanTotalCount);
+}
+
+void RepositoryScanner::scheduleIssueScan(const QList<GitRepository> &repositories, int generation,
+                                          GitHubIssueRefreshPolicy policy)
+{
+    setIssueScanInProgress(true);
+    const QList<GitRepository> ordered = prioritizedRepositories(repositories);
+    ScanLog::write(QStringLiteral("ISSUES scan scheduled generation=%1 policy=%2 repositories=%3")
+                       .arg(generation)
+                       .arg(gitHubIssueRefreshPolicyName(policy))
+                       .arg(ordered.size()));
+    auto loop = std::make_shared<IssueLoop>();
+    loop->generation = generation;
+    loop->policy = policy;
+    for (const GitRepository &repo : ordered)
+        loop->paths.append(repo.path());
+    runIssueStep(loop, 0);
+}
+
+void RepositoryScanner::runIssueStep(const std::shared_ptr<IssueLoop> &loop, int index)
+{
+    const bool current = loop->generation == m_issueScanGeneration;
+    if (index >= loop->paths.size()) {
+        if (!current)
+            return;
+        if (loop->anySuccess) {
+            m_lastIssueRefresh = QDateTime::currentDateTimeUtc();
+            Q_EMIT lastIssueRefreshChanged();
+        }
+        setIssueScanInProgress(false);
+        return;
+    }
+    // A newer loop owns the issue scan now: stop here instead of calling gh for every
+    // remaining repository, so piled-up loops never multiply the work.
+    if (!current)
+        return;
+
+    const QString path = loop->paths.at(index);
+    const IssueScanHandler handler = m_issueScanHandler;
+    const BackgroundTasks::AliveToken alive = m_alive;
+    BackgroundTasks::run([this, alive, handler, loop, index, path] {
+        const GitHubRepoScanResult result = handler(path, loop->policy);
+        ScanLog::write(QStringLiteral("ISSUES scan result %1: %2").arg(path, issueOutcome(result)));
+        BackgroundTasks::postToMainThread(alive, [this, loop, index, path, result] {
+            if (result.isSuccess())
+                loop->anySuccess = true;
+            applyIssueResult(path, result, loop->generation);
+            runIssueStep(loop, index + 1);
+        });
+    });
+}
+
+void RepositoryScanner::applyIssueResult(const QString &path, const GitHubRepoScanResult &result,
+                                         int loopGeneration)
+{
+    const int generation = m_issueScanGeneration;
+    const int index = indexOfRepository(path);
+    if (index < 0 || !result.isSuccess())
+        return;
+    const GitRepository &repo = m_repositories.at(index);
+    const bool showsNothing = repo.issues().isEmpty() && repo.pullRequests().isEmpty();
+    if (m_bridgeIssueRefreshTasksByPath.contains(path) || m_issueScanInProgressForRepo.contains(path)) {
+        ScanLog::write(QStringLiteral("ISSUES scan result skipped for %1: bridge refresh pending").arg(path));
+        return;
+    }
+    if (loopGeneration != generation && !showsNothing)
+        return;
+    const GitHubRepositoryData &data = result.data();
+    if (data.issues == repo.issues() && data.pullRequests == repo.pullRequests())
+        return;
+    setRepositoryIssues(index, data.issues, data.pullRequests);
+}
+
+QList<GitRepository>
+RepositoryScanner::prioritizedRepositories(const QList<GitRepository> &repositories) const
+{
+    if (m_prioritizedIssueRepoPaths.isEmpty())
+        return repositories;
+    // A path listed twice keeps its first position.
+    QHash<QString, int> rank;
+    for (int i = 0; i < m_prioritizedIssueRepoPaths.size(); ++i) {
+        if (!rank.contains(m_prioritizedIssueRepoPaths.at(i)))
+            rank.insert(m_prioritizedIssueRepoPaths.at(i), i);
+    }
+    QCollator collator;
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    QList<GitRepository> ordered = repositories;
+    std::stable_sort(ordered.begin(), ordered.end(), [&](const GitRepository &a, const GitRepository &b) {
+        const auto ra = rank.constFind(a.path());
+        const auto rb = rank.constFind(b.path());
+        const bool hasA = ra != rank.cend();
+        const bool hasB = rb != rank.cend();
+        if (hasA != hasB)
+            return hasA;
+        if (hasA && *ra != *rb)
+            return *ra < *rb;
+        return collator.compare(a.name(), b.name()) < 0;
+    });
+    return ordered;
+}
+
+void RepositoryScanner::refreshIssues(bool forceRefresh)
+{
+    if (!m_configuration.showIssues)
+        return;
+    const int generation = ++m_issueScanGeneration;
+    scheduleIssueScan(m_repositories, generation,
+                      forceRefresh ? GitHubIssueRefreshPolicy::ForceRefresh
+                                   : GitHubIssueRefreshPolicy::UseCache);
+}
+
+// MARK: - Timers
+
+void RepositoryScanner::startPeriodicScan()
+{
+    delete m_scanTimer;
+    m_scanTimer = nullptr;
+    const qint64 minutes = m_configuration.scanIntervalMinutes;
+    if (minutes < 1)
+        return;
+    // Clamped before it is multiplied: anything beyond what a timer can hold (about 24 days)
+    // waits that long instead of overflowing.
+    const double seconds
+        = std::min(double(minutes), double(INT_MAX) / 60000.0) * m_timing.secondsPerScanIntervalMinute;
+    m_scanTimer = new QTimer(this);
+    m_scanTimer->setInterval(toTimerMs(seconds));
+    connect(m_scanTimer, &QTimer::timeout, this, [this] {
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                requestRefresh({ RepositoryRefreshTrigger::Periodic, true, false, false, false });
+            },
+            Qt::QueuedConnection);
+    });
+    m_scanTimer->start();
+}
+
+int RepositoryScanner::scanTimerIntervalMs() const
+{
+    return m_scanTimer ? m_scanTimer->interval() : 0;
+}
+
+void RepositoryScanner::startPeriodicIssueRefresh()
+{
+    delete m_issueRefreshTimer;
+    m_issueRefreshTimer = nullptr;
+    if (!m_configuration.showIssues || !(m_issueRefreshInterval > 0))
+        return;
+    m_issueRefreshTimer = new QTimer(this);
+    m_issueRefreshTimer->setInterval(std::max(1, toTimerMs(m_issueRefreshInterval)));
+    connect(m_issueRefreshTimer, &QTimer::timeout, this, [this] {
+        QMetaObject::invokeMethod(
+            this, [this] { refreshIssues(true); }, Qt::QueuedConnection);
+    });
+    m_issueRefreshTimer->start();
+}
+
+void RepositoryScanner::refreshIssueMonitoring()
+{
+    startPeriodicIssueRefresh();
+    restartBridgeMonitoring();
+    if (m_configuration.showIssues)
+        refreshIssues(false);
+}
+
+// MARK: - Targeted refreshes
+
+GitRepository RepositoryScanner::carriedOver(const GitRepository &fresh, const GitRepository &current)
+{
+    // The full scan's carry-over rules with the current entry as the previous snapshot; without
+    // a cache map the cache is never consulted.
+    return RepositoryRefreshSupport::preserveAsyncData({ fresh }, { { current.path(), current } }, {})
+        .constFirst();
+}
+
+void RepositoryScanner::refreshGitForRepo(const QString &path)
+{
+    if (indexOfRepository(path) < 0)
+        return;
+    if (m_gitScanInProgressForRepo.contains(path)) {
+        m_queuedGitRefreshPaths.insert(path);
+        return;
+    }
+    setRepoFlag(m_gitScanInProgressForRepo, path, true);
+    const ScanRepositoryHandler handler = m_scanRepositoryHandler;
+    const BackgroundTasks::AliveToken alive = m_alive;
+    BackgroundTasks::run([this, alive, handler, path] {
+        std::optional<GitRepository> snapshot = handler(path);
+        BackgroundTasks::postToMainThread(alive, [this, path, snapshot] {
+            const int index = indexOfRepository(path);
+            if (index >= 0 && snapshot) {
+                m_repositories[index] = carriedOver(*snapshot, m_repositories.at(index));
+                Q_EMIT repositoriesChanged();
+                Q_EMIT changed();
+                refreshFileWatchingPaths(false);
+            }
+            finishGitRefresh(path);
+        });
+    });
+}
+
+void RepositoryScanner::finishGitRefresh(const QString &path)
+{
+    setRepoFlag(m_gitScanInProgressForRepo, path, false);
+    if (m_queuedGitRefreshPaths.remove(path))
+        refreshGitForRepo(path);
+}
+
+void RepositoryScanner::syncRepo(const QString &path)
+{
+    const int index = indexOfRepository(path);
+    if (index < 0 || m_gitScanInProgressForRepo.contains(path))
+        return;
+    if (m_repositories.at(index).syncStatus().kind() != GitSyncStatus::Kind::Behind)
+        return;
+    setRepoFlag(m_gitScanInProgressForRepo, path, true);
+    const ScanRepositoryHandler handler = m_scanRepositoryHandler;
+    const BackgroundTasks::AliveToken alive = m_alive;
+    BackgroundTasks::run([this, alive, handler, path] {
+        GitCommand::runInRepository(
+            path, { QStringLiteral("fetch"), QStringLiteral("--prune"), QStringLiteral("--quiet") },
+            kGitTimeout, true);
+        const std::optional<GitRepository> first = handler(path);
+        if (first && !first->gitConfigurationIssue()
+            && first->syncStatus().kind() == GitSyncStatus::Kind::Behind
+            && first->uncommittedChanges().isEmpty() && !first->isDetachedHead())
+            GitCommand::runInRepository(path, { QStringLiteral("pull"), QStringLiteral("--ff-only") },
+                                        kGitTimeout, true);
+        std::optional<GitRepository> second = handler(path);
+        BackgroundTasks::postToMainThread(alive, [this, path, second] {
+            const int current = indexOfRepository(path);
+            if (current >= 0 && second) {
+                m_repositories[current] = carriedOver(*second, m_repositories.at(current));
+                Q_EMIT repositoriesChanged();
+                Q_EMIT changed();
+                refreshDependenciesForRepo(path);
+            }
+            // A refresh asked for while the fast-forward ran (file events from the pull, say)
+            // would otherwise wait for the next refresh of this repository.
+            finishGitRefresh(path);
+        });
+    });
+}
+
+void RepositoryScanner::refreshIssuesForRepo(const QString &path)
+{
+    if (!m_configuration.showIssues || indexOfRepository(path) < 0)
+        return;
+    if (m_issueScanInProgressForRepo.contains(path)) {
+        ScanLog::write(QStringLiteral("ISSUES targeted refresh queued while running for %1").arg(path));
+        m_queuedIssueRefreshPaths.insert(path);
+        return;
+    }
+    setRepoFlag(m_issueScanInProgressForRepo, path, true);
+    const IssueScanHandler handler = m_issueScanHandler;
+    const BackgroundTasks::AliveToken alive = m_alive;
+    BackgroundTasks::run([this, alive, handler, path] {
+        const GitHubRepoScanResult result = handler(path, GitHubIssueRefreshPolicy::ForceRefresh);
+        BackgroundTasks::postToMainThread(alive, [this, path, result] {
+            if (result.isSkipped()) {
+                ScanLog::write(QStringLiteral("ISSUES targeted refresh skipped for %1").arg(path));
+            } else if (result.isFailed()) {
+                ScanLog::write(QStringLiteral("ISSUES targeted refresh failed for %1").arg(path));
+            } else if (const int index = indexOfRepository(path); index >= 0) {
+                const GitHubRepositoryData &data = result.data();
+                ScanLog::write(QStringLiteral("ISSUES targeted refresh success for %1: %2 issues, %3 PRs")
+                                   .arg(path)
+                                   .arg(data.issues.size())
+                                   .arg(data.pullRequests.size()));
+                const GitRepository &repo = m_repositories.at(index);
+                if (!(data.issues == repo.issues() && data.pullRequests == repo.pullRequests()))
+                    setRepositoryIssues(index, data.issues, data.pullRequests);
+            }
+            setRepoFlag(m_issueScanInProgressForRepo, path, false);
+            if (m_queuedIssueRefreshPaths.remove(path))
+                refreshIssuesForRepo(path);
+        });
+    });
+}
+
+void RepositoryScanner::refreshDependenciesForRepo(const QString &path)
+{
+    if (indexOfRepository(path) < 0)
+        return;
+    if (m_dependencyScanInProgressForRepo.contains(path)) {
+        m_queuedDependencyRefreshPaths.insert(path);
+        return;
+    }
+    setRepoFlag(m_dependencyScanInProgressForRepo, path, true);
+    const DependencyScanHandler handler = m_dependencyScanHandler;
+    const BackgroundTasks::AliveToken alive = m_alive;
+    BackgroundTasks::run([this, alive, handler, path] {
+        const DependencySummary summary = handler(path, true);
+        BackgroundTasks::postToMainThread(alive, [this, path, summary] {
+            if (const int index = indexOfRepository(path); index >= 0) {
+                m_repositories[index].setDependencySummary(summary);
+                Q_EMIT repositoriesChanged();
+                Q_EMIT changed();
+            }
+            setRepoFlag(m_dependencyScanInProgressForRepo, path, false);
+            if (m_queuedDependencyRefreshPaths.remove(path))
+                refreshDependenciesForRepo(path);
+        });
+    });
+}
+
+void RepositoryScanner::addRepo(const QString &path)
+{
+    // Another spelling of a configured directory is no new repository.
+    const QString full = standardized(path);
+    if (std::any_of(m_configuration.repoPaths.cbegin(), m_configuration.repoPaths.cend(),
+                    [&](const QString &entry) { return standardized(entry) == full; }))
+        return;
+    m_configuration.repoPaths.append(full);
+    Q_EMIT configurationChanged();
+    Q_EMIT changed();
+    saveConfiguration();
+    refreshFileWatchingPaths(true);
+    requestRefresh(RepositoryRefreshRequest::manualFull());
+}
+
+void RepositoryScanner::removeRepoByPath(const QString &path)
+{
+    // Compared in one form, so a configured "~/x" is removed by its full path and vice versa.
+    const QString target = standardized(path);
+    const qsizetype removed = m_configuration.repoPaths.removeIf(
+        [&](const QString &entry) { return standardized(entry) == target; });
+    if (removed > 0) {
+        Q_EMIT configurationChanged();
+        Q_EMIT changed();
+    }
+    saveConfiguration();
+    refreshFileWatchingPaths(true);
+    requestRefresh(RepositoryRefreshRequest::manualFull());
+}
+
+// MARK: - File watching
+
+void RepositoryScanner::startFileWatching()
+{
+    const BackgroundTasks::AliveToken alive = m_alive;
+    m_fileWatcher = std::make_unique<FileSystemWatcher>(
+        m_timing.fileWatchDebounce, FileSystemWatcher::defaultExcludes(),
+        [this, alive](const QStringList &paths) {
+            BackgroundTasks::postToMainThread(alive, [this, paths] { requestFileSystemRefresh(paths); });
+        },
+        m_timing.fileWatchMaximumDelay);
+    refreshFileWatchingPaths(true);
+}
+
+void RepositoryScanner::refreshFileWatchingPaths(bool force)
+{
+    m_watchRootToRepoPath = buildWatchRootMapping(m_configuration.repoPaths, m_repositories);
+    if (!m_fileWatcher)
+        return;
+    const QStringList paths = buildWatchPaths(m_configuration.repoPaths, m_repositories);
+    if (force || paths != m_watchedPaths) {
+        m_watchedPaths = paths;
+        // A configured repository that is missing stays with the watcher, which then notices it
+        // coming back (deleted and cloned again, a drive mounted) without waiting for a scan.
+        QStringList armed = paths;
+        for (const QString &path : std::as_const(m_configuration.repoPaths)) {
+            const QString full = expanded(path);
+            if (!armed.contains(full))
+                armed.append(full);
+        }
+        m_fileWatcher->watch(armed);
+    } else {
+        // A repository deleted and cloned again at the same place keeps its path.
+        m_fileWatcher->rearm();
+    }
+}
+
+QHash<QString, QString> RepositoryScanner::buildWatchRootMapping(const QStringList &configuredPaths,
+                                                                 const QList<GitRepository> &repositories)
+{
+    QHash<QString, QString> mapping;
+    for (const QString &path : configuredPaths) {
+        const QString full = expanded(path);
+        mapping.insert(full, full);
+    }
+    for (const GitRepository &repo : repositories) {
+        for (const GitWorktree &worktree : repo.worktrees()) {
+            if (worktree.isBare())
+                continue;
+            const QString root = expanded(worktree.path());
+            if (!mapping.contains(root))
+                mapping.insert(root, repo.path());
+        }
+    }
+    return mapping;
+}
+
+QStringList RepositoryScanner::buildWatchPaths(const QStringList &configuredPaths,
+                                               const QList<GitRepository> &repositories)
+{
+    QStringList candidates;
+    for (const QString &path : configuredPaths)
+        candidates.append(expanded(path));
+    for (const GitRepository &repo : repositories) {
+        for (const GitWorktree &worktree : repo.worktrees()) {
+            if (!worktree.isBare())
+                candidates.append(expanded(worktree.path()));
+        }
+    }
+    QStringList kept;
+    QSet<QString> seen;
+    for (const QString &candidate : std::as_const(candidates)) {
+        if (seen.contains(candidate))
+            continue;
+        seen.insert(candidate);
+        if (QFileInfo(candidate).isDir())
+            kept.append(candidate);
+    }
+    std::sort(kept.begin(), kept.end());
+    return kept;
+}
+
+std::optional<QSet<QString>>
+RepositoryScanner::repoPathsAffected(const QSet<QString> &changedPaths,
+                                     const QHash<QString, QString> &watchRootToRepoPath)
+{
+    if (changedPaths.isEmpty())
+        return std::nullopt;
+    QSet<QString> affected;
+    for (QString path : changedPaths) {
+        if (path.endsWith(QLatin1Char('/')))
+            path.chop(1);
+        const QString *best = nullptr;
+        for (auto it = watchRootToRepoPath.cbegin(); it != watchRootToRepoPath.cend(); ++it) {
+            const QString &root = it.key();
+            const bool covers = path == root
+                || (path.size() > root.size() && path.startsWith(root)
+                    && path.at(root.size()) == QLatin1Char('/'));
+            if (covers && (!best || root.size() > best->size()))
+                best = &it.key();
+        }
+        if (!best)
+            return std::nullopt;
+        affected.insert(watchRootToRepoPath.value(*best));
+    }
+    return affected;
+}
+
+void RepositoryScanner::requestFileSystemRefresh(const QStringList &changedPaths)
+{
+    if (changedPaths.isEmpty()) {
+        m_pendingFileSystemFullScan = true;
+    } else {
+        for (const QString &path : changedPaths)
+            m_pendingFileSystemEventPaths.insert(path);
+        if (m_pendingFileSystemEventPaths.size() > 512) {
+            m_pendingFileSystemFullScan = true;
+            m_pendingFileSystemEventPaths.clear();
+        }
+    }
+    if (m_lastFileSystemRefreshAt) {
+        const double elapsed = double(m_lastFileSystemRefreshAt->elapsed()) / 1000.0;
+        if (elapsed < m_fileSystemRefreshMinimumInterval) {
+            scheduleDelayedFileSystemRefresh(m_fileSystemRefreshMinimumInterval - elapsed);
+            return;
+        }
+    }
+    performFileSystemRefresh();
+}
+
+void RepositoryScanner::scheduleDelayedFileSystemRefresh(double delaySeconds)
+{
+    delete m_delayedFileSystemRefreshTask;
+    m_delayedFileSystemRefreshTask = singleShot(delaySeconds, [this] {
+        m_delayedFileSystemRefreshTask = nullptr;
+        performFileSystemRefresh();
+    });
+}
+
+void RepositoryScanner::performFileSystemRefresh()
+{
+    const QSet<QString> paths = std::exchange(m_pendingFileSystemEventPaths, {});
+    const bool fullScan = std::exchange(m_pendingFileSystemFullScan, false);
+
+    const std::optional<QSet<QString>> affected
+        = (fullScan || m_isScanning) ? std::nullopt : repoPathsAffected(paths, m_watchRootToRepoPath);
+    const bool scoped = affected && !affected->isEmpty() && affected->size() <= 4
+        && std::all_of(affected->cbegin(), affected->cend(),
+                       [this](const QString &p) { return indexOfRepository(p) >= 0; });
+    if (!scoped) {
+        requestRefresh({ RepositoryRefreshTrigger::FileSystemEvent, false, false, false, false });
+        return;
+    }
+
+    m_lastFileSystemRefreshAt.emplace();
+    m_lastFileSystemRefreshAt->start();
+    QStringList repos(affected->cbegin(), affected->cend());
+    std::sort(repos.begin(), repos.end());
+    QStringList changed(paths.cbegin(), paths.cend());
+    std::sort(changed.begin(), changed.end());
+    ScanLog::write(QStringLiteral("FSEVENT scoped refresh repos=%1 paths[%2]=%3")
+                       .arg(repos.join(QLatin1Char(',')))
+                       .arg(paths.size())
+                       .arg(changed.mid(0, 4).join(QLatin1Char(','))));
+    for (const QString &repo : std::as_const(repos))
+        refreshGitForRepo(repo);
+}
+
+// MARK: - Bridge
+
+void RepositoryScanner::startBridgeMonitoringIfEnabled()
+{
+    if (!m_configuration.showIssues || !m_configuration.gitHubBridgeMonitoringEnabled || m_bridgeClient
+        || !m_bridgeClientFactory)
+        return;
+    // The client calls these on the main thread; they do nothing once the scanner is gone.
+    const BackgroundTasks::AliveToken alive = m_alive;
+    m_bridgeClient = m_bridgeClientFactory(
+        [this, alive] {
+            if (alive->load())
+                handleBridgeStreamConnected(QDateTime::currentDateTimeUtc());
+        },
+        [this, alive](const GitHubBridgeStreamMessage &message) {
+            if (alive->load())
+                handleBridgeMessage(message);
+        });
+    if (m_bridgeClient)
+        m_bridgeClient->start();
+}
+
+void RepositoryScanner::restartBridgeMonitoring()
+{
+    if (m_bridgeClient) {
+        m_bridgeClient->stop();
+        m_bridgeClient.reset();
+    }
+    startBridgeMonitoringIfEnabled();
+}
+
+void RepositoryScanner::handleBridgeStreamConnected(const QDateTime &now)
+{
+    if (m_bridgeLastStreamConnectedRefreshAt
+        && double(m_bridgeLastStreamConnectedRefreshAt->msecsTo(now)) / 1000.0
+            < m_bridgeStreamConnectedRefreshMinimumInterval) {
+        ScanLog::write(QStringLiteral("BRIDGE stream connected; full issue refresh throttled"));
+        return;
+    }
+    m_bridgeLastStreamConnectedRefreshAt = now;
+    scheduleBridgeFullIssueRefresh(QStringLiteral("stream_connected"));
+}
+
+void RepositoryScanner::handleBridgeMessage(const GitHubBridgeStreamMessage &message)
+{
+    if (message.isResync()) {
+        ScanLog::write(QStringLiteral("BRIDGE resync received; forcing full issue refresh"));
+        // A bridge that resyncs on every connection must not buy a full refresh each time.
+        double wait = 0;
+        if (m_bridgeLastFullIssueRefreshAt)
+            wait = m_timing.bridgeResyncRefreshMinimumInterval
+                - double(m_bridgeLastFullIssueRefreshAt->elapsed()) / 1000.0;
+        if (m_bridgeFullIssueRefreshTask)
+            wait = std::min(wait, double(m_bridgeFullIssueRefreshTask->remainingTime()) / 1000.0);
+        if (wait > m_timing.bridgeFullIssueRefreshDelay)
+            ScanLog::write(
+                QStringLiteral("BRIDGE resync full issue refresh deferred %1 ms").arg(qint64(wait * 1000)));
+        scheduleBridgeFullIssueRefresh(QStringLiteral("resync"), wait);
+        return;
+    }
+    const GitHubBridgeEvent &event = message.event();
+    if (event.schemaVersion != 1
+        || (event.event != QLatin1String("issues") && event.event != QLatin1String("pull_request")))
+        return;
+    ScanLog::write(
+        QStringLiteral("BRIDGE event received event=%1 action=%2 repo=%3 number=%4; refreshing matching "
+                       "repository")
+            .arg(event.event, event.action, event.repoFullName)
+            .arg(event.number));
+    refreshIssuesForBridgeEvent(
+        event, event.repoFullName,
+        QStringLiteral("%1:%2:%3#%4").arg(event.event, event.action, event.repoFullName).arg(event.number));
+}
+
+void RepositoryScanner::refreshIssuesForBridgeEvent(const GitHubBridgeEvent &event,
+                                                    const QString &repoFullName, const QString &reason)
+{
+    if (m_repositories.isEmpty()) {
+        scheduleBridgeFullIssueRefresh(reason);
+        return;
+    }
+    const QStringList paths = pathsMatchingGitHubRepo(repoFullName, m_repositories);
+    if (!paths.isEmpty())
+        ScanLog::write(QStringLiteral("BRIDGE event repo mapping %1 -> %2")
+                           .arg(repoFullName, paths.join(QLatin1Char(','))));
+    else
+        ScanLog::write(QStringLiteral("BRIDGE event ignored; repo mapping found no local paths for %1")
+                           .arg(repoFullName));
+    for (const QString &path : paths) {
+        applyBridgeEvent(event, path);
+        scheduleBridgeIssueRefresh(path);
+    }
+}
+
+QStringList RepositoryScanner::pathsMatchingGitHubRepo(const QString &repoFullName,
+                                                       const QList<GitRepository> &repositories)
+{
+    const QString name = repoFullName.toLower();
+    QStringList paths;
+    for (const GitRepository &repo : repositories) {
+        if (repo.gitHubOwnerRepos().contains(name))
+            paths.append(repo.path());
+    }
+    return paths;
+}
+
+void RepositoryScanner::applyBridgeEvent(const GitHubBridgeEvent &event, const QString &path)
+{
+    const int index = indexOfRepository(path);
+    if (index < 0)
+        return;
+
+    enum class Kind { None, IssueUpsert, IssueRemoval, PullUpsert, PullRemoval };
+    static const QSet<QString> issueUpserts { QStringLiteral("opened"), QStringLiteral("reopened"),
+                                              QStringLiteral("edited"), QStringLiteral("labeled"),
+                                              QStringLiteral("unlabeled") };
+    static const QSet<QString> pullUpserts {
+        QStringLiteral("opened"),           QStringLiteral("reopened"),
+        QStringLiteral("ready_for_review"), QStringLiteral("converted_to_draft"),
+        QStringLiteral("edited"),           QStringLiteral("labeled"),
+        QStringLiteral("unlabeled"),        QStringLiteral("synchronize")
+    };
+    Kind kind = Kind::None;
+    if (event.event == QLatin1String("issues")) {
+        if (issueUpserts.contains(event.action))
+            kind = Kind::IssueUpsert;
+        else if (event.action == QLatin1String("closed") || event.action == QLatin1String("deleted"))
+            kind = Kind::IssueRemoval;
+    } else if (event.event == QLatin1String("pull_request")) {
+        if (pullUpserts.contains(event.action))
+            kind = Kind::PullUpsert;
+        else if (event.action == QLatin1String("closed"))
+            kind = Kind::PullRemoval;
+    }
+    if (kind == Kind::None)
+        return;
+    const bool isOpen = event.normalizedState() == QLatin1String("OPEN");
+    if (kind == Kind::IssueUpsert && !isOpen)
+        kind = Kind::IssueRemoval;
+    if (kind == Kind::PullUpsert && !isOpen)
+        kind = Kind::PullRemoval;
+
+    const GitRepository &repo = m_repositories.at(index);
+    QList<GitHubIssue> issues = repo.issues();
+    QList<GitHubPullRequest> pullRequests = repo.pullRequests();
+    const auto sameNumber = [&event](const auto &item) {
+        return item.number() == event.number;
+    };
+    const bool isIssue = kind == Kind::IssueUpsert || kind == Kind::IssueRemoval;
+    switch (kind) {
+    case Kind::IssueUpsert: {
+        const std::optional<GitHubIssue> model = event.issueModel();
+        if (!model)
+            return;
+        issues.removeIf(sameNumber);
+        issues.prepend(*model);
+        break;
+    }
+    case Kind::PullUpsert: {
+        const std::optional<GitHubPullRequest> model = event.pullRequestModel();
+        if (!model)
+            return;
+        pullRequests.removeIf(sameNumber);
+        pullRequests.prepend(*model);
+        break;
+    }
+    case Kind::IssueRemoval:
+        issues.removeIf(sameNumber);
+        break;
+    case Kind::PullRemoval:
+        pullRequests.removeIf(sameNumber);
+        break;
+    case Kind::None:
+        return;
+    }
+    setRepositoryIssues(index, issues, pullRequests);
+    ScanLog::write(
+        QStringLiteral("BRIDGE applied %1 %2 immediately for %3#%4")
+            .arg(isIssue ? QStringLiteral("issue") : QStringLiteral("pull_request"), event.action, path)
+            .arg(event.number));
+}
+
+void RepositoryScanner::scheduleBridgeIssueRefresh(const QString &path)
+{
+    delete m_bridgeIssueRefreshTasksByPath.take(path);
+    QTimer *task = singleShot(m_timing.bridgeIssueRefreshDelay, [this, path] {
+        m_bridgeIssueRefreshTasksByPath.remove(path);
+        refreshIssuesForRepo(path);
+    });
+    m_bridgeIssueRefreshTasksByPath.insert(path, task);
+}
+
+void RepositoryScanner::scheduleBridgeFullIssueRefresh(const QString &reason, double earliest)
+{
+    delete m_bridgeFullIssueRefreshTask;
+    const double delay = std::max(m_timing.bridgeFullIssueRefreshDelay, earliest);
+    m_bridgeFullIssueRefreshTask = singleShot(delay, [this, reason] {
+        m_bridgeFullIssueRefreshTask = nullptr;
+        m_bridgeLastFullIssueRefreshAt.emplace();
+        m_bridgeLastFullIssueRefreshAt->start();
+        refreshIssuesForBridgeEventFallback(reason);
+    });
+}
+
+void RepositoryScanner::refreshIssuesForBridgeEventFallback(const QString &reason)
+{
+    if (!m_configuration.showIssues)
+        return;
+    if (!m_isScanning && !m_repositories.isEmpty()) {
+        ScanLog::write(QStringLiteral("BRIDGE full issue refresh running reason=%1 repositories=%2")
+                           .arg(reason)
+                           .arg(m_repositories.size()));
+        refreshIssues(true);
+        return;
+    }
+    const auto coversIssues = [](const std::optional<RepositoryRefreshRequest> &request) {
+        return request && request->refreshIssues && request->forceIssueRefresh;
+    };
+    if (m_isScanning && (coversIssues(m_activeRefreshRequest) || coversIssues(m_queuedRefreshRequest))) {
+        ScanLog::write(QStringLiteral("BRIDGE full issue refresh already covered by in-flight scan reason=%1")
+                           .arg(reason));
+        return;
+    }
+    ScanLog::write(
+        QStringLiteral("BRIDGE full issue refresh queued via repository scan reason=%1 isScanning=%2 "
+                       "repositories=%3")
+            .arg(reason, m_isScanning ? QStringLiteral("true") : QStringLiteral("false"))
+            .arg(m_repositories.size()));
+    requestRefresh({ RepositoryRefreshTrigger::Manual, false, true, true, false });
+}
+
+// MARK: - Helpers
+
+int RepositoryScanner::indexOfRepository(const QString &path) const
+{
+    for (int i = 0; i < m_repositories.size(); ++i) {
+        if (m_repositories.at(i).path() == path)
+            return i;
+    }
+    return -1;
+}
+
+void RepositoryScanner::setRepositoryIssues(int index, const QList<GitHubIssue> &issues,
+                                            const QList<GitHubPullRequest> &pullRequests)
+{
+    m_repositories[index].setIssues(issues);
+    m_repositories[index].setPullRequests(pullRequests);
+    Q_EMIT repositoriesChanged();
+    Q_EMIT changed();
+}
+
+void RepositoryScanner::setRepoFlag(QHash<QString, bool> &map, const QString &path, bool running)
+{
+    if (running)
+        map.insert(path, true);
+    else
+        map.remove(path);
+    Q_EMIT repositoryProgressChanged();
+    Q_EMIT changed();
+}
+
+void RepositoryScanner::setDependencyProgress(bool inProgress, int completed, int total)
+{
+    if (inProgress == m_dependencyScanInProgress && completed == m_dependencyScanCompletedCount
+        && total == m_dependencyScanTotalCount)
+        return;
+    m_dependencyScanInProgress = inProgress;
+    m_dependencyScanCompletedCount = completed;
+    m_dependencyScanTotalCount = total;
+    Q_EMIT dependencyScanProgressChanged();
+    Q_EMIT changed();
+}
+
+void RepositoryScanner::setIssueScanInProgress(bool inProgress)
+{
+    if (inProgress == m_issueScanInProgress)
+        return;
+    m_issueScanInProgress = inProgress;
+    Q_EMIT issueScanProgressChanged();
+    Q_EMIT changed();
+}
+
+// A cancellable main-thread task: deleting the returned timer cancels it; it deletes itself
+// once it has run, and the scanner's teardown deletes whatever is still pending.
+QTimer *RepositoryScanner::singleShot(double seconds, std::function<void()> action)
+{
+    auto *timer = new QTimer(this);
+    timer->setSingleShot(true);
+    timer->setTimerType(Qt::PreciseTimer);
+    timer->setInterval(toTimerMs(seconds));
+    connect(timer, &QTimer::timeout, this, [timer, action = std::move(action)] {
+        timer->deleteLater();
+        action();
+    });
+    timer->start();
+    return timer;
+}

@@ -1,0 +1,281 @@
+#pragma once
+
+#include "models/GitRepository.h"
+#include "models/RepositoryReadProblem.h"
+#include "services/core/AppConfiguration.h"
+#include "services/core/BackgroundTasks.h"
+#include "services/github/GitHubBridgeStreamMessage.h"
+#include "services/github/GitHubIssueRefreshPolicy.h"
+#include "services/github/GitHubRepoScanResult.h"
+#include "services/scanning/RepositoryRefreshRequest.h"
+
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class FileSystemWatcher;
+class FirstPicturePublisher;
+class QTimer;
+
+// The bridge client as the scanner sees it: started once, stopped once, then dropped.
+class BridgeEventClient
+{
+public:
+    virtual ~BridgeEventClient() = default;
+    virtual void start() = 0;
+    virtual void stop() = 0;
+};
+
+// The engine: owns the live configuration and the repository snapshots, and turns refresh
+// requests, timers, file changes and bridge events into git, dependency and issue scans.
+// Every member lives on the main thread; slow work runs in BackgroundTasks and comes back to
+// the main thread before it touches any state.
+class RepositoryScanner : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Blocking; called on background threads with a configured path as written.
+    using ScanRepositoryHandler = std::function<std::optional<GitRepository>(const QString &path)>;
+    using IssueScanHandler
+        = std::function<GitHubRepoScanResult(const QString &path, GitHubIssueRefreshPolicy)>;
+    using DependencyScanHandler = std::function<DependencySummary(const QString &path, bool forceRefresh)>;
+    using BridgeClientFactory = std::function<std::unique_ptr<BridgeEventClient>(
+        std::function<void()> connectHandler,
+        std::function<void(const GitHubBridgeStreamMessage &)> messageHandler)>;
+
+    // The engine's fixed delays, in seconds. Tests shorten them; the app uses the defaults.
+    struct Timing
+    {
+        double queuedRequestDelay = 0.3;
+        double fileWatchDebounce = 1.5;
+        // Changes that never pause are still reported this long after the first of them.
+        double fileWatchMaximumDelay = 5.0;
+        double bridgeFullIssueRefreshDelay = 1.0;
+        double bridgeIssueRefreshDelay = 2.0;
+        // Least time from one bridge full issue refresh to the next one that a resync asks for.
+        double bridgeResyncRefreshMinimumInterval = 60.0;
+        double secondsPerScanIntervalMinute = 60.0;
+        // How often the first full scan after start shows what it has so far.
+        double firstPictureInterval = 1.0;
+    };
+
+    RepositoryScanner(const AppConfiguration &configuration, bool autoStart,
+                      ScanRepositoryHandler scanRepositoryHandler, IssueScanHandler issueScanHandler,
+                      double fileSystemRefreshMinimumInterval, double issueRefreshInterval,
+                      const Timing &timing, QObject *parent = nullptr);
+    // What the application uses: the configuration file (filled by discovery on first start),
+    // auto-start, the real git, dependency and issue scans, 5 s and 300 s.
+    explicit RepositoryScanner(QObject *parent = nullptr);
+    ~RepositoryScanner() override;
+
+    static AppConfiguration loadInitialConfiguration();
+    static std::optional<GitRepository> scanRepositoryImpl(const QString &path, int retryCount);
+
+    // Seams set right after construction (before any work that uses them).
+    void setDependencyScanHandler(DependencyScanHandler handler);
+    void setBridgeClientFactory(BridgeClientFactory factory);
+    // Off for scanners whose configuration must stay in memory (UI-test fixtures).
+    void setPersistsConfiguration(bool persists) { m_persistsConfiguration = persists; }
+
+    // Published state.
+    const QList<GitRepository> &repositories() const { return m_repositories; }
+    bool isScanning() const { return m_isScanning; }
+    bool dependencyScanInProgress() const { return m_dependencyScanInProgress; }
+    int dependencyScanCompletedCount() const { return m_dependencyScanCompletedCount; }
+    int dependencyScanTotalCount() const { return m_dependencyScanTotalCount; }
+    bool issueScanInProgress() const { return m_issueScanInProgress; }
+    const QHash<QString, bool> &issueScanInProgressForRepo() const { return m_issueScanInProgressForRepo; }
+    const QHash<QString, bool> &dependencyScanInProgressForRepo() const
+    {
+        return m_dependencyScanInProgressForRepo;
+    }
+    const QHash<QString, bool> &gitScanInProgressForRepo() const { return m_gitScanInProgressForRepo; }
+    std::optional<QDateTime> lastIssueRefresh() const { return m_lastIssueRefresh; }
+    std::optional<QDateTime> lastScan() const { return m_lastScan; }
+    const AppConfiguration &configuration() const { return m_configuration; }
+    // The configured paths whose last full scan gave no snapshot, each with the reason, in
+    // configuration order.
+    const QList<RepositoryReadProblem> &unreadableRepositories() const { return m_unreadableRepositories; }
+    // The problem of a configured path in any of its spellings ("~/x", "<home>/x/").
+    std::optional<RepositoryReadProblem> readProblemFor(const QString &configuredPath) const;
+
+    // Publishes a ready-made list; for scanners that never scan (UI-test fixtures).
+    void setRepositories(const QList<GitRepository> &repositories);
+
+    // Replaces the live settings; callers then call saveConfiguration().
+    void setConfiguration(const AppConfiguration &configuration);
+    void saveConfiguration();
+
+    int dirtyRepoCount() const;
+
+    // Full scans.
+    void requestRefresh(const RepositoryRefreshRequest &request);
+    std::optional<RepositoryRefreshRequest> queuedRefreshRequest() const { return m_queuedRefreshRequest; }
+    std::optional<RepositoryRefreshRequest> activeRefreshRequest() const { return m_activeRefreshRequest; }
+
+    // Dependency and issue loops.
+    void refreshIssues(bool forceRefresh);
+    void setPrioritizedIssueRepoPaths(const QStringList &paths) { m_prioritizedIssueRepoPaths = paths; }
+    QList<GitRepository> prioritizedRepositories(const QList<GitRepository> &repositories) const;
+
+    // Timers.
+    void startPeriodicScan();
+    void refreshIssueMonitoring();
+    bool hasScanTimer() const { return m_scanTimer != nullptr; }
+    bool hasIssueRefreshTimer() const { return m_issueRefreshTimer != nullptr; }
+    int scanTimerIntervalMs() const;
+
+    // Targeted refreshes and the repository list.
+    void refreshGitForRepo(const QString &path);
+    void syncRepo(const QString &path);
+    void refreshIssuesForRepo(const QString &path);
+    void refreshDependenciesForRepo(const QString &path);
+    void addRepo(const QString &path);
+    void removeRepoByPath(const QString &path);
+
+    // File watching.
+    void refreshFileWatchingPaths(bool force);
+    void requestFileSystemRefresh(const QStringList &changedPaths);
+    const QStringList &watchedPaths() const { return m_watchedPaths; }
+    static QHash<QString, QString> buildWatchRootMapping(const QStringList &configuredPaths,
+                                                         const QList<GitRepository> &repositories);
+    static QStringList buildWatchPaths(const QStringList &configuredPaths,
+                                       const QList<GitRepository> &repositories);
+    static std::optional<QSet<QString>> repoPathsAffected(const QSet<QString> &changedPaths,
+                                                          const QHash<QString, QString> &watchRootToRepoPath);
+
+    // Bridge.
+    void startBridgeMonitoringIfEnabled();
+    // Stops and drops the running client, then starts a new one if the settings allow it; for
+    // changes of the bridge switch or credentials, which a running client would not notice.
+    void restartBridgeMonitoring();
+    bool hasBridgeClient() const { return m_bridgeClient != nullptr; }
+    void handleBridgeStreamConnected(const QDateTime &now);
+    void handleBridgeMessage(const GitHubBridgeStreamMessage &message);
+    void applyBridgeEvent(const GitHubBridgeEvent &event, const QString &path);
+    static QStringList pathsMatchingGitHubRepo(const QString &repoFullName,
+                                               const QList<GitRepository> &repositories);
+    bool hasPendingBridgeIssueRefresh(const QString &path) const
+    {
+        return m_bridgeIssueRefreshTasksByPath.contains(path);
+    }
+
+Q_SIGNALS:
+    // Any published value changed; the specific signals below say which.
+    void changed();
+    void repositoriesChanged();
+    void isScanningChanged();
+    void dependencyScanProgressChanged();
+    void issueScanProgressChanged();
+    void repositoryProgressChanged();
+    void lastScanChanged();
+    void lastIssueRefreshChanged();
+    void configurationChanged();
+    void unreadableRepositoriesChanged();
+
+private:
+    struct DependencyLoop;
+    struct IssueLoop;
+
+    void startFileWatching();
+    void startPeriodicIssueRefresh();
+    void startFullScan(const RepositoryRefreshRequest &request);
+    void setUnreadableRepositories(const QList<RepositoryReadProblem> &problems);
+    void completeFullScan(const RepositoryRefreshRequest &request, const QStringList &expandedPaths,
+                          const QHash<QString, QDateTime> &fetchDates,
+                          const QHash<QString, int> &failureCounts, const QList<GitRepository> &merged);
+    // Publishes what the first full scan has ready so far.
+    void publishScanProgress(const QList<GitRepository> &ready);
+    // `merged` with the issues and dependency summaries of the published list and the issue cache.
+    QList<GitRepository> withAsyncData(const QList<GitRepository> &merged, const QStringList &paths) const;
+
+    void scheduleDependencyScan(const QList<GitRepository> &repositories, int generation);
+    void runDependencyStep(const std::shared_ptr<DependencyLoop> &loop, int index);
+    void scheduleIssueScan(const QList<GitRepository> &repositories, int generation,
+                           GitHubIssueRefreshPolicy policy);
+    void runIssueStep(const std::shared_ptr<IssueLoop> &loop, int index);
+    void applyIssueResult(const QString &path, const GitHubRepoScanResult &result, int loopGeneration);
+
+    void scheduleDelayedFileSystemRefresh(double delaySeconds);
+    void performFileSystemRefresh();
+
+    void refreshIssuesForBridgeEvent(const GitHubBridgeEvent &event, const QString &repoFullName,
+                                     const QString &reason);
+    void scheduleBridgeIssueRefresh(const QString &path);
+    // Runs after the usual delay, or `earliest` seconds from now when that is later.
+    void scheduleBridgeFullIssueRefresh(const QString &reason, double earliest = 0);
+    void refreshIssuesForBridgeEventFallback(const QString &reason);
+
+    int indexOfRepository(const QString &path) const;
+    void setRepositoryIssues(int index, const QList<GitHubIssue> &issues,
+                             const QList<GitHubPullRequest> &pullRequests);
+    static GitRepository carriedOver(const GitRepository &fresh, const GitRepository &current);
+    void setRepoFlag(QHash<QString, bool> &map, const QString &path, bool running);
+    // Clears the path's git-refresh mark and runs the refresh queued behind it, if any.
+    void finishGitRefresh(const QString &path);
+    void setDependencyProgress(bool inProgress, int completed, int total);
+    void setIssueScanInProgress(bool inProgress);
+    QTimer *singleShot(double seconds, std::function<void()> action);
+
+    BackgroundTasks::AliveToken m_alive = BackgroundTasks::makeAliveToken();
+    Timing m_timing;
+
+    // Published.
+    QList<GitRepository> m_repositories;
+    bool m_isScanning = false;
+    bool m_dependencyScanInProgress = false;
+    int m_dependencyScanCompletedCount = 0;
+    int m_dependencyScanTotalCount = 0;
+    bool m_issueScanInProgress = false;
+    QHash<QString, bool> m_issueScanInProgressForRepo;
+    QHash<QString, bool> m_dependencyScanInProgressForRepo;
+    QHash<QString, bool> m_gitScanInProgressForRepo;
+    std::optional<QDateTime> m_lastIssueRefresh;
+    std::optional<QDateTime> m_lastScan;
+    AppConfiguration m_configuration;
+    QList<RepositoryReadProblem> m_unreadableRepositories;
+
+    // Plain state.
+    QTimer *m_scanTimer = nullptr;
+    QTimer *m_issueRefreshTimer = nullptr;
+    std::unique_ptr<FileSystemWatcher> m_fileWatcher;
+    FirstPicturePublisher *m_firstPicture = nullptr;
+    std::unique_ptr<BridgeEventClient> m_bridgeClient;
+    ScanRepositoryHandler m_scanRepositoryHandler;
+    IssueScanHandler m_issueScanHandler;
+    DependencyScanHandler m_dependencyScanHandler;
+    BridgeClientFactory m_bridgeClientFactory;
+    bool m_persistsConfiguration = true;
+    bool m_scanRequestedWhileScanning = false;
+    std::optional<RepositoryRefreshRequest> m_queuedRefreshRequest;
+    std::optional<RepositoryRefreshRequest> m_activeRefreshRequest;
+    int m_dependencyScanGeneration = 0;
+    int m_issueScanGeneration = 0;
+    QHash<QString, int> m_consecutiveScanFailuresByPath;
+    QStringList m_watchedPaths;
+    QHash<QString, QString> m_watchRootToRepoPath;
+    QTimer *m_delayedFileSystemRefreshTask = nullptr;
+    std::optional<QElapsedTimer> m_lastFileSystemRefreshAt;
+    QSet<QString> m_pendingFileSystemEventPaths;
+    bool m_pendingFileSystemFullScan = false;
+    QStringList m_prioritizedIssueRepoPaths;
+    QSet<QString> m_queuedGitRefreshPaths;
+    QTimer *m_bridgeFullIssueRefreshTask = nullptr;
+    QHash<QString, QTimer *> m_bridgeIssueRefreshTasksByPath;
+    std::optional<QDateTime> m_bridgeLastStreamConnectedRefreshAt;
+    double m_bridgeStreamConnectedRefreshMinimumInterval = 90.0;
+    std::optional<QElapsedTimer> m_bridgeLastFullIssueRefreshAt;
+    QSet<QString> m_queuedDependencyRefreshPaths;
+    QSet<QString> m_queuedIssueRefreshPaths;
+    double m_fileSystemRefreshMinimumInterval;
+    double m_issueRefreshInterval;
+};

@@ -1,0 +1,231 @@
+#include "services/scanning/RepositorySnapshotScan.h"
+
+#include "models/HomePath.h"
+#include "services/core/GitCommand.h"
+#include "services/core/ScanLog.h"
+#include "services/dependencies/DependencyScanner.h"
+#include "services/github/GitHubScanner.h"
+#include "services/scanning/GitOutputParsers.h"
+
+#include <QFileInfo>
+
+#include <algorithm>
+#include <thread>
+
+namespace RepositorySnapshotScan {
+
+namespace {
+
+constexpr std::chrono::milliseconds kRetryDelay { 250 };
+constexpr std::chrono::milliseconds kInconsistentRetryDelay { 500 };
+const QString kDash = QStringLiteral(" \u2014 ");
+
+QString lastPathComponent(QString path)
+{
+    while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
+        path.chop(1);
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    return slash < 0 || path.size() == 1 ? path : path.mid(slash + 1);
+}
+
+bool isBlankOrTab(QChar c)
+{
+    return c == QLatin1Char(' ') || c == QLatin1Char('\t');
+}
+
+const QStringList &isBareArgs()
+{
+    static const QStringList args { QStringLiteral("rev-parse"), QStringLiteral("--is-bare-repository") };
+    return args;
+}
+
+} // namespace
+
+void sleepFor(std::chrono::milliseconds delay)
+{
+    std::this_thread::sleep_for(delay);
+}
+
+std::optional<GitRepository> scanRepositoryImpl(const QString &configuredPath, int retryCount,
+                                                const RetryDelay &retryDelay, double gitTimeout)
+{
+    const QString path = HomePath::expandTilde(configuredPath);
+    const QString name = lastPathComponent(path);
+
+    const QFileInfo dotGit(path + QStringLiteral("/.git"));
+    if (!dotGit.exists())
+        return std::nullopt;
+
+    const auto retry
+        = [&](const QString &logLine, std::chrono::milliseconds delay) -> std::optional<GitRepository> {
+        ScanLog::write(logLine);
+        if (retryDelay)
+            retryDelay(delay);
+        return scanRepositoryImpl(configuredPath, retryCount + 1, retryDelay, gitTimeout);
+    };
+    const QString attempt = QStringLiteral(" (attempt %1)").arg(retryCount + 1);
+    // A command that hung would hang again: once one timed out, the commands still to come are
+    // skipped and the scan gives no snapshot, so a hung repository costs one time limit.
+    bool timedOut = false;
+    const auto runPlain = [&](const QString &dir, const QStringList &args, bool allowEmpty) {
+        return timedOut ? std::nullopt
+                        : GitCommand::runInRepository(dir, args, gitTimeout, allowEmpty, &timedOut);
+    };
+    const auto runExplicit = [&](const QStringList &args, bool allowEmpty) {
+        return timedOut ? std::nullopt
+                        : GitCommand::runWithExplicitGitDir(path, args, gitTimeout, allowEmpty, &timedOut);
+    };
+
+    const auto retryPoint = [&](const QString &reason) -> std::optional<GitRepository> {
+        // The runner has already logged the failing command; a second failure is final.
+        if (retryCount >= 1 || timedOut)
+            return std::nullopt;
+        return retry(QStringLiteral("RETRY ") + name + QStringLiteral(": ") + reason + kDash
+                         + QStringLiteral("retrying in 250ms") + attempt,
+                     kRetryDelay);
+    };
+
+    // A working tree whose config says core.bare=true answers "true" here, yet "false" once the
+    // work tree is named explicitly; from then on every command names both.
+    const std::optional<QString> bareAnswer = runPlain(path, isBareArgs(), false);
+    std::optional<QString> explicitBareAnswer;
+    if (dotGit.isDir())
+        explicitBareAnswer = runExplicit(isBareArgs(), false);
+    const bool explicitForm
+        = bareAnswer == QStringLiteral("true") && explicitBareAnswer == QStringLiteral("false");
+    std::optional<GitConfigurationIssue> configurationIssue;
+    if (explicitForm)
+        configurationIssue = GitConfigurationIssue::CoreBareWorktreeMismatch;
+
+    const auto git = [&](const QStringList &args, bool allowEmpty) {
+        return explicitForm ? runExplicit(args, allowEmpty) : runPlain(path, args, allowEmpty);
+    };
+
+    const std::optional<QString> head
+        = git({ QStringLiteral("rev-parse"), QStringLiteral("--abbrev-ref"), QStringLiteral("HEAD") }, false);
+    if (!head)
+        return retryPoint(QStringLiteral("HEAD resolution failed"));
+
+    QString currentBranch = *head;
+    const bool isDetachedHead = *head == QStringLiteral("HEAD");
+    if (isDetachedHead) {
+        const std::optional<QString> shortHash
+            = git({ QStringLiteral("rev-parse"), QStringLiteral("--short"), QStringLiteral("HEAD") }, false);
+        if (!shortHash)
+            return retryPoint(QStringLiteral("detached HEAD short hash resolution failed"));
+        currentBranch = *shortHash;
+    }
+
+    const std::optional<QString> branchOutput
+        = git({ QStringLiteral("branch"), QStringLiteral("--format=%(refname:short)\t%(HEAD)") }, false);
+    if (!branchOutput)
+        return retryPoint(QStringLiteral("branch enumeration failed"));
+    const QList<GitBranch> branches = GitOutputParsers::parseLocalBranches(*branchOutput);
+    // The card leaves out git's "(HEAD detached at …)" entry, but a listing that holds it is
+    // consistent: a detached HEAD with no local branch is a normal state, not a glitch.
+    const bool gitListedEntries = std::any_of(branchOutput->cbegin(), branchOutput->cend(), [](QChar c) {
+        return c != QLatin1Char('\n') && c != QLatin1Char('\t');
+    });
+
+    const std::optional<QString> bareOutput = git(isBareArgs(), false);
+    if (!bareOutput)
+        return retryPoint(QStringLiteral("bare repository detection failed"));
+    const bool isBare = *bareOutput == QStringLiteral("true");
+
+    const QSet<QString> ownerRepos
+        = gitHubOwnerRepos(git({ QStringLiteral("remote"), QStringLiteral("-v") }, true).value_or(QString()));
+
+    const QList<QString> remoteBranches = GitOutputParsers::parseRemoteBranches(
+        git({ QStringLiteral("branch"), QStringLiteral("-r"), QStringLiteral("--format=%(refname:short)") },
+            true)
+            .value_or(QString()));
+
+    GitSyncStatus syncStatus = GitSyncStatus::unknown();
+    if (!isBare) {
+        syncStatus = GitOutputParsers::parseSyncStatus(
+            git({ QStringLiteral("status"), QStringLiteral("--porcelain=v2"), QStringLiteral("--branch"),
+                  QStringLiteral("-u") },
+                true)
+                .value_or(QString()));
+    }
+
+    QList<GitWorktree> worktrees
+        = GitOutputParsers::parseWorktrees(git({ QStringLiteral("worktree"), QStringLiteral("list"),
+                                                 QStringLiteral("--porcelain"), QStringLiteral("-z") },
+                                               true)
+                                               .value_or(QString()));
+    const QStringList statusArgs { QStringLiteral("status"), QStringLiteral("--porcelain"),
+                                   QStringLiteral("-uall") };
+    for (GitWorktree &worktree : worktrees) {
+        if (worktree.isMainWorktree() || worktree.isBare())
+            continue;
+        // Linked worktrees have their own .git file, so they always use the plain form.
+        worktree.setChanges(
+            GitOutputParsers::parseChanges(runPlain(worktree.path(), statusArgs, true).value_or(QString())));
+    }
+
+    const QStringList tags = git({ QStringLiteral("tag"), QStringLiteral("--sort=-creatordate") }, true)
+                                 .value_or(QString())
+                                 .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+
+    QList<FileChange> uncommittedChanges;
+    QList<GitStash> stashes;
+    if (!isBare) {
+        const std::optional<QString> statusOutput = git(statusArgs, true);
+        if (!statusOutput)
+            return retryPoint(QStringLiteral("working tree status failed"));
+        uncommittedChanges = GitOutputParsers::parseChanges(*statusOutput);
+        stashes = GitOutputParsers::parseStashes(
+            git({ QStringLiteral("stash"), QStringLiteral("list"), QStringLiteral("--format=%gd%x1f%gs") },
+                true)
+                .value_or(QString()));
+    }
+
+    if (timedOut)
+        return std::nullopt;
+
+    if (isDetachedHead && !gitListedEntries && retryCount < 1) {
+        return retry(QStringLiteral("INCONSISTENT ") + name + QStringLiteral(": detached HEAD but 0 branches")
+                         + kDash + QStringLiteral("retrying in 500ms") + attempt,
+                     kInconsistentRetryDelay);
+    }
+    if (!gitListedEntries) {
+        ScanLog::write(QStringLiteral("WARNING ") + name + QStringLiteral(": 0 branches, isDetached=")
+                       + (isDetachedHead ? QStringLiteral("true") : QStringLiteral("false"))
+                       + QStringLiteral(", currentBranch=") + currentBranch);
+    }
+
+    DependencySummary dependencySummary = DependencyScanner::initialSummary(path);
+    const int stashCount = int(stashes.size());
+    return GitRepository(path, name, currentBranch, isDetachedHead, branches, remoteBranches, ownerRepos,
+                         std::move(worktrees), tags, std::move(uncommittedChanges), stashCount,
+                         std::move(stashes), syncStatus, configurationIssue, std::move(dependencySummary), {},
+                         {});
+}
+
+QSet<QString> gitHubOwnerRepos(const QString &remoteOutput)
+{
+    QSet<QString> result;
+    for (QStringView line : QStringView(remoteOutput).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        // Words are separated by blanks and tabs; the second one is the remote's URL.
+        QStringView url;
+        int word = 0;
+        qsizetype i = 0;
+        while (i < line.size() && word < 2) {
+            while (i < line.size() && isBlankOrTab(line.at(i)))
+                ++i;
+            const qsizetype start = i;
+            while (i < line.size() && !isBlankOrTab(line.at(i)))
+                ++i;
+            if (i > start && ++word == 2)
+                url = line.mid(start, i - start);
+        }
+        if (word < 2)
+            continue;
+        if (const std::optional<QString> ownerRepo = GitHubScanner::parseOwnerRepo(url.toString()))
+            result.insert(ownerRepo->toLower());
+    }
+    return result;
+}
+
+} // namespace RepositorySnapshotScan

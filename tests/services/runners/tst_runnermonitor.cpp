@@ -1,0 +1,440 @@
+#include "common/GhStub.h"
+#include "common/TestFiles.h"
+#include "common/TestHome.h"
+#include "services/runners/RunnerMonitor.h"
+#include "services/runners/RunnerSnapshotCache.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QSemaphore>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <atomic>
+#include <memory>
+
+namespace {
+
+GitHubRunnerStatus runner(qint64 id, const QString &name, bool busy = false)
+{
+    return GitHubRunnerStatus(QStringLiteral("acme/web"), id, name, true, busy,
+                              { QStringLiteral("self-hosted") },
+                              QLatin1String("actions.runner.acme-web.") + name, std::nullopt, std::nullopt,
+                              std::nullopt, std::nullopt);
+}
+
+QDateTime at(int seconds)
+{
+    return QDateTime::fromSecsSinceEpoch(1'800'000'000 + seconds, Qt::UTC);
+}
+
+// A scan handler whose answers the test sets; it can hold each scan until the test lets it go.
+struct FakeScan
+{
+    std::atomic<int> calls { 0 };
+    QSemaphore gate;
+    std::atomic<bool> gated { false };
+    QMutex mutex;
+    GitHubRunnerScanResult next;
+    QStringList lastSlugs;
+    std::optional<QString> lastPrefix;
+
+    void answer(const GitHubRunnerScanResult &result)
+    {
+        QMutexLocker lock(&mutex);
+        next = result;
+    }
+};
+
+// The monitor with fake scans and slugs and the real snapshot cache in a temporary directory.
+struct Fixture
+{
+    QTemporaryDir dir;
+    RunnerSnapshotCache cache { dir.filePath(QStringLiteral("config/runner-cache.json")) };
+    AppConfiguration configuration;
+    QStringList slugs { QStringLiteral("acme/web") };
+    std::shared_ptr<FakeScan> scan = std::make_shared<FakeScan>();
+    int saves = 0;
+    QDateTime now = at(500);
+
+    Fixture() { configuration.runnerRefreshIntervalSeconds = 0; }
+
+    ~Fixture()
+    {
+        // Never leave a background scan waiting, nor one running on this fixture's members.
+        scan->gate.release(1000);
+        BackgroundTasks::waitForAll();
+    }
+
+    std::unique_ptr<RunnerMonitor> make(bool autoStart = true, int millisecondsPerSecond = 1000)
+    {
+        RunnerMonitor::Dependencies dependencies;
+        dependencies.autoStart = autoStart;
+        dependencies.millisecondsPerSecond = millisecondsPerSecond;
+        std::shared_ptr<FakeScan> fake = scan;
+        dependencies.scanHandler = [fake](const QStringList &slugs, const std::optional<QString> &prefix) {
+            ++fake->calls;
+            if (fake->gated)
+                fake->gate.acquire();
+            QMutexLocker lock(&fake->mutex);
+            fake->lastSlugs = slugs;
+            fake->lastPrefix = prefix;
+            return fake->next;
+        };
+        dependencies.slugResolver = [this](const AppConfiguration &) {
+            return slugs;
+        };
+        const RunnerSnapshotCache cacheCopy = cache;
+        dependencies.cacheLoader = [cacheCopy] {
+            return cacheCopy.load();
+        };
+        dependencies.cacheSaver = [this, cacheCopy](const GitHubRunnerScanResult &snapshot) {
+            ++saves;
+            cacheCopy.save(snapshot);
+        };
+        dependencies.cacheClearer = [cacheCopy] {
+            cacheCopy.clear();
+        };
+        dependencies.now = [this] {
+            return now;
+        };
+        return std::make_unique<RunnerMonitor>([this] { return configuration; }, dependencies);
+    }
+
+    bool cacheExists() const { return QFile::exists(cache.filePath()); }
+};
+
+void waitForIdle(const RunnerMonitor &monitor)
+{
+    QTRY_VERIFY(!monitor.isRefreshing());
+}
+
+} // namespace
+
+class TestRunnerMonitor : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void cacheRoundTripsAndIgnoresBadFiles()
+    {
+        Fixture f;
+        const GitHubRunnerScanResult snapshot(at(1), { runner(1, "a"), runner(2, "b", true) },
+                                              { "gh api: slow" });
+        f.cache.save(snapshot);
+        QCOMPARE(f.cache.load(), std::optional<GitHubRunnerScanResult>(snapshot));
+        const QJsonDocument written = QJsonDocument::fromJson([&] {
+            QFile file(f.cache.filePath());
+            file.open(QIODevice::ReadOnly);
+            return file.readAll();
+        }());
+        QCOMPARE(written.object().keys(), QStringList({ "errors", "generatedAt", "runners" }));
+
+        for (const QByteArray &bad :
+             { QByteArray("{not json"), QByteArray("[]"), QByteArray(R"({"generatedAt": 1, "runners": []})"),
+               QByteArray(R"({"generatedAt": 1, "errors": [], "runners": [{"name": "x"}]})") }) {
+            QFile file(f.cache.filePath());
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(bad);
+            file.close();
+            QVERIFY2(!f.cache.load(), bad.constData());
+        }
+        f.cache.clear();
+        QVERIFY(!f.cacheExists());
+        f.cache.clear(); // A missing file is fine.
+    }
+
+    void cacheSetsAsideWhatItCannotUseAndWritesOwnerOnly_data()
+    {
+        QTest::addColumn<QString>("kind");
+        for (const char *kind : { "directory", "oversized", "garbage" })
+            QTest::newRow(kind) << QString::fromLatin1(kind);
+    }
+
+    void cacheSetsAsideWhatItCannotUseAndWritesOwnerOnly()
+    {
+        QFETCH(QString, kind);
+        Fixture f;
+        const QString directory = QFileInfo(f.cache.filePath()).absolutePath();
+        QVERIFY(QDir().mkpath(directory));
+        TestFiles::makeUnusable(f.cache.filePath(), kind);
+        QVERIFY(!f.cache.load());
+        QCOMPARE(TestFiles::namesStartingWith(directory, QStringLiteral("runner-cache.json.broken-")).size(),
+                 1);
+
+        const GitHubRunnerScanResult snapshot(at(1), { runner(1, "a") }, {});
+        const mode_t umask = ::umask(022);
+        f.cache.save(snapshot);
+        ::umask(umask);
+        QCOMPARE(TestFiles::permissions(f.cache.filePath()), 0600);
+        QCOMPARE(f.cache.load(), std::optional<GitHubRunnerScanResult>(snapshot));
+    }
+
+    void seedsFromCacheAtStart()
+    {
+        Fixture f;
+        const GitHubRunnerScanResult cached(at(1), { runner(1, "a"), runner(2, "b") }, { "old error" });
+        f.cache.save(cached);
+        f.scan->gated = true;
+        auto monitor = f.make();
+        // Shown at once, before the first scan ends.
+        QVERIFY(monitor->isRefreshing());
+        QCOMPARE(monitor->runners(), cached.runners());
+        QCOMPARE(monitor->errors(), cached.errors());
+        QCOMPARE(monitor->lastRefresh(), std::optional<QDateTime>(at(1)));
+
+        // The first non-empty scan writes the file even when nothing changed.
+        f.scan->answer(GitHubRunnerScanResult(at(2), cached.runners(), cached.errors()));
+        f.scan->gate.release();
+        waitForIdle(*monitor);
+        QCOMPARE(f.saves, 1);
+        QCOMPARE(f.cache.load()->generatedAt(), at(2));
+
+        // An unchanged result publishes only the time and does not write the file.
+        f.scan->answer(GitHubRunnerScanResult(at(3), cached.runners(), cached.errors()));
+        f.scan->gate.release();
+        monitor->refreshNow(false);
+        waitForIdle(*monitor);
+        QCOMPARE(monitor->lastRefresh(), std::optional<QDateTime>(at(3)));
+        QCOMPARE(f.saves, 1);
+    }
+
+    void emptyOrCorruptCacheSeedsNothing_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("no runners") << QByteArray(R"({"errors": ["x"], "generatedAt": 1, "runners": []})");
+        QTest::newRow("corrupt") << QByteArray("{\"errors\": [");
+        QTest::newRow("wrong type") << QByteArray(R"({"errors": "x", "generatedAt": 1, "runners": []})");
+    }
+
+    void emptyOrCorruptCacheSeedsNothing()
+    {
+        QFETCH(QByteArray, content);
+        Fixture f;
+        QVERIFY(QDir().mkpath(QFileInfo(f.cache.filePath()).absolutePath()));
+        QFile file(f.cache.filePath());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(content);
+        file.close();
+
+        f.scan->answer(GitHubRunnerScanResult(at(2), { runner(1, "a") }, {}));
+        auto monitor = f.make();
+        QVERIFY(monitor->runners().isEmpty());
+        QVERIFY(monitor->errors().isEmpty());
+        QVERIFY(!monitor->lastRefresh());
+        // The first scan replaces the file with a good one.
+        waitForIdle(*monitor);
+        QCOMPARE(f.cache.load()->runners(), QList<GitHubRunnerStatus>({ runner(1, "a") }));
+    }
+
+    void keepsRunnersWhenScanFindsNone()
+    {
+        Fixture f;
+        f.configuration.runnerNamePrefix = QStringLiteral("  build- ");
+        const QList<GitHubRunnerStatus> shown { runner(1, "build-a") };
+        f.scan->answer(GitHubRunnerScanResult(at(1), shown, {}));
+        auto monitor = f.make();
+        waitForIdle(*monitor);
+        QCOMPARE(monitor->runners(), shown);
+        QCOMPARE(f.scan->lastSlugs, QStringList({ "acme/web" }));
+        QCOMPARE(f.scan->lastPrefix, std::optional<QString>(QStringLiteral("build-")));
+
+        // gh failed: the runners stay, the error is shown and written with them.
+        f.scan->answer(GitHubRunnerScanResult(at(2), {}, { "gh api repos/acme/web/actions/runners: boom" }));
+        monitor->refreshNow(true);
+        waitForIdle(*monitor);
+        QCOMPARE(monitor->runners(), shown);
+        QCOMPARE(monitor->errors(), QStringList({ "gh api repos/acme/web/actions/runners: boom" }));
+        QCOMPARE(monitor->lastRefresh(), std::optional<QDateTime>(at(2)));
+        QCOMPARE(
+            f.cache.load(),
+            std::optional<GitHubRunnerScanResult>(GitHubRunnerScanResult(at(2), shown, monitor->errors())));
+
+        // An error-free scan that finds none (the runners were removed, or the prefix matches
+        // none): the picture empties and the cache goes.
+        f.scan->answer(GitHubRunnerScanResult(at(3), {}, {}));
+        monitor->refreshNow(true);
+        waitForIdle(*monitor);
+        QVERIFY(monitor->runners().isEmpty());
+        QVERIFY(monitor->errors().isEmpty());
+        QCOMPARE(monitor->lastRefresh(), std::optional<QDateTime>(at(3)));
+        QVERIFY(!f.cacheExists());
+
+        // No slug at all: the picture empties and the cache goes, without a scan.
+        f.scan->answer(GitHubRunnerScanResult(at(4), shown, {}));
+        monitor->refreshNow(true);
+        waitForIdle(*monitor);
+        QCOMPARE(monitor->runners(), shown);
+        const int calls = f.scan->calls;
+        f.slugs.clear();
+        monitor->refreshNow(true);
+        waitForIdle(*monitor);
+        QCOMPARE(f.scan->calls, calls);
+        QVERIFY(monitor->runners().isEmpty());
+        QVERIFY(monitor->errors().isEmpty());
+        QCOMPARE(monitor->lastRefresh(), std::optional<QDateTime>(f.now));
+        QVERIFY(!f.cacheExists());
+    }
+
+    void forcedRequestsDuringScanLeaveOneFollowUp()
+    {
+        Fixture f;
+        f.scan->gated = true;
+        f.scan->answer(GitHubRunnerScanResult(at(1), { runner(1, "a") }, {}));
+        auto monitor = f.make(false);
+        monitor->refreshNow(false);
+        QTRY_COMPARE(f.scan->calls.load(), 1);
+        monitor->refreshNow(false); // dropped
+        monitor->refreshNow(true);
+        monitor->refreshNow(true);
+        QCOMPARE(f.scan->calls.load(), 1);
+
+        f.scan->gate.release(10);
+        QTRY_COMPARE(f.scan->calls.load(), 2);
+        waitForIdle(*monitor);
+        QTest::qWait(20);
+        QCOMPARE(f.scan->calls.load(), 2);
+        QVERIFY(!monitor->isRefreshing());
+    }
+
+    void monitoringOffClearsEverything()
+    {
+        Fixture f;
+        f.configuration.runnerRefreshIntervalSeconds = 30;
+        f.scan->answer(GitHubRunnerScanResult(at(1), { runner(1, "a") }, { "partial" }));
+        auto monitor = f.make();
+        QCOMPARE(monitor->refreshTimerInterval(), std::optional<int>(30'000));
+        waitForIdle(*monitor);
+        QVERIFY(f.cacheExists());
+
+        f.configuration.showRunnerMonitoring = false;
+        f.now = at(900);
+        const int calls = f.scan->calls;
+        monitor->restartMonitoring();
+        QVERIFY(!monitor->refreshTimerInterval());
+        QVERIFY(monitor->runners().isEmpty());
+        QVERIFY(monitor->errors().isEmpty());
+        QCOMPARE(monitor->lastRefresh(), std::optional<QDateTime>(at(900)));
+        QVERIFY(!monitor->isRefreshing());
+        QVERIFY(!f.cacheExists());
+        QCOMPARE(f.scan->calls.load(), calls);
+    }
+
+    void switchedOffDuringScanDropsFollowUp()
+    {
+        Fixture f;
+        f.scan->gated = true;
+        f.scan->answer(GitHubRunnerScanResult(at(1), { runner(1, "a") }, {}));
+        auto monitor = f.make();
+        monitor->refreshNow(true); // queued
+        f.configuration.showRunnerMonitoring = false;
+        monitor->refreshNow(false);
+        QVERIFY(monitor->runners().isEmpty());
+        // The running scan still publishes, but owes no follow-up.
+        f.scan->gate.release(10);
+        waitForIdle(*monitor);
+        QCOMPARE(monitor->runners(), QList<GitHubRunnerStatus>({ runner(1, "a") }));
+        QTest::qWait(20);
+        QCOMPARE(f.scan->calls.load(), 1);
+    }
+
+    void intervalDecidesTheTimer()
+    {
+        Fixture f;
+        f.configuration.runnerRefreshIntervalSeconds = 0;
+        f.scan->answer(GitHubRunnerScanResult(at(1), { runner(1, "a") }, {}));
+        auto monitor = f.make(true, 1);
+        QVERIFY(!monitor->refreshTimerInterval());
+        waitForIdle(*monitor);
+        QTest::qWait(30);
+        QCOMPARE(f.scan->calls.load(), 1);
+
+        f.configuration.runnerRefreshIntervalSeconds = -5;
+        monitor->startPeriodicRefresh();
+        QVERIFY(!monitor->refreshTimerInterval());
+
+        // Scaled down so that a few seconds pass in milliseconds.
+        f.configuration.runnerRefreshIntervalSeconds = 5;
+        monitor->startPeriodicRefresh();
+        QCOMPARE(monitor->refreshTimerInterval(), std::optional<int>(5));
+        QTRY_VERIFY(f.scan->calls.load() >= 3);
+
+        // A huge stored interval does not overflow the timer.
+        f.configuration.runnerRefreshIntervalSeconds = std::numeric_limits<qint64>::max();
+        monitor->startPeriodicRefresh();
+        QVERIFY(monitor->refreshTimerInterval().value() > 0);
+        monitor.reset();
+    }
+
+    void runnerPollingStaysInsideTheApiBudget()
+    {
+        GhStub gh;
+        AppConfiguration configuration;
+        configuration.runnerRefreshIntervalSeconds = 10;
+        for (int i = 0; i < 30; ++i) {
+            const QString slug = QStringLiteral("acme/r%1").arg(i, 2, 10, QLatin1Char('0'));
+            configuration.runnerRepoSlugs.append(slug);
+            gh.reply(GhStub::apiKey(QLatin1String("repos/") + slug + QLatin1String("/actions/runners")),
+                     "{\"total_count\":0,\"runners\":[]}");
+        }
+        auto now = std::make_shared<QDateTime>(at(0));
+        auto budget = std::make_shared<RunnerApiBudget>([now] { return *now; });
+        RunnerScanner::Tools tools;
+        tools.ghCandidates = { gh.executable() };
+        tools.systemdRunning = [] {
+            return false;
+        };
+        RunnerMonitor::Dependencies dependencies;
+        dependencies.autoStart = false;
+        dependencies.apiBudget = budget;
+        dependencies.scanHandler = RunnerMonitor::budgetedScanHandler(budget, tools);
+        dependencies.cacheLoader = nullptr;
+        dependencies.cacheSaver = nullptr;
+        dependencies.cacheClearer = nullptr;
+        RunnerMonitor monitor([&configuration] { return configuration; }, dependencies);
+
+        // The configured interval until the first scan tells what a tick costs.
+        monitor.restartMonitoring();
+        QCOMPARE(monitor.refreshTimerInterval(), std::optional<int>(10000));
+        QVERIFY(!monitor.isRefreshIntervalStretched());
+        QTRY_VERIFY_WITH_TIMEOUT(!monitor.isRefreshing(), 30000);
+        QCOMPARE(gh.runCount(), 30);
+        // 30 calls a tick within 1,000 an hour: one tick per 108 s.
+        QCOMPARE(monitor.effectiveRefreshIntervalSeconds(), std::optional<qint64>(108));
+        QCOMPARE(monitor.refreshTimerInterval(), std::optional<int>(108000));
+        QVERIFY(monitor.isRefreshIntervalStretched());
+        QVERIFY(monitor.errors().isEmpty());
+
+        // A rate limit stops the scan and pauses runner calls until the quota's reset.
+        const QDateTime reset = at(1800);
+        gh.failOnce(GhStub::apiKey(QStringLiteral("repos/acme/r00/actions/runners")),
+                    "gh: API rate limit exceeded for user ID 1. (HTTP 403)");
+        gh.reply(QStringLiteral("rate_limit"),
+                 QStringLiteral("{\"resources\":{\"core\":{\"limit\":5000,\"remaining\":0,\"reset\":%1}}}")
+                     .arg(reset.toSecsSinceEpoch())
+                     .toUtf8());
+        monitor.refreshNow(true);
+        QTRY_VERIFY_WITH_TIMEOUT(!monitor.isRefreshing(), 30000);
+        QCOMPARE(gh.runCount(), 32);
+        QCOMPARE(gh.arguments(32), QStringList({ "api", "rate_limit" }));
+        QCOMPARE(monitor.errors(), QStringList { RunnerApiBudget::pauseMessage(reset) });
+        QCOMPARE(budget->pausedUntil(), std::optional<QDateTime>(reset));
+
+        *now = reset.addSecs(-1);
+        monitor.refreshNow(true);
+        QTRY_VERIFY_WITH_TIMEOUT(!monitor.isRefreshing(), 30000);
+        QCOMPARE(gh.runCount(), 32);
+        QCOMPARE(monitor.errors(), QStringList { RunnerApiBudget::pauseMessage(reset) });
+
+        *now = reset;
+        monitor.refreshNow(true);
+        QTRY_VERIFY_WITH_TIMEOUT(!monitor.isRefreshing(), 30000);
+        QCOMPARE(gh.runCount(), 62);
+        QVERIFY(monitor.errors().isEmpty());
+    }
+};
+
+QUORVANE_TEST_GUILESS_MAIN(TestRunnerMonitor)
+
+#include "tst_runnermonitor.moc"

@@ -1,0 +1,212 @@
+#include "common/GitFixture.h"
+#include "common/TestHome.h"
+#include "platform/ProcessTimings.h"
+#include "services/scanning/GitDiscardService.h"
+#include "services/scanning/GitOutputParsers.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+const QByteArray Committed = "committed\n";
+
+// The short status as a set of "status path" entries, paths as git printed them.
+QSet<QString> statusEntries(GitFixture &repo, const QString &dir = {})
+{
+    QSet<QString> entries;
+    const QString output = repo.git({ QStringLiteral("status"), QStringLiteral("--porcelain") }, dir);
+    for (const FileChange &change : GitOutputParsers::parseChanges(output))
+        entries.insert(change.status() + QLatin1Char(' ') + change.filePath());
+    return entries;
+}
+
+QByteArray contents(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+// One of every kind of change, on top of a commit of the tracked files.
+void makeChanges(GitFixture &repo)
+{
+    // "./" keeps QDir from taking ":colon.txt" for a resource path.
+    for (const char *name :
+         { "tracked.txt", "x.txt", "-rf", "café.txt", "staged.txt", "gone.txt", "./:colon.txt" })
+        repo.writeFile(QString::fromUtf8(name), Committed);
+    repo.git({ QStringLiteral("add"), QStringLiteral(".") });
+    repo.git({ QStringLiteral("commit"), QStringLiteral("-qm"), QStringLiteral("files") });
+
+    for (const char *name : { "tracked.txt", "x.txt", "-rf", "café.txt", "staged.txt", "./:colon.txt" })
+        repo.writeFile(QString::fromUtf8(name), "changed\n");
+    repo.git({ QStringLiteral("add"), QStringLiteral("staged.txt") });
+    QVERIFY(QFile::remove(repo.path() + QLatin1String("/gone.txt")));
+    repo.writeFile(QStringLiteral("added.txt"), "new\n");
+    repo.git({ QStringLiteral("add"), QStringLiteral("added.txt") });
+    repo.writeFile(QStringLiteral("*.txt"), "untracked\n");
+    repo.writeFile(QStringLiteral("other.txt"), "untracked\n");
+    repo.writeFile(QStringLiteral("a b.txt"), "untracked\n");
+    repo.writeFile(QStringLiteral("./:new.txt"), "untracked\n");
+    repo.writeFile(QStringLiteral("newdir/one.txt"), "untracked\n");
+    repo.writeFile(QStringLiteral("newdir/sub/two.txt"), "untracked\n");
+}
+
+} // namespace
+
+class TestGitDiscardService : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { ProcessTimings::setScaleForTesting(0.1); }
+    void cleanup() { GitDiscardService::setExecutableForTesting(QString()); }
+
+    void unquotesGitPaths_data()
+    {
+        QTest::addColumn<QString>("printed");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("plain") << QStringLiteral("dir/a.txt") << QStringLiteral("dir/a.txt");
+        QTest::newRow("blank") << QStringLiteral("\"a b.txt\"") << QStringLiteral("a b.txt");
+        QTest::newRow("octal utf-8") << QStringLiteral("\"caf\\303\\251.txt\"") << QStringLiteral("café.txt");
+        QTest::newRow("escapes") << QStringLiteral("\"q\\\"t\\\\b\\tc\\n\"")
+                                 << QStringLiteral("q\"t\\b\tc\n");
+        QTest::newRow("lone quote") << QStringLiteral("\"") << QStringLiteral("\"");
+    }
+    void unquotesGitPaths()
+    {
+        QFETCH(QString, printed);
+        QFETCH(QString, expected);
+        QCOMPARE(GitDiscardService::unquotePath(printed), expected);
+    }
+
+    // Each discard takes away exactly the chosen entry of the status listing and nothing else.
+    void discardsOnlyTheChosenChange_data()
+    {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QByteArray>("after");
+        QTest::newRow("modified") << QStringLiteral("M tracked.txt") << QStringLiteral("tracked.txt")
+                                  << Committed;
+        QTest::newRow("staged") << QStringLiteral("M staged.txt") << QStringLiteral("staged.txt")
+                                << Committed;
+        QTest::newRow("deleted") << QStringLiteral("D gone.txt") << QStringLiteral("gone.txt") << Committed;
+        QTest::newRow("added") << QStringLiteral("A added.txt") << QStringLiteral("added.txt")
+                               << QByteArray("<missing>");
+        QTest::newRow("dash name") << QStringLiteral("M -rf") << QStringLiteral("-rf") << Committed;
+        QTest::newRow("quoted utf-8")
+            << QStringLiteral("M \"caf\\303\\251.txt\"") << QStringLiteral("café.txt") << Committed;
+        QTest::newRow("untracked glob name")
+            << QStringLiteral("?? *.txt") << QStringLiteral("*.txt") << QByteArray("<missing>");
+        QTest::newRow("untracked blank name")
+            << QStringLiteral("?? \"a b.txt\"") << QStringLiteral("a b.txt") << QByteArray("<missing>");
+        QTest::newRow("leading colon")
+            << QStringLiteral("M :colon.txt") << QStringLiteral(":colon.txt") << Committed;
+        QTest::newRow("untracked leading colon")
+            << QStringLiteral("?? :new.txt") << QStringLiteral(":new.txt") << QByteArray("<missing>");
+        QTest::newRow("untracked directory")
+            << QStringLiteral("?? newdir/") << QStringLiteral("newdir") << QByteArray("<missing>");
+    }
+    void discardsOnlyTheChosenChange()
+    {
+        QFETCH(QString, entry);
+        QFETCH(QString, file);
+        QFETCH(QByteArray, after);
+
+        GitFixture repo;
+        makeChanges(repo);
+        const QSet<QString> before = statusEntries(repo);
+        QVERIFY2(before.contains(entry), qPrintable(QStringList(before.values()).join(QLatin1Char('|'))));
+
+        const qsizetype blank = entry.indexOf(QLatin1Char(' '));
+        QCOMPARE(GitDiscardService::discardFileChange(repo.path(), entry.mid(blank + 1), entry.left(blank)),
+                 std::nullopt);
+
+        QSet<QString> expected = before;
+        expected.remove(entry);
+        QCOMPARE(statusEntries(repo), expected);
+        QCOMPARE(contents(repo.path() + QLatin1Char('/') + file), after);
+        // The glob-like names never reach other files.
+        QCOMPARE(contents(repo.path() + QLatin1String("/x.txt")), QByteArray("changed\n"));
+        QCOMPARE(contents(repo.path() + QLatin1String("/other.txt")), QByteArray("untracked\n"));
+    }
+
+    void discardsInALinkedWorktreeOnly()
+    {
+        GitFixture repo;
+        repo.commitFile(QStringLiteral("shared.txt"), Committed);
+        const QString worktree = repo.addWorktree(QStringLiteral("side"));
+        repo.writeFile(QStringLiteral("shared.txt"), "main change\n");
+        repo.writeFile(QStringLiteral("shared.txt"), "side change\n", worktree);
+
+        QCOMPARE(
+            GitDiscardService::discardFileChange(worktree, QStringLiteral("shared.txt"), QStringLiteral("M")),
+            std::nullopt);
+        QCOMPARE(contents(worktree + QLatin1String("/shared.txt")), Committed);
+        QCOMPARE(contents(repo.path() + QLatin1String("/shared.txt")), QByteArray("main change\n"));
+    }
+
+    void refusesPathsOutsideTheRepository_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("status");
+        QTest::newRow("parent") << QStringLiteral("../outside/victim.txt") << QStringLiteral("??");
+        QTest::newRow("inner parent")
+            << QStringLiteral("sub/../../outside/victim.txt") << QStringLiteral("M");
+        QTest::newRow("absolute") << QStringLiteral("@OUTSIDE@/victim.txt") << QStringLiteral("??");
+        QTest::newRow("symlinked parent") << QStringLiteral("link/victim.txt") << QStringLiteral("??");
+        QTest::newRow("quoted parent")
+            << QStringLiteral("\"..\\057outside/victim.txt\"") << QStringLiteral("??");
+        QTest::newRow("empty") << QString() << QStringLiteral("??");
+    }
+    void refusesPathsOutsideTheRepository()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, status);
+
+        QTemporaryDir dir;
+        const QString repoPath = dir.filePath(QStringLiteral("repo"));
+        const QString outside = dir.filePath(QStringLiteral("outside"));
+        QVERIFY(QDir().mkpath(repoPath + QLatin1String("/sub")));
+        QVERIFY(QDir().mkpath(outside));
+        GitFixture repo(QStringLiteral("repo"), dir.path());
+        repo.writeFile(QStringLiteral("victim.txt"), "keep\n", outside);
+        QVERIFY(QFile::link(outside, repoPath + QLatin1String("/link")));
+        path.replace(QLatin1String("@OUTSIDE@"), outside);
+
+        const auto error = GitDiscardService::discardFileChange(repoPath, path, status);
+        QVERIFY(error.has_value());
+        QVERIFY2(error->startsWith(QLatin1String("Refusing to discard")), qPrintable(*error));
+        QCOMPARE(contents(outside + QLatin1String("/victim.txt")), QByteArray("keep\n"));
+        QVERIFY(QFileInfo(repoPath + QLatin1String("/link")).isSymLink());
+    }
+
+    void reportsFailures()
+    {
+        GitFixture repo;
+        // git's own complaint, trimmed.
+        auto error = GitDiscardService::discardFileChange(repo.path(), QStringLiteral("unknown.txt"),
+                                                          QStringLiteral("M"));
+        QVERIFY(error.has_value());
+        QVERIFY2(error->startsWith(QLatin1String("error: pathspec 'unknown.txt' did not match")),
+                 qPrintable(*error));
+        QVERIFY(!error->endsWith(QLatin1Char('\n')));
+
+        // A silent non-zero exit.
+        GitDiscardService::setExecutableForTesting(QStringLiteral("/bin/false"));
+        error
+            = GitDiscardService::discardFileChange(repo.path(), QStringLiteral("a.txt"), QStringLiteral("M"));
+        QCOMPARE(error, QStringLiteral("git discard command failed with exit code 1"));
+
+        // Nothing to start.
+        GitDiscardService::setExecutableForTesting(repo.path() + QLatin1String("/no-such-git"));
+        error
+            = GitDiscardService::discardFileChange(repo.path(), QStringLiteral("a.txt"), QStringLiteral("M"));
+        QVERIFY(error.has_value());
+        QVERIFY2(error->startsWith(QLatin1String("Could not run git discard command: ")), qPrintable(*error));
+    }
+};
+
+QUORVANE_TEST_GUILESS_MAIN(TestGitDiscardService)
+#include "tst_gitdiscardservice.moc"

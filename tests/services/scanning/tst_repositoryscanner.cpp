@@ -1,0 +1,1020 @@
+#include "common/GitFixture.h"
+#include "common/TestHome.h"
+#include "services/core/ScanLog.h"
+#include "services/scanning/RepositoryScanner.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMutex>
+#include <QProcess>
+#include <QSemaphore>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+#include <QTimer>
+
+#include <atomic>
+#include <unistd.h>
+
+namespace {
+
+GitRepository makeRepo(const QString &path, const QSet<QString> &ownerRepos = {},
+                       GitSyncStatus sync = GitSyncStatus::upToDate(QStringLiteral("origin/main")),
+                       DependencySummary summary = DependencySummary::notApplicable())
+{
+    const QString name = path.section(QLatin1Char('/'), -1);
+    return GitRepository(path, name, QStringLiteral("main"), false,
+                         { GitBranch(QStringLiteral("main"), true) }, {}, ownerRepos, {}, {}, {}, 0, {}, sync,
+                         std::nullopt, summary, {}, {});
+}
+
+GitHubIssue issue(qint64 number, const QString &title = QStringLiteral("t"))
+{
+    return GitHubIssue(number, number, title, QStringLiteral("OPEN"), {}, QStringLiteral("al"),
+                       QStringLiteral("2026-01-01T00:00:00Z"), std::nullopt,
+                       QStringLiteral("https://x/%1").arg(number));
+}
+
+DependencySummary checkingSummary()
+{
+    return DependencySummary(
+        { DependencyEcosystemResult(DependencyEcosystem::Node, std::nullopt, QStringLiteral("npm"),
+                                    DependencyHealth::Checking, {}, std::nullopt) },
+        std::nullopt);
+}
+
+// Stands in for the per-repository git scan: answers from a table, counts calls, notes any
+// call on the main thread, and can hold calls until the test lets them go.
+struct FakeScans
+{
+    QMutex mutex;
+    QHash<QString, GitRepository> snapshots;
+    QHash<QString, int> calls;
+    std::atomic<bool> calledOnMainThread { false };
+    std::atomic<bool> holding { false };
+    QSemaphore released;
+
+    RepositoryScanner::ScanRepositoryHandler handler()
+    {
+        return [this](const QString &path) -> std::optional<GitRepository> {
+            if (QThread::currentThread() == qApp->thread())
+                calledOnMainThread = true;
+            if (holding)
+                released.acquire();
+            QMutexLocker lock(&mutex);
+            ++calls[path];
+            if (!snapshots.contains(path))
+                return std::nullopt;
+            return snapshots.value(path);
+        };
+    }
+    int callCount(const QString &path)
+    {
+        QMutexLocker lock(&mutex);
+        return calls.value(path);
+    }
+    int totalCalls()
+    {
+        QMutexLocker lock(&mutex);
+        int total = 0;
+        for (int n : std::as_const(calls))
+            total += n;
+        return total;
+    }
+};
+
+struct FakeIssues
+{
+    QMutex mutex;
+    QStringList visited;
+    QHash<QString, GitHubRepoScanResult> results;
+    std::atomic<bool> holding { false };
+    QSemaphore released;
+
+    RepositoryScanner::IssueScanHandler handler()
+    {
+        return [this](const QString &path, GitHubIssueRefreshPolicy) {
+            if (holding)
+                released.acquire();
+            QMutexLocker lock(&mutex);
+            visited.append(path);
+            return results.value(path, GitHubRepoScanResult::skipped());
+        };
+    }
+    int count()
+    {
+        QMutexLocker lock(&mutex);
+        return int(visited.size());
+    }
+};
+
+RepositoryScanner::Timing fastTiming()
+{
+    RepositoryScanner::Timing timing;
+    timing.queuedRequestDelay = 0.05;
+    timing.fileWatchDebounce = 0.1;
+    timing.bridgeFullIssueRefreshDelay = 0.05;
+    timing.bridgeIssueRefreshDelay = 0.1;
+    timing.bridgeResyncRefreshMinimumInterval = 0.5;
+    timing.secondsPerScanIntervalMinute = 0.01;
+    return timing;
+}
+
+AppConfiguration configWith(const QStringList &paths)
+{
+    AppConfiguration configuration;
+    configuration.repoPaths = paths;
+    return configuration;
+}
+
+QString readLog(const QString &path)
+{
+    ScanLog::flush();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(file.readAll());
+}
+
+const RepositoryRefreshRequest kManualAll { RepositoryRefreshTrigger::Manual, true, true, true, true };
+const RepositoryRefreshRequest kPeriodic { RepositoryRefreshTrigger::Periodic, true, false, false, false };
+const RepositoryRefreshRequest kGitOnly { RepositoryRefreshTrigger::Manual, false, false, false, false };
+
+} // namespace
+
+class TestRepositoryScanner : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_logDir;
+    QString m_logPath;
+
+    std::unique_ptr<RepositoryScanner> makeScanner(FakeScans &scans, FakeIssues *issues,
+                                                   const QStringList &paths, bool showIssues = true)
+    {
+        AppConfiguration configuration = configWith(paths);
+        configuration.showIssues = showIssues;
+        auto scanner = std::make_unique<RepositoryScanner>(
+            configuration, false, scans.handler(),
+            issues
+                ? issues->handler()
+                : [](const QString &, GitHubIssueRefreshPolicy) { return GitHubRepoScanResult::skipped(); },
+            0.2, 0, fastTiming());
+        scanner->setPersistsConfiguration(false);
+        return scanner;
+    }
+
+    void scanOnce(RepositoryScanner &scanner, const RepositoryRefreshRequest &request = kGitOnly)
+    {
+        scanner.requestRefresh(request);
+        QTRY_VERIFY_WITH_TIMEOUT(!scanner.isScanning(), 20000);
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_logPath = m_logDir.filePath(QStringLiteral("scan-%1-%2.log")
+                                          .arg(QString::fromLatin1(QTest::currentTestFunction()))
+                                          .arg(QString::fromLatin1(QTest::currentDataTag())
+                                                   .replace(QLatin1Char(' '), QLatin1Char('_'))));
+        ScanLog::setLogFilePathForTesting(m_logPath);
+    }
+
+    void fullScanPublishesSortedSnapshotsOffTheMainThread()
+    {
+        FakeScans scans;
+        for (const QString &path :
+             { QStringLiteral("/r/beta"), QStringLiteral("/r/Alpha"), QStringLiteral("/r/gamma") })
+            scans.snapshots.insert(path, makeRepo(path));
+        scans.snapshots[QStringLiteral("/r/gamma")] = GitRepository(
+            QStringLiteral("/r/gamma"), QStringLiteral("gamma"), QStringLiteral("x"), false,
+            { GitBranch(QStringLiteral("feature"), true) }, {}, {}, {}, {}, {}, 0, {},
+            GitSyncStatus::noUpstream(), std::nullopt, DependencySummary::notApplicable(), {}, {});
+        auto scanner = makeScanner(scans, nullptr,
+                                   { QStringLiteral("/r/beta"), QStringLiteral("/r/Alpha"),
+                                     QStringLiteral("/r/gamma"), QStringLiteral("/r/beta") });
+        QSignalSpy published(scanner.get(), &RepositoryScanner::repositoriesChanged);
+        scanOnce(*scanner);
+
+        QStringList names;
+        for (const GitRepository &repo : scanner->repositories())
+            names.append(repo.name());
+        QCOMPARE(names,
+                 (QStringList { QStringLiteral("Alpha"), QStringLiteral("beta"), QStringLiteral("gamma") }));
+        QCOMPARE(published.count(), 1);
+        QCOMPARE(scans.callCount(QStringLiteral("/r/beta")), 1); // listed twice, scanned once
+        QCOMPARE(scanner->dirtyRepoCount(), 1);
+        QVERIFY(scanner->lastScan().has_value());
+        QVERIFY(!scans.calledOnMainThread);
+    }
+
+    void firstScanShowsWhatIsReadyWhileASlowRepositoryHoldsIt()
+    {
+        const QStringList paths { QStringLiteral("/r/a"), QStringLiteral("/r/b"), QStringLiteral("/r/slow"),
+                                  QStringLiteral("/r/c") };
+        QSemaphore slowReleased;
+        std::atomic<bool> holdSlow { true };
+        auto handler = [&](const QString &path) -> std::optional<GitRepository> {
+            if (path == QStringLiteral("/r/slow") && holdSlow)
+                slowReleased.acquire();
+            return makeRepo(path);
+        };
+        RepositoryScanner::Timing timing = fastTiming();
+        timing.firstPictureInterval = 0.05;
+        RepositoryScanner scanner(
+            configWith(paths), false, handler,
+            [](const QString &, GitHubIssueRefreshPolicy) { return GitHubRepoScanResult::skipped(); }, 0.2, 0,
+            timing);
+        scanner.setPersistsConfiguration(false);
+        const auto names = [&] {
+            QStringList list;
+            for (const GitRepository &repo : scanner.repositories())
+                list.append(repo.name());
+            return list;
+        };
+
+        scanner.requestRefresh(kGitOnly);
+        QTRY_COMPARE_WITH_TIMEOUT(names(), (QStringList { QStringLiteral("a"), QStringLiteral("b") }), 10000);
+        QVERIFY(scanner.isScanning());
+        slowReleased.release();
+        QTRY_VERIFY_WITH_TIMEOUT(!scanner.isScanning(), 10000);
+        QCOMPARE(names().size(), 4);
+        QCOMPARE(readLog(m_logPath).count(QStringLiteral("SCAN first picture: 2 repositories after ")), 1);
+
+        // Later scans publish once, at their end.
+        QSignalSpy published(&scanner, &RepositoryScanner::repositoriesChanged);
+        scanner.requestRefresh(kGitOnly);
+        QTest::qWait(200);
+        QVERIFY(scanner.isScanning());
+        QCOMPARE(published.count(), 0);
+        slowReleased.release();
+        QTRY_VERIFY_WITH_TIMEOUT(!scanner.isScanning(), 10000);
+        QCOMPARE(published.count(), 1);
+        QCOMPARE(readLog(m_logPath).count(QStringLiteral("SCAN first picture")), 1);
+        holdSlow = false;
+    }
+
+    void requestsDuringAScanAreMergedAndIssuedAfterIt()
+    {
+        FakeScans scans;
+        scans.snapshots.insert(QStringLiteral("/r/a"), makeRepo(QStringLiteral("/r/a")));
+        auto scanner = makeScanner(scans, nullptr, { QStringLiteral("/r/a") });
+        QList<RepositoryRefreshRequest> started;
+        connect(scanner.get(), &RepositoryScanner::isScanningChanged, scanner.get(), [&] {
+            if (scanner->isScanning())
+                started.append(*scanner->activeRefreshRequest());
+        });
+
+        scans.holding = true;
+        scanner->requestRefresh(kPeriodic);
+        scanner->requestRefresh({ RepositoryRefreshTrigger::Manual, false, true, false, false });
+        scanner->requestRefresh({ RepositoryRefreshTrigger::Periodic, false, false, false, true });
+        scanner->requestRefresh({ RepositoryRefreshTrigger::FileSystemEvent, false, false, true, false });
+        QCOMPARE(started.size(), 1);
+        const RepositoryRefreshRequest merged { RepositoryRefreshTrigger::Manual, false, true, true, true };
+        QCOMPARE(scanner->queuedRefreshRequest(), std::optional<RepositoryRefreshRequest>(merged));
+
+        scans.holding = false;
+        scans.released.release();
+        QTRY_COMPARE_WITH_TIMEOUT(started.size(), 2, 5000);
+        QCOMPARE(started.at(0), kPeriodic);
+        QCOMPARE(started.at(1), merged);
+        QTRY_VERIFY(!scanner->isScanning());
+        QCOMPARE(scans.callCount(QStringLiteral("/r/a")), 2);
+        QVERIFY(!scanner->queuedRefreshRequest());
+    }
+
+    void deletedRepositoryIsKeptThenDropped()
+    {
+        auto *fixture = new GitFixture(QStringLiteral("doomed"));
+        const QString path = fixture->path();
+        AppConfiguration configuration = configWith({ path });
+        configuration.showIssues = false;
+        RepositoryScanner scanner(
+            configuration, false,
+            [](const QString &p) { return RepositoryScanner::scanRepositoryImpl(p, 0); },
+            [](const QString &, GitHubIssueRefreshPolicy) { return GitHubRepoScanResult::skipped(); }, 0.2, 0,
+            fastTiming());
+        scanner.setPersistsConfiguration(false);
+        scanOnce(scanner);
+        QCOMPARE(scanner.repositories().size(), 1);
+
+        delete fixture; // removes the working tree and its origin
+        QVERIFY(!QFileInfo::exists(path));
+        scanOnce(scanner);
+        QCOMPARE(scanner.repositories().size(), 1);
+        QVERIFY(!readLog(m_logPath).contains(QStringLiteral("DROPPING STALE SNAPSHOT")));
+
+        scanOnce(scanner);
+        QCOMPARE(scanner.repositories().size(), 0);
+        QVERIFY(readLog(m_logPath).contains(QStringLiteral("DROPPING STALE SNAPSHOT doomed: 2 consecutive "
+                                                           "scan failures at %1 \u2014 path does not exist")
+                                                .arg(path)));
+    }
+
+    void targetedGitRefreshRunsOnceAtATimeAndReplaysOnce()
+    {
+        FakeScans scans;
+        const QString path = QStringLiteral("/r/a");
+        scans.snapshots.insert(path, makeRepo(path));
+        auto scanner = makeScanner(scans, nullptr, { path });
+        scanOnce(*scanner);
+        QCOMPARE(scans.callCount(path), 1);
+
+        scans.holding = true;
+        scanner->refreshGitForRepo(path);
+        QVERIFY(scanner->gitScanInProgressForRepo().contains(path));
+        scanner->refreshGitForRepo(path);
+        scanner->refreshGitForRepo(path);
+        scanner->refreshGitForRepo(path);
+        scanner->refreshGitForRepo(QStringLiteral("/r/unknown"));
+        scanner->syncRepo(path); // a fast-forward while a git refresh runs is dropped
+        scans.holding = false;
+        scans.released.release();
+        QTRY_VERIFY(scanner->gitScanInProgressForRepo().isEmpty());
+        QTRY_COMPARE(scans.callCount(path), 3);
+        QTest::qWait(50);
+        QCOMPARE(scans.callCount(path), 3);
+        QCOMPARE(scans.callCount(QStringLiteral("/r/unknown")), 0);
+    }
+
+    void gitRefreshAskedDuringAFastForwardRunsAfterIt()
+    {
+        FakeScans scans;
+        const QString path = QStringLiteral("/r/a");
+        scans.snapshots.insert(path,
+                               makeRepo(path, {}, GitSyncStatus::behind(QStringLiteral("origin/main"), 1)));
+        auto scanner = makeScanner(scans, nullptr, { path });
+        scanOnce(*scanner);
+        QCOMPARE(scans.callCount(path), 1);
+
+        scans.holding = true;
+        scanner->syncRepo(path);
+        QVERIFY(scanner->gitScanInProgressForRepo().contains(path));
+        scanner->refreshGitForRepo(path); // queued behind the fast-forward
+        scans.holding = false;
+        scans.released.release();
+        // The full scan, the fast-forward's two snapshots, then the queued refresh.
+        QTRY_COMPARE(scans.callCount(path), 4);
+        QTRY_VERIFY(scanner->gitScanInProgressForRepo().isEmpty());
+        QTest::qWait(50);
+        QCOMPARE(scans.callCount(path), 4);
+    }
+
+    void fastForwardBringsABehindRepositoryUpToItsUpstream()
+    {
+        GitFixture fixture(QStringLiteral("behind"));
+        fixture.pushFromOtherClone(QStringLiteral("main"), 2);
+        AppConfiguration configuration = configWith({ fixture.path() });
+        configuration.showIssues = false;
+        RepositoryScanner scanner(
+            configuration, false,
+            [](const QString &p) { return RepositoryScanner::scanRepositoryImpl(p, 0); },
+            [](const QString &, GitHubIssueRefreshPolicy) { return GitHubRepoScanResult::skipped(); }, 0.2, 0,
+            fastTiming());
+        scanner.setPersistsConfiguration(false);
+        scanOnce(scanner);
+        QCOMPARE(scanner.repositories().at(0).syncStatus(),
+                 GitSyncStatus::behind(QStringLiteral("origin/main"), 2));
+
+        scanner.syncRepo(fixture.path());
+        QVERIFY(scanner.gitScanInProgressForRepo().contains(fixture.path()));
+        QTRY_VERIFY_WITH_TIMEOUT(scanner.gitScanInProgressForRepo().isEmpty(), 20000);
+        QCOMPARE(scanner.repositories().at(0).syncStatus(),
+                 GitSyncStatus::upToDate(QStringLiteral("origin/main")));
+    }
+
+    void dependencyLoopPublishesEachSummary()
+    {
+        FakeScans scans;
+        const QString a = QStringLiteral("/r/a");
+        const QString b = QStringLiteral("/r/b");
+        const QString none = QStringLiteral("/r/none");
+        scans.snapshots.insert(a, makeRepo(a, {}, GitSyncStatus::unknown(), checkingSummary()));
+        scans.snapshots.insert(b, makeRepo(b, {}, GitSyncStatus::unknown(), checkingSummary()));
+        scans.snapshots.insert(none, makeRepo(none));
+        auto scanner = makeScanner(scans, nullptr, { a, b, none });
+        QMutex mutex;
+        QStringList scanned;
+        const DependencySummary result(
+            { DependencyEcosystemResult(DependencyEcosystem::Node, std::nullopt, QStringLiteral("npm"),
+                                        DependencyHealth::UpToDate, {}, std::nullopt) },
+            QDateTime::currentDateTimeUtc());
+        scanner->setDependencyScanHandler([&](const QString &path, bool force) {
+            QMutexLocker lock(&mutex);
+            scanned.append(path + (force ? QStringLiteral("!") : QString()));
+            return result;
+        });
+        scanner->requestRefresh({ RepositoryRefreshTrigger::Manual, true, false, false, false });
+        QTRY_VERIFY(!scanner->isScanning());
+        QCOMPARE(scanner->dependencyScanTotalCount(), 2);
+        QTRY_VERIFY(!scanner->dependencyScanInProgress());
+        QCOMPARE(scanner->dependencyScanCompletedCount(), 2);
+        QCOMPARE(scanned, (QStringList { a, b }));
+        for (const GitRepository &repo : scanner->repositories()) {
+            QCOMPARE(repo.dependencySummary().status(),
+                     repo.path() == none ? DependencyHealth::NotApplicable : DependencyHealth::UpToDate);
+        }
+    }
+
+    void issueLoopVisitsShownRepositoriesFirst()
+    {
+        FakeScans scans;
+        FakeIssues issues;
+        QStringList paths;
+        for (const QString &name :
+             { QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("D") }) {
+            const QString path = QStringLiteral("/r/") + name;
+            paths.append(path);
+            scans.snapshots.insert(path, makeRepo(path));
+        }
+        issues.results.insert(QStringLiteral("/r/B"), GitHubRepoScanResult::success({ { issue(7) }, {} }));
+        auto scanner = makeScanner(scans, &issues, paths);
+        scanner->setPrioritizedIssueRepoPaths(
+            { QStringLiteral("/r/C"), QStringLiteral("/r/A"), QStringLiteral("/r/C") });
+        scanOnce(*scanner, { RepositoryRefreshTrigger::Manual, false, true, true, false });
+        QTRY_VERIFY(!scanner->issueScanInProgress());
+        QCOMPARE(issues.visited,
+                 (QStringList { QStringLiteral("/r/C"), QStringLiteral("/r/A"), QStringLiteral("/r/B"),
+                                QStringLiteral("/r/D") }));
+        QVERIFY(scanner->lastIssueRefresh().has_value());
+        QCOMPARE(scanner->repositories().at(1).issues(), QList<GitHubIssue> { issue(7) });
+        const QString log = readLog(m_logPath);
+        QVERIFY(log.contains(
+            QStringLiteral("ISSUES scan scheduled generation=1 policy=forceRefresh repositories=4")));
+        QVERIFY(log.contains(QStringLiteral("ISSUES scan result /r/B: 1 issues, 0 PRs")));
+        QVERIFY(log.contains(QStringLiteral("ISSUES scan result /r/D: skipped")));
+    }
+
+    void staleIssueLoopStopsBeforeItsNextRepository()
+    {
+        FakeScans scans;
+        FakeIssues issues;
+        QStringList paths;
+        for (int i = 0; i < 4; ++i) {
+            const QString path = QStringLiteral("/r/%1").arg(i);
+            paths.append(path);
+            scans.snapshots.insert(path, makeRepo(path));
+        }
+        auto scanner = makeScanner(scans, &issues, paths);
+        scanOnce(*scanner);
+        issues.holding = true;
+        scanner->refreshIssues(true);
+        scanner->refreshIssues(true); // makes the first loop stale while its first call is held
+        issues.holding = false;
+        issues.released.release(2);
+        QTRY_VERIFY(!scanner->issueScanInProgress());
+        QTest::qWait(50);
+        QCOMPARE(issues.count(), 4 + 1);
+
+        AppConfiguration hidden = scanner->configuration();
+        hidden.showIssues = false;
+        scanner->setConfiguration(hidden);
+        scanner->refreshIssues(true);
+        QVERIFY(!scanner->issueScanInProgress());
+    }
+
+    void timersFollowTheConfiguration()
+    {
+        FakeScans scans;
+        auto scanner = makeScanner(scans, nullptr, {});
+        AppConfiguration configuration = scanner->configuration();
+        configuration.scanIntervalMinutes = 0;
+        scanner->setConfiguration(configuration);
+        scanner->startPeriodicScan();
+        QVERIFY(!scanner->hasScanTimer());
+
+        configuration.scanIntervalMinutes = 5;
+        scanner->setConfiguration(configuration);
+        scanner->startPeriodicScan();
+        scanner->startPeriodicScan();
+        QCOMPARE(scanner->scanTimerIntervalMs(), 50); // 5 × 60 s at the test's time scale
+        QList<RepositoryRefreshTrigger> triggers;
+        connect(scanner.get(), &RepositoryScanner::isScanningChanged, scanner.get(), [&] {
+            if (scanner->isScanning())
+                triggers.append(scanner->activeRefreshRequest()->trigger);
+        });
+        QTRY_VERIFY(triggers.size() >= 2);
+        QCOMPARE(triggers.at(0), RepositoryRefreshTrigger::Periodic);
+        const QList<QTimer *> timers = scanner->findChildren<QTimer *>();
+        QCOMPARE(
+            std::count_if(timers.cbegin(), timers.cend(), [](const QTimer *t) { return !t->isSingleShot(); }),
+            1); // started twice, still one periodic timer
+
+        configuration.scanIntervalMinutes = INT_MAX; // clamped, never overflows
+        scanner->setConfiguration(configuration);
+        scanner->startPeriodicScan();
+        const int longest = scanner->scanTimerIntervalMs();
+        QVERIFY(longest > 0);
+        // Values beyond 32 bits wait just as long; none wraps round to a short or absent timer.
+        for (const qint64 minutes :
+             { Q_INT64_C(4294967295), Q_INT64_C(5000000000), Q_INT64_C(0x7fffffffffffffff) }) {
+            configuration.scanIntervalMinutes = minutes;
+            scanner->setConfiguration(configuration);
+            scanner->startPeriodicScan();
+            QCOMPARE(scanner->scanTimerIntervalMs(), longest);
+        }
+    }
+
+    void unreadablePathsAreMarkedWithTheirReason()
+    {
+        using Kind = RepositoryReadProblem::Kind;
+        QTemporaryDir dir;
+        GitFixture good(QStringLiteral("good"), dir.path());
+        GitFixture foreign(QStringLiteral("foreign"), dir.path());
+        const QString missing = dir.filePath(QStringLiteral("missing"));
+        const QString plain = dir.filePath(QStringLiteral("plain"));
+        const QString dangling = dir.filePath(QStringLiteral("dangling"));
+        const QString empty = dir.filePath(QStringLiteral("empty"));
+        QVERIFY(QDir().mkpath(plain));
+        QVERIFY(QDir().mkpath(dangling));
+        QFile dotGit(dangling + QLatin1String("/.git"));
+        QVERIFY(dotGit.open(QIODevice::WriteOnly));
+        dotGit.write("gitdir: "
+                     + QFile::encodeName(dir.filePath(QStringLiteral("nowhere/.git/worktrees/x"))));
+        dotGit.close();
+        QVERIFY(QDir().mkpath(empty));
+        good.git({ QStringLiteral("init"), QStringLiteral("-q"), empty });
+
+        QStringList paths { good.path(), missing, plain, dangling, empty };
+        QList<RepositoryReadProblem> expected {
+            { missing, Kind::Missing },
+            { plain, Kind::NotARepository },
+            { dangling, Kind::NotARepository },
+            { empty, Kind::GitFailed,
+              QStringLiteral("fatal: ambiguous argument 'HEAD': unknown revision or path not in the working "
+                             "tree.") },
+        };
+        // Another user's repository needs root to make; git then refuses it as unsafe.
+        if (::geteuid() == 0) {
+            QProcess chown;
+            chown.start(QStringLiteral("/bin/chown"),
+                        { QStringLiteral("-R"), QStringLiteral("nobody"), foreign.path() });
+            QVERIFY(chown.waitForFinished() && chown.exitCode() == 0);
+            paths.append(foreign.path());
+            expected.append({ foreign.path(), Kind::OwnershipRefused });
+        }
+        AppConfiguration configuration = configWith(paths);
+        configuration.showIssues = false;
+        RepositoryScanner scanner(
+            configuration, false,
+            [](const QString &p) { return RepositoryScanner::scanRepositoryImpl(p, 0); },
+            [](const QString &, GitHubIssueRefreshPolicy) { return GitHubRepoScanResult::skipped(); }, 0.2, 0,
+            fastTiming());
+        scanner.setPersistsConfiguration(false);
+        QSignalSpy marked(&scanner, &RepositoryScanner::unreadableRepositoriesChanged);
+        scanOnce(scanner);
+
+        QCOMPARE(scanner.repositories().size(), 1);
+        QCOMPARE(scanner.unreadableRepositories(), expected);
+        QCOMPARE(marked.count(), 1);
+        QCOMPARE(scanner.readProblemFor(missing + QLatin1String("/")), std::optional(expected.at(0)));
+        QCOMPARE(scanner.readProblemFor(good.path()), std::nullopt);
+        QCOMPARE(expected.at(0).description(), QStringLiteral("Missing: the folder does not exist"));
+        QCOMPARE(expected.at(3).description(),
+                 QStringLiteral("git failed: fatal: ambiguous argument 'HEAD': unknown revision or path not "
+                                "in the working tree."));
+
+        // Once the folder is a repository, its mark goes at the next scan.
+        QVERIFY(QDir().mkpath(missing));
+        good.git({ QStringLiteral("init"), QStringLiteral("-q"), missing });
+        good.git({ QStringLiteral("commit"), QStringLiteral("-q"), QStringLiteral("--allow-empty"),
+                   QStringLiteral("-m"), QStringLiteral("first") },
+                 missing);
+        scanOnce(scanner);
+        QCOMPARE(scanner.repositories().size(), 2);
+        QVERIFY(!scanner.readProblemFor(missing));
+        QCOMPARE(scanner.unreadableRepositories().size(), expected.size() - 1);
+        QCOMPARE(marked.count(), 2);
+    }
+
+    void removingARepositoryMatchesItsExpandedPath()
+    {
+        FakeScans scans;
+        const QString home = QDir::homePath();
+        auto scanner = makeScanner(scans, nullptr, { QStringLiteral("~/x"), home + QStringLiteral("/y") });
+        scanner->removeRepoByPath(home + QStringLiteral("/x/"));
+        QCOMPARE(scanner->configuration().repoPaths, QStringList { home + QStringLiteral("/y") });
+        QTRY_VERIFY(!scanner->isScanning());
+        scanner->addRepo(QStringLiteral("~/y"));
+        QCOMPARE(scanner->configuration().repoPaths, QStringList { home + QStringLiteral("/y") });
+        scanner->addRepo(QStringLiteral("~/z"));
+        QCOMPARE(scanner->configuration().repoPaths.last(), home + QStringLiteral("/z"));
+    }
+
+    void spellingsOfOneDirectoryAreOneRepository()
+    {
+        FakeScans scans;
+        const QString home = QDir::homePath();
+        const QString full = home + QStringLiteral("/r01");
+        const QStringList spellings { QStringLiteral("~/r01"), full + QLatin1Char('/'),
+                                      home + QStringLiteral("/./r01"), home + QStringLiteral("//r01") };
+        // Each spelling would scan as the path it names.
+        for (const QString &spelling : spellings)
+            scans.snapshots.insert(spelling, makeRepo(spelling == spellings.first() ? full : spelling));
+        auto scanner = makeScanner(scans, nullptr, spellings);
+        scanOnce(*scanner);
+        QCOMPARE(scanner->repositories().size(), 1);
+        QCOMPARE(scanner->repositories().first().path(), full);
+        QCOMPARE(scans.totalCalls(), 1);
+
+        for (const QString &spelling :
+             QStringList { full + QStringLiteral("/"), home + QStringLiteral("/x/../r01"),
+                           QStringLiteral("~/./r01/") }) {
+            scanner->addRepo(spelling);
+            QCOMPARE(scanner->configuration().repoPaths.size(), 4);
+        }
+        QTRY_VERIFY(!scanner->isScanning());
+        scanner->addRepo(QStringLiteral("~/r02/"));
+        QCOMPARE(scanner->configuration().repoPaths.last(), home + QStringLiteral("/r02"));
+    }
+
+    void bridgeEventsEditIssuesInPlace_data()
+    {
+        QTest::addColumn<QString>("event");
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<QList<qint64>>("issues");
+        QTest::addColumn<QList<qint64>>("pulls");
+        QTest::addColumn<bool>("applied");
+
+        // The repository starts with issues 1, 2 and pull request 5.
+        QTest::newRow("issue opened goes to the front")
+            << "issues"
+            << "opened"
+            << "" << QList<qint64> { 3, 1, 2 } << QList<qint64> { 5 } << true;
+        QTest::newRow("issue edited moves to the front")
+            << "issues"
+            << "edited"
+            << " open " << QList<qint64> { 2, 1 } << QList<qint64> { 5 } << true;
+        QTest::newRow("edited but closed removes")
+            << "issues"
+            << "edited"
+            << " Closed " << QList<qint64> { 1 } << QList<qint64> { 5 } << true;
+        QTest::newRow("issue closed") << "issues"
+                                      << "closed"
+                                      << "closed" << QList<qint64> { 1 } << QList<qint64> { 5 } << true;
+        QTest::newRow("issue deleted") << "issues"
+                                       << "deleted"
+                                       << "" << QList<qint64> { 1 } << QList<qint64> { 5 } << true;
+        QTest::newRow("issue other action") << "issues"
+                                            << "transferred"
+                                            << "" << QList<qint64> { 1, 2 } << QList<qint64> { 5 } << false;
+        QTest::newRow("pr draft") << "pull_request"
+                                  << "converted_to_draft"
+                                  << "open" << QList<qint64> { 1, 2 } << QList<qint64> { 2, 5 } << true;
+        QTest::newRow("pr closed") << "pull_request"
+                                   << "closed"
+                                   << "" << QList<qint64> { 1, 2 } << QList<qint64> { 5 } << true;
+        QTest::newRow("pr deleted is no edit")
+            << "pull_request"
+            << "deleted"
+            << "" << QList<qint64> { 1, 2 } << QList<qint64> { 5 } << false;
+    }
+
+    void bridgeEventsEditIssuesInPlace()
+    {
+        QFETCH(QString, event);
+        QFETCH(QString, action);
+        QFETCH(QString, state);
+        QFETCH(QList<qint64>, issues);
+        QFETCH(QList<qint64>, pulls);
+        QFETCH(bool, applied);
+
+        FakeScans scans;
+        FakeIssues fakeIssues;
+        const QString path = QStringLiteral("/r/widget");
+        GitRepository repo = makeRepo(path, { QStringLiteral("acme/widget") });
+        repo.setIssues({ issue(1), issue(2) });
+        repo.setPullRequests({ GitHubPullRequest(5, 5, QStringLiteral("p"), QStringLiteral("OPEN"), {}, {},
+                                                 {}, std::nullopt, false, QStringLiteral("u")) });
+        scans.snapshots.insert(path, repo);
+        auto scanner = makeScanner(scans, &fakeIssues, { path });
+        scanOnce(*scanner);
+        QTRY_VERIFY(!scanner->issueScanInProgress());
+
+        const int number = event == QLatin1String("issues") ? (action == QLatin1String("opened") ? 3 : 2) : 2;
+        QJsonObject json { { QStringLiteral("schema_version"), 1 },
+                           { QStringLiteral("event"), event },
+                           { QStringLiteral("action"), action },
+                           { QStringLiteral("repo_full_name"), QStringLiteral("Acme/Widget") },
+                           { QStringLiteral("number"), number },
+                           { QStringLiteral("delivery_id"), QStringLiteral("d") },
+                           { QStringLiteral("sent_at"), QStringLiteral("s") },
+                           { QStringLiteral("title"), QStringLiteral("new title") },
+                           { QStringLiteral("url"), QStringLiteral("https://example/%1").arg(number) },
+                           { QStringLiteral("is_draft"), true } };
+        if (!state.isEmpty())
+            json.insert(QStringLiteral("state"), state);
+        const auto message = GitHubBridgeStreamMessage::fromServerSentEvent(
+            QStringLiteral("github"), QJsonDocument(json).toJson(QJsonDocument::Compact), std::nullopt);
+        QVERIFY(message);
+        QSignalSpy published(scanner.get(), &RepositoryScanner::repositoriesChanged);
+        scanner->handleBridgeMessage(*message);
+        QCOMPARE(published.count(), applied ? 1 : 0); // one update, one publication
+
+        const GitRepository &after = scanner->repositories().at(0);
+        QList<qint64> issueNumbers;
+        for (const GitHubIssue &item : after.issues())
+            issueNumbers.append(item.number());
+        QList<qint64> pullNumbers;
+        for (const GitHubPullRequest &item : after.pullRequests())
+            pullNumbers.append(item.number());
+        QCOMPARE(issueNumbers, issues);
+        QCOMPARE(pullNumbers, pulls);
+        if (action == QLatin1String("converted_to_draft"))
+            QVERIFY(after.pullRequests().at(0).isDraft());
+        const QString log = readLog(m_logPath);
+        QVERIFY(log.contains(QStringLiteral("BRIDGE event repo mapping Acme/Widget -> /r/widget")));
+        QCOMPARE(log.contains(QStringLiteral("BRIDGE applied ")), applied);
+
+        // Every event of a known repository ends in one targeted refresh after the delay.
+        QVERIFY(scanner->hasPendingBridgeIssueRefresh(path));
+        QTRY_VERIFY(!scanner->hasPendingBridgeIssueRefresh(path));
+        QTRY_COMPARE(fakeIssues.count(), 1);
+    }
+
+    void bridgeBurstsCollapseIntoOneRefresh()
+    {
+        FakeScans scans;
+        FakeIssues issues;
+        const QString path = QStringLiteral("/r/widget");
+        scans.snapshots.insert(path, makeRepo(path, { QStringLiteral("acme/widget") }));
+        auto scanner = makeScanner(scans, &issues, { path });
+        scanOnce(*scanner);
+        QCOMPARE(issues.count(), 0);
+
+        GitHubBridgeEvent labeled;
+        labeled.schemaVersion = 1;
+        labeled.event = QStringLiteral("issues");
+        labeled.action = QStringLiteral("labeled");
+        labeled.repoFullName = QStringLiteral("acme/widget");
+        labeled.number = 4;
+        labeled.title = QStringLiteral("t");
+        labeled.url = QStringLiteral("u");
+        scanner->handleBridgeMessage(GitHubBridgeStreamMessage::github(labeled, std::nullopt));
+        scanner->handleBridgeMessage(GitHubBridgeStreamMessage::github(labeled, std::nullopt));
+        GitHubBridgeEvent other = labeled;
+        other.schemaVersion = 2;
+        scanner->handleBridgeMessage(GitHubBridgeStreamMessage::github(other, std::nullopt));
+        QTRY_COMPARE(issues.count(), 1);
+        QTest::qWait(150);
+        QCOMPARE(issues.count(), 1);
+        QCOMPARE(readLog(m_logPath).count(
+                     QStringLiteral("BRIDGE applied issue labeled immediately for /r/widget#4")),
+                 2);
+        QCOMPARE(readLog(m_logPath).count(QStringLiteral("BRIDGE event received")), 2);
+
+        // Resync and connections ask for one full issue refresh after their delay; a connection
+        // within 90 s of the last one that did is throttled.
+        const QDateTime t0 = QDateTime::currentDateTimeUtc();
+        scanner->handleBridgeStreamConnected(t0);
+        scanner->handleBridgeMessage(GitHubBridgeStreamMessage::resync(std::nullopt, std::nullopt));
+        QTRY_COMPARE(issues.count(), 2);
+        scanner->handleBridgeStreamConnected(t0.addSecs(30));
+        scanner->handleBridgeStreamConnected(t0.addSecs(100));
+        QTRY_COMPARE(issues.count(), 3);
+        const QString log = readLog(m_logPath);
+        QCOMPARE(log.count(QStringLiteral("BRIDGE stream connected; full issue refresh throttled")), 1);
+        QCOMPARE(log.count(QStringLiteral("BRIDGE full issue refresh running reason=resync repositories=1")),
+                 1);
+        QCOMPARE(log.count(QStringLiteral("BRIDGE full issue refresh running reason=stream_connected")), 1);
+    }
+
+    void resyncsRefreshAtMostOncePerInterval()
+    {
+        FakeScans scans;
+        FakeIssues issues;
+        const QString path = QStringLiteral("/r/widget");
+        scans.snapshots.insert(path, makeRepo(path, { QStringLiteral("acme/widget") }));
+        auto scanner = makeScanner(scans, &issues, { path });
+        scanOnce(*scanner);
+        const auto resync = GitHubBridgeStreamMessage::resync(std::nullopt, std::nullopt);
+        scanner->handleBridgeMessage(resync);
+        QTRY_COMPARE(issues.count(), 1);
+
+        // A storm of resyncs right after: one more refresh, when the interval is up.
+        for (int i = 0; i < 5; ++i)
+            scanner->handleBridgeMessage(resync);
+        QTest::qWait(200);
+        QCOMPARE(issues.count(), 1);
+        QTRY_COMPARE(issues.count(), 2);
+        QTest::qWait(200);
+        QCOMPARE(issues.count(), 2);
+        const QString log = readLog(m_logPath);
+        QCOMPARE(log.count(QStringLiteral("BRIDGE resync full issue refresh deferred")), 5);
+        QCOMPARE(log.count(QStringLiteral("BRIDGE full issue refresh running reason=resync")), 2);
+    }
+
+    void bridgeRefreshWhileScanningIsCoveredOrQueued()
+    {
+        FakeScans scans;
+        const QString path = QStringLiteral("/r/a");
+        scans.snapshots.insert(path, makeRepo(path));
+        auto scanner = makeScanner(scans, nullptr, { path });
+        scans.holding = true;
+        scanner->requestRefresh(kGitOnly);
+        scanner->handleBridgeMessage(GitHubBridgeStreamMessage::resync(std::nullopt, std::nullopt));
+        QTRY_VERIFY(readLog(m_logPath).contains(QStringLiteral(
+            "BRIDGE full issue refresh queued via repository scan reason=resync isScanning=true "
+            "repositories=0")));
+        scanner->handleBridgeMessage(GitHubBridgeStreamMessage::resync(std::nullopt, std::nullopt));
+        QTRY_VERIFY(readLog(m_logPath).contains(
+            QStringLiteral("BRIDGE full issue refresh already covered by in-flight scan reason=resync")));
+        scans.holding = false;
+        scans.released.release(2);
+        QTRY_COMPARE(scans.callCount(path), 2);
+    }
+
+    void fileChangesBecomeScopedOrFullRefreshes()
+    {
+        std::vector<std::unique_ptr<GitFixture>> fixtures;
+        QStringList paths;
+        for (int i = 0; i < 5; ++i) {
+            fixtures.push_back(std::make_unique<GitFixture>(QStringLiteral("w%1").arg(i)));
+            paths.append(fixtures.back()->path());
+        }
+        AppConfiguration configuration = configWith(paths);
+        configuration.showIssues = false;
+        configuration.scanIntervalMinutes = 0;
+        QMutex mutex;
+        QHash<QString, int> calls;
+        auto handler = [&](const QString &path) {
+            {
+                QMutexLocker lock(&mutex);
+                ++calls[path];
+            }
+            return RepositoryScanner::scanRepositoryImpl(path, 0);
+        };
+        const auto callsFor = [&](const QString &path) {
+            QMutexLocker lock(&mutex);
+            return calls.value(path);
+        };
+        RepositoryScanner scanner(
+            configuration, true, handler,
+            [](const QString &, GitHubIssueRefreshPolicy) { return GitHubRepoScanResult::skipped(); }, 0.2, 0,
+            fastTiming());
+        scanner.setPersistsConfiguration(false);
+        QList<RepositoryRefreshTrigger> fullScans;
+        connect(&scanner, &RepositoryScanner::isScanningChanged, &scanner, [&] {
+            if (scanner.isScanning())
+                fullScans.append(scanner.activeRefreshRequest()->trigger);
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(scanner.lastScan().has_value() && !scanner.isScanning(), 20000);
+        QCOMPARE(scanner.watchedPaths().size(), 5);
+        QTest::qWait(300); // let the watcher settle past the first scan's own git activity
+
+        const int before = callsFor(paths.at(0));
+        fixtures.at(0)->writeFile(QStringLiteral("src/new.txt"));
+        QTRY_COMPARE_WITH_TIMEOUT(callsFor(paths.at(0)), before + 1, 10000);
+        QTRY_VERIFY(readLog(m_logPath).contains(
+            QStringLiteral("FSEVENT scoped refresh repos=%1 paths[").arg(paths.at(0))));
+        QTRY_VERIFY(scanner.gitScanInProgressForRepo().isEmpty());
+        QTest::qWait(500); // the refresh's own git runs must not echo into more refreshes
+        const int settled = callsFor(paths.at(0));
+
+        fixtures.at(1)->writeFile(QStringLiteral("node_modules/pkg/index.js"));
+        fixtures.at(1)->writeFile(QStringLiteral(".git/index.lock"));
+        QTest::qWait(700);
+        QCOMPARE(callsFor(paths.at(1)), 1);
+        QCOMPARE(readLog(m_logPath).count(QStringLiteral("FSEVENT")), 1);
+        QCOMPARE(callsFor(paths.at(0)), settled);
+        QVERIFY(fullScans.isEmpty()); // the initial scan started before the spy was connected
+
+        for (const auto &fixture : fixtures)
+            fixture->writeFile(QStringLiteral("again.txt"));
+        QTRY_COMPARE_WITH_TIMEOUT(fullScans.size(), 1, 10000);
+        QCOMPARE(fullScans.last(), RepositoryRefreshTrigger::FileSystemEvent);
+        QTRY_VERIFY_WITH_TIMEOUT(!scanner.isScanning(), 20000);
+
+        scanner.requestFileSystemRefresh({}); // the watcher's overflow
+        QTRY_COMPARE_WITH_TIMEOUT(fullScans.size(), 2, 10000);
+        QCOMPARE(fullScans.last(), RepositoryRefreshTrigger::FileSystemEvent);
+        QTRY_VERIFY_WITH_TIMEOUT(!scanner.isScanning(), 20000);
+    }
+
+    void replacedRepositoryIsWatchedAgainAfterAFullScan()
+    {
+        GitFixture fixture(QStringLiteral("replaced"));
+        const QString path = fixture.path();
+        AppConfiguration configuration = configWith({ path });
+        configuration.showIssues = false;
+        configuration.scanIntervalMinutes = 0;
+        QMutex mutex;
+        int calls = 0;
+        auto handler = [&](const QString &repo) {
+            {
+                QMutexLocker lock(&mutex);
+                ++calls;
+            }
+            return RepositoryScanner::scanRepositoryImpl(repo, 0);
+        };
+        const auto callCount = [&] {
+            QMutexLocker lock(&mutex);
+            return calls;
+        };
+        RepositoryScanner scanner(
+            configuration, true, handler,
+            [](const QString &, GitHubIssueRefreshPolicy) { return GitHubRepoScanResult::skipped(); }, 0.2, 0,
+            fastTiming());
+        scanner.setPersistsConfiguration(false);
+        QTRY_VERIFY_WITH_TIMEOUT(scanner.lastScan().has_value() && !scanner.isScanning(), 20000);
+
+        // Deleted and cloned afresh at the same place; the swap leaves no moment for a scan to
+        // see the path missing.
+        const QString fresh = path + QStringLiteral(".fresh");
+        fixture.git({ QStringLiteral("clone"), QStringLiteral("-q"), fixture.originPath(), fresh },
+                    QFileInfo(path).path());
+        QVERIFY(QDir(path).removeRecursively());
+        QVERIFY(QDir().rename(fresh, path));
+        QTest::qWait(500); // the deletion's own refresh
+        scanOnce(scanner);
+        QTRY_VERIFY(scanner.gitScanInProgressForRepo().isEmpty());
+
+        const int before = callCount();
+        bool refreshed = false;
+        for (int attempt = 0; attempt < 20 && !refreshed; ++attempt) {
+            fixture.writeFile(QStringLiteral("src/after-%1.txt").arg(attempt));
+            refreshed = QTest::qWaitFor([&] { return callCount() > before; }, 500);
+        }
+        QVERIFY(refreshed);
+    }
+
+    void repositoryClonedAgainLongAfterItsRemovalIsWatched()
+    {
+        GitFixture fixture(QStringLiteral("recloned"));
+        const QString path = fixture.path();
+        AppConfiguration configuration = configWith({ path });
+        configuration.showIssues = false;
+        configuration.scanIntervalMinutes = 0;
+        QMutex mutex;
+        int calls = 0;
+        auto handler = [&](const QString &repo) {
+            {
+                QMutexLocker lock(&mutex);
+                ++calls;
+            }
+            return RepositoryScanner::scanRepositoryImpl(repo, 0);
+        };
+        const auto callCount = [&] {
+            QMutexLocker lock(&mutex);
+            return calls;
+        };
+        RepositoryScanner scanner(
+            configuration, true, handler,
+            [](const QString &, GitHubIssueRefreshPolicy) { return GitHubRepoScanResult::skipped(); }, 0.2, 0,
+            fastTiming());
+        scanner.setPersistsConfiguration(false);
+        QTRY_VERIFY_WITH_TIMEOUT(scanner.lastScan().has_value() && !scanner.isScanning(), 20000);
+        const auto settle = [&] {
+            QTRY_VERIFY_WITH_TIMEOUT(!scanner.isScanning() && scanner.gitScanInProgressForRepo().isEmpty()
+                                         && !scanner.queuedRefreshRequest(),
+                                     20000);
+        };
+
+        // Gone for a while: the scans of that time (two, as the fast timing stands in for the
+        // seconds a user waits) drop the repository and re-arm the watcher without it.
+        QVERIFY(QDir(path).removeRecursively());
+        scanOnce(scanner);
+        scanOnce(scanner);
+        settle();
+        QVERIFY(scanner.repositories().isEmpty());
+        QVERIFY(scanner.watchedPaths().isEmpty());
+
+        fixture.git({ QStringLiteral("clone"), QStringLiteral("-q"), fixture.originPath(), path },
+                    QFileInfo(path).path());
+        QTRY_COMPARE_WITH_TIMEOUT(scanner.repositories().size(), 1, 10000);
+        settle();
+
+        const int before = callCount();
+        fixture.writeFile(QStringLiteral("src/after.txt"));
+        QTRY_VERIFY_WITH_TIMEOUT(callCount() > before, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(scanner.repositories().constFirst().uncommittedChanges().size(), 1, 10000);
+    }
+
+    void watchRootsAndAffectedRepositories()
+    {
+        const QHash<QString, QString> roots { { QStringLiteral("/r/outer"), QStringLiteral("/r/outer") },
+                                              { QStringLiteral("/r/outer/inner"),
+                                                QStringLiteral("/r/outer/inner") },
+                                              { QStringLiteral("/w/tree"), QStringLiteral("/r/outer") } };
+        const auto affected = [&](const QStringList &paths) {
+            return RepositoryScanner::repoPathsAffected(QSet<QString>(paths.cbegin(), paths.cend()), roots);
+        };
+        QCOMPARE(affected({ QStringLiteral("/r/outer/inner/a.c") }),
+                 (QSet<QString> { QStringLiteral("/r/outer/inner") }));
+        QCOMPARE(affected({ QStringLiteral("/r/outer/") }), (QSet<QString> { QStringLiteral("/r/outer") }));
+        QCOMPARE(affected({ QStringLiteral("/w/tree/x") }), (QSet<QString> { QStringLiteral("/r/outer") }));
+        QCOMPARE(affected({ QStringLiteral("/r/outerx/a") }), std::nullopt);
+        QCOMPARE(affected({}), std::nullopt);
+    }
+};
+
+QUORVANE_TEST_GUILESS_MAIN(TestRepositoryScanner)
+#include "tst_repositoryscanner.moc"

@@ -1,0 +1,686 @@
+#include "common/GitFixture.h"
+#include "common/GitModelDescriptions.h"
+#include "common/TestHome.h"
+#include "models/HomePath.h"
+#include "services/core/GitCommand.h"
+#include "services/core/ScanLog.h"
+#include "services/dependencies/DependencyScanner.h"
+#include "services/scanning/RepositorySnapshotScan.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <future>
+
+using namespace std::chrono_literals;
+
+enum class SyncSetup { UpToDate, Ahead, Behind, Diverged, NoUpstream, UpstreamGone };
+
+Q_DECLARE_METATYPE(SyncSetup)
+
+namespace {
+
+const QString kDash = QStringLiteral(" \u2014 ");
+
+QString canonical(const QString &path)
+{
+    return QFileInfo(path).canonicalFilePath();
+}
+
+} // namespace
+
+// Runs every scan on a worker thread, as the engine does. Tests that look at the command lines
+// or need failures put a wrapper around git that records each command line and can make
+// chosen commands fail.
+class TestRepositorySnapshotScan : public QObject
+{
+    Q_OBJECT
+
+private:
+    struct ScanResult
+    {
+        std::optional<GitRepository> repository;
+        QList<std::chrono::milliseconds> delays;
+    };
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    // A clean repository on main for tests that only read it.
+    std::unique_ptr<GitFixture> m_cleanRepo;
+
+    ScanResult scan(const QString &path, double gitTimeout = RepositorySnapshotScan::DefaultGitTimeout)
+    {
+        ScanResult result;
+        auto *delays = &result.delays;
+        result.repository
+            = std::async(std::launch::async, [&] {
+                  return RepositorySnapshotScan::scanRepositoryImpl(
+                      path, 0, [delays](std::chrono::milliseconds d) { delays->append(d); }, gitTimeout);
+              }).get();
+        return result;
+    }
+
+    // Matching command lines fail (exit 1, "injected failure") from the (skip+1)-th match on,
+    // `times` times, or instead print `replacement` and succeed, or hang when `hang` is set;
+    // every other call goes to the real git.
+    void installGitWrapper(const QStringList &patterns = {}, int times = 0, int skip = 0,
+                           const QString &replacement = {}, bool hang = false)
+    {
+        QString action = replacement.isNull() ? QStringLiteral("echo 'injected failure' >&2; exit 1")
+                                              : QStringLiteral("printf '%1\\n'; exit 0").arg(replacement);
+        if (hang)
+            action = QStringLiteral("exec sleep 60");
+        QStringList cases;
+        for (const QString &p : patterns)
+            cases << QStringLiteral("*'%1'*").arg(p);
+        const QString counter = m_dir->filePath(QStringLiteral("fail-count"));
+        const QString script
+            = QStringLiteral("#!/bin/sh\n"
+                             "printf '%s\\n' \"$*\" >> '%1'\n"
+                             "case \"$*\" in\n"
+                             "  %2)\n"
+                             "    n=$(( $(cat '%3' 2>/dev/null || echo 0) + 1 ))\n"
+                             "    echo $n > '%3'\n"
+                             "    if [ $n -gt %4 ] && [ $n -le %5 ]; then %6; fi;;\n"
+                             "esac\n"
+                             "exec /usr/bin/git \"$@\"\n")
+                  .arg(commandLogPath(),
+                       cases.isEmpty() ? QStringLiteral("''") : cases.join(QLatin1Char('|')), counter)
+                  .arg(skip)
+                  .arg(skip + times)
+                  .arg(action);
+        const QString wrapper = m_dir->filePath(QStringLiteral("git-wrapper"));
+        QFile file(wrapper);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(script.toUtf8());
+        file.close();
+        QVERIFY(file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        GitCommand::setExecutableForTesting(wrapper);
+    }
+
+    QString commandLogPath() const { return m_dir->filePath(QStringLiteral("commands.log")); }
+
+    QStringList commands() const
+    {
+        QFile file(commandLogPath());
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+
+    // Scan-log messages of this test, without their time stamps.
+    QStringList logLines() const
+    {
+        ScanLog::flush();
+        QFile file(m_dir->filePath(QStringLiteral("scan.log")));
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        QStringList lines;
+        for (const QString &line :
+             QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+            lines << line.mid(line.indexOf(QLatin1String("] ")) + 2);
+        return lines;
+    }
+
+private Q_SLOTS:
+    void initTestCase() { m_cleanRepo = std::make_unique<GitFixture>(); }
+
+    void cleanupTestCase() { m_cleanRepo.reset(); }
+
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        ScanLog::setLogFilePathForTesting(m_dir->filePath(QStringLiteral("scan.log")));
+    }
+
+    void cleanup()
+    {
+        GitCommand::setExecutableForTesting(QString());
+        ScanLog::flush();
+        ScanLog::setLogFilePathForTesting(QString());
+        m_dir.reset();
+    }
+
+    void syncStatus_data()
+    {
+        QTest::addColumn<SyncSetup>("setup");
+        QTest::addColumn<QString>("branch");
+        QTest::addColumn<GitSyncStatus>("expected");
+        const QString main = QStringLiteral("main");
+        const QString topic = QStringLiteral("topic");
+        const QString originMain = QStringLiteral("origin/main");
+        QTest::newRow("up to date") << SyncSetup::UpToDate << main << GitSyncStatus::upToDate(originMain);
+        QTest::newRow("ahead") << SyncSetup::Ahead << main << GitSyncStatus::ahead(originMain, 2);
+        QTest::newRow("behind") << SyncSetup::Behind << main << GitSyncStatus::behind(originMain, 3);
+        QTest::newRow("diverged") << SyncSetup::Diverged << main << GitSyncStatus::diverged(originMain, 1, 2);
+        QTest::newRow("no upstream") << SyncSetup::NoUpstream << topic << GitSyncStatus::noUpstream();
+        QTest::newRow("upstream gone") << SyncSetup::UpstreamGone << topic << GitSyncStatus::noUpstream();
+    }
+
+    void syncStatus()
+    {
+        QFETCH(SyncSetup, setup);
+        QFETCH(QString, branch);
+        QFETCH(GitSyncStatus, expected);
+        GitFixture repo;
+        switch (setup) {
+        case SyncSetup::UpToDate:
+            break;
+        case SyncSetup::Ahead:
+            repo.addCommits(2);
+            break;
+        case SyncSetup::Behind:
+            repo.pushFromOtherClone(QStringLiteral("main"), 3);
+            break;
+        case SyncSetup::Diverged:
+            repo.pushFromOtherClone(QStringLiteral("main"), 2);
+            repo.addCommits(1);
+            break;
+        case SyncSetup::NoUpstream:
+            repo.createBranch(QStringLiteral("topic"));
+            repo.checkout(QStringLiteral("topic"));
+            break;
+        case SyncSetup::UpstreamGone:
+            repo.createBranch(QStringLiteral("topic"), true);
+            repo.checkout(QStringLiteral("topic"));
+            repo.deleteRemoteBranch(QStringLiteral("topic"));
+            break;
+        }
+        const ScanResult result = scan(repo.path());
+        QVERIFY(result.repository);
+        QCOMPARE(result.repository->syncStatus(), expected);
+        QCOMPARE(result.repository->currentBranch(), std::optional<QString>(branch));
+        QVERIFY(!result.repository->isDetachedHead());
+        QVERIFY(logLines().isEmpty());
+    }
+
+    void fullSnapshot()
+    {
+        installGitWrapper(); // records the command lines only
+        GitFixture repo;
+        repo.createBranch(QStringLiteral("feature/a"), true);
+        repo.createBranch(QStringLiteral("topic"));
+        repo.createRemoteOnlyBranch(QStringLiteral("remote-only"));
+        repo.git({ QStringLiteral("remote"), QStringLiteral("set-head"), QStringLiteral("origin"),
+                   QStringLiteral("main") });
+        repo.git({ QStringLiteral("remote"), QStringLiteral("add"), QStringLiteral("gh"),
+                   QStringLiteral("git@github.com:Acme/Widget.git") });
+        repo.git({ QStringLiteral("remote"), QStringLiteral("add"), QStringLiteral("fork"),
+                   QStringLiteral("https://github.com/acme/widget") });
+        repo.git({ QStringLiteral("remote"), QStringLiteral("add"), QStringLiteral("lab"),
+                   QStringLiteral("https://gitlab.com/acme/other.git") });
+
+        repo.tag(QStringLiteral("v1-old"), QDateTime(QDate(2020, 1, 1), QTime(0, 0), Qt::UTC));
+        repo.tag(QStringLiteral("v3-new"), QDateTime(QDate(2023, 1, 1), QTime(0, 0), Qt::UTC));
+        repo.tag(QStringLiteral("v2-mid"), QDateTime(QDate(2021, 1, 1), QTime(0, 0), Qt::UTC));
+
+        repo.stash(QStringLiteral("first"));
+        repo.stash(QStringLiteral("second"));
+
+        const QString worktree = repo.addWorktree(QStringLiteral("wt-branch"));
+        repo.writeFile(QStringLiteral("README.md"), "changed in worktree\n", worktree);
+        repo.writeFile(QStringLiteral("dir/new.txt"), "new\n", worktree);
+
+        repo.writeFile(QStringLiteral("README.md"), "changed\n");
+        repo.writeFile(QStringLiteral("sub/untracked.txt"));
+
+        const ScanResult result = scan(repo.path());
+        QVERIFY(result.repository);
+        const GitRepository &r = *result.repository;
+        QCOMPARE(r.path(), repo.path());
+        QCOMPARE(r.name(), QStringLiteral("repo"));
+        QCOMPARE(r.currentBranch(), std::optional<QString>(QStringLiteral("main")));
+        QVERIFY(!r.isDetachedHead());
+        QCOMPARE(describe(r.branches()),
+                 (QStringList { QStringLiteral("feature/a"), QStringLiteral("*main"), QStringLiteral("topic"),
+                                QStringLiteral("wt-branch") }));
+        QCOMPARE(r.remoteBranches(),
+                 (QStringList { QStringLiteral("origin/feature/a"), QStringLiteral("origin/main"),
+                                QStringLiteral("origin/remote-only") }));
+        QCOMPARE(r.gitHubOwnerRepos(), QSet<QString> { QStringLiteral("acme/widget") });
+        QCOMPARE(
+            r.tags(),
+            (QStringList { QStringLiteral("v3-new"), QStringLiteral("v2-mid"), QStringLiteral("v1-old") }));
+        QCOMPARE(r.stashCount(), 2);
+        QCOMPARE(r.stashes().size(), 2);
+        QCOMPARE(r.stashes().at(0), GitStash(QStringLiteral("stash@{0}"), QStringLiteral("On main: second")));
+        QCOMPARE(r.stashes().at(1), GitStash(QStringLiteral("stash@{1}"), QStringLiteral("On main: first")));
+        QCOMPARE(describe(r.uncommittedChanges()),
+                 (QStringList { QStringLiteral("M|README.md"), QStringLiteral("??|sub/untracked.txt") }));
+        QCOMPARE(r.syncStatus(), GitSyncStatus::upToDate(QStringLiteral("origin/main")));
+        QVERIFY(!r.gitConfigurationIssue());
+        QCOMPARE(r.dependencySummary(), DependencyScanner::initialSummary(repo.path()));
+        QVERIFY(r.issues().isEmpty());
+        QVERIFY(r.pullRequests().isEmpty());
+        QVERIFY(!r.isClean());
+
+        QCOMPARE(r.worktrees().size(), 2);
+        const GitWorktree &main = r.worktrees().at(0);
+        QCOMPARE(canonical(main.path()), canonical(repo.path()));
+        QCOMPARE(main.branch(), std::optional<QString>(QStringLiteral("main")));
+        QVERIFY(main.isMainWorktree());
+        QVERIFY(main.changes().isEmpty());
+        const GitWorktree &linked = r.worktrees().at(1);
+        QCOMPARE(canonical(linked.path()), canonical(worktree));
+        QCOMPARE(linked.branch(), std::optional<QString>(QStringLiteral("wt-branch")));
+        QVERIFY(!linked.isMainWorktree() && !linked.isBare() && !linked.isDetached());
+        QCOMPARE(linked.commitHash()->size(), 40);
+        QCOMPARE(describe(linked.changes()),
+                 (QStringList { QStringLiteral("M|README.md"), QStringLiteral("??|dir/new.txt") }));
+
+        // Twelve git runs for a .git directory, one more per linked worktree, which is asked
+        // in its own directory.
+        const QStringList runs = commands();
+        QCOMPARE(runs.size(), 13);
+        QCOMPARE(
+            runs.filter(QStringLiteral("-C ") + linked.path() + QStringLiteral(" status --porcelain -uall"))
+                .size(),
+            1);
+        QCOMPARE(runs.filter(QStringLiteral("-C ") + repo.path() + QLatin1Char(' ')).size(), 11);
+        QCOMPARE(runs.filter(QStringLiteral("--git-dir ")).size(), 1);
+        QVERIFY(logLines().isEmpty());
+    }
+
+    void detachedHead()
+    {
+        installGitWrapper(); // records the command lines only
+        GitFixture repo;
+        repo.detachHead();
+        const QString shortHash
+            = repo.git({ QStringLiteral("rev-parse"), QStringLiteral("--short"), QStringLiteral("HEAD") });
+        const ScanResult result = scan(repo.path());
+        QVERIFY(result.repository);
+        QVERIFY(result.repository->isDetachedHead());
+        QCOMPARE(result.repository->currentBranch(), std::optional<QString>(shortHash));
+        // git lists the detached HEAD itself as a pseudo-entry; it is not a branch.
+        QCOMPARE(describe(result.repository->branches()), (QStringList { QStringLiteral("main") }));
+        QCOMPARE(result.repository->summaryParts(), (QStringList { QStringLiteral("detached HEAD") }));
+        QCOMPARE(result.repository->syncStatus(), GitSyncStatus::noUpstream());
+        QVERIFY(!result.repository->isClean());
+        QCOMPARE(commands().size(), 13);
+        QVERIFY(result.delays.isEmpty());
+    }
+
+    void detachedHeadWithoutLocalBranches()
+    {
+        // git still lists the detached HEAD as its own entry, so the listing is consistent and
+        // the scan neither retries nor warns, although the card shows no branch.
+        installGitWrapper(); // records the command lines only
+        GitFixture repo;
+        repo.git({ QStringLiteral("checkout"), QStringLiteral("--detach") });
+        repo.git({ QStringLiteral("branch"), QStringLiteral("-D"), QStringLiteral("main") });
+        const QString shortHash
+            = repo.git({ QStringLiteral("rev-parse"), QStringLiteral("--short"), QStringLiteral("HEAD") });
+        const ScanResult result = scan(repo.path());
+        QVERIFY(result.repository);
+        QVERIFY(result.repository->isDetachedHead());
+        QCOMPARE(result.repository->currentBranch(), std::optional<QString>(shortHash));
+        QVERIFY(result.repository->branches().isEmpty());
+        QCOMPARE(logLines(), QStringList());
+        QVERIFY(result.delays.isEmpty());
+        QCOMPARE(commands().size(), 13);
+    }
+
+    void noBranchesListed_data()
+    {
+        QTest::addColumn<bool>("detached");
+        QTest::newRow("detached: retried once") << true;
+        QTest::newRow("on a branch: warning only") << false;
+    }
+
+    void noBranchesListed()
+    {
+        // git always lists a detached HEAD as an entry of its own, so only a listing that holds
+        // nothing readable leaves the branch list empty.
+        QFETCH(bool, detached);
+        GitFixture repo;
+        if (detached)
+            repo.detachHead();
+        const QString current = detached
+            ? repo.git({ QStringLiteral("rev-parse"), QStringLiteral("--short"), QStringLiteral("HEAD") })
+            : QStringLiteral("main");
+        installGitWrapper({ QStringLiteral("branch --format") }, 99, 0, QStringLiteral("\t"));
+        const ScanResult result = scan(repo.path());
+        QVERIFY(result.repository);
+        QVERIFY(result.repository->branches().isEmpty());
+        QCOMPARE(result.repository->isDetachedHead(), detached);
+        QCOMPARE(result.repository->currentBranch(), std::optional<QString>(current));
+        QStringList expected;
+        if (detached) {
+            expected << QStringLiteral("INCONSISTENT repo: detached HEAD but 0 branches") + kDash
+                    + QStringLiteral("retrying in 500ms (attempt 1)");
+        }
+        expected << QStringLiteral("WARNING repo: 0 branches, isDetached=%1, currentBranch=")
+                        .arg(detached ? QStringLiteral("true") : QStringLiteral("false"))
+                + current;
+        QCOMPARE(logLines(), expected);
+        QCOMPARE(result.delays,
+                 detached ? QList<std::chrono::milliseconds> { 500ms } : QList<std::chrono::milliseconds>());
+        QCOMPARE(commands().size(), detached ? 26 : 12);
+    }
+
+    void coreBareMisconfiguration()
+    {
+        installGitWrapper(); // records the command lines only
+        GitFixture repo;
+        const QString worktree = repo.addWorktree(QStringLiteral("wt"));
+        repo.writeFile(QStringLiteral("linked.txt"), "x\n", worktree);
+        repo.writeFile(QStringLiteral("dirty.txt"));
+        repo.setCoreBare(true);
+
+        const ScanResult result = scan(repo.path());
+        QVERIFY(result.repository);
+        const GitRepository &r = *result.repository;
+        QCOMPARE(r.gitConfigurationIssue(), std::optional(GitConfigurationIssue::CoreBareWorktreeMismatch));
+        QCOMPARE(r.currentBranch(), std::optional<QString>(QStringLiteral("main")));
+        QCOMPARE(describe(r.uncommittedChanges()), QStringList { QStringLiteral("??|dirty.txt") });
+        QCOMPARE(r.syncStatus(), GitSyncStatus::upToDate(QStringLiteral("origin/main")));
+        QVERIFY(!r.isClean());
+        QCOMPARE(r.worktrees().size(), 2);
+        QCOMPARE(describe(r.worktrees().at(1).changes()), QStringList { QStringLiteral("??|linked.txt") });
+
+        // Only the first bare test and the linked worktree's status use -C; the rest name the
+        // git directory and the work tree.
+        const QStringList runs = commands();
+        QCOMPARE(runs.size(), 13);
+        const QString explicitPrefix = QStringLiteral("--git-dir ") + repo.path()
+            + QStringLiteral("/.git --work-tree ") + repo.path() + QLatin1Char(' ');
+        QCOMPARE(runs.at(0),
+                 QStringLiteral("-C ") + repo.path() + QStringLiteral(" rev-parse --is-bare-repository"));
+        QCOMPARE(runs.filter(explicitPrefix).size(), 11);
+        QCOMPARE(runs.filter(QStringLiteral("-C ") + r.worktrees().at(1).path() + QStringLiteral(" status"))
+                     .size(),
+                 1);
+    }
+
+    void bareAnswerSkipsWorkingTreeQueries()
+    {
+        installGitWrapper(); // records the command lines only
+        // A folder whose .git file points at a bare repository: git calls it bare.
+        GitFixture repo;
+        repo.tag(QStringLiteral("v1"), QDateTime(QDate(2022, 5, 1), QTime(0, 0), Qt::UTC));
+        repo.git(
+            { QStringLiteral("push"), QStringLiteral("-q"), QStringLiteral("origin"), QStringLiteral("v1") });
+        const QString folder = m_dir->filePath(QStringLiteral("gitfile"));
+        repo.writeFile(QStringLiteral(".git"), "gitdir: " + QFile::encodeName(repo.originPath()) + "\n",
+                       folder);
+
+        const ScanResult result = scan(folder);
+        QVERIFY(result.repository);
+        const GitRepository &r = *result.repository;
+        QCOMPARE(r.syncStatus(), GitSyncStatus::unknown());
+        QVERIFY(r.uncommittedChanges().isEmpty());
+        QVERIFY(r.stashes().isEmpty());
+        QCOMPARE(describe(r.branches()), QStringList { QStringLiteral("*main") });
+        QCOMPARE(r.tags(), QStringList { QStringLiteral("v1") });
+        QCOMPARE(r.worktrees().size(), 1);
+        QVERIFY(r.worktrees().at(0).isBare());
+        QVERIFY(!r.gitConfigurationIssue());
+        // No explicit-form test for a .git file, and no status, stash or sync query.
+        QCOMPARE(commands().size(), 8);
+    }
+
+    void linkedWorktreeIsScannedInRepositoryForm()
+    {
+        installGitWrapper(); // records the command lines only
+        GitFixture repo;
+        const QString worktree = repo.addWorktree(QStringLiteral("side"));
+        repo.writeFile(QStringLiteral("side.txt"), "x\n", worktree);
+        const ScanResult result = scan(worktree);
+        QVERIFY(result.repository);
+        QCOMPARE(result.repository->currentBranch(), std::optional<QString>(QStringLiteral("side")));
+        QCOMPARE(describe(result.repository->uncommittedChanges()),
+                 QStringList { QStringLiteral("??|side.txt") });
+        const QStringList runs = commands();
+        QCOMPARE(runs.size(), 12);
+        QVERIFY(runs.filter(QStringLiteral("--git-dir")).isEmpty());
+    }
+
+    void worktreePathWithLineFeedStaysOneWorktree()
+    {
+        GitFixture repo;
+        GitFixture decoy(QStringLiteral("decoy"));
+        decoy.writeFile(QStringLiteral("decoy.txt"));
+        // Read line by line, the second line of this path would name the decoy as a worktree.
+        const QString worktree
+            = QDir(repo.path()).filePath(QStringLiteral("../side\nworktree ")) + decoy.path();
+        repo.git({ QStringLiteral("worktree"), QStringLiteral("add"), QStringLiteral("-q"),
+                   QStringLiteral("-b"), QStringLiteral("side"), worktree });
+        repo.writeFile(QStringLiteral("side.txt"), "x\n", worktree);
+
+        const ScanResult result = scan(repo.path());
+        QVERIFY(result.repository);
+        const QList<GitWorktree> &worktrees = result.repository->worktrees();
+        QCOMPARE(worktrees.size(), 2);
+        QCOMPARE(canonical(worktrees.at(0).path()), canonical(repo.path()));
+        const GitWorktree &linked = worktrees.at(1);
+        QCOMPARE(canonical(linked.path()), canonical(worktree));
+        QVERIFY(linked.path().contains(QLatin1Char('\n')));
+        QCOMPARE(linked.branch(), std::optional<QString>(QStringLiteral("side")));
+        QCOMPARE(linked.commitHash()->size(), 40);
+        QCOMPARE(describe(linked.changes()), QStringList { QStringLiteral("??|side.txt") });
+    }
+
+    void fileNamesKeepGitsForm()
+    {
+        GitFixture repo;
+        repo.writeFile(QStringLiteral("a b.txt"));
+        repo.writeFile(QStringLiteral("q\"x.txt"));
+        repo.writeFile(QStringLiteral("\u00e9.txt"));
+        repo.writeRawNamedFile("bad\xe9.txt");
+        const ScanResult result = scan(repo.path());
+        QVERIFY(result.repository);
+        QCOMPARE(
+            describe(result.repository->uncommittedChanges()),
+            (QStringList { QStringLiteral("??|\"a b.txt\""), QStringLiteral("??|\"bad\\351.txt\""),
+                           QStringLiteral("??|\"q\\\"x.txt\""), QStringLiteral("??|\"\\303\\251.txt\"") }));
+    }
+
+    void rawNonUtf8NameStillCountsAsChange()
+    {
+        // Unquoted output carries the raw bytes; they must not turn the listing into nothing.
+        GitFixture repo;
+        repo.git({ QStringLiteral("config"), QStringLiteral("core.quotePath"), QStringLiteral("false") });
+        repo.writeRawNamedFile("bad\xe9.txt");
+        const ScanResult result = scan(repo.path());
+        QVERIFY(result.repository);
+        QCOMPARE(result.repository->uncommittedChanges().size(), 1);
+        QCOMPARE(result.repository->uncommittedChanges().at(0).status(), QStringLiteral("??"));
+        QVERIFY(result.repository->uncommittedChanges().at(0).filePath().startsWith(QLatin1String("bad")));
+        QVERIFY(!result.repository->isClean());
+    }
+
+    void tildePathIsExpanded()
+    {
+        GitFixture repo(QStringLiteral("tilde-repo"), HomePath::home());
+        const ScanResult result = scan(QStringLiteral("~/tilde-repo"));
+        QVERIFY(result.repository);
+        QCOMPARE(result.repository->path(), HomePath::home() + QStringLiteral("/tilde-repo"));
+        QCOMPARE(result.repository->name(), QStringLiteral("tilde-repo"));
+    }
+
+    void pathWithoutGitGivesNothing()
+    {
+        installGitWrapper(); // records the command lines only
+        QTemporaryDir plain;
+        const ScanResult result = scan(plain.path());
+        QVERIFY(!result.repository);
+        QVERIFY(commands().isEmpty());
+        QVERIFY(logLines().isEmpty());
+        QVERIFY(!scan(plain.filePath(QStringLiteral("missing"))).repository);
+    }
+
+    void unbornRepositoryGivesNothingAfterRetry()
+    {
+        QTemporaryDir dir;
+        const QString unborn = dir.filePath(QStringLiteral("unborn"));
+        m_cleanRepo->git({ QStringLiteral("init"), QStringLiteral("-q"), unborn });
+        const ScanResult result = scan(unborn);
+        QVERIFY(!result.repository);
+        QCOMPARE(result.delays, QList<std::chrono::milliseconds> { 250ms });
+        const QStringList lines = logLines();
+        QCOMPARE(lines.size(), 3);
+        QVERIFY(
+            lines.at(0).startsWith(QStringLiteral("FAIL(128) git rev-parse --abbrev-ref HEAD at ") + unborn));
+        QCOMPARE(lines.at(1),
+                 QStringLiteral("RETRY unborn: HEAD resolution failed") + kDash
+                     + QStringLiteral("retrying in 250ms (attempt 1)"));
+        QVERIFY(lines.at(2).startsWith(QStringLiteral("FAIL(128) git rev-parse --abbrev-ref HEAD")));
+    }
+
+    void retryPoints_data()
+    {
+        QTest::addColumn<bool>("detached");
+        QTest::addColumn<QString>("pattern");
+        QTest::addColumn<int>("skip");
+        QTest::addColumn<int>("failures");
+        QTest::addColumn<QString>("reason");
+
+        const QString head = QStringLiteral("rev-parse --abbrev-ref HEAD");
+        QTest::newRow("HEAD once") << false << head << 0 << 1 << QStringLiteral("HEAD resolution failed");
+        QTest::newRow("HEAD twice") << false << head << 0 << 2 << QStringLiteral("HEAD resolution failed");
+        QTest::newRow("short hash") << true << QStringLiteral("rev-parse --short HEAD") << 0 << 1
+                                    << QStringLiteral("detached HEAD short hash resolution failed");
+        QTest::newRow("branches") << false << QStringLiteral("branch --format") << 0 << 1
+                                  << QStringLiteral("branch enumeration failed");
+        // The third bare test is the scan's own; the first two only pick the command form.
+        QTest::newRow("bare detection") << false << QStringLiteral("rev-parse --is-bare-repository") << 2 << 1
+                                        << QStringLiteral("bare repository detection failed");
+        QTest::newRow("working tree status") << false << QStringLiteral("status --porcelain -uall") << 0 << 1
+                                             << QStringLiteral("working tree status failed");
+    }
+
+    void retryPoints()
+    {
+        QFETCH(bool, detached);
+        QFETCH(QString, pattern);
+        QFETCH(int, skip);
+        QFETCH(int, failures);
+        QFETCH(QString, reason);
+
+        std::optional<GitFixture> detachedRepo;
+        if (detached) {
+            detachedRepo.emplace();
+            detachedRepo->detachHead();
+        }
+        installGitWrapper({ pattern }, failures, skip);
+        const ScanResult result = scan(detached ? detachedRepo->path() : m_cleanRepo->path());
+
+        QCOMPARE(bool(result.repository), failures < 2);
+        QCOMPARE(result.delays, QList<std::chrono::milliseconds> { 250ms });
+        QStringList expected { QStringLiteral("FAIL(1) git ") + pattern }, actual = logLines();
+        expected << QStringLiteral("RETRY repo: ") + reason + kDash
+                + QStringLiteral("retrying in 250ms (attempt 1)");
+        if (failures == 2)
+            expected << expected.first();
+        QCOMPARE(actual.size(), expected.size());
+        for (int i = 0; i < expected.size(); ++i)
+            QVERIFY2(actual.at(i).startsWith(expected.at(i)), qPrintable(actual.at(i)));
+        if (result.repository)
+            QCOMPARE(result.repository->isDetachedHead(), detached);
+    }
+
+    void timedOutCommandEndsTheScanWithoutRetry_data()
+    {
+        QTest::addColumn<bool>("hangingFsmonitor");
+        QTest::addColumn<QString>("hangingCommand");
+        QTest::addColumn<int>("runs");
+        // The fsmonitor hook holds up every status query, as a hung hook does in real use.
+        QTest::newRow("fsmonitor hook holds status") << true << QStringLiteral("status --porcelain=v2") << 8;
+        QTest::newRow("HEAD query at a retry point")
+            << false << QStringLiteral("rev-parse --abbrev-ref HEAD") << 3;
+    }
+
+    void timedOutCommandEndsTheScanWithoutRetry()
+    {
+        QFETCH(bool, hangingFsmonitor);
+        QFETCH(QString, hangingCommand);
+        QFETCH(int, runs);
+        GitFixture repo;
+        repo.writeFile(QStringLiteral("dirty.txt"));
+        if (hangingFsmonitor) {
+            const QString hook = m_dir->filePath(QStringLiteral("fsmonitor-hook"));
+            QFile file(hook);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("#!/bin/sh\nexec sleep 60\n");
+            file.close();
+            QVERIFY(file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+            repo.git({ QStringLiteral("config"), QStringLiteral("core.fsmonitor"), hook });
+            installGitWrapper(); // records the command lines only
+        } else {
+            installGitWrapper({ hangingCommand }, 99, 0, {}, true);
+        }
+
+        const ScanResult result = scan(repo.path(), 2.0);
+
+        QVERIFY(!result.repository);
+        QVERIFY(result.delays.isEmpty());
+        const QStringList ran = commands();
+        QCOMPARE(ran.size(), runs);
+        QVERIFY2(ran.last().contains(hangingCommand), qPrintable(ran.last()));
+        QCOMPARE(logLines(),
+                 QStringList { QStringLiteral("TIMEOUT git ") + hangingCommand
+                               + (hangingFsmonitor ? QStringLiteral(" --branch -u") : QString())
+                               + QStringLiteral(" at ") + repo.path() });
+    }
+
+    void failedListingsLeaveValuesEmpty()
+    {
+        GitFixture repo;
+        repo.tag(QStringLiteral("v1"), QDateTime(QDate(2022, 1, 1), QTime(0, 0), Qt::UTC));
+        repo.stash(QStringLiteral("kept"));
+        const QString worktree = repo.addWorktree(QStringLiteral("wt"));
+        repo.writeFile(QStringLiteral("linked.txt"), "x\n", worktree);
+        repo.writeFile(QStringLiteral("main.txt"));
+        installGitWrapper({ QStringLiteral("tag --sort"), QStringLiteral("stash list"),
+                            QStringLiteral("remote -v"), QStringLiteral("branch -r"),
+                            QStringLiteral("-C ") + canonical(worktree) + QStringLiteral(" status") },
+                          99);
+        const ScanResult result = scan(repo.path());
+        QVERIFY(result.repository);
+        const GitRepository &r = *result.repository;
+        QVERIFY(result.delays.isEmpty());
+        QVERIFY(r.tags().isEmpty());
+        QVERIFY(r.stashes().isEmpty());
+        QCOMPARE(r.stashCount(), 0);
+        QVERIFY(r.remoteBranches().isEmpty());
+        QCOMPARE(r.worktrees().size(), 2);
+        QVERIFY(r.worktrees().at(1).changes().isEmpty());
+        QCOMPARE(describe(r.uncommittedChanges()), QStringList { QStringLiteral("??|main.txt") });
+        QCOMPARE(logLines().filter(QStringLiteral("RETRY")).size(), 0);
+        QCOMPARE(logLines().filter(QStringLiteral("FAIL(1)")).size(), 5);
+    }
+
+    void gitHubOwnerRepos_data()
+    {
+        QTest::addColumn<QString>("output");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("scp-like fetch and push") << QStringLiteral(
+            "origin\tgit@github.com:Acme/Widget.git (fetch)\norigin\tgit@github.com:Acme/Widget.git (push)")
+                                                 << QStringList { QStringLiteral("acme/widget") };
+        QTest::newRow("https, every remote")
+            << QStringLiteral("origin\thttps://github.com/Acme/Widget.git (fetch)\n"
+                              "upstream\thttps://github.com/Other/Thing (fetch)")
+            << QStringList { QStringLiteral("acme/widget"), QStringLiteral("other/thing") };
+        QTest::newRow("other host") << QStringLiteral("origin\tgit@gitlab.com:acme/widget.git (fetch)")
+                                    << QStringList();
+        QTest::newRow("local path") << QStringLiteral("origin\t/srv/git/widget.git (fetch)") << QStringList();
+        QTest::newRow("one word skipped") << QStringLiteral("https://github.com/a/b\n\n") << QStringList();
+        QTest::newRow("blanks between words")
+            << QStringLiteral("  origin    ssh://git@github.com/A/B.git   (push)")
+            << QStringList { QStringLiteral("a/b") };
+        QTest::newRow("empty") << QString() << QStringList();
+    }
+
+    void gitHubOwnerRepos()
+    {
+        QFETCH(QString, output);
+        QFETCH(QStringList, expected);
+        QCOMPARE(RepositorySnapshotScan::gitHubOwnerRepos(output),
+                 QSet<QString>(expected.begin(), expected.end()));
+    }
+};
+
+QUORVANE_TEST_GUILESS_MAIN(TestRepositorySnapshotScan)
+#include "tst_repositorysnapshotscan.moc"
