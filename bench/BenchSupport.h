@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 
@@ -17,6 +18,13 @@ bool git(const QString &dir, const QStringList &args, const QByteArray &committe
 // Writes `content` to `path`, creating its folder first; an `executable` file is made runnable
 // by its owner. Stops the benchmark when the file cannot be written.
 void writeFile(const QString &path, const QByteArray &content, bool executable = false);
+
+// The environment the app runs with in a benchmark: this one, with HOME, the XDG folders and
+// the runtime folder inside `home` and the offscreen platform.
+QProcessEnvironment appEnvironment(const QString &home);
+
+// utime + stime of the process itself, in clock ticks; -1 once it is gone.
+long long ownCpuTicks(qint64 pid);
 
 // The middle value (the upper one of an even count); `values` must not be empty.
 double median(std::vector<double> values);

@@ -26,21 +26,9 @@
 
 namespace {
 
-using BenchSupport::median;
+using BenchSupport::ownCpuTicks;
 
-// utime + stime of the process itself, in clock ticks; -1 once it is gone.
-long long ownCpuTicks(qint64 pid)
-{
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray line = stat.readAll();
-    // The command name may hold blanks; the fields we need follow its closing parenthesis.
-    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-    if (fields.size() < 13)
-        return -1;
-    return fields.at(11).toLongLong() + fields.at(12).toLongLong();
-}
+using BenchSupport::median;
 
 bool hasChildren(qint64 pid)
 {
@@ -76,12 +64,7 @@ Round runOnce(const QString &executable, const QStringList &repositories)
         qFatal("cannot write the configuration");
     file.close();
 
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("HOME"), home.path());
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral(".config")));
-    environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral(".local/share")));
-    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.filePath(QStringLiteral("run")));
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    const QProcessEnvironment environment = BenchSupport::appEnvironment(home.path());
 
     QProcess app;
     app.setProcessEnvironment(environment);

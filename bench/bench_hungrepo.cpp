@@ -98,12 +98,7 @@ Run runOnce(const QString &executable, const QStringList &repositories)
     writeFile(home.filePath(QStringLiteral(".config/quorvane/config.json")), QJsonDocument(config).toJson());
     const QString scanLog = home.filePath(QStringLiteral(".config/quorvane/scan.log"));
 
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("HOME"), home.path());
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral(".config")));
-    environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral(".local/share")));
-    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.filePath(QStringLiteral("run")));
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    const QProcessEnvironment environment = BenchSupport::appEnvironment(home.path());
 
     QProcess app;
     app.setProcessEnvironment(environment);

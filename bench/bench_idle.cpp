@@ -10,6 +10,8 @@
 // counts the git processes the app started (from strace's execve record), the growth of the
 // scan log and the app's own CPU time (from /proc).
 
+#include "BenchSupport.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -28,19 +30,7 @@
 
 namespace {
 
-// utime + stime of the process itself, in clock ticks; -1 once it is gone.
-long long ownCpuTicks(qint64 pid)
-{
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray line = stat.readAll();
-    // The command name may hold blanks; the fields we need follow its closing parenthesis.
-    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-    if (fields.size() < 13)
-        return -1;
-    return fields.at(11).toLongLong() + fields.at(12).toLongLong();
-}
+using BenchSupport::ownCpuTicks;
 
 QList<qint64> children(qint64 pid)
 {
@@ -138,12 +128,7 @@ int main(int argc, char **argv)
         qFatal("cannot write the configuration");
     file.close();
 
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("HOME"), home.path());
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral(".config")));
-    environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral(".local/share")));
-    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.filePath(QStringLiteral("run")));
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    const QProcessEnvironment environment = BenchSupport::appEnvironment(home.path());
 
     const QString trace = home.filePath(QStringLiteral("execve.trace"));
     QProcess strace;
