@@ -19,6 +19,7 @@
 #include <QTimer>
 
 #include <atomic>
+#include <memory>
 #include <unistd.h>
 
 namespace {
@@ -144,6 +145,43 @@ QString readLog(const QString &path)
 const RepositoryRefreshRequest kManualAll { RepositoryRefreshTrigger::Manual, true, true, true, true };
 const RepositoryRefreshRequest kPeriodic { RepositoryRefreshTrigger::Periodic, true, false, false, false };
 const RepositoryRefreshRequest kGitOnly { RepositoryRefreshTrigger::Manual, false, false, false, false };
+
+// A live scanner over one repository, issues off and no periodic scan, that counts the
+// repository scans it runs (they run on worker threads).
+class CountingScanner
+{
+public:
+    explicit CountingScanner(const QString &path)
+    {
+        AppConfiguration configuration = configWith({ path });
+        configuration.showIssues = false;
+        configuration.scanIntervalMinutes = 0;
+        scanner = std::make_unique<RepositoryScanner>(
+            configuration, true,
+            [this](const QString &repo) {
+                {
+                    QMutexLocker lock(&m_mutex);
+                    ++m_calls;
+                }
+                return RepositoryScanner::scanRepositoryImpl(repo, 0);
+            },
+            [](const QString &, GitHubIssueRefreshPolicy) { return GitHubRepoScanResult::skipped(); }, 0.2, 0,
+            fastTiming());
+        scanner->setPersistsConfiguration(false);
+    }
+
+    int calls()
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_calls;
+    }
+
+    std::unique_ptr<RepositoryScanner> scanner;
+
+private:
+    QMutex m_mutex;
+    int m_calls = 0;
+};
 
 } // namespace
 
@@ -903,27 +941,11 @@ private Q_SLOTS:
     {
         GitFixture fixture(QStringLiteral("replaced"));
         const QString path = fixture.path();
-        AppConfiguration configuration = configWith({ path });
-        configuration.showIssues = false;
-        configuration.scanIntervalMinutes = 0;
-        QMutex mutex;
-        int calls = 0;
-        auto handler = [&](const QString &repo) {
-            {
-                QMutexLocker lock(&mutex);
-                ++calls;
-            }
-            return RepositoryScanner::scanRepositoryImpl(repo, 0);
-        };
+        CountingScanner counting(path);
+        RepositoryScanner &scanner = *counting.scanner;
         const auto callCount = [&] {
-            QMutexLocker lock(&mutex);
-            return calls;
+            return counting.calls();
         };
-        RepositoryScanner scanner(
-            configuration, true, handler,
-            [](const QString &, GitHubIssueRefreshPolicy) { return GitHubRepoScanResult::skipped(); }, 0.2, 0,
-            fastTiming());
-        scanner.setPersistsConfiguration(false);
         QTRY_VERIFY_WITH_TIMEOUT(scanner.lastScan().has_value() && !scanner.isScanning(), 20000);
 
         // Deleted and cloned afresh at the same place; the swap leaves no moment for a scan to
@@ -950,27 +972,11 @@ private Q_SLOTS:
     {
         GitFixture fixture(QStringLiteral("recloned"));
         const QString path = fixture.path();
-        AppConfiguration configuration = configWith({ path });
-        configuration.showIssues = false;
-        configuration.scanIntervalMinutes = 0;
-        QMutex mutex;
-        int calls = 0;
-        auto handler = [&](const QString &repo) {
-            {
-                QMutexLocker lock(&mutex);
-                ++calls;
-            }
-            return RepositoryScanner::scanRepositoryImpl(repo, 0);
-        };
+        CountingScanner counting(path);
+        RepositoryScanner &scanner = *counting.scanner;
         const auto callCount = [&] {
-            QMutexLocker lock(&mutex);
-            return calls;
+            return counting.calls();
         };
-        RepositoryScanner scanner(
-            configuration, true, handler,
-            [](const QString &, GitHubIssueRefreshPolicy) { return GitHubRepoScanResult::skipped(); }, 0.2, 0,
-            fastTiming());
-        scanner.setPersistsConfiguration(false);
         QTRY_VERIFY_WITH_TIMEOUT(scanner.lastScan().has_value() && !scanner.isScanning(), 20000);
         const auto settle = [&] {
             QTRY_VERIFY_WITH_TIMEOUT(!scanner.isScanning() && scanner.gitScanInProgressForRepo().isEmpty()
