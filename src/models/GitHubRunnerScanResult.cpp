@@ -6,10 +6,11 @@
 #include <QJsonArray>
 
 GitHubRunnerScanResult::GitHubRunnerScanResult(QDateTime generatedAt, QList<GitHubRunnerStatus> runners,
-                                               QStringList errors)
+                                               QStringList errors, QStringList failedRepoSlugs)
     : m_generatedAt(std::move(generatedAt))
     , m_runners(std::move(runners))
     , m_errors(std::move(errors))
+    , m_failedRepoSlugs(std::move(failedRepoSlugs))
 { }
 
 QJsonObject GitHubRunnerScanResult::toJson() const

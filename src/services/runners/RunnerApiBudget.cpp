@@ -37,7 +37,8 @@ GitHubRunnerScanResult RunnerApiBudget::scan(const QStringList &slugs, const std
                                              RunnerScanner::Tools tools)
 {
     if (const std::optional<QDateTime> until = pausedUntil())
-        return GitHubRunnerScanResult(m_now(), {}, { pauseMessage(*until) });
+        return GitHubRunnerScanResult(m_now(), {}, { pauseMessage(*until) },
+                                      RunnerScanner::normalizeRepoSlugs(slugs));
 
     struct Tally
     {
@@ -91,7 +92,7 @@ GitHubRunnerScanResult RunnerApiBudget::scan(const QStringList &slugs, const std
         if (!error.contains(LimitedMarker))
             errors.append(error);
     }
-    return GitHubRunnerScanResult(result.generatedAt(), result.runners(), errors);
+    return GitHubRunnerScanResult(result.generatedAt(), result.runners(), errors, result.failedRepoSlugs());
 }
 
 qint64 RunnerApiBudget::effectiveIntervalSeconds(qint64 configuredSeconds) const

@@ -33,10 +33,11 @@ public:
 
     static Clock defaultClock();
 
-    // One runner scan within the budget. While paused, no gh runs and the result has no runners
-    // and one error. Otherwise RunnerScanner::scan with the tools' runner wrapped: its `gh api`
-    // runs are counted, and after a rate-limit answer the scan's remaining API calls are not made;
-    // the result then carries one pause error in place of the failures the limit caused.
+    // One runner scan within the budget. While paused, no gh runs and the result has no runners,
+    // one error and every repository failed. Otherwise RunnerScanner::scan with the tools' runner
+    // wrapped: its `gh api` runs are counted, and after a rate-limit answer the scan's remaining
+    // API calls are not made (those repositories fail); the result then carries one pause error in
+    // place of the failures the limit caused.
     GitHubRunnerScanResult scan(const QStringList &slugs, const std::optional<QString> &prefix,
                                 RunnerScanner::Tools tools = {});
 

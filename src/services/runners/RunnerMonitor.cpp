@@ -4,8 +4,10 @@
 #include "services/runners/RunnerScanner.h"
 #include "services/runners/RunnerSnapshotCache.h"
 
+#include <QSet>
 #include <QTimer>
 
+#include <algorithm>
 #include <limits>
 
 RunnerMonitor::ScanHandler RunnerMonitor::defaultScanHandler()
@@ -155,6 +157,7 @@ void RunnerMonitor::refreshNow(bool force)
         m_runners.clear();
         m_errors.clear();
         m_lastRefresh = m_dependencies.now();
+        m_scannedRepoCount = 0;
         m_lastPersistedSnapshot.reset();
         if (m_dependencies.cacheClearer)
             m_dependencies.cacheClearer();
@@ -171,24 +174,38 @@ void RunnerMonitor::refreshNow(bool force)
     const std::optional<QString> prefix = RunnerScanner::normalizePrefix(configuration.runnerNamePrefix);
     BackgroundTasks::run([alive = m_alive, configuration, prefix, resolver = m_dependencies.slugResolver,
                           scan = m_dependencies.scanHandler, now = m_dependencies.now, this] {
-        const QStringList slugs = resolver(configuration);
+        const QStringList slugs = RunnerScanner::normalizeRepoSlugs(resolver(configuration));
         const GitHubRunnerScanResult result
             = slugs.isEmpty() ? GitHubRunnerScanResult(now(), {}, {}) : scan(slugs, prefix);
-        const bool foundSlugs = !slugs.isEmpty();
-        BackgroundTasks::postToMainThread(alive, [this, result, foundSlugs] { publish(result, foundSlugs); });
+        BackgroundTasks::postToMainThread(alive, [this, result, slugs] { publish(result, slugs); });
     });
 }
 
-void RunnerMonitor::publish(const GitHubRunnerScanResult &result, bool foundSlugs)
+void RunnerMonitor::publish(const GitHubRunnerScanResult &result, const QStringList &slugs)
 {
-    // A failed scan that found no runners at all (gh failed, say) keeps the runners shown so far;
-    // one that ran cleanly and found none means they are gone.
-    const bool keepRunners
-        = foundSlugs && result.runners().isEmpty() && !result.errors().isEmpty() && !m_runners.isEmpty();
-    if (!keepRunners && m_runners != result.runners())
-        m_runners = result.runners();
+    // Each repository speaks for its own runners. One whose list could not be read (gh failed,
+    // say) keeps the runners shown for it so far, next to its error; one that answered replaces
+    // them, so runners it no longer lists are gone. Repositories no longer scanned drop out.
+    QList<GitHubRunnerStatus> runners = result.runners();
+    const QSet<QString> failed(result.failedRepoSlugs().cbegin(), result.failedRepoSlugs().cend());
+    QSet<QString> listed;
+    for (const GitHubRunnerStatus &runner : runners)
+        listed.insert(runner.id());
+    bool kept = false;
+    for (const GitHubRunnerStatus &runner : std::as_const(m_runners)) {
+        if (failed.contains(runner.repoSlug()) && slugs.contains(runner.repoSlug())
+            && !listed.contains(runner.id())) {
+            runners.append(runner);
+            kept = true;
+        }
+    }
+    if (kept)
+        std::stable_sort(runners.begin(), runners.end(), &RunnerScanner::lessThan);
+    if (m_runners != runners)
+        m_runners = runners;
     if (m_errors != result.errors())
         m_errors = result.errors();
+    m_scannedRepoCount = int(slugs.size());
     m_lastRefresh = result.generatedAt();
     m_isRefreshing = false;
     applyBudgetInterval();

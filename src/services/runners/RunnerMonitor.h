@@ -76,6 +76,9 @@ public:
     // The error texts of the last refresh.
     const QStringList &errors() const { return m_errors; }
     bool isRefreshing() const { return m_isRefreshing; }
+    // How many repositories the last published scan looked at; 0 before the first, when none
+    // was found and while monitoring is off.
+    int scannedRepoCount() const { return m_scannedRepoCount; }
     // When the runners were last published; absent before the first refresh.
     const std::optional<QDateTime> &lastRefresh() const { return m_lastRefresh; }
     // The running refresh timer's interval in milliseconds; none without a timer.
@@ -99,7 +102,7 @@ Q_SIGNALS:
     void changed();
 
 private:
-    void publish(const GitHubRunnerScanResult &result, bool foundSlugs);
+    void publish(const GitHubRunnerScanResult &result, const QStringList &slugs);
     // The timer interval for `seconds`, scaled and clamped.
     int timerInterval(qint64 seconds) const;
     // Follows the budget's interval after a scan; a timer left as it is keeps its phase.
@@ -116,6 +119,7 @@ private:
 
     QList<GitHubRunnerStatus> m_runners;
     QStringList m_errors;
+    int m_scannedRepoCount = 0;
     bool m_isRefreshing = false;
     std::optional<QDateTime> m_lastRefresh;
 };

@@ -104,10 +104,12 @@ GitHubRunnerScanResult RunnerScanner::scan(const QStringList &repoSlugs,
     const QString gh = resolveExecutable(tools.ghCandidates, QStringLiteral("gh"));
 
     QList<GitHubRunnerStatus> runners;
+    QStringList failedSlugs;
     for (const QString &slug : slugs) {
         if (!RepositorySlug::isValid(slug)) {
             errors.append(QLatin1String("gh api skipped for ") + slug.left(RunnerCommands::MaxDetailLength)
                           + QLatin1String(": not an owner/repo name"));
+            failedSlugs.append(slug);
             continue;
         }
         const CommandResult result = tools.runner(
@@ -115,6 +117,7 @@ GitHubRunnerScanResult RunnerScanner::scan(const QStringList &repoSlugs,
             { QStringLiteral("api"), QLatin1String("repos/") + slug + QLatin1String("/actions/runners") });
         if (!RunnerCommands::succeeded(result)) {
             errors.append(RunnerCommands::failureMessage(QLatin1String("gh api failed for ") + slug, result));
+            failedSlugs.append(slug);
             continue;
         }
         QString decodeError;
@@ -122,6 +125,7 @@ GitHubRunnerScanResult RunnerScanner::scan(const QStringList &repoSlugs,
         if (!listed) {
             errors.append(QLatin1String("gh api decode failed for ") + slug + QLatin1String(": ")
                           + decodeError);
+            failedSlugs.append(slug);
             continue;
         }
         for (const ListedRunner &runner : *listed) {
@@ -166,5 +170,5 @@ GitHubRunnerScanResult RunnerScanner::scan(const QStringList &repoSlugs,
                                            job != jobs.constEnd() ? std::optional(*job) : std::nullopt));
     }
     std::stable_sort(complete.begin(), complete.end(), &RunnerScanner::lessThan);
-    return GitHubRunnerScanResult(QDateTime::currentDateTimeUtc(), complete, errors);
+    return GitHubRunnerScanResult(QDateTime::currentDateTimeUtc(), complete, errors, failedSlugs);
 }

@@ -14,7 +14,8 @@
 // One synchronous picture of the self-hosted runners of some GitHub repositories: each
 // repository's runners from `gh api repos/<slug>/actions/runners`, matched to this computer's
 // runner services, with the job of each busy runner and the CPU and memory of the local ones.
-// Nothing is thrown: every problem is one text in the result's errors, and the scan goes on.
+// Nothing is thrown: every problem is one text in the result's errors, and the scan goes on; a
+// repository whose runner list could not be read is also named in the result's failed slugs.
 // Touches no shared state; blocking, so call it off the main thread.
 class RunnerScanner
 {

@@ -59,8 +59,13 @@ bool ghNotFound(const QString &error)
 
 } // namespace
 
-QString emptyStateText(const QStringList &errors)
+QString emptyStateText(const QStringList &errors, int scannedRepoCount)
 {
+    if (errors.isEmpty() && scannedRepoCount == 1)
+        return QStringLiteral("No self-hosted runners in the configured repository.");
+    if (errors.isEmpty() && scannedRepoCount > 1)
+        return QLatin1String("No self-hosted runners in the ") + QString::number(scannedRepoCount)
+            + QLatin1String(" configured repositories.");
     if (errors.isEmpty())
         return QStringLiteral(
             "No runner data yet. Configure repos in Settings > Display > Runner Monitoring.");

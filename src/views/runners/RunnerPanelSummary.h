@@ -24,9 +24,10 @@ QString errorTooltip(const QStringList &errors);
 // How often the runners are checked: "Checks every 10 sec", with the reason when the GitHub API
 // budget stretched the configured interval.
 QString refreshIntervalTooltip(qint64 seconds, bool stretched);
-// What the panel says when it has no runner to show: the configuration hint while the last scan
-// reported nothing wrong, otherwise its first error in words the user can act on.
-QString emptyStateText(const QStringList &errors);
+// What the panel says when it has no runner to show: its first error in words the user can act
+// on; without errors, that the `scannedRepoCount` repositories have no self-hosted runners, or
+// the configuration hint while no repository has been scanned.
+QString emptyStateText(const QStringList &errors, int scannedRepoCount = 0);
 // The errors that emptyStateText() does not state, one per line.
 QString emptyStateTooltip(const QStringList &errors);
 // The time since `since`, as a live relative time: "12 sec", "4 min, 2 sec", "1 hr, 5 min",

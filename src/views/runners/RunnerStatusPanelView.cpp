@@ -233,8 +233,10 @@ void RunnerStatusPanelView::refreshEmptyStateText()
     if (!m_emptyText)
         return;
     const QStringList errors = m_monitor ? m_monitor->errors() : QStringList();
-    m_emptyText->setText(RunnerPanelSummary::emptyStateText(errors));
-    m_emptyText->setToolTip(RunnerPanelSummary::emptyStateTooltip(errors));
+    const int scanned = m_monitor ? m_monitor->scannedRepoCount() : 0;
+    // The errors carry what gh and the API said.
+    m_emptyText->setText(OutsideText::shown(RunnerPanelSummary::emptyStateText(errors, scanned)));
+    m_emptyText->setToolTip(OutsideText::toolTip(RunnerPanelSummary::emptyStateTooltip(errors)));
 }
 
 void RunnerStatusPanelView::refreshHeader()
@@ -322,7 +324,6 @@ void RunnerStatusPanelView::rebuildContent()
     m_builtRunners = runners;
     if (runners.isEmpty()) {
         m_emptyText = secondaryText(QString(), content);
-        // Error texts come from gh and the API.
         m_emptyText->setTextFormat(Qt::PlainText);
         m_emptyText->setWordWrap(true);
         refreshEmptyStateText();

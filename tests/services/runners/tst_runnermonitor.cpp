@@ -2,6 +2,7 @@
 #include "common/TestFiles.h"
 #include "common/TestHome.h"
 #include "services/runners/RunnerMonitor.h"
+#include "services/runners/RunnerScanner.h"
 #include "services/runners/RunnerSnapshotCache.h"
 
 #include <QFile>
@@ -27,6 +28,52 @@ GitHubRunnerStatus runner(qint64 id, const QString &name, bool busy = false)
 QDateTime at(int seconds)
 {
     return QDateTime::fromSecsSinceEpoch(1'800'000'000 + seconds, Qt::UTC);
+}
+
+QString runnersKey(const QString &slug)
+{
+    return GhStub::apiKey(QLatin1String("repos/") + slug + QLatin1String("/actions/runners"));
+}
+
+// A runner list as the API gives it: "id:name" for each online idle runner, with ":offline" for
+// an offline one.
+QByteArray runnerList(const QStringList &runners)
+{
+    QStringList objects;
+    for (const QString &runner : runners) {
+        const QStringList parts = runner.split(u':');
+        const QString status = parts.value(2) == QLatin1String("offline") ? QStringLiteral("offline")
+                                                                          : QStringLiteral("online");
+        objects.append(QStringLiteral(R"({"id":%1,"name":"%2","status":"%3","busy":false,"labels":[]})")
+                           .arg(parts.at(0), parts.at(1), status));
+    }
+    return QStringLiteral(R"({"total_count":%1,"runners":[%2]})")
+        .arg(runners.size())
+        .arg(objects.join(u','))
+        .toUtf8();
+}
+
+// "acme/web#11", with " offline" or " busy" after it when so.
+QStringList describe(const QList<GitHubRunnerStatus> &runners)
+{
+    QStringList texts;
+    for (const GitHubRunnerStatus &runner : runners)
+        texts.append(runner.id() + (runner.online() ? QString() : QStringLiteral(" offline"))
+                     + (runner.busy() ? QStringLiteral(" busy") : QString()));
+    return texts;
+}
+
+// The real runner scan, with `gh` for gh and no runner services on this computer.
+RunnerMonitor::ScanHandler stubScan(const GhStub &gh)
+{
+    RunnerScanner::Tools tools;
+    tools.ghCandidates = { gh.executable() };
+    tools.systemdRunning = [] {
+        return false;
+    };
+    return [tools](const QStringList &slugs, const std::optional<QString> &prefix) {
+        return RunnerScanner::scan(slugs, prefix, tools);
+    };
 }
 
 // A scan handler whose answers the test sets; it can hold each scan until the test lets it go.
@@ -67,7 +114,9 @@ struct Fixture
         BackgroundTasks::waitForAll();
     }
 
-    std::unique_ptr<RunnerMonitor> make(bool autoStart = true, int millisecondsPerSecond = 1000)
+    // Scans with `scanHandler` when given, else with the fake.
+    std::unique_ptr<RunnerMonitor> make(bool autoStart = true, int millisecondsPerSecond = 1000,
+                                        RunnerMonitor::ScanHandler scanHandler = {})
     {
         RunnerMonitor::Dependencies dependencies;
         dependencies.autoStart = autoStart;
@@ -82,6 +131,8 @@ struct Fixture
             fake->lastPrefix = prefix;
             return fake->next;
         };
+        if (scanHandler)
+            dependencies.scanHandler = std::move(scanHandler);
         dependencies.slugResolver = [this](const AppConfiguration &) {
             return slugs;
         };
@@ -240,12 +291,15 @@ private Q_SLOTS:
         QCOMPARE(f.scan->lastSlugs, QStringList({ "acme/web" }));
         QCOMPARE(f.scan->lastPrefix, std::optional<QString>(QStringLiteral("build-")));
 
+        QCOMPARE(monitor->scannedRepoCount(), 1);
+
         // gh failed: the runners stay, the error is shown and written with them.
-        f.scan->answer(GitHubRunnerScanResult(at(2), {}, { "gh api repos/acme/web/actions/runners: boom" }));
+        f.scan->answer(
+            GitHubRunnerScanResult(at(2), {}, { "gh api failed for acme/web: boom" }, { "acme/web" }));
         monitor->refreshNow(true);
         waitForIdle(*monitor);
         QCOMPARE(monitor->runners(), shown);
-        QCOMPARE(monitor->errors(), QStringList({ "gh api repos/acme/web/actions/runners: boom" }));
+        QCOMPARE(monitor->errors(), QStringList({ "gh api failed for acme/web: boom" }));
         QCOMPARE(monitor->lastRefresh(), std::optional<QDateTime>(at(2)));
         QCOMPARE(
             f.cache.load(),
@@ -261,6 +315,18 @@ private Q_SLOTS:
         QCOMPARE(monitor->lastRefresh(), std::optional<QDateTime>(at(3)));
         QVERIFY(!f.cacheExists());
 
+        // An error that is no repository's (the runner services could not be listed) keeps
+        // nothing: every repository answered.
+        f.scan->answer(GitHubRunnerScanResult(at(3), shown, {}));
+        monitor->refreshNow(true);
+        waitForIdle(*monitor);
+        QCOMPARE(monitor->runners(), shown);
+        f.scan->answer(GitHubRunnerScanResult(at(3), {}, { "systemctl show failed: exit status 1" }));
+        monitor->refreshNow(true);
+        waitForIdle(*monitor);
+        QVERIFY(monitor->runners().isEmpty());
+        QVERIFY(!f.cacheExists());
+
         // No slug at all: the picture empties and the cache goes, without a scan.
         f.scan->answer(GitHubRunnerScanResult(at(4), shown, {}));
         monitor->refreshNow(true);
@@ -274,7 +340,75 @@ private Q_SLOTS:
         QVERIFY(monitor->runners().isEmpty());
         QVERIFY(monitor->errors().isEmpty());
         QCOMPARE(monitor->lastRefresh(), std::optional<QDateTime>(f.now));
+        QCOMPARE(monitor->scannedRepoCount(), 0);
         QVERIFY(!f.cacheExists());
+    }
+
+    void eachRepositoryKeepsOrReplacesItsOwnRunners_data()
+    {
+        QTest::addColumn<QByteArray>("web");
+        QTest::addColumn<QByteArray>("api");
+        QTest::addColumn<QStringList>("runners");
+        QTest::addColumn<QStringList>("failedSlugs");
+        // Both start answering: web with 11 and 12, api with 21. A null list is HTTP 502.
+        const QByteArray fails;
+        QTest::newRow("web fails, api answers")
+            << fails << runnerList({ "21:api-1:offline", "22:api-2" })
+            << QStringList { "acme/api#21 offline", "acme/api#22", "acme/web#11", "acme/web#12" }
+            << QStringList { "acme/web" };
+        QTest::newRow("web answers empty, api fails")
+            << runnerList({}) << fails << QStringList { "acme/api#21" } << QStringList { "acme/api" };
+        QTest::newRow("web answers, api answers empty")
+            << runnerList({ "12:web-2:offline" }) << runnerList({}) << QStringList { "acme/web#12 offline" }
+            << QStringList();
+        QTest::newRow("both fail") << fails << fails
+                                   << QStringList { "acme/api#21", "acme/web#11", "acme/web#12" }
+                                   << QStringList { "acme/web", "acme/api" };
+    }
+
+    void eachRepositoryKeepsOrReplacesItsOwnRunners()
+    {
+        QFETCH(QByteArray, web);
+        QFETCH(QByteArray, api);
+        QFETCH(QStringList, runners);
+        QFETCH(QStringList, failedSlugs);
+        GhStub gh;
+        gh.reply(runnersKey("acme/web"), runnerList({ "11:web-1", "12:web-2" }));
+        gh.reply(runnersKey("acme/api"), runnerList({ "21:api-1" }));
+        Fixture f;
+        f.slugs = QStringList { "acme/web", "acme/api" };
+        auto monitor = f.make(true, 1000, stubScan(gh));
+        waitForIdle(*monitor);
+        QCOMPARE(describe(monitor->runners()), QStringList({ "acme/api#21", "acme/web#11", "acme/web#12" }));
+        QVERIFY(monitor->errors().isEmpty());
+
+        const auto answer = [&gh](const QString &slug, const QByteArray &list) {
+            if (list.isNull())
+                gh.fail(runnersKey(slug),
+                        "gh: HTTP 502: Bad Gateway (https://api.github.com/repos/" + slug.toUtf8()
+                            + "/actions/runners)");
+            else
+                gh.reply(runnersKey(slug), list);
+        };
+        answer(QStringLiteral("acme/web"), web);
+        answer(QStringLiteral("acme/api"), api);
+        monitor->refreshNow(true);
+        waitForIdle(*monitor);
+
+        QCOMPARE(describe(monitor->runners()), runners);
+        // Each failed repository is named in the errors; its runners are the ones it had.
+        QCOMPARE(monitor->errors().size(), failedSlugs.size());
+        for (int i = 0; i < failedSlugs.size(); ++i)
+            QCOMPARE(monitor->errors().at(i),
+                     QLatin1String("gh api failed for ") + failedSlugs.at(i)
+                         + QLatin1String(": gh: HTTP 502: Bad Gateway (https://api.github.com/repos/")
+                         + failedSlugs.at(i) + QLatin1String("/actions/runners)"));
+        QCOMPARE(monitor->scannedRepoCount(), 2);
+        // The cache holds the same picture.
+        const std::optional<GitHubRunnerScanResult> cached = f.cache.load();
+        QVERIFY(cached);
+        QCOMPARE(describe(cached->runners()), runners);
+        QCOMPARE(cached->errors(), monitor->errors());
     }
 
     void forcedRequestsDuringScanLeaveOneFollowUp()

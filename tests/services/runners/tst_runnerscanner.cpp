@@ -105,6 +105,8 @@ private Q_SLOTS:
         QCOMPARE(result.errors(),
                  (QStringList { QStringLiteral("gh api failed for acme/gone: HTTP 404: Not Found"),
                                 QStringLiteral("gh api skipped for ../../user: not an owner/repo name") }));
+        // The repositories whose runners are unknown; the others answered.
+        QCOMPARE(result.failedRepoSlugs(), (QStringList { "acme/gone", "../../user" }));
         QCOMPARE(t.gh.arguments(1), (QStringList { "api", "repos/acme/web/actions/runners" }));
         QCOMPARE(t.systemctlRuns, 1);
         QCOMPARE(t.psRuns, 1);
@@ -134,6 +136,7 @@ private Q_SLOTS:
                  QStringList { QStringLiteral("gh api decode failed for a/one: key \"busy\" not found") });
         QCOMPARE(result.runners().size(), 1);
         QCOMPARE(result.runners().first().repoSlug(), QStringLiteral("a/two"));
+        QCOMPARE(result.failedRepoSlugs(), QStringList { "a/one" });
         QCOMPARE(t.psRuns, 0);
     }
 
@@ -233,9 +236,12 @@ private Q_SLOTS:
         QVERIFY(limited.errors().first().startsWith(
             QLatin1String("GitHub API rate limit reached; runner checks paused until ")));
         QCOMPARE(budget.pausedUntil(), std::optional<QDateTime>(until));
+        // The calls the limit stopped leave their repositories unknown, like the limited one.
+        QCOMPARE(limited.failedRepoSlugs(), QStringList({ "a/one", "a/two", "a/three", "../bad" }));
 
         const GitHubRunnerScanResult paused = budget.scan({ "a/three" }, std::nullopt, t.tools());
         QCOMPARE(paused.errors(), QStringList { RunnerApiBudget::pauseMessage(until) });
+        QCOMPARE(paused.failedRepoSlugs(), QStringList { "a/three" });
         QCOMPARE(t.gh.runCount(), 2);
         QCOMPARE(t.systemctlRuns, 1);
     }

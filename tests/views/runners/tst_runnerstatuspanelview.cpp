@@ -1,3 +1,4 @@
+#include "common/GhStub.h"
 #include "common/OffscreenScreen.h"
 #include "common/ShownText.h"
 #include "common/TestHome.h"
@@ -6,9 +7,11 @@
 #include "services/runners/RunnerApiBudget.h"
 #include "services/runners/RunnerMonitor.h"
 #include "services/runners/RunnerScanner.h"
+#include "services/runners/RunnerSnapshotCache.h"
 #include "services/scanning/RepositoryScanner.h"
 #include "views/common/ActivitySpinner.h"
 #include "views/common/ElidedLabel.h"
+#include "views/common/OutsideText.h"
 #include "views/common/RepositoryInlineActionIcon.h"
 #include "views/common/StatusBadge.h"
 #include "views/common/StatusColors.h"
@@ -85,6 +88,85 @@ struct Monitor
     {
         gate->release(100);
         BackgroundTasks::waitForAll();
+    }
+};
+
+QString runnersKey(const QString &slug)
+{
+    return GhStub::apiKey(QLatin1String("repos/") + slug + QLatin1String("/actions/runners"));
+}
+
+// A runner list as the API gives it, with an online idle runner for each "id:name".
+QByteArray runnerList(const QStringList &runners)
+{
+    QStringList objects;
+    for (const QString &runner : runners) {
+        const QStringList parts = runner.split(u':');
+        objects.append(QStringLiteral(R"({"id":%1,"name":"%2","status":"online","busy":false,"labels":[]})")
+                           .arg(parts.at(0), parts.at(1)));
+    }
+    return QStringLiteral(R"({"total_count":%1,"runners":[%2]})")
+        .arg(runners.size())
+        .arg(objects.join(u','))
+        .toUtf8();
+}
+
+// A monitor over acme/web and acme/api that runs the real scan against a stub gh, which answers
+// per repository, and keeps its snapshot in a temporary directory.
+struct StubbedMonitor
+{
+    GhStub gh;
+    QTemporaryDir dir;
+    RunnerSnapshotCache cache { dir.filePath(QStringLiteral("runner-cache.json")) };
+    AppConfiguration configuration;
+    std::unique_ptr<RunnerMonitor> monitor;
+
+    StubbedMonitor()
+    {
+        configuration.runnerRefreshIntervalSeconds = 0;
+        RunnerScanner::Tools tools;
+        tools.ghCandidates = { gh.executable() };
+        tools.systemdRunning = [] {
+            return false;
+        };
+        RunnerMonitor::Dependencies dependencies;
+        dependencies.autoStart = false;
+        dependencies.cacheLoader = nullptr;
+        const RunnerSnapshotCache file = cache;
+        dependencies.cacheSaver = [file](const GitHubRunnerScanResult &snapshot) {
+            file.save(snapshot);
+        };
+        dependencies.cacheClearer = [file] {
+            file.clear();
+        };
+        dependencies.slugResolver = [](const AppConfiguration &) {
+            return QStringList { "acme/web", "acme/api" };
+        };
+        dependencies.scanHandler = [tools](const QStringList &slugs, const std::optional<QString> &prefix) {
+            return RunnerScanner::scan(slugs, prefix, tools);
+        };
+        monitor = std::make_unique<RunnerMonitor>([this] { return configuration; }, dependencies);
+    }
+
+    ~StubbedMonitor()
+    {
+        monitor.reset();
+        BackgroundTasks::waitForAll();
+    }
+
+    // A null list answers HTTP 502.
+    void answer(const QString &slug, const QByteArray &list)
+    {
+        if (list.isNull())
+            gh.fail(runnersKey(slug), "gh: HTTP 502: Bad Gateway");
+        else
+            gh.reply(runnersKey(slug), list);
+    }
+
+    void refresh()
+    {
+        monitor->refreshNow(true);
+        QTRY_VERIFY_WITH_TIMEOUT(!monitor->isRefreshing(), 20000);
     }
 };
 
@@ -226,6 +308,99 @@ private Q_SLOTS:
                  qPrintable(monitor.errors().at(1)));
         QVERIFY(!panel.filterBar());
         BackgroundTasks::waitForAll();
+    }
+
+    // One repository failing does not take the other's runners with it, nor keep its own.
+    void eachRepositoryAnswersForItsOwnRunners_data()
+    {
+        QTest::addColumn<QByteArray>("web");
+        QTest::addColumn<QByteArray>("api");
+        QTest::addColumn<QString>("online");
+        QTest::addColumn<QStringList>("rows");
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<QString>("emptyText");
+        const QByteArray fails;
+        QTest::newRow("web fails, api answers")
+            << fails << runnerList({ "21:api-1" }) << "3/3"
+            << QStringList { "acme/api#21", "acme/web#11", "acme/web#12" }
+            << "gh api failed for acme/web: gh: HTTP 502: Bad Gateway" << QString();
+        QTest::newRow("web answers empty, api fails")
+            << runnerList({}) << fails << "1/1" << QStringList { "acme/api#21" }
+            << "gh api failed for acme/api: gh: HTTP 502: Bad Gateway" << QString();
+        QTest::newRow("both answer empty")
+            << runnerList({}) << runnerList({}) << QString() << QStringList() << QString()
+            << "No self-hosted runners in the 2 configured repositories.";
+    }
+
+    void eachRepositoryAnswersForItsOwnRunners()
+    {
+        QFETCH(QByteArray, web);
+        QFETCH(QByteArray, api);
+        QFETCH(QString, online);
+        QFETCH(QStringList, rows);
+        QFETCH(QString, error);
+        QFETCH(QString, emptyText);
+        StubbedMonitor m;
+        RunnerStatusPanelView panel(m.monitor.get(), RunnerStatusPanelMode::Focus);
+        panel.resize(1400, 600);
+        panel.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&panel));
+        m.answer(QStringLiteral("acme/web"), runnerList({ "11:web-1", "12:web-2" }));
+        m.answer(QStringLiteral("acme/api"), runnerList({ "21:api-1" }));
+        m.refresh();
+        QCOMPARE(panel.onlineBadge()->value(), QStringLiteral("3/3"));
+
+        m.answer(QStringLiteral("acme/web"), web);
+        m.answer(QStringLiteral("acme/api"), api);
+        m.refresh();
+        QCOMPARE(panel.onlineBadge()->isVisible(), !online.isEmpty());
+        if (!online.isEmpty())
+            QCOMPARE(panel.onlineBadge()->value(), online);
+        QCOMPARE(panel.rows() ? panel.rows()->rowRunnerIDs() : QStringList(), rows);
+        // A kept runner is marked the way every kept runner is: by its repository's error.
+        QCOMPARE(panel.errorGlyph()->isVisible(), !error.isEmpty());
+        QCOMPARE(panel.errorGlyph()->toolTip(), error);
+        QCOMPARE(panel.emptyText() ? panel.emptyText()->text() : QString(), emptyText);
+
+        const std::optional<GitHubRunnerScanResult> cached = m.cache.load();
+        if (rows.isEmpty()) {
+            QVERIFY(!cached);
+            return;
+        }
+        QVERIFY(cached);
+        QStringList cachedIDs;
+        for (const GitHubRunnerStatus &runner : cached->runners())
+            cachedIDs.append(runner.id());
+        cachedIDs.sort();
+        QCOMPARE(cachedIDs, rows);
+        QCOMPARE(cached->errors(), error.isEmpty() ? QStringList() : QStringList { error });
+    }
+
+    // gh's message in the empty state is shown as it stands, never as markup nor reordered.
+    void emptyStateShowsErrorsLiterally()
+    {
+        const QString html = QStringLiteral("<h1 style=\"color:red\">Big</h1>");
+        const QStringList errors {
+            QLatin1String("gh api failed for acme/web: ") + html + QStringLiteral(" \u202Eexe.txt"),
+            QLatin1String("gh api failed for acme/api: ") + html + QStringLiteral(" \u202Egnp.exe")
+        };
+        Monitor m({}, errors);
+        RunnerStatusPanelView panel(m.monitor.get(), RunnerStatusPanelMode::Focus);
+        panel.resize(1200, 400);
+        panel.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&panel));
+        m.monitor->refreshNow(true);
+        QTRY_VERIFY(!m.monitor->isRefreshing());
+        QCOMPARE(m.monitor->errors(), errors);
+
+        QLabel *label = panel.emptyText();
+        QVERIFY(label);
+        QCOMPARE(label->textFormat(), Qt::PlainText);
+        QCOMPARE(label->text(),
+                 QLatin1String("Could not list the runners of acme/web: ") + html
+                     + QStringLiteral(" \uFFFDexe.txt"));
+        QCOMPARE(ShownText::ofAutoText(label->toolTip()), OutsideText::shown(errors.at(1)));
+        QVERIFY(!ShownText::hasDirectionalControl(label->toolTip()));
     }
 
     void errorsRefreshAndActivity()

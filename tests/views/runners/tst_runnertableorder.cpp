@@ -275,35 +275,44 @@ private Q_SLOTS:
     void emptyStateTexts_data()
     {
         QTest::addColumn<QStringList>("errors");
+        QTest::addColumn<int>("scanned");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("tooltip");
         const QString missing = QString::fromLocal8Bit(std::strerror(ENOENT));
-        QTest::newRow("no errors")
-            << QStringList()
+        QTest::newRow("nothing scanned")
+            << QStringList() << 0
             << "No runner data yet. Configure repos in Settings > Display > Runner Monitoring."
+            << "";
+        QTest::newRow("one repository without runners")
+            << QStringList() << 1 << "No self-hosted runners in the configured repository."
+            << "";
+        QTest::newRow("repositories without runners")
+            << QStringList() << 3 << "No self-hosted runners in the 3 configured repositories."
             << "";
         QTest::newRow("gh missing") << QStringList { "gh api failed for a/b: Failed to launch command: "
                                                          + missing,
                                                      "gh api failed for c/d: Failed to launch command: "
                                                          + missing }
-                                    << "gh was not found; install the GitHub CLI to see runners."
+                                    << 2 << "gh was not found; install the GitHub CLI to see runners."
                                     << "gh api failed for c/d: Failed to launch command: " + missing;
         QTest::newRow("api message")
             << QStringList { "gh api failed for a/b: HTTP 404: Not Found (https://api.github.com/repos/a/b)" }
+            << 1
             << "Could not list the runners of a/b: HTTP 404: Not Found (https://api.github.com/repos/a/b)"
             << "";
         QTest::newRow("other error") << QStringList { "gh api skipped for a b: not an owner/repo name", "x",
                                                       "y" }
-                                     << "gh api skipped for a b: not an owner/repo name"
+                                     << 3 << "gh api skipped for a b: not an owner/repo name"
                                      << "x\ny";
     }
 
     void emptyStateTexts()
     {
         QFETCH(QStringList, errors);
+        QFETCH(int, scanned);
         QFETCH(QString, text);
         QFETCH(QString, tooltip);
-        QCOMPARE(RunnerPanelSummary::emptyStateText(errors), text);
+        QCOMPARE(RunnerPanelSummary::emptyStateText(errors, scanned), text);
         QCOMPARE(RunnerPanelSummary::emptyStateTooltip(errors), tooltip);
     }
 
