@@ -103,8 +103,21 @@ bool looksLikeSecret(QStringView value)
     return value.size() >= 8 && std::any_of(value.begin(), value.end(), [](QChar c) { return c.isDigit(); });
 }
 
-// Credentials that tools print outside URLs: authorization headers, bearer and token values, and
-// GitHub's prefixed tokens. The header's value runs to the end of its line.
+// The value after a credential key. Prose follows a key only after a blank or a colon ("token:
+// expired", "password prompt failed"), so a value that is assigned with "=", quoted or
+// percent-encoded is always a secret, and others only when they look like one.
+QString keyValueHidden(const QRegularExpressionMatch &match)
+{
+    const QStringView value = QStringView(match.capturedView(0)).mid(match.capturedLength(u"kept"));
+    if (match.hasCaptured(u"double") || match.hasCaptured(u"single")
+        || match.capturedView(u"separator").contains(QLatin1Char('=')) || value.contains(QLatin1Char('%'))
+        || looksLikeSecret(value))
+        return match.captured(u"kept") + QLatin1String("***");
+    return match.captured(0);
+}
+
+// Credentials that tools print outside URLs: authorization headers, bearer values, the values of
+// credential keys, and GitHub's prefixed tokens. The header's value runs to the end of its line.
 QString hideTokens(const QString &message)
 {
     // The patterns are never destroyed: the log thread may still be writing a line while the
@@ -115,9 +128,19 @@ QString hideTokens(const QString &message)
     static const QRegularExpression &bearer
         = *new QRegularExpression(QStringLiteral("(?<![A-Za-z0-9])(bearer\\s+)[A-Za-z0-9_.~+/=-]+"),
                                   QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression &token = *new QRegularExpression(
+    // "token", "GH_TOKEN", "access_token", npm's "_authToken" (also as "//host/:_authToken"),
+    // "authToken", "auth_token", "apitoken", "api_key", "password", "passwd". A quoted value runs
+    // to its closing quote; one with a percent escape (which the plain form would end early,
+    // showing the rest) to the next white space or quote. The lines: key, separator and opening
+    // quote; a double-quoted value (with backslash escapes); a single-quoted one; a bare one.
+    static const QRegularExpression &keyValue = *new QRegularExpression(
         QStringLiteral(
-            "(?<![A-Za-z0-9])(token[\"']?(?:[ \\t]*[:=][ \\t]*|[ \\t]+)[\"']?)([A-Za-z0-9_.~+/=-]+)"),
+            R"re((?<![A-Za-z0-9]))re"
+            R"re((?<kept>(?:token|auth[_-]?token|api[_-]?token|api[_-]?key|password|passwd)["']?)re"
+            R"re((?<separator>[ \t]*[:=][ \t]*|[ \t]+)(?:(?<double>")|(?<single>'))?))re"
+            R"re((?(<double>)(?:[^"\\\r\n]|\\.)+)re"
+            R"re(|(?(<single>)[^'\r\n]+)re"
+            R"re(|(?:[A-Za-z0-9_.~+/=-]*%[0-9A-Fa-f]{2}[^\s"'`]*|[A-Za-z0-9_.~+/=-]+))))re"),
         QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression &prefixed
         = *new QRegularExpression(QStringLiteral("(?<![A-Za-z0-9])(gh[pousr]_|github_pat_)[A-Za-z0-9_]+"));
@@ -126,11 +149,30 @@ QString hideTokens(const QString &message)
     };
     QString out = replaceEach(message, header, hidden);
     out = replaceEach(out, bearer, hidden);
-    out = replaceEach(out, token, [](const QRegularExpressionMatch &match) -> QString {
-        return looksLikeSecret(match.capturedView(2)) ? match.captured(1) + QLatin1String("***")
-                                                      : match.captured(0);
-    });
+    out = replaceEach(out, keyValue, keyValueHidden);
     return replaceEach(out, prefixed, hidden);
+}
+
+// What sanitize() hides, in its order.
+QString hideSecrets(const QString &message)
+{
+    return hideTokens(hideUrlSecrets(message));
+}
+
+// Unicode's Bidi_Control characters: they can make a line read in another order than it was
+// written.
+bool isBidiControl(char16_t c)
+{
+    return c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E)
+        || (c >= 0x2066 && c <= 0x2069);
+}
+
+// Characters that go into the file as "\u{XX}" escapes: controls, and the line and paragraph
+// separators and bidi controls, which change how the line reads.
+bool isEscaped(QChar c)
+{
+    return c.category() == QChar::Other_Control || c.unicode() == 0x2028 || c.unicode() == 0x2029
+        || isBidiControl(c.unicode());
 }
 
 // Cuts a message whose UTF-8 form is longer than LineLimit at a character boundary and says so.
@@ -193,6 +235,13 @@ private:
         return m_encoded;
     }
 
+    static void makeOwnerOnly(int fd)
+    {
+        struct stat info;
+        if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && (info.st_mode & 077) != 0)
+            ::fchmod(fd, 0600);
+    }
+
     void open()
     {
         const QByteArray &path = encodedPath();
@@ -200,9 +249,13 @@ private:
         m_fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
         if (m_fd < 0)
             return;
+        makeOwnerOnly(m_fd);
+        // The older generation too: an earlier version left it readable by others, and it keeps
+        // that mode until the next rotation replaces it.
+        const QByteArray rotated = path + ".1";
         struct stat info;
-        if (::fstat(m_fd, &info) == 0 && (info.st_mode & 077) != 0)
-            ::fchmod(m_fd, info.st_mode & 0700);
+        if (::lstat(rotated.constData(), &info) == 0 && S_ISREG(info.st_mode) && (info.st_mode & 077) != 0)
+            ::chmod(rotated.constData(), 0600);
         const off_t end = ::lseek(m_fd, 0, SEEK_END);
         m_size = end > 0 ? static_cast<quint64>(end) : 0;
     }
@@ -358,11 +411,23 @@ void flush()
     q.progressed.wait(lock, [&] { return q.completed >= target; });
 }
 
+QString excerpt(const QString &text, qsizetype maxCharacters)
+{
+    const QString hidden = hideSecrets(text);
+    if (hidden.size() <= maxCharacters)
+        return hidden;
+    qsizetype keep = std::max<qsizetype>(maxCharacters, 0);
+    // Never end on half of a surrogate pair.
+    if (keep > 0 && hidden.at(keep - 1).isHighSurrogate())
+        --keep;
+    return hidden.left(keep);
+}
+
 QString sanitize(const QString &message)
 {
     QString out;
     out.reserve(message.size());
-    for (const QChar c : hideTokens(hideUrlSecrets(message))) {
+    for (const QChar c : hideSecrets(message)) {
         switch (c.unicode()) {
         case u'\n':
             out += QLatin1String("\\n");
@@ -374,7 +439,7 @@ QString sanitize(const QString &message)
             out += QLatin1String("\\t");
             break;
         default:
-            if (c.category() == QChar::Other_Control || c.unicode() == 0x2028 || c.unicode() == 0x2029)
+            if (isEscaped(c))
                 out += QLatin1String("\\u{") + QString::number(c.unicode(), 16) + QLatin1Char('}');
             else
                 out += c;

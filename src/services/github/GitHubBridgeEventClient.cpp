@@ -17,7 +17,7 @@ namespace {
 
 QString clipped(const QString &text)
 {
-    return text.left(GitHubBridgeEventClient::kMaximumLoggedTextLength);
+    return ScanLog::excerpt(text, GitHubBridgeEventClient::kMaximumLoggedTextLength);
 }
 
 QNetworkRequest streamRequest(const GitHubBridgeCredentials &credentials,

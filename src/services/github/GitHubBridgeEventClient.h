@@ -51,7 +51,8 @@ public:
 
     static constexpr int kMaximumBackoffSeconds = 60;
     static constexpr int kMaximumReconnectAttempt = 6;
-    // Texts from the server in log lines are cut to this many characters.
+    // Texts from the server in log lines are cut to this many characters, after their secrets are
+    // hidden.
     static constexpr int kMaximumLoggedTextLength = 300;
 
     // The credentials provider is asked again at every connection attempt. The monitors may be

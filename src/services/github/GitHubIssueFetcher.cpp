@@ -128,7 +128,7 @@ GitHubIssueFetcher::fetchWithRetry(const QString &ownerRepo, const QString &reso
     if (!RepositorySlug::isValid(ownerRepo)) {
         // Asking again cannot help, so there is no second attempt.
         ScanLog::write(QLatin1String("GITHUB invalid repository for ") + resource + QLatin1String(" list: ")
-                       + ownerRepo.left(MaxErrorLength));
+                       + ScanLog::excerpt(ownerRepo, MaxErrorLength));
         return std::nullopt;
     }
     if (std::optional<QList<QJsonObject>> objects = fetchOnce(ownerRepo, resource, fields))
@@ -162,7 +162,7 @@ GitHubIssueFetcher::fetchOnce(const QString &ownerRepo, const QString &resource,
     if (run.exitStatus != 0) {
         ScanLog::write(QLatin1String("GITHUB FAIL(") + QString::number(run.exitStatus)
                        + QLatin1String(") gh ") + resource + QLatin1String(" list for ") + ownerRepo
-                       + QStringLiteral(" — ") + run.standardError.left(MaxErrorLength));
+                       + QStringLiteral(" — ") + ScanLog::excerpt(run.standardError, MaxErrorLength));
         return std::nullopt;
     }
     // Cut or garbled output says nothing about the repository: reading it as no issues would

@@ -39,7 +39,8 @@ public:
     // The "login" text of an author object, else "".
     static QString parseAuthor(const QJsonValue &author);
 
-    // The longest part of gh's standard error that goes into a log line.
+    // The longest part of gh's standard error that goes into a log line (cut after its secrets are
+    // hidden).
     static constexpr qsizetype MaxErrorLength = 300;
 
 private:

@@ -61,6 +61,14 @@ private Q_SLOTS:
         row("other controls",
             QStringLiteral("\x1b[0m\x7f") + QChar(0x85) + QChar(0) + QChar(0x2028) + QChar(0x2029),
             QStringLiteral("\\u{1b}[0m\\u{7f}\\u{85}\\u{0}\\u{2028}\\u{2029}"));
+        row("bidi controls",
+            QStringLiteral("a") + QChar(0x061C) + QChar(0x200E) + QChar(0x200F) + QChar(0x202A)
+                + QChar(0x202B) + QChar(0x202C) + QChar(0x202D) + QChar(0x202E) + QChar(0x2066)
+                + QChar(0x2067) + QChar(0x2068) + QChar(0x2069) + QStringLiteral("b"),
+            QStringLiteral("a\\u{61c}\\u{200e}\\u{200f}\\u{202a}\\u{202b}\\u{202c}\\u{202d}\\u{202e}"
+                           "\\u{2066}\\u{2067}\\u{2068}\\u{2069}b"));
+        row("other format characters stay", QStringLiteral("a\u200db\u00adc"),
+            QStringLiteral("a\u200db\u00adc"));
         row("backslash kept", QStringLiteral("C:\\new"), QStringLiteral("C:\\new"));
         row("user and password", QStringLiteral("fetch https://user:s3cret@github.com/o/r.git failed"),
             QStringLiteral("fetch https://***@github.com/o/r.git failed"));
@@ -126,6 +134,79 @@ private Q_SLOTS:
         QFETCH(QString, message);
         QFETCH(QString, expected);
         QCOMPARE(ScanLog::sanitize(message), expected);
+    }
+
+    // The value of every credential key is hidden; prose after such a word stays. A row with a
+    // cut goes through excerpt() first, as the call sites that shorten a text for a line do.
+    void hidesCredentialValues_data()
+    {
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<int>("cut");
+        QTest::addColumn<QString>("expected");
+        const auto row = [](const char *name, const QString &message, const QString &expected, int cut = -1) {
+            QTest::newRow(name) << message << cut << expected;
+        };
+        row("npm _authToken", QStringLiteral("_authToken=npm_AbCdEf123"), QStringLiteral("_authToken=***"));
+        row("npm registry _authToken",
+            QStringLiteral("npm error //registry.npmjs.org/:_authToken=npm_AbCdEf123 is invalid"),
+            QStringLiteral("npm error //registry.npmjs.org/:_authToken=*** is invalid"));
+        row("npm registry _authToken in a URL", QStringLiteral("https://npm.example/:_authToken=abc"),
+            QStringLiteral("https://npm.example/:_authToken=***"));
+        row("npmrc line with blanks", QStringLiteral("_authToken = abcdef"),
+            QStringLiteral("_authToken = ***"));
+        row("authToken", QStringLiteral("{\"authToken\":\"s3cret\"}"),
+            QStringLiteral("{\"authToken\":\"***\"}"));
+        row("auth_token", QStringLiteral("auth_token: 1a2b3c4d5e rest"),
+            QStringLiteral("auth_token: *** rest"));
+        row("apitoken", QStringLiteral("APITOKEN=xyz"), QStringLiteral("APITOKEN=***"));
+        row("api_key", QStringLiteral("api_key=abc&b=1"), QStringLiteral("api_key=***&b=1"));
+        row("password", QStringLiteral("mysql --password=hunter2 failed"),
+            QStringLiteral("mysql --password=*** failed"));
+        row("passwd", QStringLiteral("PASSWD=letmein;"), QStringLiteral("PASSWD=***;"));
+        row("short token assigned", QStringLiteral("token=abc"), QStringLiteral("token=***"));
+        row("percent-encoded value", QStringLiteral("token=abc%2Fdef/g+h%3D=x rest"),
+            QStringLiteral("token=*** rest"));
+        row("percent-encoded from the start", QStringLiteral("password=%40bc!d&e next"),
+            QStringLiteral("password=*** next"));
+        row("percent-encoded value ends at a quote", QStringLiteral("'api_key=ab%2Bcd!e' x"),
+            QStringLiteral("'api_key=***' x"));
+        row("percent-encoded after a blank", QStringLiteral("token ab%2Fc"), QStringLiteral("token ***"));
+        row("double-quoted value", QStringLiteral("{\"password\": \"p@ss w0rd!\", \"user\": \"u\"}"),
+            QStringLiteral("{\"password\": \"***\", \"user\": \"u\"}"));
+        row("escaped quote inside a value", QStringLiteral("\"token\": \"a\\\"b c\" x"),
+            QStringLiteral("\"token\": \"***\" x"));
+        row("single-quoted value", QStringLiteral("api_key='a b c' x"), QStringLiteral("api_key='***' x"));
+        row("empty quoted value", QStringLiteral("password: \"\""), QStringLiteral("password: \"\""));
+        // Prose.
+        row("token bucket", QStringLiteral("token bucket refilled"), QStringLiteral("token bucket refilled"));
+        row("password prompt", QStringLiteral("password prompt failed"),
+            QStringLiteral("password prompt failed"));
+        row("password question", QStringLiteral("Password for 'https://github.com': "),
+            QStringLiteral("Password for 'https://github.com': "));
+        row("word after a colon", QStringLiteral("invalid api_key: missing"),
+            QStringLiteral("invalid api_key: missing"));
+        row("key inside a word", QStringLiteral("mytoken=abc passwords=abc"),
+            QStringLiteral("mytoken=abc passwords=abc"));
+        row("possessive", QStringLiteral("the token's scope"), QStringLiteral("the token's scope"));
+        // Hidden before the cut: the part left of a secret cut in two no longer looks like one.
+        row("token across the cut", QStringLiteral("x token ABCDEFGHIJKLMNOPQRSTUVWXYZ"),
+            QStringLiteral("x token ***"), 11);
+        row("cut inside the hidden value", QStringLiteral("x token ABCDEFGHIJKLMNOPQRSTUVWXYZ"),
+            QStringLiteral("x token *"), 9);
+        row("URL credentials across the cut", QStringLiteral("https://alice:SECRETPASSWORD@github.com/o/r"),
+            QStringLiteral("https://***@git"), 15);
+        row("GitHub token across the cut", QStringLiteral("ghp_abcdefghijklmnopqrstuvwxyz0123456789"),
+            QStringLiteral("ghp_***"), 12);
+        row("no cut when it fits", QStringLiteral("token=abc"), QStringLiteral("token=***"), 9);
+        row("no half surrogate pair", QStringLiteral("ab\U0001F600"), QStringLiteral("ab"), 3);
+    }
+
+    void hidesCredentialValues()
+    {
+        QFETCH(QString, message);
+        QFETCH(int, cut);
+        QFETCH(QString, expected);
+        QCOMPARE(ScanLog::sanitize(cut < 0 ? message : ScanLog::excerpt(message, cut)), expected);
     }
 
     // Runs first, while the default location is still in use.
@@ -242,6 +323,41 @@ private Q_SLOTS:
         writeAndFlush(QStringLiteral("three"));
         ::umask(previous);
         QCOMPARE(mode(earlier), 0600);
+    }
+
+    // An earlier version left both generations readable by others; the older one would keep that
+    // mode until the next rotation replaced it.
+    void existingLogFilesBecomeOwnerOnlyWhenOpened_data()
+    {
+        QTest::addColumn<bool>("current");
+        QTest::newRow("both files") << true;
+        QTest::newRow("older generation only") << false;
+    }
+
+    void existingLogFilesBecomeOwnerOnlyWhenOpened()
+    {
+        QFETCH(bool, current);
+        useFreshLog();
+        const QString rotated = m_path + QLatin1String(".1");
+        const auto mode = [](const QString &path) {
+            struct stat info;
+            return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 0777) : -1;
+        };
+        const auto create = [](const QString &path, const QByteArray &text) {
+            QFile file(path);
+            return file.open(QIODevice::WriteOnly) && file.write(text) == text.size()
+                && ::chmod(QFile::encodeName(path).constData(), 0644) == 0;
+        };
+        const QByteArray older("[2020-01-01T00:00:00Z] older\n");
+        QVERIFY(create(rotated, older));
+        if (current)
+            QVERIFY(create(m_path, "[2020-01-01T00:00:01Z] earlier\n"));
+        ScanLog::setLogFilePathForTesting(m_path);
+        writeAndFlush(QStringLiteral("now"));
+        QCOMPARE(mode(m_path), 0600);
+        QCOMPARE(mode(rotated), 0600);
+        QCOMPARE(contents(rotated), older);
+        QCOMPARE(ScanLogProbe::messages(m_path).last(), QStringLiteral("now"));
     }
 
     void continuesAnExistingFile()

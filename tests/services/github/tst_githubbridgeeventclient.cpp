@@ -288,9 +288,20 @@ private Q_SLOTS:
         h.client->stop();
     }
 
+    void serverTextsAreCutInLogLines_data()
+    {
+        QTest::addColumn<QByteArray>("reason");
+        QTest::addColumn<QString>("logged");
+        QTest::newRow("long") << QByteArray(1000, 'r') << QString(300, u'r');
+        // Hidden before the cut, so the part left of a secret cut in two does not show.
+        QTest::newRow("token across the cut") << QByteArray(290, 'r') + " token ABCDEFGHIJKLMNOPQRSTUVWXYZ"
+                                              << QString(QString(290, u'r') + QStringLiteral(" token ***"));
+    }
+
     void serverTextsAreCutInLogLines()
     {
-        const QByteArray reason(1000, 'r');
+        QFETCH(QByteArray, reason);
+        QFETCH(QString, logged);
         Harness h([reason](int, const HttpTestServer::Request &, QTcpSocket *socket) {
             HttpTestServer::writeStreamHead(socket);
             HttpTestServer::writeBody(socket, "event: resync\ndata: {\"reason\":\"" + reason + "\"}\n\n");
@@ -298,9 +309,8 @@ private Q_SLOTS:
         h.client->start();
         QTRY_COMPARE(h.messages.size(), 1);
         h.client->stop();
-        QCOMPARE(h.messages.first().reason()->size(), 1000);
-        QVERIFY(h.bridgeLog().contains(QStringLiteral("BRIDGE stream parsed resync reason=")
-                                       + QString(300, u'r')));
+        QCOMPARE(h.messages.first().reason()->size(), reason.size());
+        QVERIFY(h.bridgeLog().contains(QStringLiteral("BRIDGE stream parsed resync reason=") + logged));
     }
 
     void redirectIsNotFollowed_data()

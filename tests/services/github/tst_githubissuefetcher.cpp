@@ -102,6 +102,34 @@ private Q_SLOTS:
         QCOMPARE(ScanLogProbe::messages(m_log), (QStringList { line, line }));
     }
 
+    // The secrets are hidden before the cut: the part left of one cut in two would not look like one.
+    void secretsInLongErrorsAreHiddenBeforeTheCut_data()
+    {
+        QTest::addColumn<QByteArray>("error");
+        QTest::addColumn<QString>("logged");
+        QTest::newRow("token") << QByteArray(290, 'e') + " token ABCDEFGHIJKLMNOPQRSTUVWXYZ"
+                               << QString(QString(290, u'e') + QStringLiteral(" token ***"));
+        QTest::newRow("URL credentials")
+            << QByteArray(280, 'e') + " https://alice:SECRETPASSWORD@github.com/o/r.git"
+            << QString(QString(280, u'e') + QStringLiteral(" https://***@github."));
+        QTest::newRow("password") << QByteArray(285, 'e') + " password=hunter2hunter2"
+                                  << QString(QString(285, u'e') + QStringLiteral(" password=***"));
+    }
+
+    void secretsInLongErrorsAreHiddenBeforeTheCut()
+    {
+        QFETCH(QByteArray, error);
+        QFETCH(QString, logged);
+        GhStub gh;
+        gh.fail(QStringLiteral("issue"), error, 4);
+        GitHubCliClient client({ gh.executable() });
+        GitHubIssueFetcher fetcher(client, 0);
+
+        QVERIFY(!fetcher.fetchIssues(Slug));
+        const QString line = QStringLiteral("GITHUB FAIL(4) gh issue list for octo/widgets — ") + logged;
+        QCOMPARE(ScanLogProbe::messages(m_log), (QStringList { line, line }));
+    }
+
     void killsAHungGhThatIgnoresTerminate()
     {
         GhStub gh;
