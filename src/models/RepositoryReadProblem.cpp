@@ -14,3 +14,10 @@ QString RepositoryReadProblem::description() const
     }
     return m_detail.isEmpty() ? QStringLiteral("git failed") : QLatin1String("git failed: ") + m_detail;
 }
+
+QString RepositoryReadProblem::fullDescription() const
+{
+    if (m_kind != Kind::GitFailed || m_message.isEmpty())
+        return description();
+    return QLatin1String("git failed: ") + m_message;
+}

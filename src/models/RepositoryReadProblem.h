@@ -14,25 +14,30 @@ public:
         NotARepository,
         // git refused the repository because another user owns it (safe.directory).
         OwnershipRefused,
-        // git failed otherwise; detail() holds the first line of what it said.
+        // git failed otherwise; detail() holds the first line of what it said, message() all of it.
         GitFailed,
     };
 
     RepositoryReadProblem() = default;
-    RepositoryReadProblem(QString path, Kind kind, QString detail = {})
+    RepositoryReadProblem(QString path, Kind kind, QString detail = {}, QString message = {})
         : m_path(std::move(path))
         , m_kind(kind)
         , m_detail(std::move(detail))
+        , m_message(std::move(message))
     { }
 
     // The path as scanned: "~" expanded, "." and ".." resolved.
     const QString &path() const { return m_path; }
     Kind kind() const { return m_kind; }
     const QString &detail() const { return m_detail; }
+    // Everything git said, when that is more than detail(); empty otherwise.
+    const QString &message() const { return m_message; }
 
     // The reason in a few words, for the settings list: "Missing: the folder does not exist",
     // "Not a git repository", "Refused by git's ownership check (safe.directory)", "git failed: …".
     QString description() const;
+    // The description with all of git's message instead of its first line, for a tooltip.
+    QString fullDescription() const;
 
     friend bool operator==(const RepositoryReadProblem &, const RepositoryReadProblem &) = default;
 
@@ -40,6 +45,7 @@ private:
     QString m_path;
     Kind m_kind = Kind::GitFailed;
     QString m_detail;
+    QString m_message;
 };
 
 Q_DECLARE_METATYPE(RepositoryReadProblem)

@@ -18,6 +18,17 @@ QString firstLine(const QString &text)
     return QString();
 }
 
+using Execution = GitCommand::Execution;
+
+// A run that git never finished: it could not start or ran out of time.
+RepositoryReadProblem failureOf(const QString &path, const Execution &execution)
+{
+    return RepositoryReadProblem(path, RepositoryReadProblem::Kind::GitFailed,
+                                 execution.startError
+                                     ? *execution.startError
+                                     : QStringLiteral("timed out after %1 seconds").arg(kGitTimeout));
+}
+
 } // namespace
 
 RepositoryReadProblem RepositoryReadDiagnosis::diagnose(const QString &path)
@@ -32,19 +43,27 @@ RepositoryReadProblem RepositoryReadDiagnosis::diagnose(const QString &path)
     if (!dotGit.exists() && !dotGit.isSymLink())
         return RepositoryReadProblem(path, Kind::NotARepository);
 
-    const GitCommand::Execution execution
+    const Execution execution
         = GitCommand::execute({ QStringLiteral("-C"), path, QStringLiteral("rev-parse"),
                                 QStringLiteral("--abbrev-ref"), QStringLiteral("HEAD") },
                               kGitTimeout);
-    if (execution.startError)
-        return RepositoryReadProblem(path, Kind::GitFailed, *execution.startError);
-    if (execution.timedOut)
-        return RepositoryReadProblem(path, Kind::GitFailed,
-                                     QStringLiteral("timed out after %1 seconds").arg(kGitTimeout));
+    if (execution.startError || execution.timedOut)
+        return failureOf(path, execution);
+    if (!execution.succeeded())
+        return fromGitError(path, execution.standardError);
+
+    // HEAD resolves without the index; a corrupt index fails only where the scan reads the
+    // working tree's status. The work tree is named, as the scan does for a core.bare mismatch.
+    const Execution status = GitCommand::execute({ QStringLiteral("-C"), path, QStringLiteral("--work-tree"),
+                                                   path, QStringLiteral("status"),
+                                                   QStringLiteral("--porcelain"), QStringLiteral("-uall") },
+                                                 kGitTimeout);
+    if (status.startError || status.timedOut)
+        return failureOf(path, status);
     // Answering now does not undo the scan's failure; git then has nothing more to say.
-    if (execution.succeeded())
+    if (status.succeeded())
         return RepositoryReadProblem(path, Kind::GitFailed);
-    return fromGitError(path, execution.standardError);
+    return fromGitError(path, status.standardError);
 }
 
 RepositoryReadProblem RepositoryReadDiagnosis::fromGitError(const QString &path, const QString &standardError)
@@ -54,5 +73,7 @@ RepositoryReadProblem RepositoryReadDiagnosis::fromGitError(const QString &path,
         return RepositoryReadProblem(path, Kind::OwnershipRefused);
     if (standardError.contains(QLatin1String("not a git repository")))
         return RepositoryReadProblem(path, Kind::NotARepository);
-    return RepositoryReadProblem(path, Kind::GitFailed, firstLine(standardError));
+    const QString message = standardError.trimmed();
+    const QString detail = firstLine(message);
+    return RepositoryReadProblem(path, Kind::GitFailed, detail, message == detail ? QString() : message);
 }

@@ -10,8 +10,9 @@ namespace OutsideText {
 // The replacement mark shown instead of a directional control.
 inline constexpr char16_t controlMark = u'\uFFFD';
 
-// Whether `c` is an embedding, override or isolate control, or a left-to-right or right-to-left
-// mark: U+202A-U+202E, U+2066-U+2069, U+200E, U+200F.
+// Whether `c` is one of Unicode's directional (Bidi_Control) characters: an embedding, override
+// or isolate control, or a left-to-right, right-to-left or Arabic letter mark: U+061C, U+200E,
+// U+200F, U+202A-U+202E, U+2066-U+2069.
 bool isDirectionalControl(QChar c);
 
 // `text` with every directional control replaced by controlMark; same length as `text`, so

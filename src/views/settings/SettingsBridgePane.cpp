@@ -1,6 +1,7 @@
 #include "views/settings/SettingsBridgePane.h"
 
 #include "views/common/CardFont.h"
+#include "views/common/OutsideText.h"
 #include "views/common/SettingsSwitch.h"
 #include "views/settings/SettingsCard.h"
 #include "views/settings/SettingsModel.h"
@@ -110,7 +111,7 @@ void SettingsBridgePane::refresh()
         m_token->setText(state.gitHubBridgeTokenText);
     m_token->setPlaceholderText(state.gitHubBridgeHasStoredToken ? tr("Stored token unchanged")
                                                                  : tr("Bridge client token"));
-    m_validation->setText(state.gitHubBridgeValidationMessage);
+    m_validation->setText(OutsideText::shown(state.gitHubBridgeValidationMessage));
     m_validation->setVisible(!state.gitHubBridgeValidationMessage.isEmpty());
     m_save->setEnabled(!state.gitHubBridgeURLText.trimmed().isEmpty());
     m_storedNote->setVisible(state.gitHubBridgeHasStoredToken);

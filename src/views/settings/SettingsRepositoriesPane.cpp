@@ -131,7 +131,8 @@ QWidget *SettingsRepositoriesPane::buildRow(const QString &path)
         problemLabel->setObjectName(QStringLiteral("repoProblemLabel"));
         problemLabel->setFont(SettingsText::font(11));
         problemLabel->setColor(StatusColors::color(StatusColor::Orange));
-        problemLabel->setToolTip(problem->description());
+        // git's words may hold markup and directional controls; the tooltip has all of them.
+        problemLabel->setToolTip(OutsideText::toolTip(problem->fullDescription()));
         text->addWidget(problemLabel);
     }
     layout->addLayout(text, 1);

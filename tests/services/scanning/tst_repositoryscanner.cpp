@@ -579,15 +579,23 @@ private Q_SLOTS:
         dotGit.close();
         QVERIFY(QDir().mkpath(empty));
         good.git({ QStringLiteral("init"), QStringLiteral("-q"), empty });
+        // HEAD still resolves; only reading the working tree's status fails.
+        GitFixture corrupt(QStringLiteral("corrupt"), dir.path());
+        corrupt.writeFile(QStringLiteral(".git/index"), QByteArray(64, 'x'));
 
-        QStringList paths { good.path(), missing, plain, dangling, empty };
+        QStringList paths { good.path(), missing, plain, dangling, empty, corrupt.path() };
         QList<RepositoryReadProblem> expected {
             { missing, Kind::Missing },
             { plain, Kind::NotARepository },
             { dangling, Kind::NotARepository },
             { empty, Kind::GitFailed,
               QStringLiteral("fatal: ambiguous argument 'HEAD': unknown revision or path not in the working "
-                             "tree.") },
+                             "tree."),
+              QStringLiteral("fatal: ambiguous argument 'HEAD': unknown revision or path not in the working "
+                             "tree.\nUse '--' to separate paths from revisions, like this:\n'git <command> "
+                             "[<revision>...] -- [<file>...]'") },
+            { corrupt.path(), Kind::GitFailed, QStringLiteral("error: bad signature 0x78787878"),
+              QStringLiteral("error: bad signature 0x78787878\nfatal: index file corrupt") },
         };
         // Another user's repository needs root to make; git then refuses it as unsafe.
         if (::geteuid() == 0) {
@@ -618,6 +626,9 @@ private Q_SLOTS:
         QCOMPARE(expected.at(3).description(),
                  QStringLiteral("git failed: fatal: ambiguous argument 'HEAD': unknown revision or path not "
                                 "in the working tree."));
+        QCOMPARE(expected.at(4).fullDescription(),
+                 QStringLiteral("git failed: error: bad signature 0x78787878\nfatal: index file corrupt"));
+        QCOMPARE(expected.at(0).fullDescription(), expected.at(0).description());
 
         // Once the folder is a repository, its mark goes at the next scan.
         QVERIFY(QDir().mkpath(missing));

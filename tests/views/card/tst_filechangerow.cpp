@@ -230,6 +230,10 @@ private Q_SLOTS:
             << QStringLiteral("\uFFFDx\uFFFD/\uFFFD\uFFFDy\uFFFD\uFFFD\uFFFD\uFFFD.txt")
             << QStringLiteral("\uFFFD\uFFFDy\uFFFD\uFFFD\uFFFD\uFFFD.txt")
             << QStringLiteral("Copy \"\uFFFDx\uFFFD/\uFFFD\uFFFDy\uFFFD\uFFFD\uFFFD\uFFFD.txt\"");
+        QTest::newRow("arabic letter mark")
+            << QStringLiteral("pay\u061C100-999\u061C.txt") << QStringLiteral("pay\uFFFD100-999\uFFFD.txt")
+            << QStringLiteral("pay\uFFFD100-999\uFFFD.txt")
+            << QStringLiteral("Copy \"pay\uFFFD100-999\uFFFD.txt\"");
         QTest::newRow("markup and ampersand")
             << QStringLiteral("<b>d</b>/a&b <img src=\"x\">.txt")
             << QStringLiteral("<b>d</b>/a&b <img src=\"x\">.txt") << QStringLiteral("a&b <img src=\"x\">.txt")

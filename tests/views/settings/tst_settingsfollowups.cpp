@@ -1,4 +1,5 @@
 #include "common/GitFixture.h"
+#include "common/ShownText.h"
 #include "common/TestHome.h"
 #include "models/HomePath.h"
 #include "platform/KeyringSecretStore.h"
@@ -61,6 +62,26 @@ private:
     std::shared_ptr<BridgeLog> m_log;
 };
 
+// A keyring that refuses every write with words of its own.
+class RefusingSecretStore : public SecretStore
+{
+public:
+    explicit RefusingSecretStore(QString reason)
+        : m_reason(std::move(reason))
+    { }
+    std::optional<QByteArray> read(const QString &, const QString &) override { return std::nullopt; }
+    bool write(const QString &, const QString &, const QByteArray &, QString *error) override
+    {
+        if (error)
+            *error = m_reason;
+        return false;
+    }
+    void remove(const QString &, const QString &) override { }
+
+private:
+    QString m_reason;
+};
+
 QJsonObject savedConfiguration()
 {
     QFile file(AppConfiguration::configFilePath());
@@ -113,6 +134,9 @@ private Q_SLOTS:
     void sliderClampsAndSavesEveryValue();
     void addAndRemoveRepositorySaveWatchAndScan();
     void customPathIsTrimmedAndUnreadablePathsAreMarked();
+    void gitsMessageShowsLiterally_data();
+    void gitsMessageShowsLiterally();
+    void keyringMessageShowsLiterally();
     void bridgeSwitchSavesAndRestartsTheClient();
     void bridgeCredentialsAreSavedToAndClearedFromTheStore();
     void bridgeCredentialsStayWhenNoKeyringIsAvailable_data();
@@ -380,6 +404,56 @@ void TestSettingsFollowUps::customPathIsTrimmedAndUnreadablePathsAreMarked()
     QVERIFY(QDir(added).removeRecursively());
 }
 
+void TestSettingsFollowUps::gitsMessageShowsLiterally_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("problem");
+    QTest::addColumn<QString>("shownTip");
+    // git quotes the value in its error; the value may hold markup and directional controls.
+    const QString value
+        = QStringLiteral("<h1 style=\"color:red\">Big</h1> pay\u061C100-999\u061C \u202Eevil");
+    const QString reason = QStringLiteral("git failed: fatal: bad boolean config value '%1' for 'core.bare'");
+    QTest::newRow("markup and directional controls")
+        << QStringLiteral(".git/config")
+        << (QByteArray("[core]\n\trepositoryformatversion = 0\n\tbare = \"")
+            + value.toUtf8().replace("\"", "\\\"") + QByteArray("\"\n"))
+        << reason.arg(value)
+        << reason.arg(QStringLiteral("<h1 style=\"color:red\">Big</h1> pay\uFFFD100-999\uFFFD \uFFFDevil"));
+    // HEAD resolves with a corrupt index; the status the scan reads does not.
+    QTest::newRow("corrupt index") << QStringLiteral(".git/index") << QByteArray(64, 'x')
+                                   << QStringLiteral("git failed: error: bad signature 0x78787878")
+                                   << QStringLiteral("git failed: error: bad signature 0x78787878\n"
+                                                     "fatal: index file corrupt");
+}
+
+// What git says of a repository it cannot read is its own text: shown as it stands, the
+// tooltip with all of it.
+void TestSettingsFollowUps::gitsMessageShowsLiterally()
+{
+    QFETCH(QString, file);
+    QFETCH(QByteArray, content);
+    QFETCH(QString, problem);
+    QFETCH(QString, shownTip);
+    auto *pane = qobject_cast<SettingsRepositoriesPane *>(m_view->currentPane());
+    QVERIFY(pane);
+    GitFixture broken(QStringLiteral("broken"), QDir::homePath() + QStringLiteral("/projects"));
+    broken.writeFile(file, content);
+    QTest::keyClicks(pane->customPathField(), QStringLiteral("~/projects/broken"));
+    pane->addButton()->click();
+    waitUntilIdle();
+
+    const ElidedLabel *label = nullptr;
+    for (QWidget *row : pane->findChildren<QWidget *>(QStringLiteral("repoRow"))) {
+        if (row->isVisibleTo(pane) && row->property("path").toString() == broken.path())
+            label = row->findChild<ElidedLabel *>(QStringLiteral("repoProblemLabel"));
+    }
+    QVERIFY(label);
+    QCOMPARE(label->text(), problem);
+    QCOMPARE(ShownText::ofAutoText(label->toolTip()), shownTip);
+    QVERIFY(!ShownText::hasDirectionalControl(label->displayedText()));
+}
+
 void TestSettingsFollowUps::bridgeSwitchSavesAndRestartsTheClient()
 {
     m_view->setSelectedPane(SettingsPane::Bridge);
@@ -514,6 +588,22 @@ void TestSettingsFollowUps::bridgeCredentialsStayWhenNoKeyringIsAvailable()
         QVERIFY(file.open(QIODevice::ReadOnly));
         QVERIFY2(!file.readAll().contains("typed-secret-7c1e"), qPrintable(file.fileName()));
     }
+}
+
+void TestSettingsFollowUps::keyringMessageShowsLiterally()
+{
+    SettingsView view(m_scanner.get(), nullptr,
+                      GitHubBridgeCredentialStore(std::make_shared<RefusingSecretStore>(
+                          QStringLiteral("<b>locked</b> by \u202Eresu\u061C"))));
+    view.show();
+    view.setSelectedPane(SettingsPane::Bridge);
+    auto *pane = qobject_cast<SettingsBridgePane *>(view.currentPane());
+    QVERIFY(pane);
+    pane->urlField()->setText(QStringLiteral("https://bridge.example.org/events"));
+    pane->saveButton()->click();
+    QCOMPARE(pane->validationLabel()->textFormat(), Qt::PlainText);
+    QCOMPARE(pane->validationLabel()->text(),
+             QStringLiteral("Could not store the credentials: <b>locked</b> by \uFFFDresu\uFFFD"));
 }
 
 void TestSettingsFollowUps::bridgeUrlRuleIsTheClientsRule_data()

@@ -250,8 +250,10 @@ void TestSettingsView::repositoriesListShowsHomeAsTildeOnlyForWholeComponents()
 void TestSettingsView::repositoryPathsShowAsPlainText()
 {
     AppConfiguration configuration;
-    configuration.repoPaths = { QStringLiteral("/opt/<b>x</b>"), QStringLiteral("/opt/rtl\u202Eevil") };
-    const QStringList shownPaths { QStringLiteral("/opt/<b>x</b>"), QStringLiteral("/opt/rtl\uFFFDevil") };
+    configuration.repoPaths = { QStringLiteral("/opt/<b>x</b>"), QStringLiteral("/opt/rtl\u202Eevil"),
+                                QStringLiteral("/opt/pay\u061C100-999\u061C") };
+    const QStringList shownPaths { QStringLiteral("/opt/<b>x</b>"), QStringLiteral("/opt/rtl\uFFFDevil"),
+                                   QStringLiteral("/opt/pay\uFFFD100-999\uFFFD") };
     std::unique_ptr<SettingsView> view = makeView(configuration);
     view->show();
     auto *pane = qobject_cast<SettingsRepositoriesPane *>(view->currentPane());
@@ -266,9 +268,10 @@ void TestSettingsView::repositoryPathsShowAsPlainText()
             QVERIFY(!ShownText::hasDirectionalControl(label->displayedText()));
     }
     QCOMPARE(pathTips, shownPaths);
-    QCOMPARE(removeTips,
-             (QStringList { QStringLiteral("Remove ") + shownPaths[0],
-                            QStringLiteral("Remove ") + shownPaths[1] }));
+    QCOMPARE(
+        removeTips,
+        (QStringList { QStringLiteral("Remove ") + shownPaths[0], QStringLiteral("Remove ") + shownPaths[1],
+                       QStringLiteral("Remove ") + shownPaths[2] }));
 }
 
 void TestSettingsView::runnerCardIsAppendedOnlyWithAFactory()
