@@ -16,6 +16,7 @@
 #include <sys/socket.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
+#include <system_error>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -223,9 +224,14 @@ int startGuard()
     closeFd(status[0]);
     // The executed copy exits as soon as it has forked the guard; it is reaped without holding
     // the launch of the child that asked for the guard.
-    std::thread([child] {
+    const auto reap = [child] {
         while (::waitpid(child, nullptr, 0) < 0 && errno == EINTR) { }
-    }).detach();
+    };
+    try {
+        std::thread(reap).detach();
+    } catch (const std::system_error &) {
+        reap();
+    }
     if (got == ssize_t(sizeof error)) {
         closeFd(sockets[0]);
         return -1;
