@@ -125,6 +125,7 @@ __attribute__((constructor(101))) void runGuardIfAsked(int argc, char **argv, ch
     const pid_t guard = ::fork();
     if (guard != 0)
         ::_exit(guard < 0 ? 1 : 0);
+    // Keeps no directory (nor its file system) busy; where it stays matters to nothing it does.
     if (::chdir("/") != 0) { }
     ::prctl(PR_SET_NAME, GuardName);
     // Only the end of the application's socket ends the guard (SIGKILL aside).
