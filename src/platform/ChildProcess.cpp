@@ -189,6 +189,7 @@ bool ChildProcess::start(const QString &program, const QStringList &arguments, c
     Q_ASSERT(m_pid < 0);
     if (ChildProcessGroups::isShutDown()) {
         m_error = QString::fromLocal8Bit(std::strerror(ECANCELED));
+        m_cancelled = true;
         return false;
     }
     const QByteArray path = resolveProgram(program, searchPath);
@@ -236,6 +237,7 @@ bool ChildProcess::start(const QString &program, const QStringList &arguments, c
         ::kill(-pid, SIGKILL);
         while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) { }
         m_error = QString::fromLocal8Bit(std::strerror(ECANCELED));
+        m_cancelled = true;
         closeDescriptors();
         return false;
     }
@@ -347,12 +349,15 @@ void ChildProcess::checkExited()
         if (errno == ECHILD) {
             m_exited = true;
             m_status = -1;
+            m_cancelled = ChildProcessGroups::isShutDown();
         }
         return;
     }
     if (info.si_pid == 0)
         return;
     m_exited = true;
+    // Still registered, so a shutdown under way has signalled this child's group.
+    m_cancelled = ChildProcessGroups::isShutDown();
     m_bySignal = info.si_code == CLD_KILLED || info.si_code == CLD_DUMPED;
     m_status = info.si_status;
 }

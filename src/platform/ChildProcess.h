@@ -13,7 +13,8 @@
 // input from /dev/null, standard output and standard error on two pipes, default signal
 // dispositions with an empty signal mask, and a process group of its own so that signals reach
 // whatever it starts as well. The kernel sends it SIGTERM when the thread that started it ends,
-// so a killed application leaves no child running; start and wait on the same thread. Both
+// so a killed application leaves no child running; start and wait on the same thread. What the
+// child started in its group is ended by ChildProcessGuard then. Both
 // pipes are drained from the launch on, inside every wait, so a chatty child never blocks on a
 // full pipe. Exit is seen through a pidfd polled together with the pipes (a short waitid poll
 // where pidfds are unavailable); every wait ends at a deadline on the steady clock.
@@ -75,6 +76,11 @@ public:
     bool isRunning() const { return m_pid > 0 && !m_exited; }
     bool hasExited() const { return m_exited; }
 
+    // Whether the application was ending its children (ChildProcessGroups::shutDown) when this
+    // one was refused a start or was seen to exit: then what went wrong was the application's own
+    // doing, not the child's.
+    bool wasCancelled() const { return m_cancelled; }
+
     // The exit status of a child that exited, or the number of the signal that ended it.
     // Meaningful only once hasExited().
     int terminationStatus() const { return m_status; }
@@ -106,6 +112,7 @@ private:
     bool m_bySignal = false;
     int m_status = -1;
     bool m_registered = false;
+    bool m_cancelled = false;
     QByteArray m_stdout;
     QByteArray m_stderr;
     qsizetype m_stdoutLimit = DefaultStandardOutputLimit;

@@ -1,5 +1,7 @@
 #include "platform/ChildProcessGroups.h"
 
+#include "platform/ChildProcessGuard.h"
+
 #include <condition_variable>
 #include <csignal>
 #include <mutex>
@@ -42,6 +44,8 @@ bool add(pid_t leader)
         return false;
     r.leaders.insert(leader);
     ++r.added;
+    // What the child starts ends with it even when the application is killed.
+    ChildProcessGuard::watch(leader);
     return true;
 }
 
@@ -50,7 +54,10 @@ void remove(pid_t leader)
     Registry &r = registry();
     {
         std::lock_guard lock(r.mutex);
-        if (r.leaders.erase(leader) == 0 || !r.leaders.empty())
+        if (r.leaders.erase(leader) == 0)
+            return;
+        ChildProcessGuard::unwatch(leader);
+        if (!r.leaders.empty())
             return;
     }
     r.emptied.notify_all();

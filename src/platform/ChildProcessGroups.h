@@ -7,7 +7,8 @@
 // (git and the hooks it starts) instead of waiting for them or leaving them behind.
 //
 // A group is registered from its child's launch until just before its leader is reaped, so
-// signalling a registered group can never reach a reused process id.
+// signalling a registered group can never reach a reused process id. ChildProcessGuard is told
+// of each, so that the groups also end when the application is killed.
 namespace ChildProcessGroups {
 
 // Registers the group led by `leader`. False once shutDown() has run: the caller must end the

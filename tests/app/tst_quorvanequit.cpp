@@ -157,6 +157,26 @@ private Q_SLOTS:
         QVERIFY(secondEnded);
     }
 
+    // Killed outright, the app cannot end its children's groups; its guard does, so the hook's
+    // sleep (the app's grandchild) does not run on.
+    void killedAppLeavesNoHookRunning()
+    {
+        for (const QString &name : QDir(m_hookDir).entryList(RecordPatterns, QDir::Files))
+            QFile::remove(m_hookDir + QLatin1Char('/') + name);
+
+        QProcess app;
+        launch(app);
+        QTRY_VERIFY_WITH_TIMEOUT(!QDir(m_hookDir).entryList({ QStringLiteral("hook.*") }).isEmpty(),
+                                 StartTimeoutMs);
+        const QString hookFile = QDir(m_hookDir).entryList({ QStringLiteral("hook.*") }).constFirst();
+        QTRY_VERIFY(ProcessProbe::readPidFile(m_hookDir + QLatin1Char('/') + hookFile) > 0);
+        const pid_t hook = ProcessProbe::readPidFile(m_hookDir + QLatin1Char('/') + hookFile);
+
+        stop(app);
+        QCOMPARE(app.exitStatus(), QProcess::CrashExit);
+        QVERIFY(ProcessProbe::hasEnded(hook, 10.0));
+    }
+
     void cleanupTestCase()
     {
         // Hooks a failed run left behind.

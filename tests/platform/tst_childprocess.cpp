@@ -287,6 +287,42 @@ private Q_SLOTS:
         QVERIFY(ProcessProbe::hasEnded(child));
     }
 
+    void grandchildEndsWhenTheApplicationIsKilled_data()
+    {
+        QTest::addColumn<QStringList>("grandchildSetup");
+        QTest::newRow("ends on SIGTERM") << QStringList {};
+        QTest::newRow("ignores SIGTERM") << QStringList { QStringLiteral("ignore-term") };
+    }
+
+    // The kernel ends only the direct child of a killed application; the guard ends the rest of
+    // the child's group, with SIGKILL after a grace time if need be.
+    void grandchildEndsWhenTheApplicationIsKilled()
+    {
+        QFETCH(QStringList, grandchildSetup);
+        QTemporaryDir dir;
+        const QString pidFile = dir.filePath(QStringLiteral("pid"));
+        ChildProcess parent;
+        const QStringList arguments
+            = QStringList { ProcessProbe::childFixture(), QStringLiteral("pidfile=") + pidFile }
+            + grandchildSetup
+            + QStringList { QStringLiteral("grandchild=60"), QStringLiteral("default-term"),
+                            QStringLiteral("out=ready"), QStringLiteral("sleep=60") };
+        QVERIFY(parent.start(ProcessProbe::spawnerFixture(), arguments, {}));
+        QVERIFY(waitForOutput(parent, "ready"));
+        const pid_t child = ProcessProbe::readPidFile(pidFile);
+        const pid_t grandchild = ProcessProbe::readPidFile(pidFile + QLatin1String(".gc"));
+        QVERIFY(child > 0 && grandchild > 0);
+        QVERIFY(!ProcessProbe::hasEnded(grandchild, 0));
+
+        parent.signalGroup(SIGKILL);
+        QVERIFY(parent.waitForExit(Clock::now() + 5s));
+        QVERIFY(ProcessProbe::hasEnded(child));
+        const bool ended = ProcessProbe::hasEnded(grandchild, 10.0);
+        if (!ended)
+            ::kill(grandchild, SIGKILL);
+        QVERIFY(ended);
+    }
+
     void grandchildHoldingThePipeEndsTheWaitAtItsDeadline()
     {
         QTemporaryDir dir;

@@ -50,6 +50,7 @@ Execution execute(const QStringList &executableArgs, double timeout, OptionalLoc
     if (!child.start(executable(), executableArgs, environment(optionalLocks),
                      SearchPath.split(QLatin1Char(':')))) {
         execution.startError = child.errorString();
+        execution.cancelled = child.wasCancelled();
         return execution;
     }
 
@@ -71,17 +72,29 @@ Execution execute(const QStringList &executableArgs, double timeout, OptionalLoc
         = ProcessOutput::standardOutputText(child.standardOutput(), child.standardOutputCut());
     execution.standardError
         = ProcessOutput::standardErrorText(child.standardError(), child.standardErrorCut());
+    execution.cancelled = child.wasCancelled() && !execution.succeeded();
     return execution;
 }
 
 std::optional<QString> run(const QStringList &executableArgs, const QString &logRepoPath,
-                           const QStringList &logicalArgs, double timeout, bool allowEmpty, bool *timedOut)
+                           const QStringList &logicalArgs, double timeout, bool allowEmpty, bool *timedOut,
+                           bool *cancelled)
 {
     if (timedOut)
         *timedOut = false;
+    if (cancelled)
+        *cancelled = false;
     const QString command = logicalArgs.join(QLatin1Char(' ')) + QLatin1String(" at ") + logRepoPath;
 
     const Execution execution = execute(executableArgs, timeout);
+    if (execution.cancelled) {
+        // Ended by the application on its way out: worth a note, not a failure.
+        if (!execution.startError)
+            ScanLog::write(QLatin1String("CANCELLED git ") + command);
+        if (cancelled)
+            *cancelled = true;
+        return std::nullopt;
+    }
     if (execution.startError) {
         ScanLog::write(QLatin1String("EXCEPTION git ") + command + Dash + *execution.startError);
         return std::nullopt;
@@ -105,18 +118,18 @@ std::optional<QString> run(const QStringList &executableArgs, const QString &log
 }
 
 std::optional<QString> runInRepository(const QString &repoPath, const QStringList &args, double timeout,
-                                       bool allowEmpty, bool *timedOut)
+                                       bool allowEmpty, bool *timedOut, bool *cancelled)
 {
     return run(QStringList { QStringLiteral("-C"), repoPath } + args, repoPath, args, timeout, allowEmpty,
-               timedOut);
+               timedOut, cancelled);
 }
 
 std::optional<QString> runWithExplicitGitDir(const QString &repoPath, const QStringList &args, double timeout,
-                                             bool allowEmpty, bool *timedOut)
+                                             bool allowEmpty, bool *timedOut, bool *cancelled)
 {
     const QStringList prefix { QStringLiteral("--git-dir"), repoPath + QLatin1String("/.git"),
                                QStringLiteral("--work-tree"), repoPath };
-    return run(prefix + args, repoPath, args, timeout, allowEmpty, timedOut);
+    return run(prefix + args, repoPath, args, timeout, allowEmpty, timedOut, cancelled);
 }
 
 void setExecutableForTesting(const QString &executable)

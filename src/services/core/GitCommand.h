@@ -12,6 +12,8 @@
 //   "TIMEOUT git <args> at <repo>"                  still running at the limit (then ended)
 //   "EMPTY git <args> at <repo> (exit 0 but no stdout)"
 //   "FAIL(<status>) git <args> at <repo> — <stderr>"
+// A git the application ended itself because it is quitting is no failure: it writes only
+// "CANCELLED git <args> at <repo>", and one it refused to start on quitting writes nothing.
 // <args> are the command's own arguments joined by blanks, never the -C/--git-dir prefix.
 // Standard output is kept up to 16 MiB and standard error up to 1 MiB; what came past that is
 // dropped and marked with a last line "[… N bytes cut]".
@@ -26,6 +28,9 @@ struct Execution
     std::optional<QString> startError;
     // Still running at the time limit; it was then ended.
     bool timedOut = false;
+    // The application ended git, or refused to start it, because it is quitting (startError is
+    // then set too). A run that succeeded all the same is not cancelled.
+    bool cancelled = false;
     int exitStatus = -1;
     bool exitedBySignal = false;
     // Decoded as in run(); standard error with white space trimmed from both ends.
@@ -46,18 +51,20 @@ Execution execute(const QStringList &executableArgs, double timeout,
 // lines. On exit 0 returns standard output (decoded as UTF-8, invalid bytes as replacement
 // characters) with line feeds and carriage returns stripped from both ends, blanks kept. An
 // empty result counts as a failure ("EMPTY") unless `allowEmpty`. A non-null `timedOut` is set
-// to whether git was still running at the limit.
+// to whether git was still running at the limit, a non-null `cancelled` to whether the run was
+// cancelled (see Execution).
 std::optional<QString> run(const QStringList &executableArgs, const QString &logRepoPath,
                            const QStringList &logicalArgs, double timeout, bool allowEmpty,
-                           bool *timedOut = nullptr);
+                           bool *timedOut = nullptr, bool *cancelled = nullptr);
 
 // git -C <repoPath> <args...>
 std::optional<QString> runInRepository(const QString &repoPath, const QStringList &args, double timeout,
-                                       bool allowEmpty, bool *timedOut = nullptr);
+                                       bool allowEmpty, bool *timedOut = nullptr, bool *cancelled = nullptr);
 
 // git --git-dir <repoPath>/.git --work-tree <repoPath> <args...>
 std::optional<QString> runWithExplicitGitDir(const QString &repoPath, const QStringList &args, double timeout,
-                                             bool allowEmpty, bool *timedOut = nullptr);
+                                             bool allowEmpty, bool *timedOut = nullptr,
+                                             bool *cancelled = nullptr);
 
 // The git that runs: /usr/bin/git unless a test replaced it.
 QString executable();

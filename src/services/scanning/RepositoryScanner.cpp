@@ -7,6 +7,7 @@
 #include "services/github/GitHubScanner.h"
 #include "services/scanning/FileSystemWatcher.h"
 #include "services/scanning/FirstPicturePublisher.h"
+#include "services/scanning/IssueScanLog.h"
 #include "services/scanning/RepositoryReadDiagnosis.h"
 #include "services/scanning/RepositoryRefreshSupport.h"
 #include "services/scanning/RepositorySnapshotScan.h"
@@ -78,6 +79,7 @@ RepositoryScanner::RepositoryScanner(const AppConfiguration &configuration, bool
     , m_configuration(configuration)
     , m_scanRepositoryHandler(std::move(scanRepositoryHandler))
     , m_issueScanHandler(std::move(issueScanHandler))
+    , m_issueScanLog(std::make_shared<IssueScanLog>())
     , m_dependencyScanHandler(&DependencyScanner::scan)
     , m_fileSystemRefreshMinimumInterval(fileSystemRefreshMinimumInterval)
     , m_issueRefreshInterval(issueRefreshInterval)
@@ -422,10 +424,7 @@ void RepositoryScanner::scheduleIssueScan(const QList<GitRepository> &repositori
 {
     setIssueScanInProgress(true);
     const QList<GitRepository> ordered = prioritizedRepositories(repositories);
-    ScanLog::write(QStringLiteral("ISSUES scan scheduled generation=%1 policy=%2 repositories=%3")
-                       .arg(generation)
-                       .arg(gitHubIssueRefreshPolicyName(policy))
-                       .arg(ordered.size()));
+    m_issueScanLog->scheduled(generation, gitHubIssueRefreshPolicyName(policy), ordered.size());
     auto loop = std::make_shared<IssueLoop>();
     loop->generation = generation;
     loop->policy = policy;
@@ -455,9 +454,10 @@ void RepositoryScanner::runIssueStep(const std::shared_ptr<IssueLoop> &loop, int
     const QString path = loop->paths.at(index);
     const IssueScanHandler handler = m_issueScanHandler;
     const BackgroundTasks::AliveToken alive = m_alive;
-    BackgroundTasks::run([this, alive, handler, loop, index, path] {
+    const std::shared_ptr<IssueScanLog> issueLog = m_issueScanLog;
+    BackgroundTasks::run([this, alive, handler, issueLog, loop, index, path] {
         const GitHubRepoScanResult result = handler(path, loop->policy);
-        ScanLog::write(QStringLiteral("ISSUES scan result %1: %2").arg(path, issueOutcome(result)));
+        issueLog->result(path, issueOutcome(result), result.isSkipped());
         BackgroundTasks::postToMainThread(alive, [this, loop, index, path, result] {
             if (result.isSuccess())
                 loop->anySuccess = true;

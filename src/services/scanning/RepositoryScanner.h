@@ -22,6 +22,7 @@
 #include <optional>
 
 class FileSystemWatcher;
+class IssueScanLog;
 class FirstPicturePublisher;
 class QTimer;
 
@@ -252,6 +253,8 @@ private:
     std::unique_ptr<BridgeEventClient> m_bridgeClient;
     ScanRepositoryHandler m_scanRepositoryHandler;
     IssueScanHandler m_issueScanHandler;
+    // Shared with the issue scans' worker tasks, which write the results.
+    std::shared_ptr<IssueScanLog> m_issueScanLog;
     DependencyScanHandler m_dependencyScanHandler;
     BridgeClientFactory m_bridgeClientFactory;
     bool m_persistsConfiguration = true;

@@ -65,20 +65,24 @@ std::optional<GitRepository> scanRepositoryImpl(const QString &configuredPath, i
     };
     const QString attempt = QStringLiteral(" (attempt %1)").arg(retryCount + 1);
     // A command that hung would hang again: once one timed out, the commands still to come are
-    // skipped and the scan gives no snapshot, so a hung repository costs one time limit.
+    // skipped and the scan gives no snapshot, so a hung repository costs one time limit. A
+    // command the application cancelled on quitting ends the scan the same way, with no retry.
     bool timedOut = false;
+    bool cancelled = false;
     const auto runPlain = [&](const QString &dir, const QStringList &args, bool allowEmpty) {
-        return timedOut ? std::nullopt
-                        : GitCommand::runInRepository(dir, args, gitTimeout, allowEmpty, &timedOut);
+        return timedOut || cancelled
+            ? std::nullopt
+            : GitCommand::runInRepository(dir, args, gitTimeout, allowEmpty, &timedOut, &cancelled);
     };
     const auto runExplicit = [&](const QStringList &args, bool allowEmpty) {
-        return timedOut ? std::nullopt
-                        : GitCommand::runWithExplicitGitDir(path, args, gitTimeout, allowEmpty, &timedOut);
+        return timedOut || cancelled
+            ? std::nullopt
+            : GitCommand::runWithExplicitGitDir(path, args, gitTimeout, allowEmpty, &timedOut, &cancelled);
     };
 
     const auto retryPoint = [&](const QString &reason) -> std::optional<GitRepository> {
         // The runner has already logged the failing command; a second failure is final.
-        if (retryCount >= 1 || timedOut)
+        if (retryCount >= 1 || timedOut || cancelled)
             return std::nullopt;
         return retry(QStringLiteral("RETRY ") + name + QStringLiteral(": ") + reason + kDash
                          + QStringLiteral("retrying in 250ms") + attempt,
@@ -181,7 +185,7 @@ std::optional<GitRepository> scanRepositoryImpl(const QString &configuredPath, i
                 .value_or(QString()));
     }
 
-    if (timedOut)
+    if (timedOut || cancelled)
         return std::nullopt;
 
     if (isDetachedHead && !gitListedEntries && retryCount < 1) {

@@ -26,7 +26,8 @@ inline constexpr double DefaultGitTimeout = 15.0;
 // path has no ".git" entry, or when a required git query fails on the retry. `retryCount` is
 // 0 for a first attempt; a failing first attempt logs a "RETRY" or "INCONSISTENT" line, waits
 // through `retryDelay` and tries once more with 1. A command still running after `gitTimeout`
-// seconds ends the scan at once with no snapshot, without a retry.
+// seconds ends the scan at once with no snapshot, without a retry; so does a command that the
+// application cancelled because it is quitting.
 // Blocking (runs git one command after another); call it on a background thread only.
 std::optional<GitRepository> scanRepositoryImpl(const QString &path, int retryCount,
                                                 const RetryDelay &retryDelay = sleepFor,

@@ -1,6 +1,7 @@
 #include "common/ProcessProbe.h"
 #include "common/ScanLogProbe.h"
 #include "common/TestHome.h"
+#include "platform/ChildProcessGroups.h"
 #include "platform/ProcessTimings.h"
 #include "services/core/GitCommand.h"
 
@@ -12,6 +13,7 @@
 #include <QtTest>
 
 #include <csignal>
+#include <future>
 #include <optional>
 
 using Result = std::optional<QString>;
@@ -214,6 +216,35 @@ private Q_SLOTS:
         QCOMPARE(logLines,
                  QStringList { QStringLiteral("EXCEPTION git status at ") + m_clean + Dash
                                + QStringLiteral("No such file or directory") });
+    }
+
+    // On quitting the application ends its own git and refuses new ones: neither is a failure.
+    void gitEndedOnQuittingIsNoFailure()
+    {
+        GitCommand::setExecutableForTesting(ProcessProbe::childFixture());
+        QTemporaryDir dir;
+        const QString pidFile = dir.filePath(QStringLiteral("pid"));
+        const QStringList args { QStringLiteral("pidfile=") + pidFile, QStringLiteral("sleep=60") };
+        const qsizetype before = ScanLogProbe::messages(m_log).size();
+        bool cancelled = false;
+        auto running = std::async(std::launch::async, [&] {
+            return GitCommand::runInRepository(m_clean, args, 60, true, nullptr, &cancelled);
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(ProcessProbe::readPidFile(pidFile) > 0, 20000);
+        ChildProcessGroups::shutDown(std::chrono::seconds(5));
+        const Result ended = running.get();
+        bool refusedCancelled = false;
+        const Result refused = GitCommand::runInRepository(m_clean, { QStringLiteral("status") }, 15, true,
+                                                           nullptr, &refusedCancelled);
+        ChildProcessGroups::reopenForTesting();
+
+        QCOMPARE(ended, Result());
+        QVERIFY(cancelled);
+        QCOMPARE(refused, Result());
+        QVERIFY(refusedCancelled);
+        QCOMPARE(ScanLogProbe::messages(m_log).mid(before),
+                 QStringList { QStringLiteral("CANCELLED git ") + args.join(QLatin1Char(' '))
+                               + QStringLiteral(" at ") + m_clean });
     }
 
     // A failure that floods standard error costs one capped log line.

@@ -1,6 +1,8 @@
 #include "common/GitFixture.h"
+#include "common/ScanLogProbe.h"
 #include "common/TestHome.h"
 #include "services/core/ScanLog.h"
+#include "services/github/GitHubScanner.h"
 #include "services/scanning/RepositoryScanner.h"
 
 #include <QCoreApplication>
@@ -488,6 +490,92 @@ private Q_SLOTS:
             QStringLiteral("ISSUES scan scheduled generation=1 policy=forceRefresh repositories=4")));
         QVERIFY(log.contains(QStringLiteral("ISSUES scan result /r/B: 1 issues, 0 PRs")));
         QVERIFY(log.contains(QStringLiteral("ISSUES scan result /r/D: skipped")));
+    }
+
+    // An idle refresh over repositories without a GitHub repository asks nothing, and the second
+    // time it writes nothing either.
+    void repeatedIssueSkipsLeaveTheLogAlone()
+    {
+        GitFixture first(QStringLiteral("first"));
+        GitFixture second(QStringLiteral("second"));
+        AppConfiguration configuration = configWith({ first.path(), second.path() });
+        configuration.scanIntervalMinutes = 0;
+        RepositoryScanner scanner(
+            configuration, false,
+            [](const QString &repo) { return RepositoryScanner::scanRepositoryImpl(repo, 0); },
+            &GitHubScanner::scan, 0.2, 0, fastTiming());
+        scanner.setPersistsConfiguration(false);
+        const RepositoryRefreshRequest withIssues { RepositoryRefreshTrigger::Periodic, false, true, false,
+                                                    false };
+        const auto issueLines = [this] {
+            return ScanLogProbe::messages(m_logPath).filter(QStringLiteral("ISSUES"));
+        };
+
+        scanOnce(scanner, withIssues);
+        QTRY_VERIFY(!scanner.issueScanInProgress());
+        const QStringList firstLoop = issueLines();
+        QCOMPARE(firstLoop.size(), 3);
+        QCOMPARE(firstLoop.at(0),
+                 QStringLiteral("ISSUES scan scheduled generation=1 policy=useCache repositories=2"));
+        QCOMPARE(firstLoop.mid(1).filter(QStringLiteral(": skipped")).size(), 2);
+
+        scanOnce(scanner, withIssues);
+        QTRY_VERIFY(!scanner.issueScanInProgress());
+        QCOMPARE(issueLines(), firstLoop);
+    }
+
+    // What ran or changed is written; a skip like the last one for the same repository is not.
+    void issueLogKeepsWhatRanOrChanged()
+    {
+        FakeScans scans;
+        FakeIssues issues;
+        const QString a = QStringLiteral("/r/A");
+        const QString b = QStringLiteral("/r/B");
+        scans.snapshots.insert(a, makeRepo(a));
+        scans.snapshots.insert(b, makeRepo(b));
+        auto scanner = makeScanner(scans, &issues, { a, b });
+        const auto setResult = [&issues](const QString &path, std::optional<GitHubRepoScanResult> result) {
+            QMutexLocker lock(&issues.mutex);
+            if (result)
+                issues.results.insert(path, *result);
+            else
+                issues.results.remove(path);
+        };
+        int generation = 0;
+        const auto loop = [&]() -> QStringList {
+            const qsizetype before = ScanLogProbe::messages(m_logPath).size();
+            scanOnce(*scanner, { RepositoryRefreshTrigger::Periodic, false, true, false, false });
+            ++generation;
+            if (!QTest::qWaitFor([&] { return !scanner->issueScanInProgress(); }, 10000))
+                return { QStringLiteral("issue loop did not end") };
+            return ScanLogProbe::messages(m_logPath).mid(before).filter(QStringLiteral("ISSUES"));
+        };
+        const auto scheduled = [&generation] {
+            return QStringLiteral("ISSUES scan scheduled generation=%1 policy=useCache repositories=2")
+                .arg(generation);
+        };
+        const GitHubRepoScanResult oneIssue = GitHubRepoScanResult::success({ { issue(1) }, {} });
+        const QString aSkipped = QStringLiteral("ISSUES scan result /r/A: skipped");
+        const QString bSkipped = QStringLiteral("ISSUES scan result /r/B: skipped");
+        const QString aFound = QStringLiteral("ISSUES scan result /r/A: 1 issues, 0 PRs");
+        const QString bFound = QStringLiteral("ISSUES scan result /r/B: 1 issues, 0 PRs");
+
+        setResult(b, oneIssue);
+        QStringList lines = loop();
+        QCOMPARE(lines, (QStringList { scheduled(), aSkipped, bFound }));
+        lines = loop();
+        QCOMPARE(lines, (QStringList { scheduled(), bFound }));
+        setResult(a, oneIssue);
+        setResult(b, GitHubRepoScanResult::failed());
+        lines = loop();
+        QCOMPARE(lines,
+                 (QStringList { scheduled(), aFound, QStringLiteral("ISSUES scan result /r/B: failed") }));
+        setResult(a, std::nullopt);
+        setResult(b, std::nullopt);
+        lines = loop();
+        QCOMPARE(lines, (QStringList { scheduled(), aSkipped, bSkipped }));
+        lines = loop();
+        QCOMPARE(lines, QStringList());
     }
 
     void staleIssueLoopStopsBeforeItsNextRepository()

@@ -2,6 +2,7 @@
 #include "common/GitModelDescriptions.h"
 #include "common/TestHome.h"
 #include "models/HomePath.h"
+#include "platform/ChildProcessGroups.h"
 #include "services/core/GitCommand.h"
 #include "services/core/ScanLog.h"
 #include "services/dependencies/DependencyScanner.h"
@@ -623,6 +624,38 @@ private Q_SLOTS:
                  QStringList { QStringLiteral("TIMEOUT git ") + hangingCommand
                                + (hangingFsmonitor ? QStringLiteral(" --branch -u") : QString())
                                + QStringLiteral(" at ") + repo.path() });
+    }
+
+    // Quitting ends the git of a running scan (here held up by its fsmonitor hook): that is no
+    // failure to log, and no reason to scan again.
+    void quittingEndsTheScanWithoutFailureOrRetry()
+    {
+        GitFixture repo;
+        repo.writeFile(QStringLiteral("dirty.txt"));
+        const QString started = m_dir->filePath(QStringLiteral("hook-started"));
+        const QString hook = m_dir->filePath(QStringLiteral("fsmonitor-hook"));
+        QFile file(hook);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QStringLiteral("#!/bin/sh\ntouch '%1'\nsleep 60\n").arg(started).toUtf8());
+        file.close();
+        QVERIFY(file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        repo.git({ QStringLiteral("config"), QStringLiteral("core.fsmonitor"), hook });
+
+        QList<std::chrono::milliseconds> delays;
+        auto scanning = std::async(std::launch::async, [&] {
+            return RepositorySnapshotScan::scanRepositoryImpl(
+                repo.path(), 0, [&delays](std::chrono::milliseconds d) { delays.append(d); }, 60.0);
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(started), 30000);
+        ChildProcessGroups::shutDown(std::chrono::seconds(5));
+        const std::optional<GitRepository> result = scanning.get();
+        ChildProcessGroups::reopenForTesting();
+
+        QVERIFY(!result);
+        QVERIFY(delays.isEmpty());
+        QCOMPARE(logLines(),
+                 QStringList { QStringLiteral("CANCELLED git status --porcelain=v2 --branch -u at ")
+                               + repo.path() });
     }
 
     void failedListingsLeaveValuesEmpty()
