@@ -335,6 +335,10 @@ private Q_SLOTS:
         TestFiles::writeFile(venv + QStringLiteral("/blocked/sitecustomize.py"), blocked);
         TestFiles::writeFile(venv + QStringLiteral("/blocked-all/sitecustomize.py"),
                              blocked + "sys.modules['pkg_resources'] = None\n");
+        // Environments of Python 3.12 and later come without setuptools.
+        if (QByteArray(QTest::currentDataTag()) == "fallbacks"
+            && !QFileInfo::exists(PythonVenvFixture::sitePackages(venv) + QStringLiteral("/pkg_resources")))
+            QSKIP("this environment has no pkg_resources to fall back on");
         QVERIFY(wrapInterpreter(venv, checkPrefix));
         writeProjectFiles(repo,
                           { { "pyproject.toml",
