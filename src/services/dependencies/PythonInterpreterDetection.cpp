@@ -139,4 +139,35 @@ std::optional<QString> detectPythonExecutable(const QString &projectPath, const 
     return best;
 }
 
+std::optional<BrokenPythonEnvironment> findBrokenPythonEnvironment(const QString &projectPath,
+                                                                   const QString &repoPath)
+{
+    const QString project = standardizedProjectPath(projectPath);
+    for (const QString &directory : pythonEnvironmentSearchPaths(projectPath, repoPath)) {
+        for (const char *name : { ".venv", "venv" }) {
+            const QDir environment(QDir(directory).filePath(QString::fromLatin1(name)));
+            if (!QFileInfo(environment.path()).isDir())
+                continue;
+            // A link to an interpreter that is gone exists as a link only.
+            QString problem;
+            for (const char *interpreter : { "bin/python3", "bin/python" }) {
+                const QFileInfo info(environment.filePath(QString::fromLatin1(interpreter)));
+                if (problem.isEmpty() && (info.exists() || info.isSymLink()))
+                    problem = QString::fromLatin1(interpreter)
+                        + (info.exists() ? QStringLiteral(" is not executable")
+                                         : QStringLiteral(" is missing"));
+            }
+            if (problem.isEmpty()) {
+                if (!QFileInfo::exists(environment.filePath(QStringLiteral("pyvenv.cfg"))))
+                    continue; // a folder that only shares the name
+                problem = QStringLiteral("bin/python is missing");
+            }
+            return BrokenPythonEnvironment {
+                QDir(project).relativeFilePath(environment.path()) + QLatin1Char('/'), problem
+            };
+        }
+    }
+    return std::nullopt;
+}
+
 } // namespace DependencyScanner

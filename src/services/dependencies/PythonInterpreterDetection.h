@@ -11,4 +11,17 @@ namespace DependencyScanner {
 // May run pip to choose between environments; call it off the main thread where it can block.
 std::optional<QString> detectPythonExecutable(const QString &projectPath, const QString &repoPath);
 
+// A virtualenv (.venv/ or venv/ with a pyvenv.cfg or a bin/python entry) whose interpreter is not
+// an executable file, such as one whose link points at an interpreter that was removed.
+struct BrokenPythonEnvironment
+{
+    QString environment; // relative to the project directory, with a trailing "/": ".venv/"
+    QString problem; // "bin/python3 is missing", "bin/python is not executable"
+};
+
+// The nearest broken virtualenv, searched where detectPythonExecutable searches; meant for when
+// that found none. Starts no process.
+std::optional<BrokenPythonEnvironment> findBrokenPythonEnvironment(const QString &projectPath,
+                                                                   const QString &repoPath);
+
 } // namespace DependencyScanner

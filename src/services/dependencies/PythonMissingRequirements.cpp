@@ -4,6 +4,8 @@
 #include "services/dependencies/PythonCheckScripts.h"
 #include "services/dependencies/PythonUpdatePipeline.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -15,34 +17,64 @@ namespace DependencyScanner {
 namespace {
 
 constexpr double scriptTimeout = 20;
+constexpr qsizetype longestReason = 300;
+
+PythonMissingRequirements failed(QString reason)
+{
+    reason = reason.simplified();
+    if (reason.size() > longestReason)
+        reason = reason.left(longestReason - 1) + QChar(0x2026);
+    return { {}, QStringLiteral("Could not check for missing requirements: ") + reason };
+}
+
+// The last line of the script's standard error: the exception of a traceback, or the reason the
+// script gave itself.
+QString failureReason(const CommandResult &result)
+{
+    if (result.launchError)
+        return *result.launchError;
+    if (result.timedOut)
+        return QStringLiteral("the check timed out");
+    const QStringList lines = result.standardError.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    for (auto line = lines.crbegin(); line != lines.crend(); ++line) {
+        if (!line->trimmed().isEmpty())
+            return line->trimmed();
+    }
+    return QStringLiteral("the interpreter exited with status %1").arg(result.terminationStatus);
+}
 
 } // namespace
 
-std::optional<QStringList> missingPythonRequirements(const QString &projectPath,
-                                                     const QString &pythonExecutable)
+std::optional<PythonMissingRequirements> missingPythonRequirements(const QString &projectPath,
+                                                                   const QString &pythonExecutable)
 {
+    // What the install step installs: the requirement files, else the project itself.
     const QStringList files = pythonConstraintFiles(projectPath);
-    if (files.isEmpty())
-        return std::nullopt;
-    const QJsonObject input { { QStringLiteral("requirementFiles"), QJsonArray::fromStringList(files) } };
+    QJsonObject input { { QStringLiteral("requirementFiles"), QJsonArray::fromStringList(files) } };
+    if (files.isEmpty()) {
+        const QString pyproject = QDir(projectPath).filePath(QStringLiteral("pyproject.toml"));
+        if (!QFileInfo::exists(pyproject))
+            return std::nullopt;
+        input.insert(QStringLiteral("pyprojectFile"), pyproject);
+    }
     const CommandResult result
         = PythonCheckScripts::run(pythonExecutable, PythonCheckScripts::Script::MissingRequirements,
                                   QJsonDocument(input), projectPath, scriptTimeout);
     if (result.terminationStatus != 0 || result.timedOut || result.launchError)
-        return std::nullopt;
+        return failed(failureReason(result));
     const QJsonDocument document = QJsonDocument::fromJson(result.standardOutput.trimmed().toUtf8());
     if (!document.isArray())
-        return std::nullopt;
-    QStringList missing;
+        return failed(QStringLiteral("the check printed no list"));
+    PythonMissingRequirements check;
     for (const QJsonValue &name : document.array()) {
         if (!name.isString())
-            return std::nullopt;
-        missing.append(name.toString());
+            return failed(QStringLiteral("the check printed no list"));
+        check.missing.append(name.toString());
     }
-    std::sort(missing.begin(), missing.end(), [](const QString &left, const QString &right) {
+    std::sort(check.missing.begin(), check.missing.end(), [](const QString &left, const QString &right) {
         return QString::compare(left, right, Qt::CaseInsensitive) < 0;
     });
-    return missing;
+    return check;
 }
 
 std::optional<QString> pythonMissingRequirementsMessage(const QStringList &missing)
@@ -57,17 +89,22 @@ std::optional<QString> pythonMissingRequirementsMessage(const QStringList &missi
 }
 
 DependencyEcosystemResult withMissingPythonRequirements(const DependencyEcosystemResult &result,
-                                                        const QStringList &missing)
+                                                        const PythonMissingRequirements &check)
 {
     const DependencyHealth status = result.status();
-    if (missing.isEmpty()
-        || (status != DependencyHealth::UpToDate && status != DependencyHealth::UpdatesAvailable
-            && status != DependencyHealth::Constraints))
+    if (check.failure) {
+        return DependencyEcosystemResult(result.ecosystem(), result.project(), result.manager(),
+                                         DependencyHealth::Error, result.updates(),
+                                         joinDependencyMessages({ check.failure, result.message() }));
+    }
+    if (check.missing.isEmpty())
         return result;
+    // Unknown only ever means that the package index could not be reached; its message says so.
+    const bool needsSync = status == DependencyHealth::UpToDate || status == DependencyHealth::Unknown;
     return DependencyEcosystemResult(
         result.ecosystem(), result.project(), result.manager(),
-        status == DependencyHealth::UpToDate ? DependencyHealth::SyncNeeded : status, result.updates(),
-        joinDependencyMessages({ pythonMissingRequirementsMessage(missing), result.message() }));
+        needsSync ? DependencyHealth::SyncNeeded : status, result.updates(),
+        joinDependencyMessages({ pythonMissingRequirementsMessage(check.missing), result.message() }));
 }
 
 } // namespace DependencyScanner

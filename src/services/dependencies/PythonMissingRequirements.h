@@ -9,19 +9,29 @@
 
 namespace DependencyScanner {
 
-// What the project's requirement files ask for (where their markers hold) that the interpreter's
-// environment does not have, names as written; none when the project has no requirement files
-// or the environment cannot tell.
-std::optional<QStringList> missingPythonRequirements(const QString &projectPath,
-                                                     const QString &pythonExecutable);
+// What the missing-requirements check found: the names, or why it could not tell.
+struct PythonMissingRequirements
+{
+    QStringList missing; // names as written, sorted case-insensitively
+    std::optional<QString> failure; // "Could not check for missing requirements: <reason>"
+};
+
+// What the project asks for (where the markers hold) that the interpreter's environment does not
+// have: its requirement files with the files they include (constraints name nothing required),
+// or the [project] dependencies of pyproject.toml when there is no requirement file. None when
+// the project has neither.
+std::optional<PythonMissingRequirements> missingPythonRequirements(const QString &projectPath,
+                                                                   const QString &pythonExecutable);
 
 // "Local virtualenv is missing N required package(s): a, b, +N more. Run install to sync.";
 // none for an empty list.
 std::optional<QString> pythonMissingRequirementsMessage(const QStringList &missing);
 
-// The check's result with the missing requirements added: an up-to-date result needs a sync, and
-// the note leads the message. Failed and unknown results are left as they are.
+// The check's result with the missing requirements added; their note leads the message. An
+// up-to-date result needs a sync, and so does one that could not reach the package index, as
+// the missing packages are known without it; an error stays an error. A check that could not
+// run makes the result an error with its reason, so it never reads "up to date".
 DependencyEcosystemResult withMissingPythonRequirements(const DependencyEcosystemResult &result,
-                                                        const QStringList &missing);
+                                                        const PythonMissingRequirements &check);
 
 } // namespace DependencyScanner

@@ -87,17 +87,23 @@ DependencyEcosystemResult scanPythonProject(const QString &repoPath, const QStri
     const QString project = relativeProjectPath(projectPath, repoPath);
     const std::optional<QString> python = detectPythonExecutable(projectPath, repoPath);
     if (!python) {
+        // An environment whose interpreter is gone is there all the same, and an install into it
+        // cannot mend it.
+        if (const auto broken = findBrokenPythonEnvironment(projectPath, repoPath)) {
+            return DependencyEcosystemResult(
+                DependencyEcosystem::Python, project, QStringLiteral("pip"), DependencyHealth::Error, {},
+                QStringLiteral("Virtualenv %1 has no working interpreter (%2). Recreate it to sync.")
+                    .arg(broken->environment, broken->problem));
+        }
         return DependencyEcosystemResult(
             DependencyEcosystem::Python, project, QStringLiteral("pip"), DependencyHealth::SyncNeeded, {},
             QStringLiteral("No local virtualenv found (.venv/ or venv/). Install to sync."));
     }
 
     const DependencyEcosystemResult result = outdatedResult(*python, projectPath, project);
-    if (result.status() == DependencyHealth::Error || result.status() == DependencyHealth::Unknown)
-        return result;
     // An outdated listing only covers what is installed; a requirement that never was is
-    // invisible to it.
-    const std::optional<QStringList> missing = missingPythonRequirements(projectPath, *python);
+    // invisible to it. That needs no index, so it holds when the index could not be reached.
+    const std::optional<PythonMissingRequirements> missing = missingPythonRequirements(projectPath, *python);
     return missing ? withMissingPythonRequirements(result, *missing) : result;
 }
 

@@ -48,6 +48,47 @@ QString uvStubPath()
     return QDir(HomePath::home()).filePath(QStringLiteral(".local/bin/uv"));
 }
 
+// Files relative to a project: path -> content.
+using ProjectFiles = QList<QPair<QString, QByteArray>>;
+
+void writeProjectFiles(const QString &project, const ProjectFiles &files)
+{
+    for (const auto &[path, content] : files) {
+        const QString target = QDir(project).filePath(path);
+        QVERIFY(QDir().mkpath(QFileInfo(target).path()));
+        TestFiles::writeFile(target, content);
+    }
+}
+
+// The environment's interpreter becomes a shell script that runs the real one, kept beside it
+// as bin/python3-real, and runs `checkPrefix` first for the check scripts (those run with -c).
+bool wrapInterpreter(const QString &venv, const QByteArray &checkPrefix)
+{
+    const QString python = PythonVenvFixture::python(venv);
+    const QString real = python + QStringLiteral("-real");
+    if (!QFile::rename(python, real))
+        return false;
+    return writeExecutable(python,
+                           "#!/bin/sh\nif [ \"$1\" = -c ]; then\n" + checkPrefix + "\nfi\nexec '"
+                               + real.toUtf8() + "' \"$@\"\n");
+}
+
+// "3.11" for an environment with lib/python3.11.
+QString pythonVersion(const QString &venv)
+{
+    return QFileInfo(QFileInfo(PythonVenvFixture::sitePackages(venv)).path()).fileName().mid(6);
+}
+
+const QByteArray hashedRequirements = "# pip-compile --generate-hashes\n"
+                                      "alpha==1.0 \\\n"
+                                      "    --hash=sha256:aaaa \\\n"
+                                      "    --hash=sha256:bbbb\n"
+                                      "    # via -r requirements.in\n"
+                                      "gamma==1.0 \\\n"
+                                      "    --hash=sha256:cccc\n"
+                                      "zeta[fast]==2.0 ; python_version >= \"3\" \\\n"
+                                      "    --hash=sha256:dddd\n";
+
 } // namespace
 
 class TestPythonProjectCheck : public QObject
@@ -163,6 +204,202 @@ private Q_SLOTS:
                                 "Run install to sync."));
     }
 
+    void requirementLayouts_data()
+    {
+        QTest::addColumn<ProjectFiles>("files");
+        QTest::addColumn<DependencyHealth>("status");
+        QTest::addColumn<QString>("message");
+        // In every case the environment holds gamma 1.0 and nothing else of the project's.
+        const auto missing = [](const QString &names, int count) {
+            return QStringLiteral(
+                       "Local virtualenv is missing %1 required package(s): %2. Run install to sync.")
+                .arg(count)
+                .arg(names);
+        };
+        QTest::newRow("hashes and continuations")
+            << ProjectFiles { { "requirements.txt", hashedRequirements } } << DependencyHealth::SyncNeeded
+            << missing("alpha, zeta", 2);
+        QTest::newRow("include in a subdirectory, relative to the including file") << ProjectFiles {
+            { "requirements.txt", "gamma\n-r requirements/base.txt\n" },
+            { "requirements/base.txt", "alpha>=1  # a comment\n--requirement common.txt\n" },
+            { "requirements/common.txt", "zeta\n" }
+        } << DependencyHealth::SyncNeeded << missing("alpha, zeta", 2);
+        QTest::newRow("constraints only constrain")
+            << ProjectFiles { { "requirements-dev.txt", "--requirement=base.txt\n" },
+                              { "base.txt", "-c constraints.txt\ngamma\nzeta\n" },
+                              { "constraints.txt", "alpha==1.0\nzeta==2.0\n-c more-constraints.txt\n" },
+                              { "more-constraints.txt", "beta<3\n" } }
+            << DependencyHealth::SyncNeeded << missing("zeta", 1);
+        QTest::newRow("include cycle")
+            << ProjectFiles { { "requirements.txt", "gamma\n-r a.txt\n" },
+                              { "a.txt", "-r b.txt\nalpha\n" },
+                              { "b.txt", "-r a.txt\n-r ./requirements.txt\n-r missing.txt\nzeta\n" } }
+            << DependencyHealth::SyncNeeded << missing("alpha, zeta", 2);
+        QTest::newRow("byte-order mark")
+            << ProjectFiles { { "requirements.txt", "\xEF\xBB\xBFzeta\r\ngamma\r\n" } }
+            << DependencyHealth::SyncNeeded << missing("zeta", 1);
+        QTest::newRow("pyproject.toml only")
+            << ProjectFiles { { "pyproject.toml",
+                                "[build-system]\nrequires = [\"setuptools\"]\n\n[project]\nname = \"app\"\n"
+                                "dependencies = [\n  \"gamma>=1.0\",  # installed\n"
+                                "  'zeta[fast]>=2; python_version >= \"3\"',\n"
+                                "  \"skipped; python_version < '3'\",\n]\n\n"
+                                "[project.optional-dependencies]\ndev = [\"alpha\"]\n" } }
+            << DependencyHealth::SyncNeeded << missing("zeta", 1);
+        QTest::newRow("requirement files before pyproject.toml")
+            << ProjectFiles { { "requirements.txt", "gamma\n" },
+                              { "pyproject.toml", "[project]\nname = \"app\"\ndependencies = [\"zeta\"]\n" } }
+            << DependencyHealth::UpToDate << QString();
+        QTest::newRow("pyproject.toml without a project table")
+            << ProjectFiles { { "pyproject.toml", "[tool.poetry]\nname = \"app\"\n" } }
+            << DependencyHealth::UpToDate << QString();
+        QTest::newRow("unreadable pyproject.toml")
+            << ProjectFiles { { "pyproject.toml", "[project]\ndependencies = [\"zeta\"\n" } }
+            << DependencyHealth::Error
+            << "Could not check for missing requirements: pyproject.toml: "; // then the TOML reader's words
+        QTest::newRow("everything installed") << ProjectFiles {
+            { "requirements.txt", "gamma==1.0 \\\n    --hash=sha256:cccc\n-c constraints.txt\n" },
+            { "constraints.txt", "zeta==2.0\n" }
+        } << DependencyHealth::UpToDate << QString();
+    }
+
+    void requirementLayouts()
+    {
+        QFETCH(ProjectFiles, files);
+        QFETCH(DependencyHealth, status);
+        QFETCH(QString, message);
+        const QString repo = m_dir.filePath(QStringLiteral("layout-%1").arg(++m_cases));
+        const QString project = repo + QStringLiteral("/app");
+        const QString venv = project + QStringLiteral("/.venv");
+        QVERIFY(PythonVenvFixture::copy(m_template, venv));
+        QVERIFY(PythonVenvFixture::writePipConfig(venv, m_index.simpleURL()));
+        QVERIFY(PythonVenvFixture::addDistribution(venv, QStringLiteral("gamma"), QStringLiteral("1.0")));
+        writeProjectFiles(project, files);
+        const auto result = scanOffThread(repo, project);
+        QVERIFY(result);
+        if (status == DependencyHealth::Error)
+            QVERIFY2(result->message().value_or(QString()).startsWith(message),
+                     qPrintable(result->message().value_or(QString())));
+        else
+            QCOMPARE(result->message().value_or(QString()), message);
+        QCOMPARE(result->status(), status);
+        QCOMPARE(result->manager(), QStringLiteral("pip"));
+        QVERIFY(result->updates().isEmpty());
+    }
+
+    void interpreterWithoutImportlibMetadata_data()
+    {
+        QTest::addColumn<QByteArray>("checkPrefix");
+        QTest::addColumn<DependencyHealth>("status");
+        QTest::addColumn<QString>("message");
+        // As a Python 3.7 fails on the check: its traceback ends on stderr.
+        QTest::newRow("check fails")
+            << QByteArray("echo 'Traceback (most recent call last):' >&2\n"
+                          "echo '  File \"<string>\", line 9, in <module>' >&2\n"
+                          "echo \"ModuleNotFoundError: No module named 'importlib.metadata'\" >&2\nexit 1")
+            << DependencyHealth::Error
+            << QStringLiteral("Could not check for missing requirements: ModuleNotFoundError: No module "
+                              "named 'importlib.metadata'");
+        // The real interpreter without importlib.metadata and tomllib: pkg_resources and the
+        // plain pyproject reader stand in.
+        QTest::newRow("fallbacks") << QByteArray(
+            "PYTHONPATH=\"$(dirname \"$0\")/../blocked\"\nexport PYTHONPATH")
+                                   << DependencyHealth::SyncNeeded
+                                   << QStringLiteral(
+                                          "Local virtualenv is missing 1 required package(s): zeta. Run "
+                                          "install to sync.");
+        QTest::newRow("no fallback") << QByteArray(
+            "PYTHONPATH=\"$(dirname \"$0\")/../blocked-all\"\nexport PYTHONPATH")
+                                     << DependencyHealth::Error
+                                     << QStringLiteral(
+                                            "Could not check for missing requirements: Python %1 has "
+                                            "neither importlib.metadata nor pkg_resources");
+    }
+
+    void interpreterWithoutImportlibMetadata()
+    {
+        QFETCH(QByteArray, checkPrefix);
+        QFETCH(DependencyHealth, status);
+        QFETCH(QString, message);
+        const QString repo = m_dir.filePath(QStringLiteral("old-%1").arg(++m_cases));
+        const QString venv = repo + QStringLiteral("/.venv");
+        QVERIFY(PythonVenvFixture::copy(m_template, venv));
+        QVERIFY(PythonVenvFixture::writePipConfig(venv, m_index.simpleURL()));
+        QVERIFY(
+            PythonVenvFixture::addDistribution(venv, QStringLiteral("Typing_Ext"), QStringLiteral("1.0")));
+        QVERIFY(PythonVenvFixture::addDistribution(venv, QStringLiteral("gamma"), QStringLiteral("1.0")));
+        QVERIFY(QDir(venv).mkpath(QStringLiteral("blocked")));
+        QVERIFY(QDir(venv).mkpath(QStringLiteral("blocked-all")));
+        const QByteArray blocked = "import sys\nsys.modules['importlib.metadata'] = None\n"
+                                   "sys.modules['tomllib'] = None\nsys.modules['tomli'] = None\n";
+        TestFiles::writeFile(venv + QStringLiteral("/blocked/sitecustomize.py"), blocked);
+        TestFiles::writeFile(venv + QStringLiteral("/blocked-all/sitecustomize.py"),
+                             blocked + "sys.modules['pkg_resources'] = None\n");
+        // Environments of Python 3.12 and later come without setuptools.
+        if (QByteArray(QTest::currentDataTag()) == "fallbacks"
+            && !QFileInfo::exists(PythonVenvFixture::sitePackages(venv) + QStringLiteral("/pkg_resources")))
+            QSKIP("this environment has no pkg_resources to fall back on");
+        QVERIFY(wrapInterpreter(venv, checkPrefix));
+        writeProjectFiles(repo,
+                          { { "pyproject.toml",
+                              "[project]\nname = \"app\"\ndependencies = [\n  \"typing.ext>=1\", \"gamma\",\n"
+                              "  \"zeta\",  # not installed\n]\n" } });
+        const auto result = scanOffThread(repo, repo);
+        QVERIFY(result);
+        QCOMPARE(result->message().value_or(QString()),
+                 message.contains(QLatin1String("%1")) ? message.arg(pythonVersion(venv)) : message);
+        QCOMPARE(result->status(), status);
+    }
+
+    void brokenVirtualenvIsNotMissing_data()
+    {
+        QTest::addColumn<QString>("environment"); // relative to the repository
+        QTest::addColumn<QString>("linkTarget"); // of bin/python3; none leaves bin/ empty
+        QTest::addColumn<QString>("message");
+        QTest::newRow("dangling link")
+            << ".venv"
+            << "/nonexistent/python3.9"
+            << "Virtualenv .venv/ has no working interpreter (bin/python3 is missing). Recreate it to sync.";
+        QTest::newRow("no interpreter at all")
+            << "venv" << QString()
+            << "Virtualenv venv/ has no working interpreter (bin/python is missing). Recreate it to sync.";
+        QTest::newRow("above the project") << ".venv"
+                                           << "python3.9"
+                                           << "Virtualenv ../.venv/ has no working interpreter (bin/python3 "
+                                              "is missing). Recreate it to sync.";
+    }
+
+    void brokenVirtualenvIsNotMissing()
+    {
+        QFETCH(QString, environment);
+        QFETCH(QString, linkTarget);
+        QFETCH(QString, message);
+        QTemporaryDir repo;
+        const QString project = repo.filePath(QStringLiteral("app"));
+        const QString home = message.contains(QLatin1String("../")) ? repo.path() : project;
+        const QString venv = QDir(home).filePath(environment);
+        QVERIFY(PythonVenvFixture::copy(m_template, venv));
+        QVERIFY(QDir().mkpath(project));
+        for (const char *name : { "bin/python3", "bin/python", "bin/python3.11" })
+            QFile::remove(QDir(venv).filePath(QString::fromLatin1(name)));
+        if (!linkTarget.isEmpty()) {
+            QVERIFY(QFile::link(linkTarget, QDir(venv).filePath(QStringLiteral("bin/python3"))));
+            QVERIFY(
+                QFile::link(QStringLiteral("python3"), QDir(venv).filePath(QStringLiteral("bin/python"))));
+        }
+        TestFiles::writeFile(project + QStringLiteral("/requirements.txt"), "gamma\n");
+        const DependencyEcosystemResult result = DependencyScanner::scanPythonProject(repo.path(), project);
+        QCOMPARE(result.message().value_or(QString()), message);
+        QCOMPARE(result.status(), DependencyHealth::Error);
+        QCOMPARE(result.manager(), QStringLiteral("pip"));
+        // A folder that only shares the name is no virtualenv.
+        QTemporaryDir other;
+        QVERIFY(QDir().mkpath(other.filePath(QStringLiteral("venv/src"))));
+        QCOMPARE(
+            DependencyScanner::scanPythonProject(other.path(), other.path()).message().value_or(QString()),
+            QStringLiteral("No local virtualenv found (.venv/ or venv/). Install to sync."));
+    }
+
     void pipThenUvThenPackageIndex()
     {
         // No pip in the environment, and a uv that cannot list outdated packages: the package
@@ -192,14 +429,33 @@ private Q_SLOTS:
                                 "pip list --format=json --python " + python }));
     }
 
+    void unreachableIndexIsNeverUpToDate_data()
+    {
+        QTest::addColumn<QByteArray>("requirements");
+        QTest::addColumn<DependencyHealth>("status");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("nothing missing") << QByteArray() << DependencyHealth::Unknown
+                                         << "Could not reach the package index to check for updates";
+        // What is missing is known without the index.
+        QTest::newRow("missing requirements") << QByteArray("alpha\nzeta\n") << DependencyHealth::SyncNeeded
+                                              << "Local virtualenv is missing 1 required package(s): zeta. "
+                                                 "Run install to sync. \u2022 Could not "
+                                                 "reach the package index to check for updates";
+    }
+
     void unreachableIndexIsNeverUpToDate()
     {
         // pip prints "[]" when it reaches no index; without uv the package-index check runs and
         // reaches nothing either.
-        const QString repo = m_dir.filePath(QStringLiteral("offline"));
+        QFETCH(QByteArray, requirements);
+        QFETCH(DependencyHealth, status);
+        QFETCH(QString, message);
+        const QString repo = m_dir.filePath(QStringLiteral("offline-%1").arg(++m_cases));
         const QString venv = repo + QStringLiteral("/.venv");
         QVERIFY(PythonVenvFixture::copy(m_template, venv));
         QVERIFY(PythonVenvFixture::addDistribution(venv, QStringLiteral("alpha"), QStringLiteral("1.0")));
+        if (!requirements.isEmpty())
+            TestFiles::writeFile(repo + QStringLiteral("/requirements.txt"), requirements);
         QString deadURL;
         {
             HttpTestServer closed([](int, const HttpTestServer::Request &, QTcpSocket *) {});
@@ -212,10 +468,10 @@ private Q_SLOTS:
         const auto result = scanOffThread(repo, repo);
         DependencyScanner::setPythonPackageIndexURL(previous);
         QVERIFY(result);
-        QCOMPARE(result->status(), DependencyHealth::Unknown);
+        QCOMPARE(result->message().value_or(QString()), message);
+        QCOMPARE(result->status(), status);
         QCOMPARE(result->manager(), QStringLiteral("pip"));
-        QCOMPARE(result->message().value_or(QString()),
-                 QStringLiteral("Could not reach the package index to check for updates"));
+        QVERIFY(result->updates().isEmpty());
     }
 
     void nearestEnvironmentWithoutConstraints()
@@ -270,6 +526,7 @@ private Q_SLOTS:
 private:
     QTemporaryDir m_dir;
     QString m_template;
+    int m_cases = 0;
     PackageIndexStub m_index { { { QStringLiteral("alpha"), QStringLiteral("3.0") },
                                  { QStringLiteral("beta"), QStringLiteral("2.1") },
                                  { QStringLiteral("gamma"), QStringLiteral("1.0") },

@@ -132,6 +132,12 @@ private Q_SLOTS:
             << QStringList {
                    "beta==2.1 blocked: gamma 1.0 (pinned in requirements-dev.txt) requires beta<2"
                };
+        // A pip-compile file with hashes, saved with a byte-order mark.
+        QTest::newRow("pinned with hashes")
+            << QByteArray("\xEF\xBB\xBFgamma==1.0 \\\n    --hash=sha256:aaaa \\\n    --hash=sha256:bbbb\n")
+            << QStringList {
+                   "beta==2.1 blocked: gamma 1.0 (pinned in requirements-dev.txt) requires beta<2"
+               };
         QTest::newRow("stale pin blocks nothing") << QByteArray("gamma==0.9\n") << QStringList {};
     }
 
