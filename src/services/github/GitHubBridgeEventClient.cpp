@@ -219,9 +219,8 @@ void GitHubBridgeEventClient::deliver(const GitHubBridgeStreamMessage &message)
         ScanLog::write(QStringLiteral("BRIDGE stream parsed resync reason=")
                        + clipped(message.reason().value_or(QStringLiteral("unknown"))));
     } else {
+        // An event alone proves nothing: a bridge that sends one and closes must still back off.
         const GitHubBridgeEvent &event = message.event();
-        m_provenTimer.stop();
-        m_reconnectAttempt = 0;
         ScanLog::write(QStringLiteral("BRIDGE stream parsed github event=%1 action=%2 repo=%3 number=%4")
                            .arg(clipped(event.event), clipped(event.action), clipped(event.repoFullName),
                                 QString::number(event.number)));

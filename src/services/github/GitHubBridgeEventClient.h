@@ -23,9 +23,9 @@ class SystemWakeMonitor;
 // and hands every parsed message to the message handler, on the main thread, in stream order.
 // A connection that ends, fails or is refused is retried after 1, 2, 4, 8, 16, 32 and then every
 // 60 seconds; a wake from sleep or a change of the usable network interfaces reconnects at once.
-// An accepted connection starts the back-off over only once it has proved itself, by staying open
-// for a while or by delivering an event, so a bridge that accepts and then closes is not
-// hammered.
+// An accepted connection starts the back-off over only once it has proved itself by staying open
+// for a while, whatever it delivered meanwhile, so a bridge that accepts, sends an event and then
+// closes is not hammered.
 // The bearer token is sent only to URLs that BridgeUrlPolicy allows, and never across a
 // redirect: a redirect counts as a refused status. Every state change goes to the scan log.
 class GitHubBridgeEventClient : public QObject

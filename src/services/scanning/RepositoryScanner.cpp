@@ -8,9 +8,11 @@
 #include "services/scanning/FileSystemWatcher.h"
 #include "services/scanning/FirstPicturePublisher.h"
 #include "services/scanning/IssueScanLog.h"
+#include "services/scanning/KeyedDebouncer.h"
 #include "services/scanning/RepositoryReadDiagnosis.h"
 #include "services/scanning/RepositoryRefreshSupport.h"
 #include "services/scanning/RepositorySnapshotScan.h"
+#include "services/scanning/SpacedRefreshScheduler.h"
 
 #include <QCollator>
 #include <QDir>
@@ -45,6 +47,12 @@ QString issueOutcome(const GitHubRepoScanResult &result)
         return QStringLiteral("failed");
     const GitHubRepositoryData &data = result.data();
     return QStringLiteral("%1 issues, %2 PRs").arg(data.issues.size()).arg(data.pullRequests.size());
+}
+
+// A finished check is current data, unless what is shown was checked later still.
+bool isAtLeastAsNewAs(const DependencySummary &result, const DependencySummary &shown)
+{
+    return !result.checkedAt() || !shown.checkedAt() || *result.checkedAt() >= *shown.checkedAt();
 }
 
 int toTimerMs(double seconds)
@@ -87,6 +95,12 @@ RepositoryScanner::RepositoryScanner(const AppConfiguration &configuration, bool
     m_firstPicture = new FirstPicturePublisher(
         m_timing.firstPictureInterval,
         [this](const QList<GitRepository> &ready) { publishScanProgress(ready); }, this);
+    m_bridgeFullIssueRefresh = new SpacedRefreshScheduler(
+        m_timing.bridgeFullIssueRefreshDelay, m_timing.bridgeFullIssueRefreshMinimumInterval,
+        [this](const QString &reason) { refreshIssuesForBridgeEventFallback(reason); }, this);
+    m_bridgeIssueRefresh = new KeyedDebouncer(
+        m_timing.bridgeIssueRefreshDelay, m_timing.bridgeIssueRefreshMaximumDelay,
+        [this](const QString &path) { refreshIssuesForRepo(path); }, this);
     if (!autoStart)
         return;
     requestRefresh({ RepositoryRefreshTrigger::Initial, true, true, true, false });
@@ -397,12 +411,17 @@ void RepositoryScanner::runDependencyStep(const std::shared_ptr<DependencyLoop> 
                 BackgroundTasks::postToMainThread(alive, [this, loop, index, path, summary] {
                     setRepoFlag(m_dependencyScanInProgressForRepo, path, false);
                     const int repoIndex = indexOfRepository(path);
-                    if (loop->generation == m_dependencyScanGeneration && repoIndex >= 0) {
+                    // Shown even when a newer loop has begun meanwhile: that loop skips this
+                    // repository while this check runs.
+                    if (repoIndex >= 0
+                        && isAtLeastAsNewAs(summary, m_repositories.at(repoIndex).dependencySummary())) {
                         m_repositories[repoIndex].setDependencySummary(summary);
                         Q_EMIT repositoriesChanged();
+                        Q_EMIT changed();
+                    }
+                    if (loop->generation == m_dependencyScanGeneration && repoIndex >= 0)
                         setDependencyProgress(m_dependencyScanInProgress, index + 1,
                                               m_dependencyScanTotalCount);
-                    }
                     if (m_queuedDependencyRefreshPaths.remove(path))
                         refreshDependenciesForRepo(path);
                     runDependencyStep(loop, index + 1);
@@ -423,6 +442,9 @@ void RepositoryScanner::scheduleIssueScan(const QList<GitRepository> &repositori
                                           GitHubIssueRefreshPolicy policy)
 {
     setIssueScanInProgress(true);
+    // A forced scan of every repository is what a pending bridge full refresh would do.
+    if (policy == GitHubIssueRefreshPolicy::ForceRefresh && m_bridgeFullIssueRefresh->noteRefreshStarted())
+        ScanLog::write(QStringLiteral("BRIDGE full issue refresh covered by forced issue scan"));
     const QList<GitRepository> ordered = prioritizedRepositories(repositories);
     m_issueScanLog->scheduled(generation, gitHubIssueRefreshPolicyName(policy), ordered.size());
     auto loop = std::make_shared<IssueLoop>();
@@ -476,7 +498,7 @@ void RepositoryScanner::applyIssueResult(const QString &path, const GitHubRepoSc
         return;
     const GitRepository &repo = m_repositories.at(index);
     const bool showsNothing = repo.issues().isEmpty() && repo.pullRequests().isEmpty();
-    if (m_bridgeIssueRefreshTasksByPath.contains(path) || m_issueScanInProgressForRepo.contains(path)) {
+    if (m_bridgeIssueRefresh->isPending(path) || m_issueScanInProgressForRepo.contains(path)) {
         ScanLog::write(QStringLiteral("ISSUES scan result skipped for %1: bridge refresh pending").arg(path));
         return;
     }
@@ -709,7 +731,8 @@ void RepositoryScanner::refreshDependenciesForRepo(const QString &path)
     BackgroundTasks::run([this, alive, handler, path] {
         const DependencySummary summary = handler(path, true);
         BackgroundTasks::postToMainThread(alive, [this, path, summary] {
-            if (const int index = indexOfRepository(path); index >= 0) {
+            if (const int index = indexOfRepository(path);
+                index >= 0 && isAtLeastAsNewAs(summary, m_repositories.at(index).dependencySummary())) {
                 m_repositories[index].setDependencySummary(summary);
                 Q_EMIT repositoriesChanged();
                 Q_EMIT changed();
@@ -959,24 +982,22 @@ void RepositoryScanner::handleBridgeStreamConnected(const QDateTime &now)
         return;
     }
     m_bridgeLastStreamConnectedRefreshAt = now;
-    scheduleBridgeFullIssueRefresh(QStringLiteral("stream_connected"));
+    const double wait = scheduleBridgeFullIssueRefresh(QStringLiteral("stream_connected"));
+    if (wait > m_timing.bridgeFullIssueRefreshDelay)
+        ScanLog::write(QStringLiteral("BRIDGE stream connected; full issue refresh deferred %1 ms")
+                           .arg(qint64(wait * 1000)));
 }
 
 void RepositoryScanner::handleBridgeMessage(const GitHubBridgeStreamMessage &message)
 {
     if (message.isResync()) {
         ScanLog::write(QStringLiteral("BRIDGE resync received; forcing full issue refresh"));
-        // A bridge that resyncs on every connection must not buy a full refresh each time.
-        double wait = 0;
-        if (m_bridgeLastFullIssueRefreshAt)
-            wait = m_timing.bridgeResyncRefreshMinimumInterval
-                - double(m_bridgeLastFullIssueRefreshAt->elapsed()) / 1000.0;
-        if (m_bridgeFullIssueRefreshTask)
-            wait = std::min(wait, double(m_bridgeFullIssueRefreshTask->remainingTime()) / 1000.0);
+        // A bridge that resyncs on every connection must not buy a full refresh each time: it
+        // merges with the pending one, and keeps the interval from the last.
+        const double wait = scheduleBridgeFullIssueRefresh(QStringLiteral("resync"));
         if (wait > m_timing.bridgeFullIssueRefreshDelay)
             ScanLog::write(
                 QStringLiteral("BRIDGE resync full issue refresh deferred %1 ms").arg(qint64(wait * 1000)));
-        scheduleBridgeFullIssueRefresh(QStringLiteral("resync"), wait);
         return;
     }
     const GitHubBridgeEvent &event = message.event();
@@ -1009,7 +1030,7 @@ void RepositoryScanner::refreshIssuesForBridgeEvent(const GitHubBridgeEvent &eve
                            .arg(repoFullName));
     for (const QString &path : paths) {
         applyBridgeEvent(event, path);
-        scheduleBridgeIssueRefresh(path);
+        m_bridgeIssueRefresh->request(path);
     }
 }
 
@@ -1101,26 +1122,19 @@ void RepositoryScanner::applyBridgeEvent(const GitHubBridgeEvent &event, const Q
             .arg(event.number));
 }
 
-void RepositoryScanner::scheduleBridgeIssueRefresh(const QString &path)
+bool RepositoryScanner::hasPendingBridgeIssueRefresh(const QString &path) const
 {
-    delete m_bridgeIssueRefreshTasksByPath.take(path);
-    QTimer *task = singleShot(m_timing.bridgeIssueRefreshDelay, [this, path] {
-        m_bridgeIssueRefreshTasksByPath.remove(path);
-        refreshIssuesForRepo(path);
-    });
-    m_bridgeIssueRefreshTasksByPath.insert(path, task);
+    return m_bridgeIssueRefresh->isPending(path);
 }
 
-void RepositoryScanner::scheduleBridgeFullIssueRefresh(const QString &reason, double earliest)
+bool RepositoryScanner::hasPendingBridgeFullIssueRefresh() const
 {
-    delete m_bridgeFullIssueRefreshTask;
-    const double delay = std::max(m_timing.bridgeFullIssueRefreshDelay, earliest);
-    m_bridgeFullIssueRefreshTask = singleShot(delay, [this, reason] {
-        m_bridgeFullIssueRefreshTask = nullptr;
-        m_bridgeLastFullIssueRefreshAt.emplace();
-        m_bridgeLastFullIssueRefreshAt->start();
-        refreshIssuesForBridgeEventFallback(reason);
-    });
+    return m_bridgeFullIssueRefresh->isPending();
+}
+
+double RepositoryScanner::scheduleBridgeFullIssueRefresh(const QString &reason)
+{
+    return m_bridgeFullIssueRefresh->request(reason);
 }
 
 void RepositoryScanner::refreshIssuesForBridgeEventFallback(const QString &reason)

@@ -24,6 +24,8 @@
 class FileSystemWatcher;
 class IssueScanLog;
 class FirstPicturePublisher;
+class KeyedDebouncer;
+class SpacedRefreshScheduler;
 class QTimer;
 
 // The bridge client as the scanner sees it: started once, stopped once, then dropped.
@@ -62,8 +64,11 @@ public:
         double fileWatchMaximumDelay = 5.0;
         double bridgeFullIssueRefreshDelay = 1.0;
         double bridgeIssueRefreshDelay = 2.0;
-        // Least time from one bridge full issue refresh to the next one that a resync asks for.
-        double bridgeResyncRefreshMinimumInterval = 60.0;
+        // Events that never pause still refresh their repository this long after the first.
+        double bridgeIssueRefreshMaximumDelay = 5.0;
+        // Least time from the last forced full issue scan to a full issue refresh that the bridge
+        // asks for (connection or resync).
+        double bridgeFullIssueRefreshMinimumInterval = 60.0;
         double secondsPerScanIntervalMinute = 60.0;
         // How often the first full scan after start shows what it has so far.
         double firstPictureInterval = 1.0;
@@ -165,10 +170,8 @@ public:
     void applyBridgeEvent(const GitHubBridgeEvent &event, const QString &path);
     static QStringList pathsMatchingGitHubRepo(const QString &repoFullName,
                                                const QList<GitRepository> &repositories);
-    bool hasPendingBridgeIssueRefresh(const QString &path) const
-    {
-        return m_bridgeIssueRefreshTasksByPath.contains(path);
-    }
+    bool hasPendingBridgeIssueRefresh(const QString &path) const;
+    bool hasPendingBridgeFullIssueRefresh() const;
 
 Q_SIGNALS:
     // Any published value changed; the specific signals below say which.
@@ -211,9 +214,8 @@ private:
 
     void refreshIssuesForBridgeEvent(const GitHubBridgeEvent &event, const QString &repoFullName,
                                      const QString &reason);
-    void scheduleBridgeIssueRefresh(const QString &path);
-    // Runs after the usual delay, or `earliest` seconds from now when that is later.
-    void scheduleBridgeFullIssueRefresh(const QString &reason, double earliest = 0);
+    // Schedules the refresh and returns the seconds until it runs.
+    double scheduleBridgeFullIssueRefresh(const QString &reason);
     void refreshIssuesForBridgeEventFallback(const QString &reason);
 
     int indexOfRepository(const QString &path) const;
@@ -272,11 +274,10 @@ private:
     bool m_pendingFileSystemFullScan = false;
     QStringList m_prioritizedIssueRepoPaths;
     QSet<QString> m_queuedGitRefreshPaths;
-    QTimer *m_bridgeFullIssueRefreshTask = nullptr;
-    QHash<QString, QTimer *> m_bridgeIssueRefreshTasksByPath;
+    SpacedRefreshScheduler *m_bridgeFullIssueRefresh = nullptr;
+    KeyedDebouncer *m_bridgeIssueRefresh = nullptr;
     std::optional<QDateTime> m_bridgeLastStreamConnectedRefreshAt;
     double m_bridgeStreamConnectedRefreshMinimumInterval = 90.0;
-    std::optional<QElapsedTimer> m_bridgeLastFullIssueRefreshAt;
     QSet<QString> m_queuedDependencyRefreshPaths;
     QSet<QString> m_queuedIssueRefreshPaths;
     double m_fileSystemRefreshMinimumInterval;

@@ -152,7 +152,8 @@ private Q_SLOTS:
                      GitHubBridgeStreamMessage::resync(QStringLiteral("epoch"), QStringLiteral("9")) }));
         QCOMPARE(h.client->lastEventID(), std::optional<QString>(QStringLiteral("9")));
         QCOMPARE(h.connects, 3);
-        QCOMPARE(h.delaySeconds(), (QList<int> { 1, 1 }));
+        // Short connections back off, events or not.
+        QCOMPARE(h.delaySeconds(), (QList<int> { 1, 2 }));
 
         const QList<HttpTestServer::Request> &requests = h.server.requests();
         QCOMPARE(requests.size(), 3);
@@ -232,7 +233,10 @@ private Q_SLOTS:
         QTest::newRow("200 then close") << QByteArray() << 0 << 30000 << QList<int> { 1, 2, 4, 8, 16 };
         QTest::newRow("200, resync, close") << resync << 0 << 30000 << QList<int> { 1, 2, 4, 8, 16 };
         QTest::newRow("open long enough") << resync << 150 << 20 << QList<int> { 1, 1, 1, 1, 1 };
-        QTest::newRow("event delivered") << githubBlock() << 0 << 30000 << QList<int> { 1, 1, 1, 1, 1 };
+        // A bridge that hands over one event and closes has not proved itself either.
+        QTest::newRow("event, close") << githubBlock() << 0 << 30000 << QList<int> { 1, 2, 4, 8, 16, 32, 60 };
+        QTest::newRow("event, open long enough")
+            << githubBlock() << 150 << 20 << QList<int> { 1, 1, 1, 1, 1 };
     }
 
     void acceptedStreamResetsBackoffOnlyOnceProven()

@@ -7,12 +7,14 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMutex>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -123,7 +125,7 @@ RepositoryScanner::Timing fastTiming()
     timing.fileWatchDebounce = 0.1;
     timing.bridgeFullIssueRefreshDelay = 0.05;
     timing.bridgeIssueRefreshDelay = 0.1;
-    timing.bridgeResyncRefreshMinimumInterval = 0.5;
+    timing.bridgeFullIssueRefreshMinimumInterval = 0.5;
     timing.secondsPerScanIntervalMinute = 0.01;
     return timing;
 }
@@ -461,6 +463,67 @@ private Q_SLOTS:
             QCOMPARE(repo.dependencySummary().status(),
                      repo.path() == none ? DependencyHealth::NotApplicable : DependencyHealth::UpToDate);
         }
+    }
+
+    void finishedDependencyResultIsShownDespiteANewerScan_data()
+    {
+        QTest::addColumn<bool>("shownIsNewer");
+        QTest::newRow("shown result older") << false;
+        QTest::newRow("shown result newer") << true;
+    }
+
+    // A check that finishes after the next full scan began is current data all the same; only a
+    // result checked later than it stays.
+    void finishedDependencyResultIsShownDespiteANewerScan()
+    {
+        QFETCH(bool, shownIsNewer);
+        FakeScans scans;
+        const QString path = QStringLiteral("/r/a");
+        scans.snapshots.insert(path, makeRepo(path, {}, GitSyncStatus::unknown(), checkingSummary()));
+        auto scanner = makeScanner(scans, nullptr, { path });
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        const auto summaryAt = [](DependencyHealth health, const QDateTime &checkedAt) {
+            return DependencySummary(
+                { DependencyEcosystemResult(DependencyEcosystem::Node, std::nullopt, QStringLiteral("npm"),
+                                            health, {}, std::nullopt) },
+                checkedAt);
+        };
+        const DependencySummary finished = summaryAt(DependencyHealth::UpdatesAvailable, now);
+        const DependencySummary later = summaryAt(DependencyHealth::UpToDate, now.addSecs(3600));
+        // Shared with the worker threads, which may outlive a failed check.
+        struct Held
+        {
+            std::atomic<int> started { 0 };
+            QSemaphore gate;
+        };
+        const auto held = std::make_shared<Held>();
+        const auto releaseOnExit = qScopeGuard([held] { held->gate.release(100); });
+        std::atomic<int> &started = held->started;
+        QSemaphore &gate = held->gate;
+        scanner->setDependencyScanHandler([held, finished](const QString &, bool) {
+            ++held->started;
+            held->gate.acquire();
+            return finished;
+        });
+        const RepositoryRefreshRequest dependencies { RepositoryRefreshTrigger::Manual, true, false, false,
+                                                      false };
+        scanOnce(*scanner, dependencies);
+        QTRY_COMPARE(started.load(), 1);
+        if (shownIsNewer) {
+            QMutexLocker lock(&scans.mutex);
+            scans.snapshots[path] = makeRepo(path, {}, GitSyncStatus::unknown(), later);
+        }
+        scanOnce(*scanner, dependencies); // a newer generation while the first check still runs
+
+        gate.release(1);
+        // The path is checked again, with force, since the newer loop found it busy; while that
+        // second check is held the first result is already on show.
+        QTRY_COMPARE(started.load(), 2);
+        const DependencySummary expected = shownIsNewer ? later : finished;
+        QTRY_COMPARE(scanner->repositories().at(0).dependencySummary(), expected);
+        gate.release(1);
+        QTRY_VERIFY(scanner->dependencyScanInProgressForRepo().isEmpty());
+        QCOMPARE(scanner->repositories().at(0).dependencySummary(), expected);
     }
 
     void issueLoopVisitsShownRepositoriesFirst()
@@ -947,6 +1010,101 @@ private Q_SLOTS:
         const QString log = readLog(m_logPath);
         QCOMPARE(log.count(QStringLiteral("BRIDGE resync full issue refresh deferred")), 5);
         QCOMPARE(log.count(QStringLiteral("BRIDGE full issue refresh running reason=resync")), 2);
+    }
+
+    // Events that keep arriving faster than the quiet interval must not put the targeted refresh
+    // off for ever.
+    void bridgeEventsThatNeverPauseStillRefreshTheRepository()
+    {
+        FakeScans scans;
+        FakeIssues issues;
+        const QString path = QStringLiteral("/r/widget");
+        scans.snapshots.insert(path, makeRepo(path, { QStringLiteral("acme/widget") }));
+        RepositoryScanner::Timing timing = fastTiming();
+        timing.bridgeIssueRefreshDelay = 2.0;
+        timing.bridgeIssueRefreshMaximumDelay = 0.25;
+        AppConfiguration configuration = configWith({ path });
+        RepositoryScanner scanner(configuration, false, scans.handler(), issues.handler(), 0.2, 0, timing);
+        scanner.setPersistsConfiguration(false);
+        scanOnce(scanner);
+
+        GitHubBridgeEvent labeled;
+        labeled.schemaVersion = 1;
+        labeled.event = QStringLiteral("issues");
+        labeled.action = QStringLiteral("labeled");
+        labeled.repoFullName = QStringLiteral("acme/widget");
+        labeled.number = 4;
+        int sent = 0;
+        QTimer events;
+        events.setInterval(20);
+        connect(&events, &QTimer::timeout, &scanner, [&] {
+            ++sent;
+            scanner.handleBridgeMessage(GitHubBridgeStreamMessage::github(labeled, std::nullopt));
+        });
+        events.start();
+        QTRY_COMPARE(issues.count(), 1);
+        QVERIFY(events.isActive());
+        const int sentBeforeRefresh = sent;
+        // The events after it start a new batch, again served within the cap.
+        QTRY_COMPARE(issues.count(), 2);
+        events.stop();
+        QVERIFY(sent > sentBeforeRefresh);
+    }
+
+    void resyncRightAfterConnectGivesOneFullRefresh_data()
+    {
+        QTest::addColumn<bool>("afterForcedScan");
+        QTest::newRow("first refresh") << false;
+        QTest::newRow("after a forced issue scan") << true;
+    }
+
+    // A connection's own full refresh and the resync that follows it are one refresh, and it
+    // keeps the least interval from the last forced issue scan.
+    void resyncRightAfterConnectGivesOneFullRefresh()
+    {
+        QFETCH(bool, afterForcedScan);
+        FakeScans scans;
+        const QString path = QStringLiteral("/r/widget");
+        scans.snapshots.insert(path, makeRepo(path, { QStringLiteral("acme/widget") }));
+        QElapsedTimer sinceStart;
+        QMutex mutex;
+        QList<qint64> callTimes;
+        RepositoryScanner::Timing timing = fastTiming();
+        timing.bridgeFullIssueRefreshMinimumInterval = 1.0;
+        AppConfiguration configuration = configWith({ path });
+        RepositoryScanner scanner(
+            configuration, false, scans.handler(),
+            [&](const QString &, GitHubIssueRefreshPolicy) {
+                QMutexLocker lock(&mutex);
+                callTimes.append(sinceStart.elapsed());
+                return GitHubRepoScanResult::skipped();
+            },
+            0.2, 0, timing);
+        scanner.setPersistsConfiguration(false);
+        const auto callCount = [&] {
+            QMutexLocker lock(&mutex);
+            return int(callTimes.size());
+        };
+        sinceStart.start();
+        scanOnce(scanner,
+                 afterForcedScan
+                     ? RepositoryRefreshRequest { RepositoryRefreshTrigger::Manual, false, true, true, false }
+                     : kGitOnly);
+        const int before = afterForcedScan ? 1 : 0;
+        QTRY_COMPARE(callCount(), before);
+
+        scanner.handleBridgeStreamConnected(QDateTime::currentDateTimeUtc());
+        scanner.handleBridgeMessage(GitHubBridgeStreamMessage::resync(std::nullopt, std::nullopt));
+        QVERIFY(scanner.hasPendingBridgeFullIssueRefresh());
+        QTRY_COMPARE(callCount(), before + 1);
+        QVERIFY(!scanner.hasPendingBridgeFullIssueRefresh());
+        QCOMPARE(readLog(m_logPath).count(QStringLiteral("BRIDGE full issue refresh running reason=")), 1);
+        if (afterForcedScan) {
+            // The forced scan began after the clock started, so the bridge's refresh, kept the
+            // interval after it, comes no sooner than the interval from the start.
+            QMutexLocker lock(&mutex);
+            QVERIFY2(callTimes.at(1) >= 1000, qPrintable(QString::number(callTimes.at(1))));
+        }
     }
 
     void bridgeRefreshWhileScanningIsCoveredOrQueued()

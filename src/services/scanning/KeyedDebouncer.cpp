@@ -1,0 +1,55 @@
+#include "services/scanning/KeyedDebouncer.h"
+
+#include <QTimer>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+namespace {
+
+int toMs(double seconds)
+{
+    const double ms = std::ceil(std::max(0.0, seconds) * 1000.0);
+    return ms >= double(INT_MAX) ? INT_MAX : int(ms);
+}
+
+} // namespace
+
+KeyedDebouncer::KeyedDebouncer(double quietSeconds, double maximumDelaySeconds, Action action,
+                               QObject *parent)
+    : QObject(parent)
+    , m_quietMs(toMs(quietSeconds))
+    , m_maximumDelayMs(toMs(maximumDelaySeconds))
+    , m_action(std::move(action))
+{ }
+
+KeyedDebouncer::~KeyedDebouncer()
+{
+    for (const Batch &batch : std::as_const(m_pending))
+        delete batch.timer;
+}
+
+void KeyedDebouncer::request(const QString &key)
+{
+    auto it = m_pending.find(key);
+    if (it == m_pending.end()) {
+        Batch batch;
+        batch.timer = new QTimer(this);
+        batch.timer->setSingleShot(true);
+        batch.timer->setTimerType(Qt::PreciseTimer);
+        connect(batch.timer, &QTimer::timeout, this, [this, key] { fire(key); });
+        batch.since.start();
+        it = m_pending.insert(key, batch);
+    }
+    const qint64 untilCap = std::max<qint64>(0, m_maximumDelayMs - it->since.elapsed());
+    it->timer->start(int(std::min<qint64>(m_quietMs, untilCap)));
+}
+
+void KeyedDebouncer::fire(const QString &key)
+{
+    const Batch batch = m_pending.take(key);
+    // The timer may be the sender of the running signal.
+    batch.timer->deleteLater();
+    m_action(key);
+}
