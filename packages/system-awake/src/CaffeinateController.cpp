@@ -112,6 +112,9 @@ void CaffeinateController::processDidTerminate(const QUuid &processID)
     // A process stopped or replaced meanwhile no longer counts.
     if (!m_process || m_process->id() != processID)
         return;
+    // systemd-inhibit starts fine and exits soon after when it cannot take the lock (no system
+    // bus, no logind, refused): that is a failure to keep awake, not the user's stop.
+    const QString failure = m_process->failureMessage();
     m_process.reset();
-    setState(CaffeinateState::inactive());
+    setState(failure.isEmpty() ? CaffeinateState::inactive() : CaffeinateState::failed(failure));
 }

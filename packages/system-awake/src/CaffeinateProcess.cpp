@@ -1,3 +1,8 @@
 #include "CaffeinateProcess.h"
 
 CaffeinateProcess::~CaffeinateProcess() = default;
+
+QString CaffeinateProcess::failureMessage() const
+{
+    return {};
+}

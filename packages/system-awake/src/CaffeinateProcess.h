@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <QUuid>
 
 #include <functional>
@@ -22,4 +23,9 @@ public:
 
     // Asks the process to end; its end is reported through the termination handler.
     virtual void terminate() = 0;
+
+    // Why the tool gave up, once it has ended with a failure status (its error output, or the
+    // status itself when it said nothing); empty while it runs, after a clean end and after a
+    // signal.
+    virtual QString failureMessage() const;
 };

@@ -8,7 +8,7 @@
 #include <QString>
 
 // What the keep-awake controller is doing: holding the tool since a given time with given
-// assertions, having failed to launch it, or nothing.
+// assertions, having failed to launch it (or the tool having given up), or nothing.
 class CaffeinateState
 {
 public:
@@ -28,7 +28,7 @@ public:
     QDateTime startedAt() const { return m_startedAt; }
     QList<CaffeinateAssertion> assertions() const { return m_assertions; }
 
-    // Set only when failed: the description of the launch error.
+    // Set only when failed: why the tool could not be launched or gave up.
     QString message() const { return m_message; }
 
     friend bool operator==(const CaffeinateState &a, const CaffeinateState &b);

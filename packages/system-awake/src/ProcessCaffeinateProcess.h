@@ -9,8 +9,10 @@
 #include <sys/types.h>
 
 // A real child process of the keep-awake tool (internal to this package). It inherits the
-// application's environment, working directory and standard streams. A waiter thread reaps the
-// child as soon as it ends, so no zombie is left whether it was stopped or ended on its own.
+// application's environment, working directory and standard input and output; its error output
+// is read from launch on, so that a tool giving up (no system bus, inhibitor refused) can say
+// why. A waiter thread reaps the child as soon as it ends, so no zombie is left whether it was
+// stopped or ended on its own.
 class ProcessCaffeinateProcess final : public CaffeinateProcess
 {
 public:
@@ -25,6 +27,7 @@ public:
     void setTerminationHandler(TerminationHandler handler) override;
     // Sends SIGTERM while the child has not been reaped.
     void terminate() override;
+    QString failureMessage() const override;
 
     pid_t processId() const { return m_pid; }
 

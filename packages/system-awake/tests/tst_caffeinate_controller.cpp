@@ -120,6 +120,19 @@ std::shared_ptr<CaffeinateProcessLauncher> fixtureLauncher(const QString &record
         });
 }
 
+// A stand-in for systemd-inhibit written as a small script in `dir`.
+QString stubTool(const QTemporaryDir &dir, const QByteArray &body)
+{
+    const QString path = dir.filePath(QStringLiteral("systemd-inhibit"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return {};
+    file.write("#!/bin/sh\n" + body);
+    file.close();
+    file.setPermissions(file.permissions() | QFileDevice::ExeOwner);
+    return path;
+}
+
 } // namespace
 
 class TestCaffeinateController : public QObject
@@ -353,6 +366,65 @@ private Q_SLOTS:
         QVERIFY(controller.isFailed());
     }
 
+    // systemd-inhibit launches fine but gives up when it cannot take the lock: at once, or
+    // after a moment (here: when the test lets it), possibly while the command it started still
+    // holds its error output open.
+    void toolGivingUpIsAFailureWithItsReason_data()
+    {
+        QTest::addColumn<QByteArray>("script");
+        QTest::addColumn<bool>("gated");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("refused at once")
+            << QByteArray("echo 'Failed to inhibit: Access denied' >&2\nexit 1\n") << false
+            << "Failed to inhibit: Access denied";
+        QTest::newRow("no bus, after a moment")
+            << QByteArray("while [ ! -e \"$GATE\" ]; do sleep 0.02; done\n"
+                          "echo 'Failed to connect to bus: No such file or directory' >&2\nexit 1\n")
+            << true << "Failed to connect to bus: No such file or directory";
+        // The child gives up by itself after about ten seconds, should the test not get as far.
+        QTest::newRow("child keeps the pipe open") << QByteArray(
+            "(i=0; while [ ! -e \"$GATE\" ] && [ $i -lt 500 ]; do sleep 0.02; i=$((i+1)); done) "
+            ">/dev/null &\n"
+            "printf 'Failed to inhibit:\\n  Access denied\\n' >&2\nexit 1\n")
+                                                   << false << "Failed to inhibit:; Access denied";
+        QTest::newRow("silent failure")
+            << QByteArray("exit 3\n") << false << "systemd-inhibit exited with status 3";
+    }
+
+    void toolGivingUpIsAFailureWithItsReason()
+    {
+        QFETCH(QByteArray, script);
+        QFETCH(bool, gated);
+        QFETCH(QString, message);
+        QTemporaryDir dir;
+        const QString gate = dir.filePath(QStringLiteral("gate"));
+        const QString tool = stubTool(dir, "GATE='" + gate.toUtf8() + "'\n" + script);
+        QVERIFY(!tool.isEmpty());
+        CaffeinateController controller(std::make_shared<CaffeinateProcessLauncher>(
+                                            tool, &CaffeinateCommandLine::systemdInhibitArguments),
+                                        qint32(QCoreApplication::applicationPid()));
+        QSignalSpy changed(&controller, &CaffeinateController::stateChanged);
+
+        controller.start();
+        if (gated) {
+            QVERIFY(controller.isActive());
+            QCoreApplication::processEvents();
+            QCOMPARE(changed.count(), 1);
+            QFile(gate).open(QIODevice::WriteOnly);
+        }
+        QTRY_VERIFY(controller.isFailed());
+        QCOMPARE(controller.failureMessage(), message);
+        QVERIFY(!controller.isActive());
+        QCOMPARE(changed.count(), 2);
+        QFile(gate).open(QIODevice::WriteOnly); // lets a lingering child end
+
+        // Trying again launches the tool again, which gives up again.
+        controller.toggle();
+        QTRY_COMPARE(changed.count(), 4);
+        QVERIFY(controller.isFailed());
+        QCOMPARE(controller.failureMessage(), message);
+    }
+
     void toolEndsWithTheBoundProcess()
     {
         if (!QFileInfo(CaffeinateCommandLine::boundWaitCommand(std::nullopt).first()).isExecutable())
@@ -400,9 +472,11 @@ private Q_SLOTS:
         }
         const int before = inhibitorCount();
         if (before < 0) {
-            // Without logind the tool gives up at once, which reads as keep-awake being off.
+            // Without logind the tool gives up at once, and says why.
             controller.start();
-            QTRY_COMPARE(controller.state(), CaffeinateState::inactive());
+            QTRY_VERIFY(controller.isFailed());
+            QVERIFY2(controller.failureMessage().contains(QStringLiteral("Failed")),
+                     qPrintable(controller.failureMessage()));
             QSKIP("systemd-inhibit cannot reach logind here");
         }
 

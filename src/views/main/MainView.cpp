@@ -180,9 +180,12 @@ MainView::MainView(RepositoryScanner *scanner, RunnerMonitor *runnerMonitor,
         });
     }
     if (m_caffeinateController) {
-        connect(m_caffeinateController, &CaffeinateController::stateChanged, this,
-                [this] { m_toolbar->setAwakeActive(m_caffeinateController->isActive()); });
-        m_toolbar->setAwakeActive(m_caffeinateController->isActive());
+        const auto showAwake = [this] {
+            m_toolbar->setAwakeActive(m_caffeinateController->isActive(),
+                                      m_caffeinateController->failureMessage());
+        };
+        connect(m_caffeinateController, &CaffeinateController::stateChanged, this, showAwake);
+        showAwake();
     }
 
     m_showRunnerMonitoring = configuration.showRunnerMonitoring;

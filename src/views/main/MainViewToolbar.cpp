@@ -1,6 +1,7 @@
 #include "views/main/MainViewToolbar.h"
 
 #include "views/common/CardFont.h"
+#include "views/common/OutsideText.h"
 #include "views/common/QuorvaneAppearance.h"
 #include "views/common/StatusColors.h"
 #include "views/common/SymbolIcons.h"
@@ -204,11 +205,16 @@ void MainViewToolbar::setSortMode(SortMode sortMode)
     rebuildSortMenu();
 }
 
-void MainViewToolbar::setAwakeActive(bool active)
+void MainViewToolbar::setAwakeActive(bool active, const QString &failure)
 {
     m_awake->setSelected(active);
-    m_awake->setToolTip(active ? QStringLiteral("Allow computer to sleep")
-                               : QStringLiteral("Keep computer awake"));
+    if (active)
+        m_awake->setToolTip(QStringLiteral("Allow computer to sleep"));
+    else if (!failure.isEmpty())
+        m_awake->setToolTip(OutsideText::toolTip(
+            QStringLiteral("Keep computer awake\nCould not keep the computer awake: ") + failure));
+    else
+        m_awake->setToolTip(QStringLiteral("Keep computer awake"));
     m_awake->setAccessibleDescription(active ? QStringLiteral("On") : QStringLiteral("Off"));
 }
 

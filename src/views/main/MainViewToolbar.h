@@ -36,7 +36,8 @@ public:
     void setDomainMode(DomainMode domainMode);
     void setFilterMode(FilterMode filterMode);
     void setSortMode(SortMode sortMode);
-    void setAwakeActive(bool active);
+    // `failure`: why keep-awake could not be kept on (tool text), shown in the tooltip.
+    void setAwakeActive(bool active, const QString &failure = QString());
     void setSearchText(const QString &text);
 
     // The row inside an in-content header bar: a horizontal scroll area 46 high without scroll

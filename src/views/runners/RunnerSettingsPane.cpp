@@ -3,59 +3,20 @@
 #include "services/runners/RunnerMonitor.h"
 #include "services/scanning/RepositoryScanner.h"
 #include "views/common/CardFont.h"
-#include "views/common/QuorvaneAppearance.h"
 #include "views/common/SettingsSwitch.h"
-#include "views/common/StatusColors.h"
 #include "views/runners/RunnerTableOrder.h"
+#include "views/settings/SettingsCard.h"
+#include "views/settings/SettingsRow.h"
+#include "views/settings/SettingsText.h"
 
 #include <QComboBox>
 #include <QEvent>
-#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
-
-namespace {
-
-constexpr int inset = 14;
-
-QLabel *label(const QString &text, int size, QFont::Weight weight, bool secondary, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setFont(CardFont::system(size, weight));
-    if (secondary) {
-        QPalette palette = label->palette();
-        palette.setColor(QPalette::WindowText, StatusColors::secondaryLabel());
-        label->setPalette(palette);
-    }
-    return label;
-}
-
-// A thin rule between rows, inset on the leading side.
-QWidget *rowDivider(QWidget *parent)
-{
-    auto *holder = new QWidget(parent);
-    auto *layout = new QHBoxLayout(holder);
-    layout->setContentsMargins(inset, 0, 0, 0);
-    auto *line = new QFrame(holder);
-    line->setFrameShape(QFrame::HLine);
-    line->setFixedHeight(1);
-    line->setStyleSheet(QStringLiteral("background: rgba(255, 255, 255, 28); border: none;"));
-    layout->addWidget(line);
-    return holder;
-}
-
-// The dark-appearance control background.
-QColor controlBackground()
-{
-    return QColor(30, 30, 30);
-}
-
-} // namespace
 
 const QList<int> &RunnerSettingsPane::intervalOptions()
 {
@@ -93,12 +54,13 @@ RunnerSettingsPane::RunnerSettingsPane(RepositoryScanner *scanner, RunnerMonitor
     , m_runnerMonitor(runnerMonitor)
 {
     setObjectName(QStringLiteral("runnerSettingsPane"));
+    // A settings card like the others: same header, row insets and dividers.
+    auto *card
+        = new SettingsCard(QStringLiteral("Runner Monitoring"),
+                           QStringLiteral("Track GitHub self-hosted runner state and local CPU/RAM usage."));
     auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(inset, inset, inset, inset);
-    layout->setSpacing(12);
-    layout->addWidget(label(QStringLiteral("Runner Monitoring"), 14, QFont::DemiBold, false, this));
-    layout->addWidget(label(QStringLiteral("Track GitHub self-hosted runner state and local CPU/RAM usage."),
-                            12, QFont::Normal, true, this));
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(card);
 
     m_enable = new SettingsSwitch(this);
     m_enable->setObjectName(QStringLiteral("runnerMonitoringSwitch"));
@@ -120,26 +82,22 @@ RunnerSettingsPane::RunnerSettingsPane(RepositoryScanner *scanner, RunnerMonitor
     m_prefix->installEventFilter(this);
     connect(m_prefix, &QLineEdit::returnPressed, this, &RunnerSettingsPane::applyRunnerPrefixIfNeeded);
 
-    auto *rows = new QWidget(this);
-    auto *rowsLayout = new QVBoxLayout(rows);
-    rowsLayout->setContentsMargins(0, 0, 0, 0);
-    rowsLayout->setSpacing(0);
-    rowsLayout->addWidget(settingRow(QStringLiteral("Enable runner monitoring"),
-                                     QStringLiteral("Show runner panel and periodic refresh"), m_enable));
-    rowsLayout->addWidget(rowDivider(rows));
-    rowsLayout->addWidget(settingRow(QStringLiteral("Refresh interval"),
-                                     QStringLiteral("Runner API polling frequency"), m_interval));
-    rowsLayout->addWidget(rowDivider(rows));
-    rowsLayout->addWidget(settingRow(QStringLiteral("Runner name prefix"),
-                                     QStringLiteral("Optional filter (for example ci-runner-01)"), m_prefix));
-    layout->addWidget(rows);
+    card->addContent(settingRow(QStringLiteral("Enable runner monitoring"),
+                                QStringLiteral("Show runner panel and periodic refresh"), m_enable));
+    card->addContent(SettingsRow::divider());
+    card->addContent(settingRow(QStringLiteral("Refresh interval"),
+                                QStringLiteral("Runner API polling frequency"), m_interval));
+    card->addContent(SettingsRow::divider());
+    card->addContent(settingRow(QStringLiteral("Runner name prefix"),
+                                QStringLiteral("Optional filter (for example ci-runner-01)"), m_prefix));
+    card->addContent(SettingsRow::divider());
 
     auto *slugGroup = new QWidget(this);
     auto *slugLayout = new QVBoxLayout(slugGroup);
-    slugLayout->setContentsMargins(0, 0, 0, 0);
+    slugLayout->setContentsMargins(14, 12, 14, 14);
     slugLayout->setSpacing(6);
-    slugLayout->addWidget(
-        label(QStringLiteral("Repository slugs (owner/repo)"), 12, QFont::Medium, false, slugGroup));
+    slugLayout->addWidget(SettingsText::label(QStringLiteral("Repository slugs (owner/repo)"),
+                                              SettingsText::font(12, QFont::Medium), false, slugGroup));
     m_slugs = new QPlainTextEdit(slugGroup);
     m_slugs->setObjectName(QStringLiteral("runnerSlugEditor"));
     m_slugs->setFont(CardFont::monospaced(13));
@@ -163,13 +121,13 @@ RunnerSettingsPane::RunnerSettingsPane(RepositoryScanner *scanner, RunnerMonitor
     buttons->addStretch(1);
     buttons->addWidget(m_refreshNow);
     slugLayout->addLayout(buttons);
-    layout->addWidget(slugGroup);
 
-    m_summary = label(QString(), 11, QFont::Normal, true, this);
-    m_summary->setFont(CardFont::monospaced(11));
+    m_summary = SettingsText::label(QString(), CardFont::monospaced(11), true, slugGroup);
     m_summary->setObjectName(QStringLiteral("runnerSummary"));
     m_summary->hide();
-    layout->addWidget(m_summary);
+    slugLayout->addSpacing(6);
+    slugLayout->addWidget(m_summary);
+    card->addContent(slugGroup);
 }
 
 RunnerSettingsPane::~RunnerSettingsPane()
@@ -180,35 +138,13 @@ RunnerSettingsPane::~RunnerSettingsPane()
 
 QWidget *RunnerSettingsPane::settingRow(const QString &title, const QString &subtitle, QWidget *control)
 {
-    auto *row = new QWidget(this);
-    auto *layout = new QHBoxLayout(row);
-    layout->setContentsMargins(inset, 10, inset, 10);
-    layout->setSpacing(12);
-    auto *texts = new QVBoxLayout;
-    texts->setSpacing(2);
-    texts->addWidget(label(title, 13, QFont::Medium, false, row));
-    texts->addWidget(label(subtitle, 11, QFont::Normal, true, row));
-    layout->addLayout(texts);
-    layout->addStretch(1);
-    layout->addWidget(control, 0, Qt::AlignTop);
-    return row;
+    return SettingsRow::inset(new SettingsRow(title, subtitle, control));
 }
 
 void RunnerSettingsPane::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     syncStateFromConfiguration();
-}
-
-void RunnerSettingsPane::paintEvent(QPaintEvent *)
-{
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF bounds = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    const QPainterPath shape = QuorvaneAppearance::roundedShape(bounds, 10);
-    painter.fillPath(shape, StatusColors::withOpacity(controlBackground(), 0.45));
-    painter.setPen(QPen(StatusColors::withOpacity(palette().color(QPalette::WindowText), 0.1), 1));
-    painter.drawPath(shape);
 }
 
 bool RunnerSettingsPane::eventFilter(QObject *watched, QEvent *event)

@@ -47,10 +47,26 @@ SettingsBridgePane::SettingsBridgePane(SettingsModel *model, QWidget *parent)
     auto *block = new QVBoxLayout(credentials);
     block->setContentsMargins(14, 14, 14, 14);
     block->setSpacing(10);
+    // Each field under its label; the error line below both fields.
+    const auto addLabelled = [block](const QString &text, QLineEdit *field) {
+        auto *column = new QVBoxLayout;
+        column->setSpacing(4);
+        QLabel *label = SettingsText::label(text, SettingsText::font(12, QFont::Medium));
+        label->setBuddy(field);
+        column->addWidget(label);
+        column->addWidget(field);
+        block->addLayout(column);
+    };
     m_url->setObjectName(QStringLiteral("bridgeUrlField"));
+    m_url->setAccessibleName(tr("Bridge URL"));
     m_url->setPlaceholderText(kDefaultBridgeEndpoint);
     m_url->setFont(CardFont::monospaced(12));
-    block->addWidget(m_url);
+    addLabelled(tr("Bridge URL"), m_url);
+    m_token->setObjectName(QStringLiteral("bridgeTokenField"));
+    m_token->setAccessibleName(tr("Bridge token"));
+    m_token->setEchoMode(QLineEdit::Password);
+    m_token->setFont(CardFont::monospaced(12));
+    addLabelled(tr("Bridge token"), m_token);
     m_validation->setObjectName(QStringLiteral("bridgeValidationLabel"));
     m_validation->setWordWrap(true);
     // It may carry the keyring's own words.
@@ -59,10 +75,6 @@ SettingsBridgePane::SettingsBridgePane(SettingsModel *model, QWidget *parent)
     red.setColor(QPalette::WindowText, QColor(0xff, 0x45, 0x3a));
     m_validation->setPalette(red);
     block->addWidget(m_validation);
-    m_token->setObjectName(QStringLiteral("bridgeTokenField"));
-    m_token->setEchoMode(QLineEdit::Password);
-    m_token->setFont(CardFont::monospaced(12));
-    block->addWidget(m_token);
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(8);
     buttons->addWidget(m_save);

@@ -109,7 +109,7 @@ SettingsDisplayPane::SettingsDisplayPane(SettingsModel *model,
     segmentLayout->setContentsMargins(2, 2, 2, 2);
     segmentLayout->setSpacing(2);
     const QList<QPair<QString, AppConfiguration::AppMode>> modes {
-        { tr("Menu Bar Only"), AppConfiguration::AppMode::MenuBarOnly },
+        { tr("Tray Only"), AppConfiguration::AppMode::MenuBarOnly },
         { tr("Regular App"), AppConfiguration::AppMode::Regular },
     };
     m_appMode->setExclusive(true);
@@ -129,7 +129,7 @@ SettingsDisplayPane::SettingsDisplayPane(SettingsModel *model,
             m_model->setAppMode(AppConfiguration::AppMode(id));
     });
     appModeCard->addContent(SettingsRow::inset(
-        new SettingsRow(tr("Startup mode"), tr("Menu bar only or regular window app"), segments)));
+        new SettingsRow(tr("Startup mode"), tr("Tray only or regular window app"), segments)));
     auto *note = new QWidget;
     auto *noteLayout = new QHBoxLayout(note);
     noteLayout->setContentsMargins(14, 0, 14, 12);
@@ -155,8 +155,8 @@ SettingsDisplayPane::SettingsDisplayPane(SettingsModel *model,
         state.appBackdropOpacity, [this](double value) { m_model->setAppBackdropOpacity(value); },
         &m_appBackdrop, &m_appBackdropLabel));
     layout->addWidget(backdropOpacitySection(
-        tr("Menu Bar Popover Background"),
-        tr("Dark tint over the popover surface. Lower lets more of the desktop show through where the "
+        tr("Tray Popup Background"),
+        tr("Dark tint over the tray popup. Lower lets more of the desktop show through where the "
            "desktop composites windows."),
         state.popoverBackdropOpacity, [this](double value) { m_model->setPopoverBackdropOpacity(value); },
         &m_popoverBackdrop, &m_popoverBackdropLabel));

@@ -72,9 +72,12 @@ void MenuBarController::bindModels()
     if (m_runnerMonitor)
         connect(m_runnerMonitor, &RunnerMonitor::changed, this, &MenuBarController::refreshIcon,
                 Qt::QueuedConnection);
-    if (m_caffeinateController)
+    if (m_caffeinateController) {
         connect(m_caffeinateController, &CaffeinateController::stateChanged, this,
                 &MenuBarController::refreshIcon, Qt::QueuedConnection);
+        connect(m_caffeinateController, &CaffeinateController::stateChanged, this,
+                &MenuBarController::announceKeepAwakeFailure, Qt::QueuedConnection);
+    }
 }
 
 void MenuBarController::install()
@@ -96,6 +99,9 @@ void MenuBarController::install()
     // The picture first, so the tray never shows an empty icon.
     refreshIcon();
     m_trayIcon->show();
+    // A launch that failed before the tray existed.
+    if (m_announcedAwakeFailure.isEmpty())
+        announceKeepAwakeFailure();
 }
 
 void MenuBarController::refreshIcon()
@@ -115,14 +121,50 @@ void MenuBarController::refreshIcon()
     const bool awakeActive = m_caffeinateController && m_caffeinateController->isActive();
 
     const MenuBarIconRenderState state(gitBadgeCount, runnerBusyCount, awakeActive);
-    if (m_lastRenderedIconState == state)
+    if (m_lastRenderedIconState == state) {
+        refreshToolTip();
         return;
+    }
     m_lastRenderedIconState = state;
     m_trayIcon->setIcon(
         MenuBarIconRenderer::icon(state, QGuiApplication::palette().color(QPalette::WindowText)));
-    m_trayIcon->setToolTip(MenuBarIconRenderer::toolTip(state));
+    refreshToolTip();
     ++m_iconRedrawCount;
     Q_EMIT iconRedrawn(state);
+}
+
+void MenuBarController::refreshToolTip()
+{
+    if (!m_trayIcon || !m_lastRenderedIconState)
+        return;
+    QString text = MenuBarIconRenderer::toolTip(*m_lastRenderedIconState);
+    if (m_caffeinateController && m_caffeinateController->isFailed())
+        text += QLatin1Char('\n') + keepAwakeFailureText(m_caffeinateController->failureMessage());
+    // The failure's reason is the tool's own text.
+    text = OutsideText::toolTip(text);
+    if (m_trayIcon->toolTip() != text)
+        m_trayIcon->setToolTip(text);
+}
+
+QString MenuBarController::keepAwakeFailureText(const QString &reason)
+{
+    return QStringLiteral("Could not keep the computer awake: ") + reason;
+}
+
+void MenuBarController::announceKeepAwakeFailure()
+{
+    if (!m_caffeinateController || !m_caffeinateController->isFailed()) {
+        m_announcedAwakeFailure.clear();
+        return;
+    }
+    // The controller reports each attempt once, so each failed attempt is told once; the
+    // tooltip keeps saying it meanwhile.
+    if (!m_trayIcon)
+        return;
+    m_announcedAwakeFailure = m_caffeinateController->failureMessage();
+    const QString text = keepAwakeFailureText(m_announcedAwakeFailure);
+    m_trayIcon->showMessage(QStringLiteral("Quorvane"), OutsideText::toolTip(text), QSystemTrayIcon::Warning);
+    Q_EMIT keepAwakeFailureShown(text);
 }
 
 QRect MenuBarController::trayGeometry() const
@@ -212,7 +254,7 @@ void MenuBarController::populateContextMenu(QMenu *menu)
         = menu->addAction(QStringLiteral("Keep Computer Awake"), this, &MenuBarController::toggleCaffeinate);
     awake->setCheckable(true);
     awake->setChecked(m_caffeinateController && m_caffeinateController->isActive());
-    QAction *dirtyCount = menu->addAction(QStringLiteral("Show Dirty Count in Menu Bar"), this,
+    QAction *dirtyCount = menu->addAction(QStringLiteral("Show Dirty Count on the Tray Icon"), this,
                                           &MenuBarController::toggleDirtyCount);
     dirtyCount->setCheckable(true);
     dirtyCount->setChecked(m_scanner && m_scanner->configuration().showDirtyCountInMenuBar);

@@ -69,12 +69,20 @@ public Q_SLOTS:
     void toggleCaffeinate();
     void quitApp();
 
+    // What the tray says when keep-awake could not be kept on.
+    static QString keepAwakeFailureText(const QString &reason);
+
 Q_SIGNALS:
     void iconRedrawn(const MenuBarIconRenderState &state);
+    // The tray showed a notification that the computer could not be kept awake.
+    void keepAwakeFailureShown(const QString &text);
 
 private:
     void bindModels();
     void refreshIcon();
+    void refreshToolTip();
+    // Tells the user that keep-awake could not be kept on, and why.
+    void announceKeepAwakeFailure();
     QRect trayGeometry() const;
 
     QPointer<RepositoryScanner> m_scanner;
@@ -89,4 +97,6 @@ private:
     bool m_installed = false;
     std::optional<MenuBarIconRenderState> m_lastRenderedIconState;
     int m_iconRedrawCount = 0;
+    // The keep-awake failure last announced; empty while keep-awake has not failed.
+    QString m_announcedAwakeFailure;
 };

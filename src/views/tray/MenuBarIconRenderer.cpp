@@ -116,11 +116,21 @@ void drawBranch(QPainter &painter, const QRectF &rect, bool awakeActive, const Q
     drawBranchGlyph(painter, rect, color, awakeActive ? awakeColor() : color, kLineWidth, kDotDiameter);
 }
 
-// The corner badges of the square picture.
+// The square picture. With a badge in the bottom-right corner the glyph gets a little smaller
+// and moves left, so that the badge covers little of it; the badge is at most kBadgeWidthRatio
+// of the slot wide.
 constexpr qreal kSlotMarginRatio = 0.04;
 constexpr qreal kSlotLineRatio = 0.11;
 constexpr qreal kSlotDotRatio = 0.22;
-constexpr qreal kBadgeHeightRatio = 0.6;
+constexpr qreal kBadgeHeightRatio = 0.42;
+constexpr qreal kMinBadgeHeight = 10.0;
+constexpr qreal kGlyphShrinkRatio = 0.3; // of the badge's height
+constexpr qreal kGlyphShiftRatio = 0.1;
+constexpr qreal kBadgeWidthRatio = 0.75;
+// Digits drawn smaller than this many pixels stop being readable; in a larger slot a shorter
+// stand-in ("9+") in a larger font reads better than the exact count in the smallest one.
+constexpr int kMinBadgeFontPixels = 7;
+constexpr qreal kMinBadgeFontRatio = 0.33;
 
 QColor outlineColor(const QColor &foreground)
 {
@@ -130,32 +140,96 @@ QColor outlineColor(const QColor &foreground)
     return rim;
 }
 
-QString badgeText(int count)
+QFont badgeFont(int pixelSize)
 {
-    return count > 99 ? QStringLiteral("99+") : QString::number(count);
+    QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    font.setPixelSize(pixelSize);
+    font.setBold(true);
+    // A condensed face where the system has one: more digits fit a small slot.
+    font.setStretch(QFont::SemiCondensed);
+    font.setHintingPreference(QFont::PreferFullHinting);
+    return font;
 }
 
-void drawBadge(QPainter &painter, int size, bool top, const QString &text, const QColor &fill,
-               const QColor &rim)
+struct SlotBadge
 {
-    // Never below 10 pixels, so a digit stays readable in the smallest slot.
-    const qreal height = std::max(10.0, std::round(size * kBadgeHeightRatio));
-    QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
-    font.setPixelSize(int(std::round(height * 0.9)));
-    font.setBold(true);
-    font.setHintingPreference(QFont::PreferFullHinting);
-    const QFontMetricsF metrics(font);
-    const qreal textWidth = metrics.horizontalAdvance(text);
-    const qreal width = std::min<qreal>(size, std::max(height, std::ceil(textWidth + height * 0.3)));
-    const QRectF badge(size - width, top ? 0 : size - height, width, height);
+    QRectF rect;
+    QString text;
+    QFont font;
+    QColor fill;
+};
 
+// The one badge of the square picture, if any. A tray slot has room for one legible badge
+// beside a recognisable glyph, not two: the dirty count has it, else the busy runners; the
+// tooltip names both counts.
+qreal slotBadgeHeight(int size)
+{
+    return std::max(kMinBadgeHeight, std::round(size * kBadgeHeightRatio));
+}
+
+// Where the glyph goes: the whole slot but its margin, or, beside a badge, a smaller square
+// moved left.
+QRectF slotGlyphRect(int size, bool withBadge)
+{
+    const qreal margin = std::round(size * kSlotMarginRatio);
+    if (!withBadge)
+        return QRectF(margin, margin, size - 2 * margin, size - 2 * margin);
+    const qreal side = size - 2 * margin - std::round(slotBadgeHeight(size) * kGlyphShrinkRatio);
+    return QRectF(margin - std::round(size * kGlyphShiftRatio), margin, side, side);
+}
+
+qreal slotRimWidth(int size)
+{
+    return std::max(1.0, size / 16.0);
+}
+
+// The one badge of the square picture, if any. A tray slot has room for one legible badge
+// beside a recognisable glyph, not two: the dirty count has it, else the busy runners; the
+// tooltip names both counts.
+std::optional<SlotBadge> slotBadge(const MenuBarIconRenderState &state, int size)
+{
+    int count = state.gitBadgeCount();
+    QColor fill(0xd7, 0x3a, 0x49);
+    if (count <= 0) {
+        count = state.runnerBusyCount().value_or(0);
+        fill = QColor(0x1f, 0x6f, 0xeb);
+    }
+    if (count <= 0)
+        return std::nullopt;
+
+    const qreal height = slotBadgeHeight(size);
+    const qreal padding = std::max(1.5, height * 0.2);
+    const qreal maxWidth = std::max(height, std::floor(size * kBadgeWidthRatio));
+    // The exact count, or a shorter stand-in where it does not fit.
+    QStringList texts { count > 99 ? QStringLiteral("99+") : QString::number(count) };
+    if (count > 9)
+        texts.append(QStringLiteral("9+"));
+    SlotBadge badge;
+    for (const QString &text : texts) {
+        const int smallest = std::max(kMinBadgeFontPixels, int(std::round(size * kMinBadgeFontRatio)));
+        for (int pixels = int(std::round(height * 0.9)); pixels >= smallest; --pixels) {
+            const QFont font = badgeFont(pixels);
+            const qreal width
+                = std::max(height, std::ceil(QFontMetricsF(font).horizontalAdvance(text) + 2 * padding));
+            badge = { QRectF(size - width, size - height, width, height), text, font, fill };
+            if (width <= maxWidth)
+                return badge;
+        }
+    }
+    // Not reached for the sizes of slotSizes(): the smallest stand-in, however wide.
+    return badge;
+}
+
+void drawBadge(QPainter &painter, const SlotBadge &badge, int size, const QColor &rim)
+{
+    const qreal radius = badge.rect.height() / 2;
     painter.save();
     painter.setPen(QPen(rim, std::max(1.0, size / 22.0)));
-    painter.setBrush(fill);
-    painter.drawRoundedRect(badge.adjusted(0.5, 0.5, -0.5, -0.5), height / 2, height / 2);
-    painter.setFont(font);
+    painter.setBrush(badge.fill);
+    painter.drawRoundedRect(badge.rect.adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
+    painter.setFont(badge.font);
     painter.setPen(Qt::white);
-    painter.drawText(badge, Qt::AlignCenter, text);
+    painter.drawText(badge.rect, Qt::AlignCenter, badge.text);
     painter.restore();
 }
 
@@ -298,21 +372,18 @@ QImage renderSlot(const MenuBarIconRenderState &state, int size, const QColor &f
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
 
-    const qreal margin = std::round(size * kSlotMarginRatio);
-    const QRectF glyph(margin, margin, size - 2 * margin, size - 2 * margin);
+    const std::optional<SlotBadge> badge = slotBadge(state, size);
+    const QRectF glyph = slotGlyphRect(size, badge.has_value());
     const qreal line = size * kSlotLineRatio;
     const qreal dot = size * kSlotDotRatio;
-    const qreal rimWidth = std::max(1.0, size / 16.0);
+    const qreal rimWidth = slotRimWidth(size);
     const QColor rim = outlineColor(foreground);
     const QColor bottomDot = state.awakeActive() ? awakeColor() : foreground;
     // The rim first: the same glyph, wider, beneath.
     drawBranchGlyph(painter, glyph, rim, rim, line + 2 * rimWidth, dot + 2 * rimWidth);
     drawBranchGlyph(painter, glyph, foreground, bottomDot, line, dot);
-
-    if (const std::optional<int> busy = state.runnerBusyCount(); busy && *busy > 0)
-        drawBadge(painter, size, true, badgeText(*busy), QColor(0x1f, 0x6f, 0xeb), rim);
-    if (state.gitBadgeCount() > 0)
-        drawBadge(painter, size, false, badgeText(state.gitBadgeCount()), QColor(0xd7, 0x3a, 0x49), rim);
+    if (badge)
+        drawBadge(painter, *badge, size, rim);
     painter.end();
     return image;
 }

@@ -59,10 +59,11 @@ void drawBranchGlyph(QPainter &painter, const QRectF &rect, const QColor &color,
 QList<int> slotSizes();
 
 // The square picture a tray slot shows, `size` pixels on each side: the glyph fills the slot in
-// `foreground` with a contrasting outline, so that it reads on light and dark panels alike; the
-// dirty count sits as a badge in the bottom-right corner and busy runners in the top-right one
-// (each only when above zero; above 99 shown as "99+"). Keep-awake turns the glyph's bottom dot
-// green.
+// `foreground` with a contrasting outline, so that it reads on light and dark panels alike. One
+// count sits as a badge in the bottom-right corner, with the glyph a little smaller beside it:
+// the dirty count, or the busy runners when nothing is dirty (only above zero; "99+" above 99,
+// "9+" where two digits do not fit). Two badges would hide the glyph in a small slot; toolTip()
+// names both counts. Keep-awake turns the glyph's bottom dot green.
 QImage renderSlot(const MenuBarIconRenderState &state, int size, const QColor &foreground);
 
 // What the tray shows: the square picture at every size of slotSizes().

@@ -142,6 +142,8 @@ private Q_SLOTS:
     void panesFitAndAreCaptured();
     void wheelOverDisplayControlsScrollsThePane();
     void chosenStartupModeStandsOut();
+    void displayCardsLineUp();
+    void bridgeFieldsAreLabelledWithTheMessageBelow();
     void panesSayWhatHappensOnLinux_data();
     void panesSayWhatHappensOnLinux();
 
@@ -460,6 +462,95 @@ void TestSettingsView::chosenStartupModeStandsOut()
              qPrintable(QStringLiteral("%1 against %2").arg(meanGrey(chosen)).arg(meanGrey(other))));
 }
 
+void TestSettingsView::displayCardsLineUp()
+{
+    std::unique_ptr<SettingsView> view = makeView(AppConfiguration());
+    RepositoryScanner *scanner = m_scanner.get();
+    SettingsView::setRunnerSettingsCardFactory(
+        [scanner](QWidget *parent) { return new RunnerSettingsPane(scanner, nullptr, parent); });
+    view->resize(920, 620);
+    view->show();
+    QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+    view->setSelectedPane(SettingsPane::Display);
+    auto *display = qobject_cast<SettingsDisplayPane *>(view->currentPane());
+    QVERIFY(display->runnerCard());
+    QTRY_VERIFY(display->runnerCard()->isVisible() && display->runnerCard()->width() > 0);
+
+    const auto xIn = [display](const QWidget *widget) {
+        return widget->mapTo(display, QPoint(0, 0)).x();
+    };
+    const auto labelNamed = [display](const QString &text) -> QLabel * {
+        for (QLabel *label : display->findChildren<QLabel *>()) {
+            if (label->text() == text)
+                return label;
+        }
+        return nullptr;
+    };
+    // The runner card is a card like the others: same left edge, title, row and divider insets.
+    const QList<SettingsCard *> cards = display->findChildren<SettingsCard *>();
+    QVERIFY(cards.size() >= 5);
+    QVERIFY(display->runnerCard()->findChild<SettingsCard *>()
+            || qobject_cast<SettingsCard *>(display->runnerCard()));
+    for (SettingsCard *card : cards)
+        QCOMPARE(xIn(card), xIn(cards.first()));
+    const QStringList titles { QStringLiteral("Visibility"), QStringLiteral("System"),
+                               QStringLiteral("Runner Monitoring") };
+    const QStringList rowTitles { QStringLiteral("Show remote branches"), QStringLiteral("Scan interval"),
+                                  QStringLiteral("Enable runner monitoring"),
+                                  QStringLiteral("Runner name prefix") };
+    for (const QStringList &group : { titles, rowTitles }) {
+        QLabel *first = labelNamed(group.first());
+        QVERIFY(first);
+        for (const QString &text : group) {
+            QLabel *label = labelNamed(text);
+            QVERIFY2(label, qPrintable(text));
+            QCOMPARE(xIn(label), xIn(first));
+        }
+    }
+    QList<QWidget *> dividers;
+    for (QWidget *widget : display->findChildren<QWidget *>(QStringLiteral("settingsDivider"))) {
+        if (widget->isVisibleTo(display))
+            dividers.append(widget);
+    }
+    QVERIFY(!display->runnerCard()->findChildren<QWidget *>(QStringLiteral("settingsDivider")).isEmpty());
+    for (QWidget *divider : dividers)
+        QCOMPARE(xIn(divider), xIn(dividers.first()));
+}
+
+void TestSettingsView::bridgeFieldsAreLabelledWithTheMessageBelow()
+{
+    std::unique_ptr<SettingsView> view = makeView(AppConfiguration());
+    view->resize(920, 620);
+    view->show();
+    QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+    view->setSelectedPane(SettingsPane::Bridge);
+    auto *pane = qobject_cast<SettingsBridgePane *>(view->currentPane());
+    QVERIFY(pane);
+    pane->urlField()->setText(QStringLiteral("ftp://bridge.example.org"));
+    pane->saveButton()->click();
+    QVERIFY(pane->validationLabel()->isVisibleTo(pane));
+    QTRY_VERIFY(pane->validationLabel()->isVisible() && pane->validationLabel()->height() > 0);
+
+    const auto rectIn = [pane](const QWidget *widget) {
+        return QRect(widget->mapTo(pane, QPoint(0, 0)), widget->size());
+    };
+    for (QLineEdit *field : { pane->urlField(), pane->tokenField() }) {
+        QLabel *caption = nullptr;
+        for (QLabel *label : pane->findChildren<QLabel *>()) {
+            if (label->buddy() == field)
+                caption = label;
+        }
+        QVERIFY2(caption && !caption->text().isEmpty(), qPrintable(field->objectName()));
+        QVERIFY(caption->isVisibleTo(pane));
+        QVERIFY(rectIn(caption).bottom() < rectIn(field).top());
+        QCOMPARE(field->accessibleName(), caption->text());
+    }
+    QVERIFY(rectIn(pane->urlField()).bottom() < rectIn(pane->tokenField()).top());
+    // The message sits below both fields, above the buttons.
+    QVERIFY(rectIn(pane->validationLabel()).top() > rectIn(pane->tokenField()).bottom());
+    QVERIFY(rectIn(pane->validationLabel()).bottom() < rectIn(pane->saveButton()).top());
+}
+
 void TestSettingsView::panesSayWhatHappensOnLinux_data()
 {
     QTest::addColumn<SettingsPane>("pane");
@@ -477,7 +568,8 @@ void TestSettingsView::panesSayWhatHappensOnLinux()
     view->show();
     view->setSelectedPane(pane);
     const QRegularExpression macWords(
-        QStringLiteral("\\b(mac|macos|os x|caffeinate|keychain|wallpaper|finder|dock|cmd|command key)\\b"),
+        QStringLiteral(
+            "\\b(mac|macos|os x|caffeinate|keychain|wallpaper|finder|dock|cmd|command key|menu bar)\\b"),
         QRegularExpression::CaseInsensitiveOption);
     const QStringList texts = shownTexts(view.get());
     QVERIFY(!texts.isEmpty());

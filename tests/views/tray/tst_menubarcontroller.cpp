@@ -3,6 +3,10 @@
 #include "common/TestHome.h"
 #include "services/runners/RunnerMonitor.h"
 #include "services/scanning/RepositoryScanner.h"
+#include "views/common/OutsideText.h"
+#include "views/main/MainView.h"
+#include "views/main/MainViewToolbar.h"
+#include "views/main/ToolbarControls.h"
 #include "views/tray/MenuBarController.h"
 
 #include <QAction>
@@ -48,9 +52,13 @@ public:
     CaffeinateLaunchResult start(const QStringList &arguments, std::optional<qint32>) override
     {
         starts.append(arguments);
+        if (!failure.isEmpty())
+            return { nullptr, failure };
         return { std::make_shared<FakeAwakeProcess>(), {} };
     }
     QList<QStringList> starts;
+    // Set: every launch fails with this message.
+    QString failure;
 };
 
 GitRepository repo(const QString &name, bool clean)
@@ -112,7 +120,7 @@ const QStringList kCommands { QStringLiteral("-"),
                               kSettings,
                               QStringLiteral("-"),
                               QStringLiteral("Keep Computer Awake"),
-                              QStringLiteral("Show Dirty Count in Menu Bar"),
+                              QStringLiteral("Show Dirty Count on the Tray Icon"),
                               QStringLiteral("-"),
                               QStringLiteral("Quit") };
 
@@ -287,7 +295,7 @@ private Q_SLOTS:
         QMenu menu;
         m_controller->populateContextMenu(&menu);
         QAction *awake = actionNamed(&menu, QStringLiteral("Keep Computer Awake"));
-        QAction *dirtyCount = actionNamed(&menu, QStringLiteral("Show Dirty Count in Menu Bar"));
+        QAction *dirtyCount = actionNamed(&menu, QStringLiteral("Show Dirty Count on the Tray Icon"));
         QVERIFY(awake->isCheckable() && dirtyCount->isCheckable());
         QVERIFY(!awake->isChecked());
         QVERIFY(dirtyCount->isChecked());
@@ -302,7 +310,7 @@ private Q_SLOTS:
 
         m_controller->populateContextMenu(&menu);
         QVERIFY(actionNamed(&menu, QStringLiteral("Keep Computer Awake"))->isChecked());
-        QVERIFY(!actionNamed(&menu, QStringLiteral("Show Dirty Count in Menu Bar"))->isChecked());
+        QVERIFY(!actionNamed(&menu, QStringLiteral("Show Dirty Count on the Tray Icon"))->isChecked());
 
         actionNamed(&menu, QStringLiteral("Keep Computer Awake"))->trigger();
         QVERIFY(!m_awake->isActive());
@@ -386,6 +394,44 @@ private Q_SLOTS:
         QCOMPARE(m_controller->iconRedrawCount(), 3);
         QTRY_COMPARE(m_controller->lastRenderedIconState(), MenuBarIconRenderState(1, std::nullopt, true));
         QCOMPARE(m_controller->iconRedrawCount(), 4);
+    }
+
+    void keepAwakeFailureIsToldWithItsReason()
+    {
+        makeController({});
+        // Tool text, shown as it is.
+        const QString reason = QStringLiteral("Failed to inhibit: <b>Access</b> denied");
+        const QString told = QStringLiteral("Could not keep the computer awake: ") + reason;
+        m_launcher->failure = reason;
+        QSignalSpy shown(m_controller.get(), &MenuBarController::keepAwakeFailureShown);
+
+        // Failed at launch, before the tray existed: told once it is there.
+        m_awake->start();
+        QCoreApplication::processEvents();
+        m_controller->install();
+        QCOMPARE(shown.count(), 1);
+        QCOMPARE(shown.at(0).at(0).toString(), told);
+        QCOMPARE(m_controller->trayIcon()->toolTip(),
+                 OutsideText::toolTip(QStringLiteral("Quorvane\n") + told));
+
+        // The Awake button says it too.
+        MainView view(m_scanner.get(), m_runners.get(), m_awake.get(), true, false);
+        auto *awakeButton = view.findChild<MainViewToolbar *>()->awakeButton();
+        QCOMPARE(awakeButton->toolTip(),
+                 OutsideText::toolTip(QStringLiteral("Keep computer awake\n") + told));
+        QVERIFY(!awakeButton->isSelected());
+
+        // Each failed attempt is told.
+        m_controller->toggleCaffeinate();
+        QTRY_COMPARE(shown.count(), 2);
+
+        // Once keep-awake works, the tooltips no longer speak of it.
+        m_launcher->failure.clear();
+        m_controller->toggleCaffeinate();
+        QVERIFY(m_awake->isActive());
+        QTRY_VERIFY(!m_controller->trayIcon()->toolTip().contains(QStringLiteral("Could not")));
+        QCOMPARE(awakeButton->toolTip(), QStringLiteral("Allow computer to sleep"));
+        QCOMPARE(shown.count(), 2);
     }
 
     void busyRunnersOfTheMonitorReachTheIcon()

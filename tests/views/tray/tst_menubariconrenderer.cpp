@@ -381,6 +381,117 @@ private Q_SLOTS:
             > 0); // the green dot
     }
 
+    // Dirty repositories and busy runners together: whatever the counts, the glyph stays mostly
+    // in view, badges never overlap, and each badge's digits fit inside it, large enough to read.
+    void slotBadgesLeaveTheGlyphAndStayLegible_data()
+    {
+        QTest::addColumn<int>("size");
+        QTest::addColumn<int>("git");
+        QTest::addColumn<int>("busy");
+        QTest::addColumn<QColor>("foreground");
+        for (const int size : MenuBarIconRenderer::slotSizes()) {
+            for (const auto &[git, busy] :
+                 QList<QPair<int, int>> { { 3, 2 }, { 12, 3 }, { 150, 120 }, { 0, 5 } }) {
+                QTest::addRow("%d px, %d dirty, %d busy, white", size, git, busy)
+                    << size << git << busy << QColor(Qt::white);
+                QTest::addRow("%d px, %d dirty, %d busy, black", size, git, busy)
+                    << size << git << busy << QColor(Qt::black);
+            }
+        }
+    }
+
+    void slotBadgesLeaveTheGlyphAndStayLegible()
+    {
+        QFETCH(int, size);
+        QFETCH(int, git);
+        QFETCH(int, busy);
+        QFETCH(QColor, foreground);
+        const QImage image
+            = MenuBarIconRenderer::renderSlot(MenuBarIconRenderState(git, busy, false), size, foreground);
+        const QImage bare = MenuBarIconRenderer::renderSlot(MenuBarIconRenderState(0, std::nullopt, false),
+                                                            size, foreground);
+
+        // A badge is the box of its fill colour: red for dirty, blue for busy runners.
+        QRect red;
+        QRect blue;
+        for (int y = 0; y < size; ++y) {
+            for (int x = 0; x < size; ++x) {
+                const QColor pixel = image.pixelColor(x, y);
+                if (pixel.alpha() < 255 || pixel.hsvSaturation() < 150)
+                    continue;
+                if (pixel.hsvHue() < 20 || pixel.hsvHue() > 340)
+                    red |= QRect(x, y, 1, 1);
+                else if (pixel.hsvHue() > 200 && pixel.hsvHue() < 230)
+                    blue |= QRect(x, y, 1, 1);
+            }
+        }
+        QList<QRect> badges;
+        for (const QRect &badge : { red, blue }) {
+            if (!badge.isEmpty())
+                badges.append(badge);
+        }
+        QVERIFY(!badges.isEmpty());
+        if (badges.size() == 2)
+            QVERIFY2(!red.adjusted(-1, -1, 1, 1).intersects(blue),
+                     qPrintable(QStringLiteral("red %1,%2 %3x%4 over blue %5,%6 %7x%8")
+                                    .arg(red.x())
+                                    .arg(red.y())
+                                    .arg(red.width())
+                                    .arg(red.height())
+                                    .arg(blue.x())
+                                    .arg(blue.y())
+                                    .arg(blue.width())
+                                    .arg(blue.height())));
+
+        // Most of the glyph's ink is still there, outside the badges and their rims.
+        const auto glyphInk = [&](const QImage &picture, const QList<QRect> &covered) {
+            int count = 0;
+            for (int y = 0; y < size; ++y) {
+                for (int x = 0; x < size; ++x) {
+                    const QColor pixel = picture.pixelColor(x, y);
+                    const bool ink = pixel.alpha() > 200 && qAbs(pixel.red() - foreground.red()) < 40
+                        && qAbs(pixel.green() - foreground.green()) < 40
+                        && qAbs(pixel.blue() - foreground.blue()) < 40;
+                    const bool underBadge
+                        = std::any_of(covered.cbegin(), covered.cend(), [&](const QRect &badge) {
+                              return badge.adjusted(-1, -1, 1, 1).contains(x, y);
+                          });
+                    count += ink && !underBadge;
+                }
+            }
+            return count;
+        };
+        const int shown = glyphInk(image, badges);
+        const int whole = glyphInk(bare, {});
+        QVERIFY2(shown >= whole * 0.7, qPrintable(QStringLiteral("%1 of %2").arg(shown).arg(whole)));
+
+        // White digits inside each badge, clear of its edges and tall enough to read. (Against
+        // black ink only: white ink could not be told from the digits.)
+        if (foreground != QColor(Qt::black))
+            return;
+        for (const QRect &badge : badges) {
+            QRect digits;
+            for (int y = 0; y < size; ++y) {
+                for (int x = 0; x < size; ++x) {
+                    const QColor pixel = image.pixelColor(x, y);
+                    // Pure white: the badge's rim, light over the fill, is a little pink.
+                    if (pixel.alpha() == 255 && qGray(pixel.rgb()) > 235 && pixel.hsvSaturation() < 25
+                        && badge.adjusted(-2, -2, 2, 2).contains(x, y))
+                        digits |= QRect(x, y, 1, 1);
+                }
+            }
+            QVERIFY(!digits.isEmpty());
+            QVERIFY2(digits.height() >= 5, qPrintable(QString::number(digits.height())));
+            QVERIFY2(digits.left() > badge.left() && digits.right() < badge.right()
+                         && digits.top() >= badge.top() && digits.bottom() <= badge.bottom(),
+                     qPrintable(QStringLiteral("digits %1..%2 in badge %3..%4")
+                                    .arg(digits.left())
+                                    .arg(digits.right())
+                                    .arg(badge.left())
+                                    .arg(badge.right())));
+        }
+    }
+
     void toolTipNamesTheCounts()
     {
         QCOMPARE(MenuBarIconRenderer::toolTip(MenuBarIconRenderState(0, std::nullopt, false)),
