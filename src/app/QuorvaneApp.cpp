@@ -3,6 +3,7 @@
 #include "AccessoryAppCommandMenu.h"
 #include "CaffeinateController.h"
 #include "SingleInstanceController.h"
+#include "app/MainWindowGeometry.h"
 #include "platform/ChildProcessGroups.h"
 #include "platform/ProcessTimings.h"
 #include "services/core/AppRuntime.h"
@@ -28,16 +29,15 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
-#include <QScreen>
 #include <QSystemTrayIcon>
 #include <QTimer>
 
-#include <algorithm>
 #include <limits>
 
 namespace {
 
 const QString kProductName = QStringLiteral("Quorvane");
+constexpr int kDefaultWindowHeight = 850;
 
 } // namespace
 
@@ -111,11 +111,10 @@ QuorvaneApp::QuorvaneApp(QObject *parent)
     m_mainWindow->setWindowTitle(kProductName);
     auto *mainView = new MainView(scanner, runnerMonitor, caffeinate, true, false);
     m_mainWindow->setCentralWidget(mainView);
-    // Wide enough for the whole toolbar, unless the screen is narrower.
-    const QScreen *screen = QGuiApplication::primaryScreen();
-    const int availableWidth
-        = screen ? screen->availableGeometry().width() : MainViewToolbar::defaultWindowWidth;
-    m_mainWindow->resize(std::min(MainViewToolbar::defaultWindowWidth, availableWidth), 850);
+    // Wide enough for the toolbar in one row, unless the screen is smaller in either direction.
+    m_mainWindow->resize(MainViewToolbar::defaultWindowWidth, kDefaultWindowHeight);
+    MainWindowGeometry::fitInsideScreen(m_mainWindow);
+    m_mainWindow->installEventFilter(this);
 
     connect(qApp, &QCoreApplication::aboutToQuit, this, &QuorvaneApp::willTerminate);
 }
@@ -123,6 +122,8 @@ QuorvaneApp::QuorvaneApp(QObject *parent)
 QuorvaneApp::~QuorvaneApp()
 {
     AppRuntime::reset();
+    if (m_mainWindow)
+        m_mainWindow->removeEventFilter(this);
     delete m_mainWindow;
 }
 
@@ -165,10 +166,28 @@ void QuorvaneApp::bringMainWindowForward()
     // launch shows it again.
     if (!m_mainWindow)
         return;
+    // A window shown again may have been sized for another screen. Its frame counts as soon as
+    // the window system reports it: at once, or when the window manager has framed the window.
+    MainWindowGeometry::fitInsideScreen(m_mainWindow);
+    m_fitsFrame = true;
     m_mainWindow->show();
+    if (m_fitsFrame && m_mainWindow->frameGeometry() != m_mainWindow->geometry()) {
+        m_fitsFrame = false;
+        MainWindowGeometry::fitInsideScreen(m_mainWindow);
+    }
     m_mainWindow->setWindowState(m_mainWindow->windowState() & ~Qt::WindowMinimized);
     m_mainWindow->raise();
     m_mainWindow->activateWindow();
+}
+
+bool QuorvaneApp::eventFilter(QObject *watched, QEvent *event)
+{
+    if (m_fitsFrame && (event->type() == QEvent::Move || event->type() == QEvent::Resize)
+        && watched == m_mainWindow.data() && m_mainWindow->frameGeometry() != m_mainWindow->geometry()) {
+        m_fitsFrame = false;
+        MainWindowGeometry::fitInsideScreen(m_mainWindow);
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void QuorvaneApp::installMainMenu()

@@ -49,6 +49,10 @@ public:
     SettingsWindowController *settingsWindowController() const { return m_settings; }
     QMainWindow *mainWindow() const { return m_mainWindow; }
 
+protected:
+    // Fits the main window into its screen once its frame is known.
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void bringMainWindowForward();
     void installMainMenu();
@@ -64,4 +68,5 @@ private:
     QPointer<SingleInstanceController> m_singleInstance;
     std::function<bool()> m_trayAvailable;
     bool m_showsMainWindow = false;
+    bool m_fitsFrame = false;
 };

@@ -1,4 +1,5 @@
 #include "AccessoryAppCommandMenu.h"
+#include "app/MainWindowGeometry.h"
 #include "app/QuorvaneApp.h"
 #include "common/OffscreenScreen.h"
 #include "common/ScanLogProbe.h"
@@ -22,8 +23,19 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
+
+namespace {
+
+// A laptop screen: 1280 × 720 logical pixels (also a 1920 × 1080 panel at 150 %).
+const bool screenSized = [] {
+    useOffscreenScreenSize(1280, 720);
+    return true;
+}();
+
+} // namespace
 
 class TestQuorvaneApp : public QObject
 {
@@ -61,7 +73,10 @@ class TestQuorvaneApp : public QObject
     }
 
 private Q_SLOTS:
-    void initTestCase() { useOffscreenScreenSize(1920, 1080); }
+    void initTestCase()
+    {
+        QCOMPARE(QGuiApplication::primaryScreen()->availableGeometry(), QRect(0, 0, 1280, 720));
+    }
 
     void cleanup()
     {
@@ -206,6 +221,84 @@ private Q_SLOTS:
         AppRuntime::activateFromDuplicateLaunch();
         QVERIFY(app.mainWindow()->isVisible());
         QVERIFY(!app.settingsWindowController()->window());
+        QTRY_VERIFY(!app.scanner()->isScanning());
+    }
+
+    void fittedGeometry_data()
+    {
+        QTest::addColumn<QRect>("geometry");
+        QTest::addColumn<QMargins>("frame");
+        QTest::addColumn<QRect>("available");
+        QTest::addColumn<QSize>("minimum");
+        QTest::addColumn<QRect>("expected");
+        const QRect laptop(0, 0, 1280, 720);
+        QTest::newRow("default size on 1280 x 720")
+            << QRect(0, 0, 1480, 850) << QMargins() << laptop << QSize() << laptop;
+        QTest::newRow("the frame counts") << QRect(0, 0, 1480, 850) << QMargins(1, 30, 1, 1) << laptop
+                                          << QSize() << QRect(1, 30, 1278, 689);
+        QTest::newRow("1366 x 768 under a top panel")
+            << QRect(0, 0, 1480, 850) << QMargins() << QRect(0, 27, 1366, 741) << QSize()
+            << QRect(0, 27, 1366, 741);
+        QTest::newRow("1024 x 700") << QRect(0, 0, 1480, 850) << QMargins() << QRect(0, 0, 1024, 700)
+                                    << QSize() << QRect(0, 0, 1024, 700);
+        QTest::newRow("fits already") << QRect(100, 50, 800, 500) << QMargins(1, 30, 1, 1) << laptop
+                                      << QSize() << QRect(100, 50, 800, 500);
+        QTest::newRow("restored past the bottom right")
+            << QRect(900, 600, 800, 500) << QMargins() << laptop << QSize() << QRect(480, 220, 800, 500);
+        QTest::newRow("restored past the top left, framed")
+            << QRect(-300, -40, 800, 500) << QMargins(1, 30, 1, 1) << laptop << QSize()
+            << QRect(1, 30, 800, 500);
+        QTest::newRow("restored from a larger screen")
+            << QRect(200, 100, 1900, 1150) << QMargins() << laptop << QSize() << laptop;
+        QTest::newRow("a second screen") << QRect(1300, 10, 1480, 850) << QMargins()
+                                         << QRect(1280, 0, 1366, 768) << QSize() << QRect(1280, 0, 1366, 768);
+        QTest::newRow("minimum kept where there is room")
+            << QRect(0, 0, 300, 200) << QMargins() << laptop << QSize(500, 430) << QRect(0, 0, 500, 430);
+        QTest::newRow("minimum larger than the screen")
+            << QRect(0, 0, 1480, 850) << QMargins() << QRect(0, 0, 800, 600) << QSize(900, 700)
+            << QRect(0, 0, 800, 600);
+    }
+
+    void fittedGeometry()
+    {
+        QFETCH(QRect, geometry);
+        QFETCH(QMargins, frame);
+        QFETCH(QRect, available);
+        QFETCH(QSize, minimum);
+        QFETCH(QRect, expected);
+        QCOMPARE(MainWindowGeometry::fitted(geometry, frame, available, minimum), expected);
+    }
+
+    // On a 1280 x 720 screen the window opens inside it, status bar included.
+    void theMainWindowOpensInsideTheScreen()
+    {
+        writeConfig(R"({"appMode": "regular", "keepAwakeOnLaunch": false, "repoPaths": ["/nonexistent/repo"],
+                        "showIssues": false, "scanIntervalMinutes": 0})");
+        QuorvaneApp app;
+        app.finishLaunching(nullptr);
+        QMainWindow *window = app.mainWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        const QRect available = window->screen()->availableGeometry();
+        QVERIFY2(available.contains(window->frameGeometry()),
+                 qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                .arg(window->frameGeometry().x())
+                                .arg(window->frameGeometry().y())
+                                .arg(window->frameGeometry().width())
+                                .arg(window->frameGeometry().height())));
+        // As wide as the screen, frame included.
+        QCOMPARE(window->frameGeometry().width(), available.width());
+        QWidget *statusBar = window->findChild<QWidget *>(QStringLiteral("statusBar"));
+        QVERIFY(statusBar && statusBar->isVisible());
+        const QRect bar(statusBar->mapToGlobal(QPoint(0, 0)), statusBar->size());
+        QVERIFY(available.contains(bar));
+
+        // Shown again after it was made larger than the screen (as a window restored from a larger
+        // screen would be): back inside.
+        window->close();
+        window->setGeometry(300, 200, 1900, 1150);
+        AppRuntime::activateFromDuplicateLaunch();
+        QVERIFY(window->isVisible());
+        QVERIFY(available.contains(window->frameGeometry()));
         QTRY_VERIFY(!app.scanner()->isScanning());
     }
 

@@ -117,7 +117,7 @@ DependencyProjectRow::DependencyProjectRow(const DependencyEcosystemResult &resu
         m_overflow = new QLabel(overflowText(updates.size() - maxUpdateRows), this);
         m_overflow->setFont(CardFont::system(10, QFont::Normal));
         m_overflow->setContentsMargins(24, 0, 0, 0);
-        setTextColor(m_overflow, QColor::fromRgbF(1, 1, 1, 0.25f));
+        setTextColor(m_overflow, StatusColors::tertiaryLabel());
         block->addWidget(m_overflow);
     }
 }

@@ -29,7 +29,7 @@ QLabel *columnLabel(const QString &text, const QFont &font, const QColor &color,
 
 QColor tertiary()
 {
-    return QColor::fromRgbF(1, 1, 1, 0.25f);
+    return StatusColors::tertiaryLabel();
 }
 
 QHBoxLayout *rowLayout(QWidget *row)

@@ -1,6 +1,7 @@
 #include "views/card/FileChangePathLabel.h"
 
 #include "views/common/OutsideText.h"
+#include "views/common/StatusColors.h"
 
 #include <QEvent>
 #include <QFontMetrics>
@@ -27,7 +28,7 @@ QColor FileChangePathLabel::primaryColor()
 
 QColor FileChangePathLabel::tertiaryColor()
 {
-    return QColor::fromRgbF(1, 1, 1, 0.25f);
+    return StatusColors::tertiaryLabel();
 }
 
 QString FileChangePathLabel::displayedText() const

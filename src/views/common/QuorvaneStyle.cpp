@@ -16,6 +16,8 @@ void apply(QApplication &app)
     const QColor base(0x26, 0x27, 0x2b);
     const QColor text(0xe8, 0xe8, 0xea);
     const QColor secondary(0x9a, 0x9b, 0xa1);
+    // A placeholder is read like any small text; it stands on the toolbar's lighter controls too.
+    const QColor placeholder(0xa8, 0xa9, 0xae);
     const QColor accent(0x3d, 0x8b, 0xfd);
     palette.setColor(QPalette::Window, window);
     palette.setColor(QPalette::WindowText, text);
@@ -23,7 +25,7 @@ void apply(QApplication &app)
     palette.setColor(QPalette::AlternateBase, window.lighter(110));
     palette.setColor(QPalette::ToolTipBase, base);
     palette.setColor(QPalette::ToolTipText, text);
-    palette.setColor(QPalette::PlaceholderText, secondary);
+    palette.setColor(QPalette::PlaceholderText, placeholder);
     palette.setColor(QPalette::Text, text);
     palette.setColor(QPalette::Button, base);
     palette.setColor(QPalette::ButtonText, text);

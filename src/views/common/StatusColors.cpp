@@ -30,7 +30,7 @@ QColor secondaryLabel()
 
 QColor tertiaryLabel()
 {
-    return QColor::fromRgbF(1, 1, 1, 0.25f);
+    return QColor::fromRgbF(1, 1, 1, 0.5f);
 }
 
 QColor withOpacity(QColor color, qreal opacity)

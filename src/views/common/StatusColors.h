@@ -13,7 +13,8 @@ QColor color(StatusColor statusColor);
 // The secondary label colour: white at 55 % opacity.
 QColor secondaryLabel();
 
-// The tertiary label colour: white at 25 % opacity.
+// The tertiary label colour: white at 50 % opacity. Fainter would put small text below a 4.5:1
+// contrast on the dark backdrops, bars and cards it stands on.
 QColor tertiaryLabel();
 
 // `color` with its alpha multiplied by `opacity`.

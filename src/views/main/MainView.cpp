@@ -50,14 +50,10 @@ QWidget *makeDivider(QWidget *parent)
     return line;
 }
 
-QColor tertiaryLabel()
-{
-    return QColor::fromRgbF(1, 1, 1, 0.25f);
-}
-
 QLabel *makeText(const QString &text, const QFont &font, const QColor &color, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
     label->setFont(font);
     label->setAlignment(Qt::AlignCenter);
     QPalette palette = label->palette();
@@ -177,6 +173,7 @@ MainView::MainView(RepositoryScanner *scanner, RunnerMonitor *runnerMonitor,
             refreshChrome();
             refreshRunnerPanel();
             refreshCardInputs();
+            refreshStatus();
         });
     }
     if (m_caffeinateController) {
@@ -217,21 +214,41 @@ QWidget *MainView::buildEmptyState()
     auto *icon = new QLabel(page);
     icon->setObjectName(QStringLiteral("emptyStateIcon"));
     icon->setAlignment(Qt::AlignCenter);
-    icon->setPixmap(
-        SymbolIcons::icon(QStringLiteral("arrow.triangle.branch"), tertiaryLabel()).pixmap(48, 48));
+    icon->setPixmap(SymbolIcons::icon(QStringLiteral("arrow.triangle.branch"), StatusColors::tertiaryLabel())
+                        .pixmap(48, 48));
     column->addWidget(icon, 0, Qt::AlignHCenter);
-    column->addWidget(makeText(QStringLiteral("No repositories configured"),
-                               CardFont::system(17, QFont::Normal), StatusColors::secondaryLabel(), page),
-                      0, Qt::AlignHCenter);
-    column->addWidget(makeText(QStringLiteral("Open Settings to add repositories"),
-                               CardFont::system(10, QFont::Normal), tertiaryLabel(), page),
-                      0, Qt::AlignHCenter);
+    m_emptyTitle = makeText(emptyStateTitle(0), CardFont::system(17, QFont::Normal),
+                            StatusColors::secondaryLabel(), page);
+    m_emptyTitle->setObjectName(QStringLiteral("emptyStateTitle"));
+    column->addWidget(m_emptyTitle, 0, Qt::AlignHCenter);
+    m_emptyHint = makeText(emptyStateHint(0), CardFont::system(10, QFont::Normal),
+                           StatusColors::tertiaryLabel(), page);
+    m_emptyHint->setObjectName(QStringLiteral("emptyStateHint"));
+    column->addWidget(m_emptyHint, 0, Qt::AlignHCenter);
     auto *button = new QPushButton(QStringLiteral("Open Settings"), page);
     button->setObjectName(QStringLiteral("openSettings"));
     connect(button, &QPushButton::clicked, this, [] { AppRuntime::showSettingsWindow(); });
     column->addWidget(button, 0, Qt::AlignHCenter);
     column->addStretch(1);
     return page;
+}
+
+QString MainView::emptyStateTitle(qsizetype configuredCount)
+{
+    if (configuredCount <= 0)
+        return QStringLiteral("No repositories configured");
+    if (configuredCount == 1)
+        return QStringLiteral("The configured repository cannot be read");
+    return QStringLiteral("None of the %1 configured repositories can be read").arg(configuredCount);
+}
+
+QString MainView::emptyStateHint(qsizetype configuredCount)
+{
+    if (configuredCount <= 0)
+        return QStringLiteral("Open Settings to add repositories");
+    if (configuredCount == 1)
+        return QStringLiteral("Check its path in Settings \u203a Repositories");
+    return QStringLiteral("Check their paths in Settings \u203a Repositories");
 }
 
 // Choices
@@ -499,10 +516,23 @@ void MainView::refreshStatus()
         empty = m_scanner->repositories().isEmpty() && !m_scanner->isScanning();
     }
     const qsizetype repositoryCount = m_scanner ? m_scanner->repositories().size() : 0;
-    status.noResultsMessage = RepositoryList::noResultsMessage(m_domainMode, m_filterMode,
-                                                               m_debouncedSearchText, repositoryCount);
+    // A search that finds only repositories the Needs filter hides says so.
+    qsizetype hiddenMatchCount = 0;
+    if (m_scanner && m_filterMode == FilterMode::Dirty && !m_debouncedSearchText.isEmpty()
+        && m_list->repositories().isEmpty()) {
+        hiddenMatchCount = RepositoryFiltering::filterAndSortRepos(m_scanner->repositories(), m_domainMode,
+                                                                   FilterMode::All, m_debouncedSearchText,
+                                                                   effectiveSortMode())
+                               .size();
+    }
+    status.noResultsMessage = RepositoryList::noResultsMessage(
+        m_domainMode, m_filterMode, m_debouncedSearchText, repositoryCount, hiddenMatchCount);
     status.noResultsIsGood = repositoryCount > 0 && m_debouncedSearchText.isEmpty();
     m_list->setStatus(status);
+    // Configured paths that gave nothing are not the same as none configured.
+    const qsizetype configuredCount = m_scanner ? m_scanner->configuration().repoPaths.size() : 0;
+    m_emptyTitle->setText(emptyStateTitle(configuredCount));
+    m_emptyHint->setText(emptyStateHint(configuredCount));
     m_repositoriesArea->setCurrentWidget(empty ? m_emptyState : static_cast<QWidget *>(m_list));
 }
 

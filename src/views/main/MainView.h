@@ -15,6 +15,7 @@
 
 class CaffeinateController;
 class MainViewToolbar;
+class QLabel;
 class QScrollArea;
 class QStackedWidget;
 class QTimer;
@@ -120,6 +121,11 @@ public:
     RepositorySection *card(const QString &path) const;
     // Whether the repositories area (empty state or list) is the one shown now.
     bool isEmptyStateShown() const;
+    // What the empty state says when no repository could be listed, given how many paths are
+    // configured: with none, that none are configured and where to add some; otherwise that none
+    // of them can be read and where to check them.
+    static QString emptyStateTitle(qsizetype configuredCount);
+    static QString emptyStateHint(qsizetype configuredCount);
 
 Q_SIGNALS:
     // The debounced search text took a new value.
@@ -176,6 +182,8 @@ private:
     bool m_runnerPanelFocus = false;
     QStackedWidget *m_repositoriesArea = nullptr;
     QWidget *m_emptyState = nullptr;
+    QLabel *m_emptyTitle = nullptr;
+    QLabel *m_emptyHint = nullptr;
     RepositoryList *m_list = nullptr;
     StatusBar *m_statusBar = nullptr;
     bool m_toolbarPlaced = false;

@@ -20,13 +20,18 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <limits>
 
 using namespace MainViewModes;
 
 namespace {
 
 constexpr int kHeaderBarHeight = 46;
+constexpr int kHeaderPadding = 12;
+constexpr int kHeaderVerticalPadding = 8;
 constexpr int kEqualizeSlotWidth = 84;
+constexpr int kRowSpacing = 12;
+constexpr int kRowGap = 8;
 
 // The thin vertical rule between groups: 1 × 18 of white at 0.07, 2 of padding each side.
 QWidget *makeDivider(QWidget *parent)
@@ -41,28 +46,67 @@ QWidget *makeDivider(QWidget *parent)
     return holder;
 }
 
-QHBoxLayout *makeGroup(QHBoxLayout *row, QWidget *parent)
+QHBoxLayout *makeGroup(QList<QWidget *> &groups, QWidget *parent)
 {
     auto *group = new QWidget(parent);
     auto *layout = new QHBoxLayout(group);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(8);
-    row->addWidget(group, 0, Qt::AlignVCenter);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    groups.append(group);
     return layout;
 }
 
-// The in-content header: the bar material behind a sideways-scrolling row. A vertical wheel
-// scrolls it sideways, as the row has nothing to scroll vertically.
+// The size a widget takes: its preferred size within its fixed bounds.
+QSize takenSize(const QWidget *widget)
+{
+    return widget->sizeHint().expandedTo(widget->minimumSize()).boundedTo(widget->maximumSize());
+}
+
+// The in-content header: the bar material behind the toolbar. It hands the toolbar its width and
+// takes the height of the toolbar's arrangement. Only when even that is wider than the bar does
+// a horizontal scroll bar show that more lies to the side; a vertical wheel then scrolls sideways,
+// as the row has nothing to scroll vertically.
 class HeaderBar : public QScrollArea
 {
 public:
-    using QScrollArea::QScrollArea;
+    HeaderBar(MainViewToolbar *toolbar, QWidget *parent)
+        : QScrollArea(parent)
+        , m_toolbar(toolbar)
+    {
+        m_toolbar->installEventFilter(this);
+    }
+
+    void fit()
+    {
+        const int available = width() - 2 * frameWidth() - 2 * kHeaderPadding;
+        m_toolbar->setAvailableWidth(std::max(0, available));
+        const bool overflows = m_toolbar->width() > available;
+        setHorizontalScrollBarPolicy(overflows ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+        int height = m_toolbar->height() + 2 * kHeaderVerticalPadding + 2 * frameWidth();
+        if (overflows)
+            height += horizontalScrollBar()->sizeHint().height();
+        setFixedHeight(std::max(kHeaderBarHeight, height));
+    }
 
 protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter painter(viewport());
         painter.fillRect(viewport()->rect(), QuorvaneAppearance::barMaterial());
+    }
+
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QScrollArea::resizeEvent(event);
+        fit();
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_toolbar && event->type() == QEvent::Resize)
+            fit();
+        return QScrollArea::eventFilter(watched, event);
     }
 
     void wheelEvent(QWheelEvent *event) override
@@ -75,6 +119,9 @@ protected:
         }
         QScrollArea::wheelEvent(event);
     }
+
+private:
+    MainViewToolbar *m_toolbar;
 };
 
 } // namespace
@@ -91,6 +138,7 @@ MainViewToolbar::MainViewToolbar(QWidget *parent)
     , m_filter(nullptr)
     , m_domain(nullptr)
     , m_search(new ToolbarSearchField(QStringLiteral("Filter"), this))
+    , m_availableWidth(std::numeric_limits<int>::max())
 {
     QList<ToolbarSegmentedControl::Segment> filterSegments;
     for (FilterMode mode : allFilterModes())
@@ -117,14 +165,9 @@ MainViewToolbar::MainViewToolbar(QWidget *parent)
     m_domain->setObjectName(QStringLiteral("domainMode"));
     m_domain->setFixedWidth(300);
     m_search->setObjectName(QStringLiteral("search"));
-    m_search->setFixedWidth(270);
+    m_search->setFixedWidth(searchFieldWidth);
 
-    auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(12);
-    row->setSizeConstraint(QLayout::SetFixedSize);
-
-    QHBoxLayout *view = makeGroup(row, this);
+    QHBoxLayout *view = makeGroup(m_groups, this);
     view->addWidget(m_viewSwitch);
     auto *slot = new QWidget(this);
     // The slot keeps the toolbar from shifting when Equalize hides; it grows with a wider font.
@@ -134,19 +177,16 @@ MainViewToolbar::MainViewToolbar(QWidget *parent)
     m_equalize->setParent(slot);
     slotLayout->addWidget(m_equalize, 0, Qt::AlignLeft | Qt::AlignVCenter);
     view->addWidget(slot);
-    row->addWidget(makeDivider(this), 0, Qt::AlignVCenter);
 
-    QHBoxLayout *scan = makeGroup(row, this);
+    QHBoxLayout *scan = makeGroup(m_groups, this);
     scan->addWidget(m_sort);
     scan->addWidget(m_scan);
-    row->addWidget(makeDivider(this), 0, Qt::AlignVCenter);
 
-    QHBoxLayout *awake = makeGroup(row, this);
+    QHBoxLayout *awake = makeGroup(m_groups, this);
     awake->addWidget(m_awake);
     awake->addWidget(m_settings);
-    row->addWidget(makeDivider(this), 0, Qt::AlignVCenter);
 
-    QHBoxLayout *filter = makeGroup(row, this);
+    QHBoxLayout *filter = makeGroup(m_groups, this);
     auto *caption = new QLabel(QStringLiteral("Filter"), this);
     caption->setFont(CardFont::system(12, QFont::Medium));
     QPalette captionPalette = caption->palette();
@@ -156,7 +196,12 @@ MainViewToolbar::MainViewToolbar(QWidget *parent)
     filter->addWidget(m_filter, 0, Qt::AlignVCenter);
     filter->addWidget(m_domain, 0, Qt::AlignVCenter);
 
-    row->addWidget(m_search, 0, Qt::AlignVCenter);
+    for (int i = 1; i < m_groups.size(); ++i)
+        m_dividers.append(makeDivider(this));
+    m_groups.at(0)->setObjectName(QStringLiteral("toolbarViewControls"));
+    m_groups.at(1)->setObjectName(QStringLiteral("toolbarScanControls"));
+    m_groups.at(2)->setObjectName(QStringLiteral("toolbarAwakeSettingsControls"));
+    m_groups.at(3)->setObjectName(QStringLiteral("toolbarFilterControls"));
 
     connect(m_viewSwitch, &QAbstractButton::clicked, this, &MainViewToolbar::viewSwitchClicked);
     connect(m_equalize, &QAbstractButton::clicked, this, &MainViewToolbar::equalizeClicked);
@@ -174,6 +219,74 @@ MainViewToolbar::MainViewToolbar(QWidget *parent)
     m_domain->setSelection(int(initialDomainMode));
     setAwakeActive(false);
     rebuildSortMenu();
+    arrange();
+}
+
+void MainViewToolbar::setAvailableWidth(int width)
+{
+    if (width == m_availableWidth)
+        return;
+    m_availableWidth = width;
+    arrange();
+}
+
+int MainViewToolbar::singleRowWidth() const
+{
+    int width = searchFieldWidth;
+    for (const QWidget *group : m_groups)
+        width += takenSize(group).width() + kRowSpacing;
+    for (const QWidget *divider : m_dividers)
+        width += takenSize(divider).width() + kRowSpacing;
+    return width;
+}
+
+bool MainViewToolbar::event(QEvent *event)
+{
+    // A control's new title (the view switch's, a wider font) changes its group's width.
+    if (event->type() == QEvent::LayoutRequest || event->type() == QEvent::Show)
+        arrange();
+    return QWidget::event(event);
+}
+
+void MainViewToolbar::arrange()
+{
+    const int oneRow = singleRowWidth();
+    m_rowCount = oneRow <= m_availableWidth ? 1 : 2;
+
+    // The rows as lists of widgets, each spaced 12 from the next and centred vertically.
+    QList<QList<QWidget *>> rows;
+    QWidget *filterGroup = m_groups.at(3);
+    if (m_rowCount == 1) {
+        rows.append({ m_groups.at(0), m_dividers.at(0), m_groups.at(1), m_dividers.at(1), m_groups.at(2),
+                      m_dividers.at(2), filterGroup, m_search });
+        m_search->setFixedWidth(searchFieldWidth);
+    } else {
+        rows.append({ m_groups.at(0), m_dividers.at(0), m_groups.at(1), m_dividers.at(1), m_groups.at(2) });
+        rows.append({ filterGroup, m_search });
+        // The search field takes what is left of the second row, within its bounds.
+        const int left = m_availableWidth - takenSize(filterGroup).width() - kRowSpacing;
+        m_search->setFixedWidth(std::clamp(left, minimumSearchFieldWidth, searchFieldWidth));
+    }
+    m_dividers.at(2)->setVisible(m_rowCount == 1);
+
+    int top = 0;
+    int width = 0;
+    for (const QList<QWidget *> &row : rows) {
+        int height = 0;
+        for (const QWidget *widget : row)
+            height = std::max(height, takenSize(widget).height());
+        int x = 0;
+        for (QWidget *widget : row) {
+            if (x > 0)
+                x += kRowSpacing;
+            const QSize size = takenSize(widget);
+            widget->setGeometry(QRect(QPoint(x, top + (height - size.height()) / 2), size));
+            x += size.width();
+        }
+        width = std::max(width, x);
+        top += height + kRowGap;
+    }
+    setFixedSize(width, top - kRowGap);
 }
 
 void MainViewToolbar::setViewMode(ViewMode viewMode)
@@ -239,7 +352,7 @@ void MainViewToolbar::rebuildSortMenu()
 
 QScrollArea *MainViewToolbar::makeHeaderBar(MainViewToolbar *toolbar, QWidget *parent)
 {
-    auto *bar = new HeaderBar(parent);
+    auto *bar = new HeaderBar(toolbar, parent);
     bar->setObjectName(QStringLiteral("popoverHeaderBar"));
     bar->setFrameShape(QFrame::NoFrame);
     bar->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -249,7 +362,8 @@ QScrollArea *MainViewToolbar::makeHeaderBar(MainViewToolbar *toolbar, QWidget *p
 
     auto *padded = new QWidget;
     auto *layout = new QHBoxLayout(padded);
-    layout->setContentsMargins(12, 8, 12, 8);
+    layout->setContentsMargins(kHeaderPadding, kHeaderVerticalPadding, kHeaderPadding,
+                               kHeaderVerticalPadding);
     layout->setSpacing(10);
     layout->setSizeConstraint(QLayout::SetFixedSize);
     layout->addWidget(toolbar, 0, Qt::AlignVCenter);

@@ -164,14 +164,24 @@ QString RepositoryList::noResultsMessage(MainViewModes::DomainMode domainMode)
 
 QString RepositoryList::noResultsMessage(MainViewModes::DomainMode domainMode,
                                          MainViewModes::FilterMode filterMode, const QString &searchText,
-                                         qsizetype repositoryCount)
+                                         qsizetype repositoryCount, qsizetype hiddenMatchCount)
 {
     if (repositoryCount <= 0)
         return QStringLiteral("No repos found\nAdd repositories in Settings \u203a Repositories or find them "
                               "in Settings \u203a Discovery");
+    const bool needsFilter = filterMode == MainViewModes::FilterMode::Dirty;
+    if (!searchText.isEmpty() && needsFilter && hiddenMatchCount > 0) {
+        // The repository exists but is in order: saying it does not match would mislead.
+        if (hiddenMatchCount == 1)
+            return QStringLiteral(
+                       "The Needs filter hides the repository matching '%1'\nChoose All to show it")
+                .arg(searchText);
+        return QStringLiteral("The Needs filter hides the %1 repositories matching '%2'\nChoose All to show "
+                              "them")
+            .arg(QString::number(hiddenMatchCount), searchText);
+    }
     if (!searchText.isEmpty())
         return QStringLiteral("No repository matches '%1'").arg(searchText);
-    const bool needsFilter = filterMode == MainViewModes::FilterMode::Dirty;
     if (needsFilter
         && (domainMode == MainViewModes::DomainMode::Git
             || domainMode == MainViewModes::DomainMode::Combined)) {

@@ -95,12 +95,14 @@ public:
     // "No repos found", "No repos with open issues or PRs found", ...
     static QString noResultsMessage(MainViewModes::DomainMode domainMode);
     // What the list says when it is empty, given what hid the `repositoryCount` repositories: a
-    // search that matched none ("No repository matches 'xyz'"), the Needs filter over a domain
-    // where every one is in order ("All 5 repositories are in order"), or, with none at all, "No
-    // repos found" and where to add some. Otherwise the domain's text above.
+    // search whose `hiddenMatchCount` matches the Needs filter hides ("The Needs filter hides the
+    // repository matching 'xyz'" and how to show it), a search that matched none ("No repository
+    // matches 'xyz'"), the Needs filter over a domain where every one is in order ("All 5
+    // repositories are in order"), or, with none at all, "No repos found" and where to add some.
+    // Otherwise the domain's text above.
     static QString noResultsMessage(MainViewModes::DomainMode domainMode,
                                     MainViewModes::FilterMode filterMode, const QString &searchText,
-                                    qsizetype repositoryCount);
+                                    qsizetype repositoryCount, qsizetype hiddenMatchCount = 0);
     // "Scanning repositories…".
     static QString scanningMessage();
     // "Checking dependencies… (3/12)"; a total below 1 counts as 1.

@@ -23,7 +23,6 @@ QColor textColor(const QPalette &palette, qreal opacity)
 }
 
 constexpr qreal secondaryOpacity = 0.55;
-constexpr qreal tertiaryOpacity = 0.25;
 
 QFont scaledFont(const QFont &base, qreal factor)
 {
@@ -252,8 +251,8 @@ QWidget *StatusBar::buildRow(const StatusBarRow &row)
         layout->addWidget(new StatusPillWidget(pill, widget), 0, Qt::AlignVCenter);
     layout->addStretch(1);
     if (row.lastScanText) {
-        QLabel *label = fixedLabel(*row.lastScanText, captionFont(font()),
-                                   textColor(palette(), tertiaryOpacity), widget);
+        QLabel *label
+            = fixedLabel(*row.lastScanText, captionFont(font()), StatusColors::tertiaryLabel(), widget);
         label->setObjectName(QStringLiteral("lastScanText"));
         layout->addWidget(label, 0, Qt::AlignVCenter);
     }
@@ -261,8 +260,8 @@ QWidget *StatusBar::buildRow(const StatusBarRow &row)
         // 10 points against a 13-point body text, in the fixed-pitch family.
         QFont versionFont = QFontDatabase::systemFont(QFontDatabase::FixedFont);
         versionFont.setPointSizeF(std::max(7.0, font().pointSizeF() * 10.0 / 13.0));
-        QLabel *label
-            = fixedLabel(*row.versionText, versionFont, textColor(palette(), secondaryOpacity * 0.6), widget);
+        // The faintest text that still reads at its small size.
+        QLabel *label = fixedLabel(*row.versionText, versionFont, StatusColors::tertiaryLabel(), widget);
         label->setObjectName(QStringLiteral("versionText"));
         layout->addWidget(label, 0, Qt::AlignVCenter);
     }

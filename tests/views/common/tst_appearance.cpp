@@ -1,9 +1,12 @@
+#include "common/ContrastRatio.h"
 #include "common/TestHome.h"
 #include "views/common/QuorvaneAppearance.h"
 #include "views/common/QuorvaneStyle.h"
 #include "views/common/RepoDataRowChrome.h"
 #include "views/common/RepoRootChrome.h"
 #include "views/common/RepoRoundedChrome.h"
+#include "views/common/StatusColors.h"
+#include "views/main/ToolbarControls.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -25,6 +28,7 @@
 
 #include <cmath>
 #include <functional>
+#include <memory>
 
 namespace {
 
@@ -55,6 +59,42 @@ void turnWheel(QWidget *control, int notches)
                       Qt::NoModifier, Qt::NoScrollPhase, false);
     QSpontaneKeyEvent::setSpontaneous(&event);
     qApp->notify(target, &event);
+}
+
+// The top row of a root chrome at `opacity` over black, where its shade is lightest: the
+// lightest backdrop a window or popover draws without a compositor.
+QColor backdrop(qreal opacity)
+{
+    std::unique_ptr<RepoRootChrome> chrome(repoRootChrome(nullptr, opacity, false, false));
+    chrome->resize(100, 100);
+    QImage image(chrome->size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::black);
+    chrome->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    return image.pixelColor(50, 0);
+}
+
+// A card's panel drawn over `under`, in the middle.
+QColor cardPanel(const QColor &under)
+{
+    std::unique_ptr<RepoRoundedChrome> panel(repoPanelChrome(nullptr, 10));
+    panel->resize(100, 100);
+    QImage image(panel->size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(under);
+    panel->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    return image.pixelColor(50, 50);
+}
+
+QColor toolbarControl(bool hovered)
+{
+    return ContrastRatio::blended(
+        QColor::fromRgbF(1, 1, 1, float(ToolbarChrome::fillOpacity(false, hovered))),
+        QuorvaneAppearance::barMaterial());
+}
+
+// The status bar's strip over the window backdrop.
+QColor statusStrip()
+{
+    return ContrastRatio::blended(QColor(255, 255, 255, 10), backdrop(0.78));
 }
 
 int expectedAlpha(qreal opacity)
@@ -89,11 +129,52 @@ private Q_SLOTS:
     void rowLayout_data();
     void rowLayout();
 
+    void secondaryTextReads_data();
+    void secondaryTextReads();
+
     // These set the app's style, so they come last.
     void wheelScrollsPastUnfocusedValueControls_data();
     void wheelScrollsPastUnfocusedValueControls();
     void darkControlsShowTheirEdges();
+    void placeholderTextReads();
 };
+
+// The app is always drawn dark, so the dark backgrounds are the only ones.
+void TestAppearance::secondaryTextReads_data()
+{
+    QTest::addColumn<QColor>("text");
+    QTest::addColumn<QColor>("background");
+    const QList<std::pair<const char *, QColor>> backgrounds = {
+        { "window backdrop", backdrop(0.78) },
+        { "popover backdrop", backdrop(0.55) },
+        { "opaque backdrop", backdrop(1.0) },
+        { "card", cardPanel(backdrop(0.78)) },
+        { "card in popover", cardPanel(backdrop(0.55)) },
+        { "status bar", statusStrip() },
+        { "toolbar", QuorvaneAppearance::barMaterial() },
+    };
+    for (const auto &[name, background] : backgrounds) {
+        QTest::addRow("secondary on %s", name) << StatusColors::secondaryLabel() << background;
+        QTest::addRow("tertiary on %s", name) << StatusColors::tertiaryLabel() << background;
+    }
+    // The toolbar's captions and unselected pills and segments are secondary.
+    QTest::newRow("secondary on a toolbar control")
+        << StatusColors::secondaryLabel() << toolbarControl(false);
+    QTest::newRow("secondary on a hovered toolbar control")
+        << StatusColors::secondaryLabel() << toolbarControl(true);
+}
+
+void TestAppearance::secondaryTextReads()
+{
+    QFETCH(QColor, text);
+    QFETCH(QColor, background);
+    QCOMPARE(background.alpha(), 255);
+    const double contrast = ContrastRatio::of(text, background);
+    QVERIFY2(contrast >= 4.5,
+             qPrintable(QStringLiteral("%1 over %2: %3")
+                            .arg(ContrastRatio::blended(text, background).name(), background.name())
+                            .arg(contrast)));
+}
 
 void TestAppearance::tintBase()
 {
@@ -489,6 +570,22 @@ void TestAppearance::darkControlsShowTheirEdges()
     const int title = button.fontMetrics().horizontalAdvance(button.text());
     QVERIFY2(button.sizeHint().width() - title >= 2 * 12,
              qPrintable(QStringLiteral("%1 for a title of %2").arg(button.sizeHint().width()).arg(title)));
+}
+
+void TestAppearance::placeholderTextReads()
+{
+    QuorvaneStyle::apply(*qApp);
+    const QPalette palette = qApp->palette();
+    const QColor placeholder = palette.color(QPalette::PlaceholderText);
+    // The search field's prompt on its control, at rest and hovered, and a field on the window.
+    for (const QColor &background : { toolbarControl(false), toolbarControl(true),
+                                      palette.color(QPalette::Base), palette.color(QPalette::Window) }) {
+        const double contrast = ContrastRatio::of(placeholder, background);
+        QVERIFY2(
+            contrast >= 4.5,
+            qPrintable(
+                QStringLiteral("%1 over %2: %3").arg(placeholder.name(), background.name()).arg(contrast)));
+    }
 }
 
 QUORVANE_TEST_MAIN(TestAppearance)

@@ -1,3 +1,4 @@
+#include "common/ContrastRatio.h"
 #include "common/OffscreenScreen.h"
 #include "common/RepositoryBuilder.h"
 #include "common/TestHome.h"
@@ -17,9 +18,12 @@
 #include "views/main/MasonryLayout.h"
 #include "views/main/RepositoryList.h"
 #include "views/main/SortMenu.h"
+#include "views/main/StatusBar.h"
 #include "views/main/ToolbarControls.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QHash>
 #include <QLabel>
 #include <QLineEdit>
@@ -29,6 +33,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -40,6 +45,22 @@
 using namespace MainViewModes;
 
 namespace {
+
+// `widget` drawn over black, as a window without a compositor shows it.
+QImage renderedOverBlack(QWidget *widget)
+{
+    QImage image(widget->size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::black);
+    widget->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    return image;
+}
+
+// The contrast of `label`'s text over the pixel of `image` (of `view`) just beside the label.
+double labelContrast(const QLabel *label, QWidget *view, const QImage &image)
+{
+    const QPoint beside = label->mapTo(view, QPoint(-6, label->height() / 2));
+    return ContrastRatio::of(label->palette().color(QPalette::WindowText), image.pixelColor(beside));
+}
 
 const bool screenSized = [] {
     useOffscreenScreenSize(1600, 1000);
@@ -185,6 +206,9 @@ private Q_SLOTS:
     void listModeExpansionFollowsAttentionUntilToggled();
     void subsectionToggleSurvivesANewMainView();
     void emptyStateOnlyWithoutRepositoriesAndScan();
+    void emptyStateSaysWhenNoConfiguredRepositoryCanBeRead_data();
+    void emptyStateSaysWhenNoConfiguredRepositoryCanBeRead();
+    void searchUnderNeedsSaysTheFilterHidesTheMatch();
     void firstScanShowsScanningNotNoResults_data();
     void firstScanShowsScanningNotNoResults();
     void toolbarRowIsPaintedWithTheBarMaterial_data();
@@ -675,6 +699,107 @@ void TestMainView::emptyStateOnlyWithoutRepositoriesAndScan()
     QVERIFY(view->repositoryList()->status().noResultsMessage.startsWith(QStringLiteral("No repos found\n")));
     QTRY_VERIFY(!fixture.scanner->isScanning());
     QVERIFY(view->isEmptyStateShown());
+}
+
+void TestMainView::emptyStateSaysWhenNoConfiguredRepositoryCanBeRead_data()
+{
+    QTest::addColumn<int>("configured");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("hint");
+    QTest::newRow("none") << 0 << QStringLiteral("No repositories configured")
+                          << QStringLiteral("Open Settings to add repositories");
+    QTest::newRow("one") << 1 << QStringLiteral("The configured repository cannot be read")
+                         << QStringLiteral("Check its path in Settings \u203a Repositories");
+    QTest::newRow("three") << 3 << QStringLiteral("None of the 3 configured repositories can be read")
+                           << QStringLiteral("Check their paths in Settings \u203a Repositories");
+}
+
+void TestMainView::emptyStateSaysWhenNoConfiguredRepositoryCanBeRead()
+{
+    QFETCH(int, configured);
+    QFETCH(QString, title);
+    QFETCH(QString, hint);
+    // Real paths that git cannot read: gone, a plain folder, a file.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("plain")));
+    QFile file(dir.filePath(QStringLiteral("file.txt")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    const QStringList candidates
+        = { dir.filePath(QStringLiteral("gone")), dir.filePath(QStringLiteral("plain")), file.fileName() };
+    AppConfiguration configuration;
+    configuration.showRunnerMonitoring = false;
+    configuration.repoPaths = candidates.mid(0, configured);
+    RepositoryScanner scanner(
+        configuration, false,
+        [](const QString &path) { return RepositoryScanner::scanRepositoryImpl(path, 0); },
+        [](const QString &, GitHubIssueRefreshPolicy) { return GitHubRepoScanResult::skipped(); }, 5.0, 300.0,
+        RepositoryScanner::Timing {});
+    scanner.setPersistsConfiguration(false);
+    scanner.setDependencyScanHandler(
+        [](const QString &, bool) { return DependencySummary::notApplicable(); });
+    MainView view(&scanner, nullptr, nullptr, true, false);
+    view.resize(1200, 700);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    view.requestScan();
+    QTRY_VERIFY(!scanner.isScanning());
+    QCOMPARE(scanner.unreadableRepositories().size(), configured);
+
+    QVERIFY(view.isEmptyStateShown());
+    auto *titleLabel = view.emptyState()->findChild<QLabel *>(QStringLiteral("emptyStateTitle"));
+    auto *hintLabel = view.emptyState()->findChild<QLabel *>(QStringLiteral("emptyStateHint"));
+    QVERIFY(titleLabel && hintLabel);
+    QCOMPARE(titleLabel->text(), title);
+    QCOMPARE(hintLabel->text(), hint);
+    QVERIFY(view.emptyState()->findChild<QPushButton *>(QStringLiteral("openSettings"))->isVisible());
+
+    // Small grey text that still reads: the hint, the title, and the status bar's last-scan
+    // age and version.
+    view.statusBar()->setVersionLabel(QStringLiteral("v1.2.3"));
+    const QImage image = renderedOverBlack(&view);
+    QVERIFY2(labelContrast(hintLabel, &view, image) >= 4.5,
+             qPrintable(QString::number(labelContrast(hintLabel, &view, image))));
+    QVERIFY(labelContrast(titleLabel, &view, image) >= 4.5);
+    for (const QString &name : { QStringLiteral("lastScanText"), QStringLiteral("versionText") }) {
+        QLabel *label = nullptr;
+        for (QLabel *candidate : view.statusBar()->findChildren<QLabel *>(name)) {
+            if (candidate->isVisible())
+                label = candidate;
+        }
+        QVERIFY2(label, qPrintable(name));
+        const double contrast = labelContrast(label, &view, image);
+        QVERIFY2(contrast >= 4.5, qPrintable(name + QStringLiteral(": %1").arg(contrast)));
+    }
+}
+
+void TestMainView::searchUnderNeedsSaysTheFilterHidesTheMatch()
+{
+    FixtureScanner fixture;
+    auto view = fixture.makeView(ViewMode::List);
+    view->show();
+    QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+    QCOMPARE(view->filterMode(), FilterMode::Dirty);
+
+    // gamma exists but is in order: the Needs filter hides it, and the list says so.
+    view->setSearchText(QStringLiteral("gamma"));
+    QTRY_COMPARE(view->debouncedSearchText(), QStringLiteral("gamma"));
+    QVERIFY(listedPaths(*view).isEmpty());
+    QCOMPARE(view->repositoryList()->status().noResultsMessage,
+             QStringLiteral("The Needs filter hides the repository matching 'gamma'\nChoose All to show it"));
+
+    // Nothing by that name at all.
+    view->setSearchText(QStringLiteral("zzz"));
+    QTRY_COMPARE(view->debouncedSearchText(), QStringLiteral("zzz"));
+    QCOMPARE(view->repositoryList()->status().noResultsMessage,
+             QStringLiteral("No repository matches 'zzz'"));
+
+    // All shows the hidden one.
+    view->setSearchText(QStringLiteral("gamma"));
+    QTRY_COMPARE(view->debouncedSearchText(), QStringLiteral("gamma"));
+    view->setFilterMode(FilterMode::All);
+    QCOMPARE(listedPaths(*view), paths({ "gamma" }));
 }
 
 void TestMainView::firstScanShowsScanningNotNoResults_data()

@@ -4,7 +4,33 @@
 
 #include <QApplication>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
+
+namespace {
+
+QList<QWidget *> everyControl(MainViewToolbar *toolbar)
+{
+    return { toolbar->viewSwitchButton(), toolbar->equalizeButton(), toolbar->sortButton(),
+             toolbar->scanButton(),       toolbar->awakeButton(),    toolbar->settingsButton(),
+             toolbar->filterControl(),    toolbar->domainControl(),  toolbar->searchField() };
+}
+
+// Whether `control` shows whole: inside each of its parents up to `top`, and visible.
+bool showsWhole(QWidget *control, QWidget *top)
+{
+    if (!control->isVisible())
+        return false;
+    QRect rect = control->rect();
+    for (QWidget *widget = control; widget != top; widget = widget->parentWidget()) {
+        rect.translate(widget->pos());
+        if (!widget->parentWidget() || !widget->parentWidget()->rect().contains(rect))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
 
 class TestMainViewToolbar : public QObject
 {
@@ -41,6 +67,108 @@ private Q_SLOTS:
                                 .arg(shown.left())
                                 .arg(shown.right())
                                 .arg(bar->viewport()->width())));
+    }
+
+    // Laptop widths (the popover's narrowest is 760): every control lies whole inside the bar,
+    // nothing to scroll to; one row where it fits, two below.
+    void everyControlIsInReachOnSmallScreens_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("rows");
+        QTest::newRow("popover at its narrowest") << 760 << 2;
+        QTest::newRow("800") << 800 << 2;
+        QTest::newRow("1024") << 1024 << 2;
+        QTest::newRow("1280") << 1280 << 2;
+        QTest::newRow("1366") << 1366 << 2;
+        QTest::newRow("default window") << int(MainViewToolbar::defaultWindowWidth) << 1;
+    }
+
+    void everyControlIsInReachOnSmallScreens()
+    {
+        QFETCH(int, width);
+        QFETCH(int, rows);
+        auto *toolbar = new MainViewToolbar;
+        std::unique_ptr<QScrollArea> bar(MainViewToolbar::makeHeaderBar(toolbar));
+        bar->resize(width, 46);
+        bar->show();
+        QVERIFY(QTest::qWaitForWindowExposed(bar.get()));
+        QCOMPARE(toolbar->rowCount(), rows);
+        QCOMPARE(bar->horizontalScrollBar()->maximum(), 0);
+        QVERIFY(!bar->horizontalScrollBar()->isVisible());
+        QVERIFY(bar->height() >= toolbar->height() + 16);
+        const QRect viewport = bar->viewport()->rect();
+        for (QWidget *control : everyControl(toolbar)) {
+            const QRect shown(control->mapTo(bar->viewport(), QPoint(0, 0)), control->size());
+            QVERIFY2(viewport.contains(shown),
+                     qPrintable(QStringLiteral("%1 at %2..%3 x %4..%5 in a %6 x %7 bar")
+                                    .arg(control->objectName())
+                                    .arg(shown.left())
+                                    .arg(shown.right())
+                                    .arg(shown.top())
+                                    .arg(shown.bottom())
+                                    .arg(viewport.width())
+                                    .arg(viewport.height())));
+            QVERIFY2(showsWhole(control, bar->viewport()),
+                     qPrintable(control->objectName()
+                                + QStringLiteral(" %1,%2 %3x%4 in %5x%6")
+                                      .arg(control->x())
+                                      .arg(control->y())
+                                      .arg(control->width())
+                                      .arg(control->height())
+                                      .arg(control->parentWidget()->width())
+                                      .arg(control->parentWidget()->height())));
+        }
+        // No control overlaps another.
+        const QList<QWidget *> controls = everyControl(toolbar);
+        for (int i = 0; i < controls.size(); ++i) {
+            for (int j = i + 1; j < controls.size(); ++j) {
+                const QRect a(controls[i]->mapTo(toolbar, QPoint(0, 0)), controls[i]->size());
+                const QRect b(controls[j]->mapTo(toolbar, QPoint(0, 0)), controls[j]->size());
+                QVERIFY2(!a.intersects(b),
+                         qPrintable(controls[i]->objectName() + u' ' + controls[j]->objectName()));
+            }
+        }
+        const int searchWidth = toolbar->searchField()->width();
+        QVERIFY(searchWidth >= MainViewToolbar::minimumSearchFieldWidth);
+        QVERIFY(searchWidth <= MainViewToolbar::searchFieldWidth);
+        if (rows == 1)
+            QCOMPARE(searchWidth, MainViewToolbar::searchFieldWidth);
+    }
+
+    // Narrower than even two rows: the row scrolls, and a scroll bar says so.
+    void aTooNarrowBarShowsItsScrollBar()
+    {
+        auto *toolbar = new MainViewToolbar;
+        std::unique_ptr<QScrollArea> bar(MainViewToolbar::makeHeaderBar(toolbar));
+        bar->resize(500, 46);
+        bar->show();
+        QVERIFY(QTest::qWaitForWindowExposed(bar.get()));
+        QVERIFY(bar->horizontalScrollBar()->isVisible());
+        QVERIFY(bar->horizontalScrollBar()->maximum() > 0);
+        QVERIFY(bar->viewport()->height() >= toolbar->height() + 16);
+
+        // Wide again: one row, no scroll bar, the bar back to 46.
+        bar->resize(MainViewToolbar::defaultWindowWidth, 46);
+        QTRY_COMPARE(toolbar->rowCount(), 1);
+        QVERIFY(!bar->horizontalScrollBar()->isVisible());
+        QCOMPARE(bar->height(), 46);
+    }
+
+    // A title that changes width (the view switch's) re-arranges the row.
+    void aNewTitleRearrangesTheRow()
+    {
+        auto *toolbar = new MainViewToolbar;
+        std::unique_ptr<QScrollArea> bar(MainViewToolbar::makeHeaderBar(toolbar));
+        bar->resize(MainViewToolbar::defaultWindowWidth, 46);
+        bar->show();
+        QVERIFY(QTest::qWaitForWindowExposed(bar.get()));
+        QCOMPARE(toolbar->rowCount(), 1);
+        toolbar->viewSwitchButton()->setTitle(QStringLiteral("A much longer title than the toolbar expects"));
+        QTRY_COMPARE(toolbar->rowCount(), 2);
+        QTRY_COMPARE(toolbar->viewSwitchButton()->displayedTitle(), toolbar->viewSwitchButton()->title());
+        const QRect shown(toolbar->searchField()->mapTo(bar->viewport(), QPoint(0, 0)),
+                          toolbar->searchField()->size());
+        QVERIFY(bar->viewport()->rect().contains(shown));
     }
 };
 

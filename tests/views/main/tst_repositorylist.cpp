@@ -500,23 +500,36 @@ void TestRepositoryList::noResultsSaysWhatHidTheRepositories_data()
     QTest::addColumn<FilterMode>("filter");
     QTest::addColumn<QString>("search");
     QTest::addColumn<int>("count");
+    QTest::addColumn<int>("hidden");
     QTest::addColumn<QString>("message");
-    QTest::newRow("needs, all clean") << DomainMode::Git << FilterMode::Dirty << QString() << 5
+    QTest::newRow("needs, all clean") << DomainMode::Git << FilterMode::Dirty << QString() << 5 << 0
                                       << QStringLiteral("All 5 repositories are in order");
-    QTest::newRow("needs, one clean") << DomainMode::Git << FilterMode::Dirty << QString() << 1
+    QTest::newRow("needs, one clean") << DomainMode::Git << FilterMode::Dirty << QString() << 1 << 0
                                       << QStringLiteral("The repository is in order");
-    QTest::newRow("combined needs") << DomainMode::Combined << FilterMode::Dirty << QString() << 3
+    QTest::newRow("combined needs") << DomainMode::Combined << FilterMode::Dirty << QString() << 3 << 0
                                     << QStringLiteral("All 3 repositories are in order");
-    QTest::newRow("search") << DomainMode::Git << FilterMode::All << QStringLiteral("xyz") << 5
+    QTest::newRow("search") << DomainMode::Git << FilterMode::All << QStringLiteral("xyz") << 5 << 0
                             << QStringLiteral("No repository matches 'xyz'");
     QTest::newRow("search under needs") << DomainMode::Issues << FilterMode::Dirty << QStringLiteral("a b")
-                                        << 2 << QStringLiteral("No repository matches 'a b'");
-    QTest::newRow("issues keeps its text") << DomainMode::Issues << FilterMode::All << QString() << 4
+                                        << 2 << 0 << QStringLiteral("No repository matches 'a b'");
+    QTest::newRow("search under needs finds one in order")
+        << DomainMode::Git << FilterMode::Dirty << QStringLiteral("r01") << 5 << 1
+        << QStringLiteral("The Needs filter hides the repository matching 'r01'\nChoose All to show it");
+    QTest::newRow("search under needs finds three in order")
+        << DomainMode::Combined << FilterMode::Dirty << QStringLiteral("r0") << 5 << 3
+        << QStringLiteral("The Needs filter hides the 3 repositories matching 'r0'\nChoose All to show them");
+    QTest::newRow("search text with a placeholder")
+        << DomainMode::Git << FilterMode::Dirty << QStringLiteral("%1") << 5 << 2
+        << QStringLiteral("The Needs filter hides the 2 repositories matching '%1'\nChoose All to show them");
+    QTest::newRow("search under all finds none")
+        << DomainMode::Git << FilterMode::All << QStringLiteral("xyz") << 5 << 0
+        << QStringLiteral("No repository matches 'xyz'");
+    QTest::newRow("issues keeps its text") << DomainMode::Issues << FilterMode::All << QString() << 4 << 0
                                            << QStringLiteral("No repos with open issues or PRs found");
     QTest::newRow("deps keeps its text") << DomainMode::Dependencies << FilterMode::Dirty << QString() << 4
-                                         << QStringLiteral("No repos with dependency updates found");
+                                         << 0 << QStringLiteral("No repos with dependency updates found");
     QTest::newRow("nothing to list")
-        << DomainMode::Git << FilterMode::Dirty << QStringLiteral("xyz") << 0
+        << DomainMode::Git << FilterMode::Dirty << QStringLiteral("xyz") << 0 << 0
         << QStringLiteral("No repos found\nAdd repositories in Settings \u203a Repositories or find them in "
                           "Settings \u203a Discovery");
 }
@@ -527,8 +540,9 @@ void TestRepositoryList::noResultsSaysWhatHidTheRepositories()
     QFETCH(MainViewModes::FilterMode, filter);
     QFETCH(QString, search);
     QFETCH(int, count);
+    QFETCH(int, hidden);
     QFETCH(QString, message);
-    QCOMPARE(RepositoryList::noResultsMessage(domain, filter, search, count), message);
+    QCOMPARE(RepositoryList::noResultsMessage(domain, filter, search, count, hidden), message);
 }
 
 void TestRepositoryList::emptyListShowsMessageOrProgress()
