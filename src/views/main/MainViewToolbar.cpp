@@ -321,6 +321,10 @@ void MainViewToolbar::setSortMode(SortMode sortMode)
 void MainViewToolbar::setAwakeActive(bool active, const QString &failure)
 {
     m_awake->setSelected(active);
+    // Without a tray the button is the only place that can show the failure at a glance.
+    const bool failed = !active && !failure.isEmpty();
+    m_awake->setSystemImage(failed ? QStringLiteral("exclamationmark.triangle.fill")
+                                   : QStringLiteral("cup.and.saucer.fill"));
     if (active)
         m_awake->setToolTip(QStringLiteral("Allow computer to sleep"));
     else if (!failure.isEmpty())

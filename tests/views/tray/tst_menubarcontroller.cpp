@@ -420,6 +420,7 @@ private Q_SLOTS:
         QCOMPARE(awakeButton->toolTip(),
                  OutsideText::toolTip(QStringLiteral("Keep computer awake\n") + told));
         QVERIFY(!awakeButton->isSelected());
+        QCOMPARE(awakeButton->systemImage(), QStringLiteral("exclamationmark.triangle.fill"));
 
         // Each failed attempt is told.
         m_controller->toggleCaffeinate();
@@ -431,6 +432,7 @@ private Q_SLOTS:
         QVERIFY(m_awake->isActive());
         QTRY_VERIFY(!m_controller->trayIcon()->toolTip().contains(QStringLiteral("Could not")));
         QCOMPARE(awakeButton->toolTip(), QStringLiteral("Allow computer to sleep"));
+        QCOMPARE(awakeButton->systemImage(), QStringLiteral("cup.and.saucer.fill"));
         QCOMPARE(shown.count(), 2);
     }
 
