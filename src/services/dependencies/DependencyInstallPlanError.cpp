@@ -8,6 +8,8 @@ QString DependencyInstallPlanError::description() const
             + QStringLiteral("'.");
     case Kind::MissingPythonEnvironment:
         return QStringLiteral("No local Python virtualenv found (.venv/ or venv/).");
+    case Kind::BrokenPythonEnvironment:
+        return m_detail + QStringLiteral(" Recreate it, then install.");
     case Kind::NoInstallRecipe:
         return QStringLiteral("No install recipe found (requirements or pyproject).");
     case Kind::InvalidPackageName:

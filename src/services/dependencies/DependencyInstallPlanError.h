@@ -11,6 +11,8 @@ public:
         // A Node manager other than pnpm, npm, yarn and bun; detail is the manager.
         UnsupportedManager,
         MissingPythonEnvironment,
+        // A virtualenv whose interpreter is gone; detail says which and why.
+        BrokenPythonEnvironment,
         NoInstallRecipe,
         // A package name that breaks its ecosystem's naming rules; detail is the name. Names come
         // from tool output and manifests of the repository, so they are never trusted blindly.

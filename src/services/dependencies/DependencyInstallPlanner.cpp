@@ -152,8 +152,16 @@ PlanResult pythonPlan(const DependencyEcosystemResult &result, const QString &pr
                       const QString &repoPath)
 {
     const std::optional<QString> python = DependencyScanner::detectPythonExecutable(projectPath, repoPath);
-    if (!python)
+    if (!python) {
+        // Installing into an environment without an interpreter cannot work; saying it is missing
+        // would send the user looking for the wrong thing.
+        if (const auto broken = DependencyScanner::findBrokenPythonEnvironment(projectPath, repoPath)) {
+            return DependencyInstallPlanError(DependencyInstallPlanError::Kind::BrokenPythonEnvironment,
+                                              QStringLiteral("Virtualenv %1 has no working interpreter (%2).")
+                                                  .arg(broken->environment, broken->problem));
+        }
         return DependencyInstallPlanError(DependencyInstallPlanError::Kind::MissingPythonEnvironment);
+    }
     const std::optional<QString> uv = resolveUVExecutable();
     const QDir project(projectPath);
 

@@ -162,6 +162,10 @@ private Q_SLOTS:
             << false << QStringList { "requirements.txt=" } << true << "-"
             << "pip" << QStringList() << "" << QStringList()
             << "No local Python virtualenv found (.venv/ or venv/).";
+        QTest::newRow("python with a virtualenv whose interpreter is gone")
+            << false << QStringList { ".venv/pyvenv.cfg=home = /gone", "requirements.txt=" } << true << "-"
+            << "pip" << QStringList() << "" << QStringList()
+            << "Virtualenv .venv/ has no working interpreter (bin/python is missing). Recreate it, then install.";
         QTest::newRow("python name that is an option")
             << false << QStringList { ".venv/bin/python3=" } << true << "-"
             << "pip" << QStringList { "-e. minor venvOnly" } << "" << QStringList()
