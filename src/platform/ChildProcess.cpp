@@ -1,6 +1,7 @@
 #include "platform/ChildProcess.h"
 
 #include "platform/ChildProcessGroups.h"
+#include "platform/VforkExec.h"
 
 #include <QFile>
 
@@ -11,7 +12,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
-#include <pthread.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -65,85 +65,47 @@ std::vector<char *> pointerArray(std::vector<QByteArray> &storage)
     return pointers;
 }
 
-// What the child does between vfork and exec: system calls only, since it runs on the parent's
-// memory while the parent waits, and the parent's other threads may hold any lock. Never
-// returns; an errno that stops the launch goes to `statusFd`.
+// What the child does between vfork and exec: system calls only. Never returns; an errno that
+// stops the launch goes to `statusFd`.
 [[noreturn]] void becomeChild(pid_t parent, const char *path, char *const *argv, char *const *envp,
                               const char *cwd, int stdoutFd, int stderrFd, int statusFd)
 {
-    const auto fail = [statusFd](int error) {
-        while (::write(statusFd, &error, sizeof error) < 0 && errno == EINTR) { }
-        ::_exit(127);
-    };
     // Ends with the application even when it is killed: nothing else would stop a child whose
     // parent died without a chance to signal its group. SIGTERM lets git remove its lock files.
     // The kernel sends it when the thread that forked ends; every caller waits on that thread.
     if (::prctl(PR_SET_PDEATHSIG, SIGTERM) != 0)
-        fail(errno);
+        VforkExec::fail(statusFd, errno);
     // The parent died before the request was in place.
     if (::getppid() != parent)
         ::_exit(127);
     if (::setpgid(0, 0) != 0)
-        fail(errno);
-    struct sigaction defaults;
-    std::memset(&defaults, 0, sizeof defaults);
-    defaults.sa_handler = SIG_DFL;
-    for (int signal = 1; signal < NSIG; ++signal)
-        ::sigaction(signal, &defaults, nullptr);
-    sigset_t noSignals;
-    sigemptyset(&noSignals);
-    ::sigprocmask(SIG_SETMASK, &noSignals, nullptr);
+        VforkExec::fail(statusFd, errno);
+    VforkExec::resetSignals();
 
     const int devNull = ::open("/dev/null", O_RDONLY);
     if (devNull < 0)
-        fail(errno);
+        VforkExec::fail(statusFd, errno);
     if (::dup2(devNull, STDIN_FILENO) < 0 || ::dup2(stdoutFd, STDOUT_FILENO) < 0
         || ::dup2(stderrFd, STDERR_FILENO) < 0)
-        fail(errno);
+        VforkExec::fail(statusFd, errno);
     if (devNull > STDERR_FILENO)
         ::close(devNull);
     if (cwd[0] != '\0' && ::chdir(cwd) != 0)
-        fail(errno);
+        VforkExec::fail(statusFd, errno);
     ::execve(path, argv, envp);
-    fail(errno);
-    ::_exit(127);
+    VforkExec::fail(statusFd, errno);
 }
 
 // Starts the child; returns 0 with `pid` set once the program runs, or the errno that stopped it.
 int launch(const QByteArray &path, char *const *argv, char *const *envp, const QByteArray &cwd, int stdoutFd,
            int stderrFd, pid_t *pid)
 {
-    // Reports the child's errno; closes by itself at a successful exec.
-    int status[2] = { -1, -1 };
-    if (::pipe2(status, O_CLOEXEC) != 0)
-        return errno;
-    // No handler of ours may run in the child before it restores the defaults.
-    sigset_t allSignals;
-    sigset_t previous;
-    sigfillset(&allSignals);
-    ::pthread_sigmask(SIG_SETMASK, &allSignals, &previous);
     const pid_t parent = ::getpid();
-    // vfork, as posix_spawn does: a fork would copy the page tables of the whole application.
-    const pid_t child = ::vfork();
-    if (child == 0)
-        becomeChild(parent, path.constData(), argv, envp, cwd.constData(), stdoutFd, stderrFd, status[1]);
-    const int forkError = errno;
-    ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-    closeFd(status[1]);
-    if (child < 0) {
-        closeFd(status[0]);
-        return forkError;
-    }
-    int error = 0;
-    ssize_t got;
-    while ((got = ::read(status[0], &error, sizeof error)) < 0 && errno == EINTR) { }
-    closeFd(status[0]);
-    if (got == ssize_t(sizeof error)) {
-        while (::waitpid(child, nullptr, 0) < 0 && errno == EINTR) { }
-        return error;
-    }
-    *pid = child;
-    return 0;
+    return VforkExec::start(
+        [&](int statusFd) {
+            becomeChild(parent, path.constData(), argv, envp, cwd.constData(), stdoutFd, stderrFd, statusFd);
+        },
+        pid);
 }
 
 } // namespace

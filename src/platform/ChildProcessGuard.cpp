@@ -1,5 +1,7 @@
 #include "platform/ChildProcessGuard.h"
 
+#include "platform/VforkExec.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
@@ -9,7 +11,6 @@
 #include <ctime>
 #include <fcntl.h>
 #include <mutex>
-#include <pthread.h>
 #include <set>
 #include <string>
 #include <sys/prctl.h>
@@ -144,38 +145,26 @@ __attribute__((constructor(101))) void runGuardIfAsked(int argc, char **argv, ch
 // `statusFd`.
 [[noreturn]] void becomeGuard(int socketFd, int statusFd, char *const *argv, char *const *envp)
 {
-    const auto fail = [statusFd](int error) {
-        while (::write(statusFd, &error, sizeof error) < 0 && errno == EINTR) { }
-        ::_exit(127);
-    };
     // A session of its own from the start: a signal to the application's group (a terminal's
     // Ctrl+C, a kill of the group) must not reach the guard, not even while it is being loaded.
     if (::setsid() < 0)
-        fail(errno);
-    struct sigaction defaults;
-    std::memset(&defaults, 0, sizeof defaults);
-    defaults.sa_handler = SIG_DFL;
-    for (int signal = 1; signal < NSIG; ++signal)
-        ::sigaction(signal, &defaults, nullptr);
-    sigset_t noSignals;
-    sigemptyset(&noSignals);
-    ::sigprocmask(SIG_SETMASK, &noSignals, nullptr);
+        VforkExec::fail(statusFd, errno);
+    VforkExec::resetSignals();
 
     if (socketFd == STDIN_FILENO) {
         if (::fcntl(socketFd, F_SETFD, 0) != 0)
-            fail(errno);
+            VforkExec::fail(statusFd, errno);
     } else if (::dup2(socketFd, STDIN_FILENO) < 0)
-        fail(errno);
+        VforkExec::fail(statusFd, errno);
     const int devNull = ::open("/dev/null", O_RDWR);
     if (devNull < 0)
-        fail(errno);
+        VforkExec::fail(statusFd, errno);
     if (::dup2(devNull, STDOUT_FILENO) < 0 || ::dup2(devNull, STDERR_FILENO) < 0)
-        fail(errno);
+        VforkExec::fail(statusFd, errno);
     if (devNull > STDERR_FILENO)
         ::close(devNull);
     ::execve("/proc/self/exe", argv, envp);
-    fail(errno);
-    ::_exit(127);
+    VforkExec::fail(statusFd, errno);
 }
 
 // Starts a guard; returns the application's end of its socket, or -1.
@@ -184,12 +173,6 @@ int startGuard()
     int sockets[2] = { -1, -1 };
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sockets) != 0)
         return -1;
-    int status[2] = { -1, -1 };
-    if (::pipe2(status, O_CLOEXEC) != 0) {
-        closeFd(sockets[0]);
-        closeFd(sockets[1]);
-        return -1;
-    }
 
     std::string name(GuardName);
     std::string marker(Marker);
@@ -204,25 +187,14 @@ int startGuard()
         envp.push_back(entry.data());
     envp.push_back(nullptr);
 
-    sigset_t allSignals;
-    sigset_t previous;
-    sigfillset(&allSignals);
-    ::pthread_sigmask(SIG_SETMASK, &allSignals, &previous);
-    const pid_t child = ::vfork();
-    if (child == 0)
-        becomeGuard(sockets[1], status[1], argv, envp.data());
-    ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    pid_t child = -1;
+    const int error = VforkExec::start(
+        [&](int statusFd) { becomeGuard(sockets[1], statusFd, argv, envp.data()); }, &child);
     closeFd(sockets[1]);
-    closeFd(status[1]);
-    if (child < 0) {
-        closeFd(status[0]);
+    if (error != 0) {
         closeFd(sockets[0]);
         return -1;
     }
-    int error = 0;
-    ssize_t got;
-    while ((got = ::read(status[0], &error, sizeof error)) < 0 && errno == EINTR) { }
-    closeFd(status[0]);
     // The executed copy exits as soon as it has forked the guard; it is reaped without holding
     // the launch of the child that asked for the guard.
     const auto reap = [child] {
@@ -232,10 +204,6 @@ int startGuard()
         std::thread(reap).detach();
     } catch (const std::system_error &) {
         reap();
-    }
-    if (got == ssize_t(sizeof error)) {
-        closeFd(sockets[0]);
-        return -1;
     }
     return sockets[0];
 }
