@@ -1,26 +1,16 @@
 #include "services/scanning/KeyedDebouncer.h"
 
+#include "services/scanning/TimerInterval.h"
+
 #include <QTimer>
 
 #include <algorithm>
-#include <climits>
-#include <cmath>
-
-namespace {
-
-int toMs(double seconds)
-{
-    const double ms = std::ceil(std::max(0.0, seconds) * 1000.0);
-    return ms >= double(INT_MAX) ? INT_MAX : int(ms);
-}
-
-} // namespace
 
 KeyedDebouncer::KeyedDebouncer(double quietSeconds, double maximumDelaySeconds, Action action,
                                QObject *parent)
     : QObject(parent)
-    , m_quietMs(toMs(quietSeconds))
-    , m_maximumDelayMs(toMs(maximumDelaySeconds))
+    , m_quietMs(TimerInterval::milliseconds(quietSeconds))
+    , m_maximumDelayMs(TimerInterval::milliseconds(maximumDelaySeconds))
     , m_action(std::move(action))
 { }
 

@@ -13,6 +13,7 @@
 #include "services/scanning/RepositoryRefreshSupport.h"
 #include "services/scanning/RepositorySnapshotScan.h"
 #include "services/scanning/SpacedRefreshScheduler.h"
+#include "services/scanning/TimerInterval.h"
 
 #include <QCollator>
 #include <QDir>
@@ -53,12 +54,6 @@ QString issueOutcome(const GitHubRepoScanResult &result)
 bool isAtLeastAsNewAs(const DependencySummary &result, const DependencySummary &shown)
 {
     return !result.checkedAt() || !shown.checkedAt() || *result.checkedAt() >= *shown.checkedAt();
-}
-
-int toTimerMs(double seconds)
-{
-    const double ms = std::ceil(std::max(0.0, seconds) * 1000.0);
-    return ms >= double(INT_MAX) ? INT_MAX : int(ms);
 }
 
 } // namespace
@@ -562,7 +557,7 @@ void RepositoryScanner::startPeriodicScan()
     const double seconds
         = std::min(double(minutes), double(INT_MAX) / 60000.0) * m_timing.secondsPerScanIntervalMinute;
     m_scanTimer = new QTimer(this);
-    m_scanTimer->setInterval(toTimerMs(seconds));
+    m_scanTimer->setInterval(TimerInterval::milliseconds(seconds));
     connect(m_scanTimer, &QTimer::timeout, this, [this] {
         QMetaObject::invokeMethod(
             this,
@@ -586,7 +581,7 @@ void RepositoryScanner::startPeriodicIssueRefresh()
     if (!m_configuration.showIssues || !(m_issueRefreshInterval > 0))
         return;
     m_issueRefreshTimer = new QTimer(this);
-    m_issueRefreshTimer->setInterval(std::max(1, toTimerMs(m_issueRefreshInterval)));
+    m_issueRefreshTimer->setInterval(std::max(1, TimerInterval::milliseconds(m_issueRefreshInterval)));
     connect(m_issueRefreshTimer, &QTimer::timeout, this, [this] {
         QMetaObject::invokeMethod(
             this, [this] { refreshIssues(true); }, Qt::QueuedConnection);
@@ -1222,7 +1217,7 @@ QTimer *RepositoryScanner::singleShot(double seconds, std::function<void()> acti
     auto *timer = new QTimer(this);
     timer->setSingleShot(true);
     timer->setTimerType(Qt::PreciseTimer);
-    timer->setInterval(toTimerMs(seconds));
+    timer->setInterval(TimerInterval::milliseconds(seconds));
     connect(timer, &QTimer::timeout, this, [timer, action = std::move(action)] {
         timer->deleteLater();
         action();

@@ -1,10 +1,10 @@
 #include "services/scanning/SpacedRefreshScheduler.h"
 
+#include "services/scanning/TimerInterval.h"
+
 #include <QTimer>
 
 #include <algorithm>
-#include <climits>
-#include <cmath>
 
 SpacedRefreshScheduler::SpacedRefreshScheduler(double settleSeconds, double minimumIntervalSeconds,
                                                Action action, QObject *parent)
@@ -25,8 +25,7 @@ double SpacedRefreshScheduler::request(const QString &reason)
     if (m_lastStarted)
         wait = std::max(wait, m_minimumIntervalSeconds - double(m_lastStarted->elapsed()) / 1000.0);
     m_reason = reason;
-    const double ms = std::ceil(wait * 1000.0);
-    m_timer->start(ms >= double(INT_MAX) ? INT_MAX : int(ms));
+    m_timer->start(TimerInterval::milliseconds(wait));
     return wait;
 }
 
