@@ -50,12 +50,6 @@ QString issueOutcome(const GitHubRepoScanResult &result)
     return QStringLiteral("%1 issues, %2 PRs").arg(data.issues.size()).arg(data.pullRequests.size());
 }
 
-// A finished check is current data, unless what is shown was checked later still.
-bool isAtLeastAsNewAs(const DependencySummary &result, const DependencySummary &shown)
-{
-    return !result.checkedAt() || !shown.checkedAt() || *result.checkedAt() >= *shown.checkedAt();
-}
-
 } // namespace
 
 struct RepositoryScanner::DependencyLoop
@@ -405,16 +399,10 @@ void RepositoryScanner::runDependencyStep(const std::shared_ptr<DependencyLoop> 
                 const DependencySummary summary = handler(path, false);
                 BackgroundTasks::postToMainThread(alive, [this, loop, index, path, summary] {
                     setRepoFlag(m_dependencyScanInProgressForRepo, path, false);
-                    const int repoIndex = indexOfRepository(path);
                     // Shown even when a newer loop has begun meanwhile: that loop skips this
                     // repository while this check runs.
-                    if (repoIndex >= 0
-                        && isAtLeastAsNewAs(summary, m_repositories.at(repoIndex).dependencySummary())) {
-                        m_repositories[repoIndex].setDependencySummary(summary);
-                        Q_EMIT repositoriesChanged();
-                        Q_EMIT changed();
-                    }
-                    if (loop->generation == m_dependencyScanGeneration && repoIndex >= 0)
+                    const bool known = applyDependencySummary(path, summary);
+                    if (loop->generation == m_dependencyScanGeneration && known)
                         setDependencyProgress(m_dependencyScanInProgress, index + 1,
                                               m_dependencyScanTotalCount);
                     if (m_queuedDependencyRefreshPaths.remove(path))
@@ -726,17 +714,27 @@ void RepositoryScanner::refreshDependenciesForRepo(const QString &path)
     BackgroundTasks::run([this, alive, handler, path] {
         const DependencySummary summary = handler(path, true);
         BackgroundTasks::postToMainThread(alive, [this, path, summary] {
-            if (const int index = indexOfRepository(path);
-                index >= 0 && isAtLeastAsNewAs(summary, m_repositories.at(index).dependencySummary())) {
-                m_repositories[index].setDependencySummary(summary);
-                Q_EMIT repositoriesChanged();
-                Q_EMIT changed();
-            }
+            applyDependencySummary(path, summary);
             setRepoFlag(m_dependencyScanInProgressForRepo, path, false);
             if (m_queuedDependencyRefreshPaths.remove(path))
                 refreshDependenciesForRepo(path);
         });
     });
+}
+
+bool RepositoryScanner::applyDependencySummary(const QString &path, const DependencySummary &summary)
+{
+    const int index = indexOfRepository(path);
+    if (index < 0)
+        return false;
+    // A finished check is current data, unless what is shown was checked later still.
+    const DependencySummary &shown = m_repositories.at(index).dependencySummary();
+    if (!summary.checkedAt() || !shown.checkedAt() || *summary.checkedAt() >= *shown.checkedAt()) {
+        m_repositories[index].setDependencySummary(summary);
+        Q_EMIT repositoriesChanged();
+        Q_EMIT changed();
+    }
+    return true;
 }
 
 void RepositoryScanner::addRepo(const QString &path)

@@ -222,6 +222,9 @@ private:
     void setRepositoryIssues(int index, const QList<GitHubIssue> &issues,
                              const QList<GitHubPullRequest> &pullRequests);
     static GitRepository carriedOver(const GitRepository &fresh, const GitRepository &current);
+    // Shows a finished dependency check unless the repository's shown result was checked later;
+    // false when the repository is no longer listed.
+    bool applyDependencySummary(const QString &path, const DependencySummary &summary);
     void setRepoFlag(QHash<QString, bool> &map, const QString &path, bool running);
     // Clears the path's git-refresh mark and runs the refresh queued behind it, if any.
     void finishGitRefresh(const QString &path);
