@@ -53,17 +53,20 @@ RepositoryReadProblem RepositoryReadDiagnosis::diagnose(const QString &path)
         return fromGitError(path, execution.standardError);
 
     // HEAD resolves without the index; a corrupt index fails only where the scan reads the
-    // working tree's status. The work tree is named, as the scan does for a core.bare mismatch.
-    const Execution status = GitCommand::execute({ QStringLiteral("-C"), path, QStringLiteral("--work-tree"),
-                                                   path, QStringLiteral("status"),
-                                                   QStringLiteral("--porcelain"), QStringLiteral("-uall") },
-                                                 kGitTimeout);
-    if (status.startError || status.timedOut)
-        return failureOf(path, status);
+    // working tree's status. Reading the index alone names that fault without what made a scan
+    // of a hung or huge repository run out of time: no walk of the working tree and no fsmonitor
+    // hook. The pathspec matches nothing, so nothing is listed.
+    const Execution index = GitCommand::execute(
+        { QStringLiteral("-c"), QStringLiteral("core.fsmonitor=false"), QStringLiteral("-C"), path,
+          QStringLiteral("ls-files"), QStringLiteral("--cached"), QStringLiteral("--"),
+          QStringLiteral(":(exclude)*") },
+        kGitTimeout);
+    if (index.startError || index.timedOut)
+        return failureOf(path, index);
     // Answering now does not undo the scan's failure; git then has nothing more to say.
-    if (status.succeeded())
+    if (index.succeeded())
         return RepositoryReadProblem(path, Kind::GitFailed);
-    return fromGitError(path, status.standardError);
+    return fromGitError(path, index.standardError);
 }
 
 RepositoryReadProblem RepositoryReadDiagnosis::fromGitError(const QString &path, const QString &standardError)

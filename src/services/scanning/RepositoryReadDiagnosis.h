@@ -9,7 +9,8 @@
 class RepositoryReadDiagnosis
 {
 public:
-    // `path` as scanned ("~" expanded). Blocking (may run git once); never on the main thread.
+    // `path` as scanned ("~" expanded). Blocking (at most two quick git queries, neither of which
+    // walks the working tree or runs its hooks); never on the main thread.
     static RepositoryReadProblem diagnose(const QString &path);
 
     // The problem git's standard error (run with LC_ALL=C) names.

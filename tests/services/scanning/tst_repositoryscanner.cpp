@@ -3,6 +3,7 @@
 #include "common/TestHome.h"
 #include "services/core/ScanLog.h"
 #include "services/github/GitHubScanner.h"
+#include "services/scanning/RepositoryReadDiagnosis.h"
 #include "services/scanning/RepositoryScanner.h"
 
 #include <QCoreApplication>
@@ -792,6 +793,30 @@ private Q_SLOTS:
         QVERIFY(!scanner.readProblemFor(missing));
         QCOMPARE(scanner.unreadableRepositories().size(), expected.size() - 1);
         QCOMPARE(marked.count(), 2);
+    }
+
+    // The scan of a repository whose fsmonitor hook hangs has already run out of time once; the
+    // diagnosis that follows must not start the hook again (nor walk a huge working tree).
+    void diagnosisLeavesTheWorkingTreeAndItsHooksAlone()
+    {
+        QTemporaryDir dir;
+        GitFixture repo(QStringLiteral("hooked"), dir.path());
+        const QString ran = dir.filePath(QStringLiteral("hook-ran"));
+        const QString hook = dir.filePath(QStringLiteral("fsmonitor.sh"));
+        QFile script(hook);
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\necho ran >> '" + QFile::encodeName(ran) + "'\nexit 1\n");
+        script.close();
+        QVERIFY(script.setPermissions(script.permissions() | QFileDevice::ExeOwner));
+        repo.git({ QStringLiteral("config"), QStringLiteral("core.fsmonitor"), hook });
+        // git itself runs the hook on a status: the fixture is sound.
+        repo.git({ QStringLiteral("status"), QStringLiteral("--porcelain") });
+        QVERIFY(QFile::exists(ran));
+        QVERIFY(QFile::remove(ran));
+
+        const RepositoryReadProblem problem = RepositoryReadDiagnosis::diagnose(repo.path());
+        QCOMPARE(problem, RepositoryReadProblem(repo.path(), RepositoryReadProblem::Kind::GitFailed));
+        QVERIFY(!QFile::exists(ran));
     }
 
     void removingARepositoryMatchesItsExpandedPath()
