@@ -171,22 +171,25 @@ void QuorvaneApp::bringMainWindowForward()
     MainWindowGeometry::fitInsideScreen(m_mainWindow);
     m_fitsFrame = true;
     m_mainWindow->show();
-    if (m_fitsFrame && m_mainWindow->frameGeometry() != m_mainWindow->geometry()) {
-        m_fitsFrame = false;
-        MainWindowGeometry::fitInsideScreen(m_mainWindow);
-    }
+    fitMainWindowOnceFramed();
     m_mainWindow->setWindowState(m_mainWindow->windowState() & ~Qt::WindowMinimized);
     m_mainWindow->raise();
     m_mainWindow->activateWindow();
 }
 
+void QuorvaneApp::fitMainWindowOnceFramed()
+{
+    // Only once: later moves and sizes are the user's, who may put the window part off screen.
+    if (!m_fitsFrame || m_mainWindow->frameGeometry() == m_mainWindow->geometry())
+        return;
+    m_fitsFrame = false;
+    MainWindowGeometry::fitInsideScreen(m_mainWindow);
+}
+
 bool QuorvaneApp::eventFilter(QObject *watched, QEvent *event)
 {
-    if (m_fitsFrame && (event->type() == QEvent::Move || event->type() == QEvent::Resize)
-        && watched == m_mainWindow.data() && m_mainWindow->frameGeometry() != m_mainWindow->geometry()) {
-        m_fitsFrame = false;
-        MainWindowGeometry::fitInsideScreen(m_mainWindow);
-    }
+    if ((event->type() == QEvent::Move || event->type() == QEvent::Resize) && watched == m_mainWindow.data())
+        fitMainWindowOnceFramed();
     return QObject::eventFilter(watched, event);
 }
 

@@ -55,6 +55,9 @@ protected:
 
 private:
     void bringMainWindowForward();
+    // Fits the main window into its screen again, frame counted, the first time after it was
+    // shown that the window system reports its frame.
+    void fitMainWindowOnceFramed();
     void installMainMenu();
     void willTerminate();
 

@@ -1,5 +1,7 @@
 #include "views/common/QuorvaneWidgetStyle.h"
 
+#include "views/common/StatusColors.h"
+
 #include <QAbstractSlider>
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -17,11 +19,6 @@ namespace {
 constexpr int kButtonPadding = 10;
 constexpr int kScrollBarExtent = 12;
 constexpr int kMinimumHandle = 24;
-
-QColor white(qreal opacity)
-{
-    return QColor::fromRgbF(1, 1, 1, float(opacity));
-}
 
 } // namespace
 
@@ -101,8 +98,8 @@ void QuorvaneWidgetStyle::drawPrimitive(PrimitiveElement element, const QStyleOp
     painter->setRenderHint(QPainter::Antialiasing);
     const bool enabled = option->state & State_Enabled;
     const bool checked = option->state & (State_On | State_NoChange);
-    const QColor frame
-        = checked ? option->palette.color(QPalette::Highlight).lighter(120) : white(enabled ? 0.55 : 0.25);
+    const QColor frame = checked ? option->palette.color(QPalette::Highlight).lighter(120)
+                                 : StatusColors::white(enabled ? 0.55 : 0.25);
     painter->setPen(QPen(frame, 1));
     painter->setBrush(Qt::NoBrush);
     painter->drawRoundedRect(QRectF(option->rect).adjusted(0.5, 0.5, -1.5, -1.5), 2, 2);
@@ -154,7 +151,7 @@ void QuorvaneWidgetStyle::drawComplexControl(ComplexControl control, const QStyl
     }
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
-    painter->fillRect(option->rect, white(0.03));
+    painter->fillRect(option->rect, StatusColors::white(0.03));
     const bool active = (option->activeSubControls & SC_ScrollBarSlider)
         && (option->state & (State_MouseOver | State_Sunken));
     const QRectF handle
@@ -162,7 +159,7 @@ void QuorvaneWidgetStyle::drawComplexControl(ComplexControl control, const QStyl
     if (option->state & State_Enabled && handle.isValid()) {
         const qreal radius = std::min(handle.width(), handle.height()) / 2;
         painter->setPen(Qt::NoPen);
-        painter->setBrush(white(active ? 0.45 : 0.28));
+        painter->setBrush(StatusColors::white(active ? 0.45 : 0.28));
         painter->drawRoundedRect(handle, radius, radius);
     }
     painter->restore();

@@ -25,12 +25,17 @@ QColor color(StatusColor statusColor)
 
 QColor secondaryLabel()
 {
-    return QColor::fromRgbF(1, 1, 1, 0.55f);
+    return white(0.55);
 }
 
 QColor tertiaryLabel()
 {
-    return QColor::fromRgbF(1, 1, 1, 0.5f);
+    return white(0.5);
+}
+
+QColor white(qreal opacity)
+{
+    return QColor::fromRgbF(1, 1, 1, float(opacity));
 }
 
 QColor withOpacity(QColor color, qreal opacity)

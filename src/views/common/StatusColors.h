@@ -17,6 +17,9 @@ QColor secondaryLabel();
 // contrast on the dark backdrops, bars and cards it stands on.
 QColor tertiaryLabel();
 
+// White at `opacity`: the fills, rims and handles drawn over the dark appearance.
+QColor white(qreal opacity);
+
 // `color` with its alpha multiplied by `opacity`.
 QColor withOpacity(QColor color, qreal opacity);
 

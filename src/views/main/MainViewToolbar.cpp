@@ -240,6 +240,11 @@ int MainViewToolbar::singleRowWidth() const
     return width;
 }
 
+int MainViewToolbar::rowCount() const
+{
+    return singleRowWidth() <= m_availableWidth ? 1 : 2;
+}
+
 bool MainViewToolbar::event(QEvent *event)
 {
     // A control's new title (the view switch's, a wider font) changes its group's width.
@@ -250,13 +255,12 @@ bool MainViewToolbar::event(QEvent *event)
 
 void MainViewToolbar::arrange()
 {
-    const int oneRow = singleRowWidth();
-    m_rowCount = oneRow <= m_availableWidth ? 1 : 2;
+    const bool oneRow = rowCount() == 1;
 
     // The rows as lists of widgets, each spaced 12 from the next and centred vertically.
     QList<QList<QWidget *>> rows;
     QWidget *filterGroup = m_groups.at(3);
-    if (m_rowCount == 1) {
+    if (oneRow) {
         rows.append({ m_groups.at(0), m_dividers.at(0), m_groups.at(1), m_dividers.at(1), m_groups.at(2),
                       m_dividers.at(2), filterGroup, m_search });
         m_search->setFixedWidth(searchFieldWidth);
@@ -267,7 +271,7 @@ void MainViewToolbar::arrange()
         const int left = m_availableWidth - takenSize(filterGroup).width() - kRowSpacing;
         m_search->setFixedWidth(std::clamp(left, minimumSearchFieldWidth, searchFieldWidth));
     }
-    m_dividers.at(2)->setVisible(m_rowCount == 1);
+    m_dividers.at(2)->setVisible(oneRow);
 
     int top = 0;
     int width = 0;

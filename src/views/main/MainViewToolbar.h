@@ -51,8 +51,9 @@ public:
     int availableWidth() const { return m_availableWidth; }
     // The width of the whole row in one line.
     int singleRowWidth() const;
-    // 1, or 2 when the filter group and the search field stand on a second row.
-    int rowCount() const { return m_rowCount; }
+    // 1, or 2 when the available width cannot hold the single row and the filter group and the
+    // search field stand on a second row.
+    int rowCount() const;
 
     // The toolbar inside an in-content header bar: a horizontal scroll area, the controls padded
     // 12 left and right and 8 top and bottom (46 high for one row, taller for two), on the bar
@@ -107,5 +108,4 @@ private:
     QList<QWidget *> m_groups;
     QList<QWidget *> m_dividers;
     int m_availableWidth;
-    int m_rowCount = 1;
 };

@@ -29,11 +29,6 @@ constexpr int kSegmentHeight = 22;
 constexpr qreal kSegmentRadius = 5;
 constexpr int kSearchPadding = 9;
 
-QColor white(qreal opacity)
-{
-    return QColor::fromRgbF(1, 1, 1, float(opacity));
-}
-
 } // namespace
 
 namespace ToolbarChrome {
@@ -51,8 +46,8 @@ void paint(QWidget *widget, bool isSelected, bool isHovered)
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF bounds = QRectF(widget->rect()).adjusted(0.25, 0.25, -0.25, -0.25);
     const QPainterPath shape = QuorvaneAppearance::roundedShape(bounds, cornerRadius);
-    painter.fillPath(shape, white(fillOpacity(isSelected, isHovered)));
-    painter.setPen(QPen(white(0.075), 0.5, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
+    painter.fillPath(shape, StatusColors::white(fillOpacity(isSelected, isHovered)));
+    painter.setPen(QPen(StatusColors::white(0.075), 0.5, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
     painter.drawPath(shape);
 }
 
@@ -279,7 +274,8 @@ void ToolbarSegmentedControl::paintEvent(QPaintEvent *)
     for (int i = 0; i < int(m_segments.size()); ++i) {
         const QRect rect = segmentRect(i);
         if (i == selected)
-            painter.fillPath(QuorvaneAppearance::roundedShape(QRectF(rect), kSegmentRadius), white(0.16));
+            painter.fillPath(QuorvaneAppearance::roundedShape(QRectF(rect), kSegmentRadius),
+                             StatusColors::white(0.16));
         painter.setPen(i == selected ? QColor(Qt::white) : StatusColors::secondaryLabel());
         const QString title
             = painter.fontMetrics().elidedText(m_segments.at(i).title, Qt::ElideRight, rect.width() - 4);

@@ -25,11 +25,6 @@ QColor secondaryAt(qreal opacity)
     return StatusColors::withOpacity(StatusColors::secondaryLabel(), opacity);
 }
 
-QColor whiteAt(qreal opacity)
-{
-    return QColor::fromRgbF(1, 1, 1, float(opacity));
-}
-
 void frameColumn(QWidget *widget, RunnerSortColumn column)
 {
     const int width = RunnerSortColumns::width(column);
@@ -126,7 +121,7 @@ private:
 
 QWidget *roundedBackground(QWidget *content, qreal fillOpacity)
 {
-    return new RepoRoundedChrome(content, 6, whiteAt(0.065 * fillOpacity), Qt::transparent, 0);
+    return new RepoRoundedChrome(content, 6, StatusColors::white(0.065 * fillOpacity), Qt::transparent, 0);
 }
 
 } // namespace

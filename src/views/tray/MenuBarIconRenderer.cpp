@@ -159,9 +159,6 @@ struct SlotBadge
     QColor fill;
 };
 
-// The one badge of the square picture, if any. A tray slot has room for one legible badge
-// beside a recognisable glyph, not two: the dirty count has it, else the busy runners; the
-// tooltip names both counts.
 qreal slotBadgeHeight(int size)
 {
     return std::max(kMinBadgeHeight, std::round(size * kBadgeHeightRatio));

@@ -51,7 +51,7 @@ private Q_SLOTS:
             QCOMPARE(pill->displayedTitle(), pill->text());
     }
 
-    // The main window opens 1200 wide: every control of its header shows whole there.
+    // The main window opens defaultWindowWidth wide: every control of its header shows whole there.
     void everyControlShowsAtTheDefaultWindowWidth()
     {
         auto *toolbar = new MainViewToolbar;
