@@ -8,7 +8,8 @@
 
 // Finds the GitHub repository behind a local repository: the "owner/repo" its origin remote names.
 // Thread-safe; every answer, found or not, is remembered per path together with the state of the
-// repository's config file, and git is asked again only when that file changed.
+// repository's config file, and git is asked again only when that file changed. A git that timed
+// out or was cancelled gave no answer and is asked again.
 class GitHubRepositoryResolver
 {
 public:
