@@ -10,13 +10,6 @@
 #include <algorithm>
 #include <limits>
 
-RunnerMonitor::ScanHandler RunnerMonitor::defaultScanHandler()
-{
-    return [](const QStringList &slugs, const std::optional<QString> &prefix) {
-        return RunnerScanner::scan(slugs, prefix);
-    };
-}
-
 RunnerMonitor::ScanHandler RunnerMonitor::budgetedScanHandler(std::shared_ptr<RunnerApiBudget> budget,
                                                               RunnerScanner::Tools tools)
 {

@@ -54,7 +54,6 @@ public:
         };
     };
 
-    static ScanHandler defaultScanHandler();
     // Scans through `budget`, with `tools` for the commands.
     static ScanHandler budgetedScanHandler(std::shared_ptr<RunnerApiBudget> budget,
                                            RunnerScanner::Tools tools = {});
