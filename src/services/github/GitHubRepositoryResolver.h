@@ -34,6 +34,7 @@ public:
     // The process-wide resolver, shared by the issue scan and the runner monitor.
     static GitHubRepositoryResolver &shared();
 
+private:
     // Where a repository keeps its remotes and how that file stands now. The path follows a
     // ".git" file to its git directory and a linked worktree to its common directory.
     struct ConfigState
@@ -48,7 +49,6 @@ public:
     };
     static ConfigState configState(const QString &repositoryPath);
 
-private:
     struct Answer
     {
         ConfigState state;
