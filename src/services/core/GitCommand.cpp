@@ -77,13 +77,11 @@ Execution execute(const QStringList &executableArgs, double timeout, OptionalLoc
 }
 
 std::optional<QString> run(const QStringList &executableArgs, const QString &logRepoPath,
-                           const QStringList &logicalArgs, double timeout, bool allowEmpty, bool *timedOut,
-                           bool *cancelled)
+                           const QStringList &logicalArgs, double timeout, bool allowEmpty,
+                           Interruption *interruption)
 {
-    if (timedOut)
-        *timedOut = false;
-    if (cancelled)
-        *cancelled = false;
+    if (interruption)
+        *interruption = Interruption::None;
     const QString command = logicalArgs.join(QLatin1Char(' ')) + QLatin1String(" at ") + logRepoPath;
 
     const Execution execution = execute(executableArgs, timeout);
@@ -91,8 +89,8 @@ std::optional<QString> run(const QStringList &executableArgs, const QString &log
         // Ended by the application on its way out: worth a note, not a failure.
         if (!execution.startError)
             ScanLog::write(QLatin1String("CANCELLED git ") + command);
-        if (cancelled)
-            *cancelled = true;
+        if (interruption)
+            *interruption = Interruption::Cancelled;
         return std::nullopt;
     }
     if (execution.startError) {
@@ -101,8 +99,8 @@ std::optional<QString> run(const QStringList &executableArgs, const QString &log
     }
     if (execution.timedOut) {
         ScanLog::write(QLatin1String("TIMEOUT git ") + command);
-        if (timedOut)
-            *timedOut = true;
+        if (interruption)
+            *interruption = Interruption::TimedOut;
         return std::nullopt;
     }
     if (execution.exitStatus != 0) {
@@ -118,18 +116,18 @@ std::optional<QString> run(const QStringList &executableArgs, const QString &log
 }
 
 std::optional<QString> runInRepository(const QString &repoPath, const QStringList &args, double timeout,
-                                       bool allowEmpty, bool *timedOut, bool *cancelled)
+                                       bool allowEmpty, Interruption *interruption)
 {
     return run(QStringList { QStringLiteral("-C"), repoPath } + args, repoPath, args, timeout, allowEmpty,
-               timedOut, cancelled);
+               interruption);
 }
 
 std::optional<QString> runWithExplicitGitDir(const QString &repoPath, const QStringList &args, double timeout,
-                                             bool allowEmpty, bool *timedOut, bool *cancelled)
+                                             bool allowEmpty, Interruption *interruption)
 {
     const QStringList prefix { QStringLiteral("--git-dir"), repoPath + QLatin1String("/.git"),
                                QStringLiteral("--work-tree"), repoPath };
-    return run(prefix + args, repoPath, args, timeout, allowEmpty, timedOut, cancelled);
+    return run(prefix + args, repoPath, args, timeout, allowEmpty, interruption);
 }
 
 void setExecutableForTesting(const QString &executable)

@@ -47,24 +47,31 @@ enum class OptionalLocks { Skip, Allow };
 Execution execute(const QStringList &executableArgs, double timeout,
                   OptionalLocks optionalLocks = OptionalLocks::Skip);
 
+// Why a run gave no result without git having answered: the answer may differ next time.
+enum class Interruption {
+    None,
+    // Still running at the time limit.
+    TimedOut,
+    // Cancelled because the application is quitting (see Execution).
+    Cancelled,
+};
+
 // Runs git with exactly `executableArgs`; `logRepoPath` and `logicalArgs` only name the run in log
 // lines. On exit 0 returns standard output (decoded as UTF-8, invalid bytes as replacement
 // characters) with line feeds and carriage returns stripped from both ends, blanks kept. An
-// empty result counts as a failure ("EMPTY") unless `allowEmpty`. A non-null `timedOut` is set
-// to whether git was still running at the limit, a non-null `cancelled` to whether the run was
-// cancelled (see Execution).
+// empty result counts as a failure ("EMPTY") unless `allowEmpty`. A non-null `interruption` is
+// set to whether and how the run was cut short.
 std::optional<QString> run(const QStringList &executableArgs, const QString &logRepoPath,
                            const QStringList &logicalArgs, double timeout, bool allowEmpty,
-                           bool *timedOut = nullptr, bool *cancelled = nullptr);
+                           Interruption *interruption = nullptr);
 
 // git -C <repoPath> <args...>
 std::optional<QString> runInRepository(const QString &repoPath, const QStringList &args, double timeout,
-                                       bool allowEmpty, bool *timedOut = nullptr, bool *cancelled = nullptr);
+                                       bool allowEmpty, Interruption *interruption = nullptr);
 
 // git --git-dir <repoPath>/.git --work-tree <repoPath> <args...>
 std::optional<QString> runWithExplicitGitDir(const QString &repoPath, const QStringList &args, double timeout,
-                                             bool allowEmpty, bool *timedOut = nullptr,
-                                             bool *cancelled = nullptr);
+                                             bool allowEmpty, Interruption *interruption = nullptr);
 
 // The git that runs: /usr/bin/git unless a test replaced it.
 QString executable();

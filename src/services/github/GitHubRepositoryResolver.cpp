@@ -150,10 +150,13 @@ std::optional<QString> GitHubRepositoryResolver::ownerRepo(const QString &reposi
     // git runs outside the lock: a slow repository must not hold up lookups of the others.
     const QStringList logicalArgs { QStringLiteral("remote"), QStringLiteral("get-url"),
                                     QStringLiteral("origin") };
+    GitCommand::Interruption interruption = GitCommand::Interruption::None;
     const std::optional<QString> url
-        = GitCommand::run(QStringList { QStringLiteral("-C"), repositoryPath } + logicalArgs, repositoryPath,
-                          logicalArgs, RemoteLookupTimeout, false);
+        = GitCommand::runInRepository(repositoryPath, logicalArgs, RemoteLookupTimeout, false, &interruption);
     const std::optional<QString> slug = url ? parseOwnerRepo(*url) : std::nullopt;
+    // A git that timed out or was cancelled gave no answer, so there is none to remember.
+    if (interruption != GitCommand::Interruption::None)
+        return slug;
 
     // Misses are remembered too: until the config changes, asking again gives the same answer.
     QMutexLocker locker(&m_mutex);

@@ -8,7 +8,8 @@
 
 // Finds the GitHub repository behind a local repository: the "owner/repo" its origin remote names.
 // Thread-safe; every answer, found or not, is remembered per path together with the state of the
-// repository's config file, and git is asked again only when that file changed.
+// repository's config file, and git is asked again only when that file changed. A git that timed
+// out or was cancelled gave no answer and is asked again.
 class GitHubRepositoryResolver
 {
 public:
@@ -33,6 +34,7 @@ public:
     // The process-wide resolver, shared by the issue scan and the runner monitor.
     static GitHubRepositoryResolver &shared();
 
+private:
     // Where a repository keeps its remotes and how that file stands now. The path follows a
     // ".git" file to its git directory and a linked worktree to its common directory.
     struct ConfigState
@@ -47,7 +49,6 @@ public:
     };
     static ConfigState configState(const QString &repositoryPath);
 
-private:
     struct Answer
     {
         ConfigState state;

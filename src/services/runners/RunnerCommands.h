@@ -8,7 +8,8 @@
 #include <functional>
 #include <optional>
 
-// What the runner scan and its helpers share: how they run a tool, find it and word its failure.
+// What the runner scan and its helpers share: how they run a tool and word its failure (finding
+// it is resolveExecutable in CommandRunner).
 namespace RunnerCommands {
 
 // Runs one tool: executable path and arguments in, its result out. Tests pass their own.

@@ -4,18 +4,10 @@
 #include "services/runners/RunnerScanner.h"
 #include "services/runners/RunnerSnapshotCache.h"
 
-#include <QSet>
 #include <QTimer>
 
 #include <algorithm>
 #include <limits>
-
-RunnerMonitor::ScanHandler RunnerMonitor::defaultScanHandler()
-{
-    return [](const QStringList &slugs, const std::optional<QString> &prefix) {
-        return RunnerScanner::scan(slugs, prefix);
-    };
-}
 
 RunnerMonitor::ScanHandler RunnerMonitor::budgetedScanHandler(std::shared_ptr<RunnerApiBudget> budget,
                                                               RunnerScanner::Tools tools)
@@ -184,22 +176,16 @@ void RunnerMonitor::refreshNow(bool force)
 void RunnerMonitor::publish(const GitHubRunnerScanResult &result, const QStringList &slugs)
 {
     // Each repository speaks for its own runners. One whose list could not be read (gh failed,
-    // say) keeps the runners shown for it so far, next to its error; one that answered replaces
-    // them, so runners it no longer lists are gone. Repositories no longer scanned drop out.
+    // say) lists none and keeps the runners shown for it so far, next to its error; one that
+    // answered replaces them, so runners it no longer lists are gone. Repositories no longer
+    // scanned cannot have failed, so theirs drop out.
     QList<GitHubRunnerStatus> runners = result.runners();
-    const QSet<QString> failed(result.failedRepoSlugs().cbegin(), result.failedRepoSlugs().cend());
-    QSet<QString> listed;
-    for (const GitHubRunnerStatus &runner : runners)
-        listed.insert(runner.id());
-    bool kept = false;
+    const qsizetype listed = runners.size();
     for (const GitHubRunnerStatus &runner : std::as_const(m_runners)) {
-        if (failed.contains(runner.repoSlug()) && slugs.contains(runner.repoSlug())
-            && !listed.contains(runner.id())) {
+        if (result.failedRepoSlugs().contains(runner.repoSlug()))
             runners.append(runner);
-            kept = true;
-        }
     }
-    if (kept)
+    if (runners.size() > listed)
         std::stable_sort(runners.begin(), runners.end(), &RunnerScanner::lessThan);
     if (m_runners != runners)
         m_runners = runners;

@@ -29,6 +29,7 @@ class RunnerMonitor : public QObject
 
 public:
     // Runs one scan of the given slugs with the optional name prefix; called off the main thread.
+    // The repositories it names as failed are among those slugs and list no runners.
     using ScanHandler
         = std::function<GitHubRunnerScanResult(const QStringList &, const std::optional<QString> &)>;
     // The slugs to scan for a configuration; called off the main thread.
@@ -54,7 +55,6 @@ public:
         };
     };
 
-    static ScanHandler defaultScanHandler();
     // Scans through `budget`, with `tools` for the commands.
     static ScanHandler budgetedScanHandler(std::shared_ptr<RunnerApiBudget> budget,
                                            RunnerScanner::Tools tools = {});

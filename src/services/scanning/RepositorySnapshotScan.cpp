@@ -67,22 +67,23 @@ std::optional<GitRepository> scanRepositoryImpl(const QString &configuredPath, i
     // A command that hung would hang again: once one timed out, the commands still to come are
     // skipped and the scan gives no snapshot, so a hung repository costs one time limit. A
     // command the application cancelled on quitting ends the scan the same way, with no retry.
-    bool timedOut = false;
-    bool cancelled = false;
+    GitCommand::Interruption interruption = GitCommand::Interruption::None;
+    const auto interrupted = [&] {
+        return interruption != GitCommand::Interruption::None;
+    };
     const auto runPlain = [&](const QString &dir, const QStringList &args, bool allowEmpty) {
-        return timedOut || cancelled
-            ? std::nullopt
-            : GitCommand::runInRepository(dir, args, gitTimeout, allowEmpty, &timedOut, &cancelled);
+        return interrupted() ? std::nullopt
+                             : GitCommand::runInRepository(dir, args, gitTimeout, allowEmpty, &interruption);
     };
     const auto runExplicit = [&](const QStringList &args, bool allowEmpty) {
-        return timedOut || cancelled
+        return interrupted()
             ? std::nullopt
-            : GitCommand::runWithExplicitGitDir(path, args, gitTimeout, allowEmpty, &timedOut, &cancelled);
+            : GitCommand::runWithExplicitGitDir(path, args, gitTimeout, allowEmpty, &interruption);
     };
 
     const auto retryPoint = [&](const QString &reason) -> std::optional<GitRepository> {
         // The runner has already logged the failing command; a second failure is final.
-        if (retryCount >= 1 || timedOut || cancelled)
+        if (retryCount >= 1 || interrupted())
             return std::nullopt;
         return retry(QStringLiteral("RETRY ") + name + QStringLiteral(": ") + reason + kDash
                          + QStringLiteral("retrying in 250ms") + attempt,
@@ -185,7 +186,7 @@ std::optional<GitRepository> scanRepositoryImpl(const QString &configuredPath, i
                 .value_or(QString()));
     }
 
-    if (timedOut || cancelled)
+    if (interrupted())
         return std::nullopt;
 
     if (isDetachedHead && !gitListedEntries && retryCount < 1) {

@@ -41,15 +41,17 @@ class TestGitCommand : public QObject
     QString m_clean;
     QString m_dirty;
     QString m_log;
+    GitCommand::Interruption m_lastInterruption = GitCommand::Interruption::None;
 
-    // Runs `args` in `repo` and returns the result with the log lines the run wrote.
+    // Runs `args` in `repo` and returns the result with the log lines the run wrote; how it was cut
+    // short goes to m_lastInterruption.
     Result runLogged(const QString &repo, const QStringList &args, double timeout, bool allowEmpty,
                      QStringList *logLines, bool explicitForm = false)
     {
         const qsizetype before = ScanLogProbe::messages(m_log).size();
         const Result result = explicitForm
-            ? GitCommand::runWithExplicitGitDir(repo, args, timeout, allowEmpty)
-            : GitCommand::runInRepository(repo, args, timeout, allowEmpty);
+            ? GitCommand::runWithExplicitGitDir(repo, args, timeout, allowEmpty, &m_lastInterruption)
+            : GitCommand::runInRepository(repo, args, timeout, allowEmpty, &m_lastInterruption);
         *logLines = ScanLogProbe::messages(m_log).mid(before);
         return result;
     }
@@ -204,6 +206,8 @@ private Q_SLOTS:
         GitCommand::setExecutableForTesting(ProcessProbe::childFixture());
         QStringList logLines;
         QCOMPARE(runLogged(m_clean, args, 15, allowEmpty, &logLines), expected);
+        // A failure is git's answer, not an interruption.
+        QCOMPARE(m_lastInterruption, GitCommand::Interruption::None);
         log.replace(QLatin1String("<repo>"), m_clean);
         QCOMPARE(logLines, log.isEmpty() ? QStringList() : QStringList { log });
     }
@@ -226,22 +230,22 @@ private Q_SLOTS:
         const QString pidFile = dir.filePath(QStringLiteral("pid"));
         const QStringList args { QStringLiteral("pidfile=") + pidFile, QStringLiteral("sleep=60") };
         const qsizetype before = ScanLogProbe::messages(m_log).size();
-        bool cancelled = false;
+        GitCommand::Interruption endedBy = GitCommand::Interruption::None;
         auto running = std::async(std::launch::async, [&] {
-            return GitCommand::runInRepository(m_clean, args, 60, true, nullptr, &cancelled);
+            return GitCommand::runInRepository(m_clean, args, 60, true, &endedBy);
         });
         QTRY_VERIFY_WITH_TIMEOUT(ProcessProbe::readPidFile(pidFile) > 0, 20000);
         ChildProcessGroups::shutDown(std::chrono::seconds(5));
         const Result ended = running.get();
-        bool refusedCancelled = false;
-        const Result refused = GitCommand::runInRepository(m_clean, { QStringLiteral("status") }, 15, true,
-                                                           nullptr, &refusedCancelled);
+        GitCommand::Interruption refusedBy = GitCommand::Interruption::None;
+        const Result refused
+            = GitCommand::runInRepository(m_clean, { QStringLiteral("status") }, 15, true, &refusedBy);
         ChildProcessGroups::reopenForTesting();
 
         QCOMPARE(ended, Result());
-        QVERIFY(cancelled);
+        QCOMPARE(endedBy, GitCommand::Interruption::Cancelled);
         QCOMPARE(refused, Result());
-        QVERIFY(refusedCancelled);
+        QCOMPARE(refusedBy, GitCommand::Interruption::Cancelled);
         QCOMPARE(ScanLogProbe::messages(m_log).mid(before),
                  QStringList { QStringLiteral("CANCELLED git ") + args.join(QLatin1Char(' '))
                                + QStringLiteral(" at ") + m_clean });
@@ -293,6 +297,7 @@ private Q_SLOTS:
         QStringList logLines;
         QCOMPARE(runLogged(m_clean, args, timeout, true, &logLines), Result());
         QVERIFY(elapsed.elapsed() < 5000);
+        QCOMPARE(m_lastInterruption, GitCommand::Interruption::TimedOut);
         QCOMPARE(logLines,
                  QStringList { QLatin1String("TIMEOUT git ") + args.join(QLatin1Char(' '))
                                + QLatin1String(" at ") + m_clean });

@@ -1,6 +1,7 @@
 #include "common/GitFixture.h"
 #include "common/ScanLogProbe.h"
 #include "common/TestHome.h"
+#include "platform/ChildProcessGroups.h"
 #include "services/github/GitHubRepositoryResolver.h"
 
 #include <QDir>
@@ -54,6 +55,20 @@ private Q_SLOTS:
         repo.git({ "remote", "add", "origin", "https://github.com/octo/widgets.git" });
         QCOMPARE(resolver.ownerRepo(repo.path()), std::optional<QString>(QStringLiteral("octo/widgets")));
         QCOMPARE(ScanLogProbe::messages(log).size(), 1);
+    }
+
+    // A git cut short (here refused because the application is quitting) said nothing about the
+    // origin: the next call asks again although the config is unchanged.
+    void interruptedLookupIsNotRemembered()
+    {
+        GitFixture repo;
+        repo.git({ "remote", "set-url", "origin", "https://github.com/octo/widgets.git" });
+        GitHubRepositoryResolver resolver;
+        ChildProcessGroups::shutDown(std::chrono::seconds(5));
+        const std::optional<QString> refused = resolver.ownerRepo(repo.path());
+        ChildProcessGroups::reopenForTesting();
+        QVERIFY(!refused);
+        QCOMPARE(resolver.ownerRepo(repo.path()), std::optional<QString>(QStringLiteral("octo/widgets")));
     }
 
     void folderThatBecomesARepositoryIsResolved()
