@@ -21,6 +21,9 @@
 // Blocks the calling thread (at most timeout + 2.05 s); never call it on the main thread.
 namespace GitCommand {
 
+// The time limit of a git run, in seconds, wherever a caller has no reason for another.
+inline constexpr double DefaultTimeout = 15.0;
+
 // How one run of git ended, for callers that word failures themselves. Nothing is logged.
 struct Execution
 {

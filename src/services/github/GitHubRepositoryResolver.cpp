@@ -14,8 +14,6 @@
 
 namespace {
 
-constexpr double RemoteLookupTimeout = 15.0;
-
 bool isGitHubHost(const QString &host)
 {
     return host.compare(QLatin1String("github.com"), Qt::CaseInsensitive) == 0
@@ -151,8 +149,8 @@ std::optional<QString> GitHubRepositoryResolver::ownerRepo(const QString &reposi
     const QStringList logicalArgs { QStringLiteral("remote"), QStringLiteral("get-url"),
                                     QStringLiteral("origin") };
     GitCommand::Interruption interruption = GitCommand::Interruption::None;
-    const std::optional<QString> url
-        = GitCommand::runInRepository(repositoryPath, logicalArgs, RemoteLookupTimeout, false, &interruption);
+    const std::optional<QString> url = GitCommand::runInRepository(
+        repositoryPath, logicalArgs, GitCommand::DefaultTimeout, false, &interruption);
     const std::optional<QString> slug = url ? parseOwnerRepo(*url) : std::nullopt;
     // A git that timed out or was cancelled gave no answer, so there is none to remember.
     if (interruption != GitCommand::Interruption::None)

@@ -6,8 +6,6 @@
 
 namespace {
 
-constexpr double kGitTimeout = 15.0;
-
 QString firstLine(const QString &text)
 {
     for (const QStringView line : QStringView(text).split(QLatin1Char('\n'))) {
@@ -23,10 +21,10 @@ using Execution = GitCommand::Execution;
 // A run that git never finished: it could not start or ran out of time.
 RepositoryReadProblem failureOf(const QString &path, const Execution &execution)
 {
-    return RepositoryReadProblem(path, RepositoryReadProblem::Kind::GitFailed,
-                                 execution.startError
-                                     ? *execution.startError
-                                     : QStringLiteral("timed out after %1 seconds").arg(kGitTimeout));
+    return RepositoryReadProblem(
+        path, RepositoryReadProblem::Kind::GitFailed,
+        execution.startError ? *execution.startError
+                             : QStringLiteral("timed out after %1 seconds").arg(GitCommand::DefaultTimeout));
 }
 
 } // namespace
@@ -46,7 +44,7 @@ RepositoryReadProblem RepositoryReadDiagnosis::diagnose(const QString &path)
     const Execution execution
         = GitCommand::execute({ QStringLiteral("-C"), path, QStringLiteral("rev-parse"),
                                 QStringLiteral("--abbrev-ref"), QStringLiteral("HEAD") },
-                              kGitTimeout);
+                              GitCommand::DefaultTimeout);
     if (execution.startError || execution.timedOut)
         return failureOf(path, execution);
     if (!execution.succeeded())
@@ -60,7 +58,7 @@ RepositoryReadProblem RepositoryReadDiagnosis::diagnose(const QString &path)
         { QStringLiteral("-c"), QStringLiteral("core.fsmonitor=false"), QStringLiteral("-C"), path,
           QStringLiteral("ls-files"), QStringLiteral("--cached"), QStringLiteral("--"),
           QStringLiteral(":(exclude)*") },
-        kGitTimeout);
+        GitCommand::DefaultTimeout);
     if (index.startError || index.timedOut)
         return failureOf(path, index);
     // Answering now does not undo the scan's failure; git then has nothing more to say.

@@ -26,8 +26,6 @@
 
 namespace {
 
-constexpr double kGitTimeout = 15.0;
-
 QString expanded(const QString &path)
 {
     return HomePath::expandTilde(path);
@@ -237,7 +235,7 @@ void RepositoryScanner::startFullScan(const RepositoryRefreshRequest &request)
             if (request.refreshRemotes && QFileInfo::exists(full + QStringLiteral("/.git")))
                 GitCommand::runInRepository(
                     full, { QStringLiteral("fetch"), QStringLiteral("--prune"), QStringLiteral("--quiet") },
-                    kGitTimeout, true);
+                    GitCommand::DefaultTimeout, true);
             if (std::optional<GitRepository> snapshot = handler(configuredPaths.at(i))) {
                 if (reportsProgress)
                     BackgroundTasks::postToMainThread(
@@ -641,13 +639,13 @@ void RepositoryScanner::syncRepo(const QString &path)
     BackgroundTasks::run([this, alive, handler, path] {
         GitCommand::runInRepository(
             path, { QStringLiteral("fetch"), QStringLiteral("--prune"), QStringLiteral("--quiet") },
-            kGitTimeout, true);
+            GitCommand::DefaultTimeout, true);
         const std::optional<GitRepository> first = handler(path);
         if (first && !first->gitConfigurationIssue()
             && first->syncStatus().kind() == GitSyncStatus::Kind::Behind
             && first->uncommittedChanges().isEmpty() && !first->isDetachedHead())
             GitCommand::runInRepository(path, { QStringLiteral("pull"), QStringLiteral("--ff-only") },
-                                        kGitTimeout, true);
+                                        GitCommand::DefaultTimeout, true);
         std::optional<GitRepository> second = handler(path);
         BackgroundTasks::postToMainThread(alive, [this, path, second] {
             const int current = indexOfRepository(path);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/GitRepository.h"
+#include "services/core/GitCommand.h"
 
 #include <QSet>
 #include <QString>
@@ -20,7 +21,7 @@ using RetryDelay = std::function<void(std::chrono::milliseconds)>;
 void sleepFor(std::chrono::milliseconds delay);
 
 // The time limit of every git command of a scan, in seconds.
-inline constexpr double DefaultGitTimeout = 15.0;
+inline constexpr double DefaultGitTimeout = GitCommand::DefaultTimeout;
 
 // Scans the repository at `path` (a leading "~" is expanded). Returns no snapshot when the
 // path has no ".git" entry, or when a required git query fails on the retry. `retryCount` is
