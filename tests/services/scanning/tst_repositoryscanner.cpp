@@ -1,4 +1,5 @@
 #include "common/GitFixture.h"
+#include "common/GitModelDescriptions.h"
 #include "common/ScanLogProbe.h"
 #include "common/TestHome.h"
 #include "services/core/ScanLog.h"
@@ -279,10 +280,7 @@ private Q_SLOTS:
         QSignalSpy published(scanner.get(), &RepositoryScanner::repositoriesChanged);
         scanOnce(*scanner);
 
-        QStringList names;
-        for (const GitRepository &repo : scanner->repositories())
-            names.append(repo.name());
-        QCOMPARE(names,
+        QCOMPARE(names(scanner->repositories()),
                  (QStringList { QStringLiteral("Alpha"), QStringLiteral("beta"), QStringLiteral("gamma") }));
         QCOMPARE(published.count(), 1);
         QCOMPARE(scans.callCount(QStringLiteral("/r/beta")), 1); // listed twice, scanned once
@@ -306,19 +304,14 @@ private Q_SLOTS:
         timing.firstPictureInterval = 0.05;
         RepositoryScanner scanner(configWith(paths), false, handler, noIssueScan, 0.2, 0, timing);
         scanner.setPersistsConfiguration(false);
-        const auto names = [&] {
-            QStringList list;
-            for (const GitRepository &repo : scanner.repositories())
-                list.append(repo.name());
-            return list;
-        };
 
         scanner.requestRefresh(kGitOnly);
-        QTRY_COMPARE_WITH_TIMEOUT(names(), (QStringList { QStringLiteral("a"), QStringLiteral("b") }), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(names(scanner.repositories()),
+                                  (QStringList { QStringLiteral("a"), QStringLiteral("b") }), 10000);
         QVERIFY(scanner.isScanning());
         slowReleased.release();
         QTRY_VERIFY_WITH_TIMEOUT(!scanner.isScanning(), 10000);
-        QCOMPARE(names().size(), 4);
+        QCOMPARE(scanner.repositories().size(), 4);
         QCOMPARE(readLog(m_logPath).count(QStringLiteral("SCAN first picture: 2 repositories after ")), 1);
 
         // Later scans publish once, at their end.
