@@ -63,6 +63,33 @@ class TestQuorvaneQuit : public QObject
         return m_home + QStringLiteral("/.local/share/com.local.Quorvane/com.local.Quorvane.lock");
     }
 
+    struct HungRun
+    {
+        pid_t hook = 0;
+        pid_t git = 0;
+    };
+
+    // Launches the app and waits until its first scan's git hangs in the hook; zero ids when it
+    // did not in time.
+    HungRun launchUntilHung(QProcess &app)
+    {
+        launch(app);
+        QString suffix;
+        const bool hung = QTest::qWaitFor(
+            [&] {
+                const QStringList hooks = QDir(m_hookDir).entryList({ QStringLiteral("hook.*") });
+                if (hooks.isEmpty())
+                    return false;
+                suffix = hooks.constFirst().mid(5);
+                return !readAll(m_hookDir + QStringLiteral("/git.") + suffix).isEmpty();
+            },
+            StartTimeoutMs);
+        if (!hung)
+            return {};
+        return { ProcessProbe::readPidFile(m_hookDir + QStringLiteral("/hook.") + suffix),
+                 ProcessProbe::readPidFile(m_hookDir + QStringLiteral("/git.") + suffix) };
+    }
+
     static void stop(QProcess &app)
     {
         if (app.state() == QProcess::NotRunning)
@@ -72,6 +99,13 @@ class TestQuorvaneQuit : public QObject
     }
 
 private Q_SLOTS:
+    void init()
+    {
+        // Records of an earlier test's run.
+        for (const QString &name : QDir(m_hookDir).entryList(RecordPatterns, QDir::Files))
+            QFile::remove(m_hookDir + QLatin1Char('/') + name);
+    }
+
     void initTestCase()
     {
         m_home = m_dir.filePath(QStringLiteral("home"));
@@ -119,18 +153,8 @@ private Q_SLOTS:
     void quitSignalEndsTheHungGitAndFreesTheLock()
     {
         QFETCH(int, signalNumber);
-        for (const QString &name : QDir(m_hookDir).entryList(RecordPatterns, QDir::Files))
-            QFile::remove(m_hookDir + QLatin1Char('/') + name);
-
         QProcess first;
-        launch(first);
-        QTRY_VERIFY_WITH_TIMEOUT(!QDir(m_hookDir).entryList({ QStringLiteral("hook.*") }).isEmpty(),
-                                 StartTimeoutMs);
-        const QString hookFile = QDir(m_hookDir).entryList({ QStringLiteral("hook.*") }).constFirst();
-        const QString suffix = hookFile.mid(5);
-        QTRY_VERIFY(!readAll(m_hookDir + QStringLiteral("/git.") + suffix).isEmpty());
-        const pid_t hook = ProcessProbe::readPidFile(m_hookDir + QLatin1Char('/') + hookFile);
-        const pid_t git = ProcessProbe::readPidFile(m_hookDir + QStringLiteral("/git.") + suffix);
+        const auto [hook, git] = launchUntilHung(first);
         QVERIFY(hook > 0 && git > 0);
 
         ::kill(static_cast<pid_t>(first.processId()), signalNumber);
@@ -161,16 +185,9 @@ private Q_SLOTS:
     // sleep (the app's grandchild) does not run on.
     void killedAppLeavesNoHookRunning()
     {
-        for (const QString &name : QDir(m_hookDir).entryList(RecordPatterns, QDir::Files))
-            QFile::remove(m_hookDir + QLatin1Char('/') + name);
-
         QProcess app;
-        launch(app);
-        QTRY_VERIFY_WITH_TIMEOUT(!QDir(m_hookDir).entryList({ QStringLiteral("hook.*") }).isEmpty(),
-                                 StartTimeoutMs);
-        const QString hookFile = QDir(m_hookDir).entryList({ QStringLiteral("hook.*") }).constFirst();
-        QTRY_VERIFY(ProcessProbe::readPidFile(m_hookDir + QLatin1Char('/') + hookFile) > 0);
-        const pid_t hook = ProcessProbe::readPidFile(m_hookDir + QLatin1Char('/') + hookFile);
+        const pid_t hook = launchUntilHung(app).hook;
+        QVERIFY(hook > 0);
 
         stop(app);
         QCOMPARE(app.exitStatus(), QProcess::CrashExit);

@@ -2,6 +2,7 @@
 
 #include "models/FileChange.h"
 #include "models/GitBranch.h"
+#include "models/GitRepository.h"
 #include "models/GitStash.h"
 #include "models/GitSyncStatus.h"
 #include "models/GitWorktree.h"
@@ -44,6 +45,15 @@ inline QStringList describe(const QList<GitStash> &stashes)
     QStringList out;
     for (const GitStash &s : stashes)
         out << s.reference() + QLatin1Char('|') + s.subject();
+    return out;
+}
+
+// The repositories' names, in their order.
+inline QStringList names(const QList<GitRepository> &repositories)
+{
+    QStringList out;
+    for (const GitRepository &r : repositories)
+        out << r.name();
     return out;
 }
 

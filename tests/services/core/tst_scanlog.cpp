@@ -1,4 +1,5 @@
 #include "common/ScanLogProbe.h"
+#include "common/TestFiles.h"
 #include "common/TestHome.h"
 #include "services/core/ScanLog.h"
 
@@ -17,12 +18,6 @@ namespace {
 constexpr qint64 Limit = 8 * 1024 * 1024;
 // "[2026-12-14T00:46:44Z] " before the message, a line feed after it.
 constexpr qint64 LineOverhead = 24;
-
-QByteArray contents(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 void writeAndFlush(const QString &message)
 {
@@ -218,7 +213,7 @@ private Q_SLOTS:
         writeAndFlush(QStringLiteral("first\nline"));
         const qint64 after = QDateTime::currentSecsSinceEpoch();
 
-        const QByteArray line = contents(path);
+        const QByteArray line = TestFiles::readAll(path);
         QCOMPARE(ScanLogProbe::messages(path), QStringList { QStringLiteral("first\\nline") });
         const QDateTime time = QDateTime::fromString(QString::fromLatin1(line.mid(1, 20)), Qt::ISODate);
         QCOMPARE(time.timeSpec(), Qt::UTC);
@@ -298,19 +293,15 @@ private Q_SLOTS:
     void logFilesAreOwnerOnly()
     {
         useFreshLog();
-        const auto mode = [](const QString &path) {
-            struct stat info;
-            return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 0777) : -1;
-        };
         const mode_t previous = ::umask(022);
         writeAndFlush(QStringLiteral("one"));
-        QCOMPARE(mode(m_path), 0600);
+        QCOMPARE(TestFiles::permissions(m_path), 0600);
         // Reopened at its full size, so the next line rotates it.
         QVERIFY(QFile::resize(m_path, Limit));
         ScanLog::setLogFilePathForTesting(m_path);
         writeAndFlush(QStringLiteral("two"));
-        QCOMPARE(mode(m_path + QLatin1String(".1")), 0600);
-        QCOMPARE(mode(m_path), 0600);
+        QCOMPARE(TestFiles::permissions(m_path + QLatin1String(".1")), 0600);
+        QCOMPARE(TestFiles::permissions(m_path), 0600);
 
         // A log left readable by an earlier version is made private when it is next opened.
         const QString earlier = m_path + QLatin1String(".earlier");
@@ -322,7 +313,7 @@ private Q_SLOTS:
         ScanLog::setLogFilePathForTesting(earlier);
         writeAndFlush(QStringLiteral("three"));
         ::umask(previous);
-        QCOMPARE(mode(earlier), 0600);
+        QCOMPARE(TestFiles::permissions(earlier), 0600);
     }
 
     // An earlier version left both generations readable by others; the older one would keep that
@@ -339,10 +330,6 @@ private Q_SLOTS:
         QFETCH(bool, current);
         useFreshLog();
         const QString rotated = m_path + QLatin1String(".1");
-        const auto mode = [](const QString &path) {
-            struct stat info;
-            return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 0777) : -1;
-        };
         const auto create = [](const QString &path, const QByteArray &text) {
             QFile file(path);
             return file.open(QIODevice::WriteOnly) && file.write(text) == text.size()
@@ -354,9 +341,9 @@ private Q_SLOTS:
             QVERIFY(create(m_path, "[2020-01-01T00:00:01Z] earlier\n"));
         ScanLog::setLogFilePathForTesting(m_path);
         writeAndFlush(QStringLiteral("now"));
-        QCOMPARE(mode(m_path), 0600);
-        QCOMPARE(mode(rotated), 0600);
-        QCOMPARE(contents(rotated), older);
+        QCOMPARE(TestFiles::permissions(m_path), 0600);
+        QCOMPARE(TestFiles::permissions(rotated), 0600);
+        QCOMPARE(TestFiles::readAll(rotated), older);
         QCOMPARE(ScanLogProbe::messages(m_path).last(), QStringLiteral("now"));
     }
 

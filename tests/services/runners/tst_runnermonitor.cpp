@@ -1,3 +1,4 @@
+#include "common/GhRunnerReplies.h"
 #include "common/GhStub.h"
 #include "common/TestFiles.h"
 #include "common/TestHome.h"
@@ -15,6 +16,9 @@
 #include <atomic>
 #include <memory>
 
+using GhRunnerReplies::runnerList;
+using GhRunnerReplies::runnersKey;
+
 namespace {
 
 GitHubRunnerStatus runner(qint64 id, const QString &name, bool busy = false)
@@ -30,29 +34,6 @@ QDateTime at(int seconds)
     return QDateTime::fromSecsSinceEpoch(1'800'000'000 + seconds, Qt::UTC);
 }
 
-QString runnersKey(const QString &slug)
-{
-    return GhStub::apiKey(QLatin1String("repos/") + slug + QLatin1String("/actions/runners"));
-}
-
-// A runner list as the API gives it: "id:name" for each online idle runner, with ":offline" for
-// an offline one.
-QByteArray runnerList(const QStringList &runners)
-{
-    QStringList objects;
-    for (const QString &runner : runners) {
-        const QStringList parts = runner.split(u':');
-        const QString status = parts.value(2) == QLatin1String("offline") ? QStringLiteral("offline")
-                                                                          : QStringLiteral("online");
-        objects.append(QStringLiteral(R"({"id":%1,"name":"%2","status":"%3","busy":false,"labels":[]})")
-                           .arg(parts.at(0), parts.at(1), status));
-    }
-    return QStringLiteral(R"({"total_count":%1,"runners":[%2]})")
-        .arg(runners.size())
-        .arg(objects.join(u','))
-        .toUtf8();
-}
-
 // "acme/web#11", with " offline" or " busy" after it when so.
 QStringList describe(const QList<GitHubRunnerStatus> &runners)
 {
@@ -66,14 +47,10 @@ QStringList describe(const QList<GitHubRunnerStatus> &runners)
 // The real runner scan, with `gh` for gh and no runner services on this computer.
 RunnerMonitor::ScanHandler stubScan(const GhStub &gh)
 {
-    RunnerScanner::Tools tools;
-    tools.ghCandidates = { gh.executable() };
-    tools.systemdRunning = [] {
-        return false;
-    };
-    return [tools](const QStringList &slugs, const std::optional<QString> &prefix) {
-        return RunnerScanner::scan(slugs, prefix, tools);
-    };
+    return
+        [tools = GhRunnerReplies::tools(gh)](const QStringList &slugs, const std::optional<QString> &prefix) {
+            return RunnerScanner::scan(slugs, prefix, tools);
+        };
 }
 
 // A scan handler whose answers the test sets; it can hold each scan until the test lets it go.
@@ -509,20 +486,14 @@ private Q_SLOTS:
         for (int i = 0; i < 30; ++i) {
             const QString slug = QStringLiteral("acme/r%1").arg(i, 2, 10, QLatin1Char('0'));
             configuration.runnerRepoSlugs.append(slug);
-            gh.reply(GhStub::apiKey(QLatin1String("repos/") + slug + QLatin1String("/actions/runners")),
-                     "{\"total_count\":0,\"runners\":[]}");
+            gh.reply(runnersKey(slug), runnerList({}));
         }
         auto now = std::make_shared<QDateTime>(at(0));
         auto budget = std::make_shared<RunnerApiBudget>([now] { return *now; });
-        RunnerScanner::Tools tools;
-        tools.ghCandidates = { gh.executable() };
-        tools.systemdRunning = [] {
-            return false;
-        };
         RunnerMonitor::Dependencies dependencies;
         dependencies.autoStart = false;
         dependencies.apiBudget = budget;
-        dependencies.scanHandler = RunnerMonitor::budgetedScanHandler(budget, tools);
+        dependencies.scanHandler = RunnerMonitor::budgetedScanHandler(budget, GhRunnerReplies::tools(gh));
         dependencies.cacheLoader = nullptr;
         dependencies.cacheSaver = nullptr;
         dependencies.cacheClearer = nullptr;
@@ -542,7 +513,7 @@ private Q_SLOTS:
 
         // A rate limit stops the scan and pauses runner calls until the quota's reset.
         const QDateTime reset = at(1800);
-        gh.failOnce(GhStub::apiKey(QStringLiteral("repos/acme/r00/actions/runners")),
+        gh.failOnce(runnersKey(QStringLiteral("acme/r00")),
                     "gh: API rate limit exceeded for user ID 1. (HTTP 403)");
         gh.reply(QStringLiteral("rate_limit"),
                  QStringLiteral("{\"resources\":{\"core\":{\"limit\":5000,\"remaining\":0,\"reset\":%1}}}")

@@ -1,3 +1,4 @@
+#include "common/GhRunnerReplies.h"
 #include "common/GhStub.h"
 #include "common/TestHome.h"
 #include "services/runners/RunnerApiBudget.h"
@@ -5,6 +6,8 @@
 
 #include <QDir>
 #include <QtTest>
+
+using GhRunnerReplies::runnersKey;
 
 namespace {
 
@@ -20,11 +23,6 @@ QByteArray runnerJson(int id, const char *name, const char *status, bool busy, c
         .arg(QLatin1String(name), QLatin1String(status),
              busy ? QStringLiteral("true") : QStringLiteral("false"), QLatin1String(labels))
         .toUtf8();
-}
-
-QString runnersKey(const QString &slug)
-{
-    return GhStub::apiKey(QLatin1String("repos/") + slug + QLatin1String("/actions/runners"));
 }
 
 // The real stub gh for gh; canned answers for systemctl and ps, which are counted.

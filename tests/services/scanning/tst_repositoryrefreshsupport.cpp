@@ -1,3 +1,4 @@
+#include "common/GitModelDescriptions.h"
 #include "common/TestHome.h"
 #include "services/core/ScanLog.h"
 #include "services/scanning/RepositoryRefreshSupport.h"
@@ -64,14 +65,6 @@ QHash<QString, GitRepository> byPath(const QList<GitRepository> &repositories)
     for (const GitRepository &repository : repositories)
         map.insert(repository.path(), repository);
     return map;
-}
-
-QStringList names(const QList<GitRepository> &repositories)
-{
-    QStringList result;
-    for (const GitRepository &repository : repositories)
-        result.append(repository.name());
-    return result;
 }
 
 QStringList paths(const QList<GitRepository> &repositories)

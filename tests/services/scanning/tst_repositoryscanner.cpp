@@ -1,4 +1,5 @@
 #include "common/GitFixture.h"
+#include "common/GitModelDescriptions.h"
 #include "common/ScanLogProbe.h"
 #include "common/TestHome.h"
 #include "services/core/ScanLog.h"
@@ -44,6 +45,20 @@ GitHubIssue issue(qint64 number, const QString &title = QStringLiteral("t"))
     return GitHubIssue(number, number, title, QStringLiteral("OPEN"), {}, QStringLiteral("al"),
                        QStringLiteral("2026-01-01T00:00:00Z"), std::nullopt,
                        QStringLiteral("https://x/%1").arg(number));
+}
+
+// A bridge event: issue acme/widget#4 was labeled.
+GitHubBridgeEvent labeledIssue()
+{
+    GitHubBridgeEvent labeled;
+    labeled.schemaVersion = 1;
+    labeled.event = QStringLiteral("issues");
+    labeled.action = QStringLiteral("labeled");
+    labeled.repoFullName = QStringLiteral("acme/widget");
+    labeled.number = 4;
+    labeled.title = QStringLiteral("t");
+    labeled.url = QStringLiteral("u");
+    return labeled;
 }
 
 DependencySummary checkingSummary()
@@ -119,6 +134,11 @@ struct FakeIssues
     }
 };
 
+GitHubRepoScanResult noIssueScan(const QString &, GitHubIssueRefreshPolicy)
+{
+    return GitHubRepoScanResult::skipped();
+}
+
 RepositoryScanner::Timing fastTiming()
 {
     RepositoryScanner::Timing timing;
@@ -151,14 +171,14 @@ const RepositoryRefreshRequest kManualAll { RepositoryRefreshTrigger::Manual, tr
 const RepositoryRefreshRequest kPeriodic { RepositoryRefreshTrigger::Periodic, true, false, false, false };
 const RepositoryRefreshRequest kGitOnly { RepositoryRefreshTrigger::Manual, false, false, false, false };
 
-// A live scanner over one repository, issues off and no periodic scan, that counts the
+// A live scanner over real repositories, issues off and no periodic scan, that counts the
 // repository scans it runs (they run on worker threads).
 class CountingScanner
 {
 public:
-    explicit CountingScanner(const QString &path)
+    explicit CountingScanner(const QStringList &paths)
     {
-        AppConfiguration configuration = configWith({ path });
+        AppConfiguration configuration = configWith(paths);
         configuration.showIssues = false;
         configuration.scanIntervalMinutes = 0;
         scanner = std::make_unique<RepositoryScanner>(
@@ -166,26 +186,31 @@ public:
             [this](const QString &repo) {
                 {
                     QMutexLocker lock(&m_mutex);
-                    ++m_calls;
+                    ++m_calls[repo];
                 }
                 return RepositoryScanner::scanRepositoryImpl(repo, 0);
             },
-            [](const QString &, GitHubIssueRefreshPolicy) { return GitHubRepoScanResult::skipped(); }, 0.2, 0,
-            fastTiming());
+            noIssueScan, 0.2, 0, fastTiming());
         scanner->setPersistsConfiguration(false);
     }
 
-    int calls()
+    ~CountingScanner()
+    {
+        // Its scans count into the members below.
+        scanner.reset();
+    }
+
+    int calls(const QString &path)
     {
         QMutexLocker lock(&m_mutex);
-        return m_calls;
+        return m_calls.value(path);
     }
 
     std::unique_ptr<RepositoryScanner> scanner;
 
 private:
     QMutex m_mutex;
-    int m_calls = 0;
+    QHash<QString, int> m_calls;
 };
 
 } // namespace
@@ -205,10 +230,21 @@ private:
         configuration.showIssues = showIssues;
         auto scanner = std::make_unique<RepositoryScanner>(
             configuration, false, scans.handler(),
-            issues
-                ? issues->handler()
-                : [](const QString &, GitHubIssueRefreshPolicy) { return GitHubRepoScanResult::skipped(); },
-            0.2, 0, fastTiming());
+            issues ? issues->handler() : RepositoryScanner::IssueScanHandler(noIssueScan), 0.2, 0,
+            fastTiming());
+        scanner->setPersistsConfiguration(false);
+        return scanner;
+    }
+
+    // A scanner that runs the real git scan, issues off.
+    std::unique_ptr<RepositoryScanner> makeGitScanner(const QStringList &paths)
+    {
+        AppConfiguration configuration = configWith(paths);
+        configuration.showIssues = false;
+        auto scanner = std::make_unique<RepositoryScanner>(
+            configuration, false,
+            [](const QString &p) { return RepositoryScanner::scanRepositoryImpl(p, 0); }, noIssueScan, 0.2, 0,
+            fastTiming());
         scanner->setPersistsConfiguration(false);
         return scanner;
     }
@@ -245,10 +281,7 @@ private Q_SLOTS:
         QSignalSpy published(scanner.get(), &RepositoryScanner::repositoriesChanged);
         scanOnce(*scanner);
 
-        QStringList names;
-        for (const GitRepository &repo : scanner->repositories())
-            names.append(repo.name());
-        QCOMPARE(names,
+        QCOMPARE(names(scanner->repositories()),
                  (QStringList { QStringLiteral("Alpha"), QStringLiteral("beta"), QStringLiteral("gamma") }));
         QCOMPARE(published.count(), 1);
         QCOMPARE(scans.callCount(QStringLiteral("/r/beta")), 1); // listed twice, scanned once
@@ -270,24 +303,16 @@ private Q_SLOTS:
         };
         RepositoryScanner::Timing timing = fastTiming();
         timing.firstPictureInterval = 0.05;
-        RepositoryScanner scanner(
-            configWith(paths), false, handler,
-            [](const QString &, GitHubIssueRefreshPolicy) { return GitHubRepoScanResult::skipped(); }, 0.2, 0,
-            timing);
+        RepositoryScanner scanner(configWith(paths), false, handler, noIssueScan, 0.2, 0, timing);
         scanner.setPersistsConfiguration(false);
-        const auto names = [&] {
-            QStringList list;
-            for (const GitRepository &repo : scanner.repositories())
-                list.append(repo.name());
-            return list;
-        };
 
         scanner.requestRefresh(kGitOnly);
-        QTRY_COMPARE_WITH_TIMEOUT(names(), (QStringList { QStringLiteral("a"), QStringLiteral("b") }), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(names(scanner.repositories()),
+                                  (QStringList { QStringLiteral("a"), QStringLiteral("b") }), 10000);
         QVERIFY(scanner.isScanning());
         slowReleased.release();
         QTRY_VERIFY_WITH_TIMEOUT(!scanner.isScanning(), 10000);
-        QCOMPARE(names().size(), 4);
+        QCOMPARE(scanner.repositories().size(), 4);
         QCOMPARE(readLog(m_logPath).count(QStringLiteral("SCAN first picture: 2 repositories after ")), 1);
 
         // Later scans publish once, at their end.
@@ -337,25 +362,18 @@ private Q_SLOTS:
     {
         auto *fixture = new GitFixture(QStringLiteral("doomed"));
         const QString path = fixture->path();
-        AppConfiguration configuration = configWith({ path });
-        configuration.showIssues = false;
-        RepositoryScanner scanner(
-            configuration, false,
-            [](const QString &p) { return RepositoryScanner::scanRepositoryImpl(p, 0); },
-            [](const QString &, GitHubIssueRefreshPolicy) { return GitHubRepoScanResult::skipped(); }, 0.2, 0,
-            fastTiming());
-        scanner.setPersistsConfiguration(false);
-        scanOnce(scanner);
-        QCOMPARE(scanner.repositories().size(), 1);
+        const auto scanner = makeGitScanner({ path });
+        scanOnce(*scanner);
+        QCOMPARE(scanner->repositories().size(), 1);
 
         delete fixture; // removes the working tree and its origin
         QVERIFY(!QFileInfo::exists(path));
-        scanOnce(scanner);
-        QCOMPARE(scanner.repositories().size(), 1);
+        scanOnce(*scanner);
+        QCOMPARE(scanner->repositories().size(), 1);
         QVERIFY(!readLog(m_logPath).contains(QStringLiteral("DROPPING STALE SNAPSHOT")));
 
-        scanOnce(scanner);
-        QCOMPARE(scanner.repositories().size(), 0);
+        scanOnce(*scanner);
+        QCOMPARE(scanner->repositories().size(), 0);
         QVERIFY(readLog(m_logPath).contains(QStringLiteral("DROPPING STALE SNAPSHOT doomed: 2 consecutive "
                                                            "scan failures at %1 \u2014 path does not exist")
                                                 .arg(path)));
@@ -414,22 +432,15 @@ private Q_SLOTS:
     {
         GitFixture fixture(QStringLiteral("behind"));
         fixture.pushFromOtherClone(QStringLiteral("main"), 2);
-        AppConfiguration configuration = configWith({ fixture.path() });
-        configuration.showIssues = false;
-        RepositoryScanner scanner(
-            configuration, false,
-            [](const QString &p) { return RepositoryScanner::scanRepositoryImpl(p, 0); },
-            [](const QString &, GitHubIssueRefreshPolicy) { return GitHubRepoScanResult::skipped(); }, 0.2, 0,
-            fastTiming());
-        scanner.setPersistsConfiguration(false);
-        scanOnce(scanner);
-        QCOMPARE(scanner.repositories().at(0).syncStatus(),
+        const auto scanner = makeGitScanner({ fixture.path() });
+        scanOnce(*scanner);
+        QCOMPARE(scanner->repositories().at(0).syncStatus(),
                  GitSyncStatus::behind(QStringLiteral("origin/main"), 2));
 
-        scanner.syncRepo(fixture.path());
-        QVERIFY(scanner.gitScanInProgressForRepo().contains(fixture.path()));
-        QTRY_VERIFY_WITH_TIMEOUT(scanner.gitScanInProgressForRepo().isEmpty(), 20000);
-        QCOMPARE(scanner.repositories().at(0).syncStatus(),
+        scanner->syncRepo(fixture.path());
+        QVERIFY(scanner->gitScanInProgressForRepo().contains(fixture.path()));
+        QTRY_VERIFY_WITH_TIMEOUT(scanner->gitScanInProgressForRepo().isEmpty(), 20000);
+        QCOMPARE(scanner->repositories().at(0).syncStatus(),
                  GitSyncStatus::upToDate(QStringLiteral("origin/main")));
     }
 
@@ -758,22 +769,15 @@ private Q_SLOTS:
             paths.append(foreign.path());
             expected.append({ foreign.path(), Kind::OwnershipRefused });
         }
-        AppConfiguration configuration = configWith(paths);
-        configuration.showIssues = false;
-        RepositoryScanner scanner(
-            configuration, false,
-            [](const QString &p) { return RepositoryScanner::scanRepositoryImpl(p, 0); },
-            [](const QString &, GitHubIssueRefreshPolicy) { return GitHubRepoScanResult::skipped(); }, 0.2, 0,
-            fastTiming());
-        scanner.setPersistsConfiguration(false);
-        QSignalSpy marked(&scanner, &RepositoryScanner::unreadableRepositoriesChanged);
-        scanOnce(scanner);
+        const auto scanner = makeGitScanner(paths);
+        QSignalSpy marked(scanner.get(), &RepositoryScanner::unreadableRepositoriesChanged);
+        scanOnce(*scanner);
 
-        QCOMPARE(scanner.repositories().size(), 1);
-        QCOMPARE(scanner.unreadableRepositories(), expected);
+        QCOMPARE(scanner->repositories().size(), 1);
+        QCOMPARE(scanner->unreadableRepositories(), expected);
         QCOMPARE(marked.count(), 1);
-        QCOMPARE(scanner.readProblemFor(missing + QLatin1String("/")), std::optional(expected.at(0)));
-        QCOMPARE(scanner.readProblemFor(good.path()), std::nullopt);
+        QCOMPARE(scanner->readProblemFor(missing + QLatin1String("/")), std::optional(expected.at(0)));
+        QCOMPARE(scanner->readProblemFor(good.path()), std::nullopt);
         QCOMPARE(expected.at(0).description(), QStringLiteral("Missing: the folder does not exist"));
         QCOMPARE(expected.at(3).description(),
                  QStringLiteral("git failed: fatal: ambiguous argument 'HEAD': unknown revision or path not "
@@ -788,10 +792,10 @@ private Q_SLOTS:
         good.git({ QStringLiteral("commit"), QStringLiteral("-q"), QStringLiteral("--allow-empty"),
                    QStringLiteral("-m"), QStringLiteral("first") },
                  missing);
-        scanOnce(scanner);
-        QCOMPARE(scanner.repositories().size(), 2);
-        QVERIFY(!scanner.readProblemFor(missing));
-        QCOMPARE(scanner.unreadableRepositories().size(), expected.size() - 1);
+        scanOnce(*scanner);
+        QCOMPARE(scanner->repositories().size(), 2);
+        QVERIFY(!scanner->readProblemFor(missing));
+        QCOMPARE(scanner->unreadableRepositories().size(), expected.size() - 1);
         QCOMPARE(marked.count(), 2);
     }
 
@@ -975,14 +979,7 @@ private Q_SLOTS:
         scanOnce(*scanner);
         QCOMPARE(issues.count(), 0);
 
-        GitHubBridgeEvent labeled;
-        labeled.schemaVersion = 1;
-        labeled.event = QStringLiteral("issues");
-        labeled.action = QStringLiteral("labeled");
-        labeled.repoFullName = QStringLiteral("acme/widget");
-        labeled.number = 4;
-        labeled.title = QStringLiteral("t");
-        labeled.url = QStringLiteral("u");
+        const GitHubBridgeEvent labeled = labeledIssue();
         scanner->handleBridgeMessage(GitHubBridgeStreamMessage::github(labeled, std::nullopt));
         scanner->handleBridgeMessage(GitHubBridgeStreamMessage::github(labeled, std::nullopt));
         GitHubBridgeEvent other = labeled;
@@ -1053,12 +1050,7 @@ private Q_SLOTS:
         scanner.setPersistsConfiguration(false);
         scanOnce(scanner);
 
-        GitHubBridgeEvent labeled;
-        labeled.schemaVersion = 1;
-        labeled.event = QStringLiteral("issues");
-        labeled.action = QStringLiteral("labeled");
-        labeled.repoFullName = QStringLiteral("acme/widget");
-        labeled.number = 4;
+        const GitHubBridgeEvent labeled = labeledIssue();
         int sent = 0;
         QTimer events;
         events.setInterval(20);
@@ -1160,27 +1152,8 @@ private Q_SLOTS:
             fixtures.push_back(std::make_unique<GitFixture>(QStringLiteral("w%1").arg(i)));
             paths.append(fixtures.back()->path());
         }
-        AppConfiguration configuration = configWith(paths);
-        configuration.showIssues = false;
-        configuration.scanIntervalMinutes = 0;
-        QMutex mutex;
-        QHash<QString, int> calls;
-        auto handler = [&](const QString &path) {
-            {
-                QMutexLocker lock(&mutex);
-                ++calls[path];
-            }
-            return RepositoryScanner::scanRepositoryImpl(path, 0);
-        };
-        const auto callsFor = [&](const QString &path) {
-            QMutexLocker lock(&mutex);
-            return calls.value(path);
-        };
-        RepositoryScanner scanner(
-            configuration, true, handler,
-            [](const QString &, GitHubIssueRefreshPolicy) { return GitHubRepoScanResult::skipped(); }, 0.2, 0,
-            fastTiming());
-        scanner.setPersistsConfiguration(false);
+        CountingScanner counting(paths);
+        RepositoryScanner &scanner = *counting.scanner;
         QList<RepositoryRefreshTrigger> fullScans;
         connect(&scanner, &RepositoryScanner::isScanningChanged, &scanner, [&] {
             if (scanner.isScanning())
@@ -1190,21 +1163,21 @@ private Q_SLOTS:
         QCOMPARE(scanner.watchedPaths().size(), 5);
         QTest::qWait(300); // let the watcher settle past the first scan's own git activity
 
-        const int before = callsFor(paths.at(0));
+        const int before = counting.calls(paths.at(0));
         fixtures.at(0)->writeFile(QStringLiteral("src/new.txt"));
-        QTRY_COMPARE_WITH_TIMEOUT(callsFor(paths.at(0)), before + 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(counting.calls(paths.at(0)), before + 1, 10000);
         QTRY_VERIFY(readLog(m_logPath).contains(
             QStringLiteral("FSEVENT scoped refresh repos=%1 paths[").arg(paths.at(0))));
         QTRY_VERIFY(scanner.gitScanInProgressForRepo().isEmpty());
         QTest::qWait(500); // the refresh's own git runs must not echo into more refreshes
-        const int settled = callsFor(paths.at(0));
+        const int settled = counting.calls(paths.at(0));
 
         fixtures.at(1)->writeFile(QStringLiteral("node_modules/pkg/index.js"));
         fixtures.at(1)->writeFile(QStringLiteral(".git/index.lock"));
         QTest::qWait(700);
-        QCOMPARE(callsFor(paths.at(1)), 1);
+        QCOMPARE(counting.calls(paths.at(1)), 1);
         QCOMPARE(readLog(m_logPath).count(QStringLiteral("FSEVENT")), 1);
-        QCOMPARE(callsFor(paths.at(0)), settled);
+        QCOMPARE(counting.calls(paths.at(0)), settled);
         QVERIFY(fullScans.isEmpty()); // the initial scan started before the spy was connected
 
         for (const auto &fixture : fixtures)
@@ -1223,11 +1196,8 @@ private Q_SLOTS:
     {
         GitFixture fixture(QStringLiteral("replaced"));
         const QString path = fixture.path();
-        CountingScanner counting(path);
+        CountingScanner counting({ path });
         RepositoryScanner &scanner = *counting.scanner;
-        const auto callCount = [&] {
-            return counting.calls();
-        };
         QTRY_VERIFY_WITH_TIMEOUT(scanner.lastScan().has_value() && !scanner.isScanning(), 20000);
 
         // Deleted and cloned afresh at the same place; the swap leaves no moment for a scan to
@@ -1241,11 +1211,11 @@ private Q_SLOTS:
         scanOnce(scanner);
         QTRY_VERIFY(scanner.gitScanInProgressForRepo().isEmpty());
 
-        const int before = callCount();
+        const int before = counting.calls(path);
         bool refreshed = false;
         for (int attempt = 0; attempt < 20 && !refreshed; ++attempt) {
             fixture.writeFile(QStringLiteral("src/after-%1.txt").arg(attempt));
-            refreshed = QTest::qWaitFor([&] { return callCount() > before; }, 500);
+            refreshed = QTest::qWaitFor([&] { return counting.calls(path) > before; }, 500);
         }
         QVERIFY(refreshed);
     }
@@ -1254,11 +1224,8 @@ private Q_SLOTS:
     {
         GitFixture fixture(QStringLiteral("recloned"));
         const QString path = fixture.path();
-        CountingScanner counting(path);
+        CountingScanner counting({ path });
         RepositoryScanner &scanner = *counting.scanner;
-        const auto callCount = [&] {
-            return counting.calls();
-        };
         QTRY_VERIFY_WITH_TIMEOUT(scanner.lastScan().has_value() && !scanner.isScanning(), 20000);
         const auto settle = [&] {
             QTRY_VERIFY_WITH_TIMEOUT(!scanner.isScanning() && scanner.gitScanInProgressForRepo().isEmpty()
@@ -1280,9 +1247,9 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(scanner.repositories().size(), 1, 10000);
         settle();
 
-        const int before = callCount();
+        const int before = counting.calls(path);
         fixture.writeFile(QStringLiteral("src/after.txt"));
-        QTRY_VERIFY_WITH_TIMEOUT(callCount() > before, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(counting.calls(path) > before, 10000);
         QTRY_COMPARE_WITH_TIMEOUT(scanner.repositories().constFirst().uncommittedChanges().size(), 1, 10000);
     }
 

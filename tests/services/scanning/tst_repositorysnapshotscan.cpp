@@ -30,6 +30,12 @@ QString canonical(const QString &path)
     return QFileInfo(path).canonicalFilePath();
 }
 
+// The abbreviated hash of HEAD, as a detached HEAD is named.
+QString shortHead(GitFixture &repo)
+{
+    return repo.git({ QStringLiteral("rev-parse"), QStringLiteral("--short"), QStringLiteral("HEAD") });
+}
+
 } // namespace
 
 // Runs every scan on a worker thread, as the engine does. Tests that look at the command lines
@@ -283,41 +289,35 @@ private Q_SLOTS:
         QVERIFY(logLines().isEmpty());
     }
 
+    void detachedHead_data()
+    {
+        QTest::addColumn<bool>("keepMain");
+        QTest::addColumn<QStringList>("branches");
+        QTest::newRow("with a local branch") << true << QStringList { QStringLiteral("main") };
+        // git still lists the detached HEAD as its own entry, so the listing is consistent and
+        // the scan neither retries nor warns, although the card shows no branch.
+        QTest::newRow("without local branches") << false << QStringList();
+    }
+
     void detachedHead()
     {
+        QFETCH(bool, keepMain);
+        QFETCH(QStringList, branches);
         installGitWrapper(); // records the command lines only
         GitFixture repo;
         repo.detachHead();
-        const QString shortHash
-            = repo.git({ QStringLiteral("rev-parse"), QStringLiteral("--short"), QStringLiteral("HEAD") });
+        if (!keepMain)
+            repo.git({ QStringLiteral("branch"), QStringLiteral("-D"), QStringLiteral("main") });
+        const QString shortHash = shortHead(repo);
         const ScanResult result = scan(repo.path());
         QVERIFY(result.repository);
         QVERIFY(result.repository->isDetachedHead());
         QCOMPARE(result.repository->currentBranch(), std::optional<QString>(shortHash));
         // git lists the detached HEAD itself as a pseudo-entry; it is not a branch.
-        QCOMPARE(describe(result.repository->branches()), (QStringList { QStringLiteral("main") }));
+        QCOMPARE(describe(result.repository->branches()), branches);
         QCOMPARE(result.repository->summaryParts(), (QStringList { QStringLiteral("detached HEAD") }));
         QCOMPARE(result.repository->syncStatus(), GitSyncStatus::noUpstream());
         QVERIFY(!result.repository->isClean());
-        QCOMPARE(commands().size(), 13);
-        QVERIFY(result.delays.isEmpty());
-    }
-
-    void detachedHeadWithoutLocalBranches()
-    {
-        // git still lists the detached HEAD as its own entry, so the listing is consistent and
-        // the scan neither retries nor warns, although the card shows no branch.
-        installGitWrapper(); // records the command lines only
-        GitFixture repo;
-        repo.git({ QStringLiteral("checkout"), QStringLiteral("--detach") });
-        repo.git({ QStringLiteral("branch"), QStringLiteral("-D"), QStringLiteral("main") });
-        const QString shortHash
-            = repo.git({ QStringLiteral("rev-parse"), QStringLiteral("--short"), QStringLiteral("HEAD") });
-        const ScanResult result = scan(repo.path());
-        QVERIFY(result.repository);
-        QVERIFY(result.repository->isDetachedHead());
-        QCOMPARE(result.repository->currentBranch(), std::optional<QString>(shortHash));
-        QVERIFY(result.repository->branches().isEmpty());
         QCOMPARE(logLines(), QStringList());
         QVERIFY(result.delays.isEmpty());
         QCOMPARE(commands().size(), 13);
@@ -338,9 +338,7 @@ private Q_SLOTS:
         GitFixture repo;
         if (detached)
             repo.detachHead();
-        const QString current = detached
-            ? repo.git({ QStringLiteral("rev-parse"), QStringLiteral("--short"), QStringLiteral("HEAD") })
-            : QStringLiteral("main");
+        const QString current = detached ? shortHead(repo) : QStringLiteral("main");
         installGitWrapper({ QStringLiteral("branch --format") }, 99, 0, QStringLiteral("\t"));
         const ScanResult result = scan(repo.path());
         QVERIFY(result.repository);

@@ -1,3 +1,4 @@
+#include "common/GitModelDescriptions.h"
 #include "common/ScanLogProbe.h"
 #include "common/TestHome.h"
 #include "services/core/GitCommand.h"
@@ -13,38 +14,6 @@
 #include <QTest>
 
 namespace {
-
-QStringList branchTexts(const GitRepository &repo)
-{
-    QStringList texts;
-    for (const GitBranch &branch : repo.branches())
-        texts.append(branch.name() + (branch.isCurrent() ? QStringLiteral(" *") : QString()));
-    return texts;
-}
-
-QStringList changeTexts(const QList<FileChange> &changes)
-{
-    QStringList texts;
-    for (const FileChange &change : changes)
-        texts.append(change.status() + QLatin1Char(' ') + change.filePath());
-    return texts;
-}
-
-QStringList stashTexts(const GitRepository &repo)
-{
-    QStringList texts;
-    for (const GitStash &stash : repo.stashes())
-        texts.append(stash.reference() + QLatin1Char(' ') + stash.subject());
-    return texts;
-}
-
-QStringList names(const QList<GitRepository> &repositories)
-{
-    QStringList result;
-    for (const GitRepository &repo : repositories)
-        result.append(repo.name());
-    return result;
-}
 
 QByteArray readFile(const QString &path)
 {
@@ -73,7 +42,7 @@ private Q_SLOTS:
         const GitRepository &clean = repos.at(0);
         QCOMPARE(clean.path(), QStringLiteral("/fixtures/repo-clean"));
         QCOMPARE(clean.currentBranch(), std::optional<QString>(QStringLiteral("main")));
-        QCOMPARE(branchTexts(clean), QStringList { "main *" });
+        QCOMPARE(describe(clean.branches()), QStringList { "*main" });
         QCOMPARE(clean.remoteBranches(), QStringList { "origin/main" });
         QVERIFY(clean.worktrees().isEmpty());
         QCOMPARE(clean.tags(), QStringList { "v1.0.0" });
@@ -84,13 +53,13 @@ private Q_SLOTS:
         const GitRepository &dirty = repos.at(1);
         QCOMPARE(dirty.path(), QStringLiteral("/fixtures/repo-dirty"));
         QCOMPARE(dirty.currentBranch(), std::optional<QString>(QStringLiteral("feature/ui-harness")));
-        QCOMPARE(branchTexts(dirty), (QStringList { "main", "feature/ui-harness *" }));
+        QCOMPARE(describe(dirty.branches()), (QStringList { "main", "*feature/ui-harness" }));
         QCOMPARE(dirty.remoteBranches(),
                  (QStringList { "origin/HEAD", "origin/main", "origin/feature/ui-harness" }));
         QCOMPARE(dirty.tags(), QStringList { "v0.9.0" });
-        QCOMPARE(changeTexts(dirty.uncommittedChanges()), QStringList { "M README.md" });
+        QCOMPARE(describe(dirty.uncommittedChanges()), QStringList { "M|README.md" });
         QCOMPARE(dirty.stashCount(), 1);
-        QCOMPARE(stashTexts(dirty), QStringList { "stash@{0} On feature/ui-harness: fixture stash" });
+        QCOMPARE(describe(dirty.stashes()), QStringList { "stash@{0}|On feature/ui-harness: fixture stash" });
         QCOMPARE(
             dirty.worktrees(),
             (QList<GitWorktree> {
@@ -103,7 +72,7 @@ private Q_SLOTS:
         const GitRepository &alpha = repos.at(2);
         QCOMPARE(alpha.path(), QStringLiteral("/fixtures/alpha-service"));
         QCOMPARE(alpha.currentBranch(), std::optional<QString>(QStringLiteral("main")));
-        QCOMPARE(branchTexts(alpha), QStringList { "main *" });
+        QCOMPARE(describe(alpha.branches()), QStringList { "*main" });
         QCOMPARE(alpha.remoteBranches(), (QStringList { "origin/main", "upstream/release/2026.03" }));
         QVERIFY(alpha.worktrees().isEmpty());
         QCOMPARE(alpha.tags(), QStringList { "v2.3.4" });

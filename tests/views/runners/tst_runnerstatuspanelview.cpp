@@ -1,3 +1,4 @@
+#include "common/GhRunnerReplies.h"
 #include "common/GhStub.h"
 #include "common/OffscreenScreen.h"
 #include "common/ShownText.h"
@@ -31,6 +32,9 @@
 
 #include <atomic>
 #include <memory>
+
+using GhRunnerReplies::runnerList;
+using GhRunnerReplies::runnersKey;
 
 namespace {
 
@@ -91,26 +95,6 @@ struct Monitor
     }
 };
 
-QString runnersKey(const QString &slug)
-{
-    return GhStub::apiKey(QLatin1String("repos/") + slug + QLatin1String("/actions/runners"));
-}
-
-// A runner list as the API gives it, with an online idle runner for each "id:name".
-QByteArray runnerList(const QStringList &runners)
-{
-    QStringList objects;
-    for (const QString &runner : runners) {
-        const QStringList parts = runner.split(u':');
-        objects.append(QStringLiteral(R"({"id":%1,"name":"%2","status":"online","busy":false,"labels":[]})")
-                           .arg(parts.at(0), parts.at(1)));
-    }
-    return QStringLiteral(R"({"total_count":%1,"runners":[%2]})")
-        .arg(runners.size())
-        .arg(objects.join(u','))
-        .toUtf8();
-}
-
 // A monitor over acme/web and acme/api that runs the real scan against a stub gh, which answers
 // per repository, and keeps its snapshot in a temporary directory.
 struct StubbedMonitor
@@ -124,11 +108,6 @@ struct StubbedMonitor
     StubbedMonitor()
     {
         configuration.runnerRefreshIntervalSeconds = 0;
-        RunnerScanner::Tools tools;
-        tools.ghCandidates = { gh.executable() };
-        tools.systemdRunning = [] {
-            return false;
-        };
         RunnerMonitor::Dependencies dependencies;
         dependencies.autoStart = false;
         dependencies.cacheLoader = nullptr;
@@ -142,7 +121,8 @@ struct StubbedMonitor
         dependencies.slugResolver = [](const AppConfiguration &) {
             return QStringList { "acme/web", "acme/api" };
         };
-        dependencies.scanHandler = [tools](const QStringList &slugs, const std::optional<QString> &prefix) {
+        dependencies.scanHandler = [tools = GhRunnerReplies::tools(gh)](
+                                       const QStringList &slugs, const std::optional<QString> &prefix) {
             return RunnerScanner::scan(slugs, prefix, tools);
         };
         monitor = std::make_unique<RunnerMonitor>([this] { return configuration; }, dependencies);
