@@ -13,7 +13,6 @@
 #include "BenchSupport.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -31,13 +30,10 @@ namespace {
 using BenchSupport::ownCpuTicks;
 using BenchSupport::tickSeconds;
 
-void run(const QString &program, const QStringList &arguments, const QString &directory)
+void git(const QString &directory, const QStringList &arguments)
 {
-    QProcess process;
-    process.setWorkingDirectory(directory);
-    process.start(program, arguments);
-    if (!process.waitForFinished(60000) || process.exitCode() != 0)
-        qFatal("%s %s failed", qPrintable(program), qPrintable(arguments.join(u' ')));
+    if (!BenchSupport::git(directory, arguments))
+        qFatal("cannot make the repositories");
 }
 
 QStringList makeRepositories(const QString &parent, int count)
@@ -45,25 +41,16 @@ QStringList makeRepositories(const QString &parent, int count)
     QStringList paths;
     for (int i = 0; i < count; ++i) {
         const QString path = parent + QStringLiteral("/repo%1").arg(i, 3, 10, QLatin1Char('0'));
-        QDir().mkpath(path);
-        run(QStringLiteral("git"),
-            { QStringLiteral("init"), QStringLiteral("-q"), QStringLiteral("-b"), QStringLiteral("main") },
-            path);
-        QFile readme(path + QLatin1String("/README"));
-        if (!readme.open(QIODevice::WriteOnly) || readme.write("idle\n") < 0)
-            qFatal("cannot write %s", qPrintable(readme.fileName()));
-        readme.close();
-        run(QStringLiteral("git"), { QStringLiteral("add"), QStringLiteral("README") }, path);
-        run(QStringLiteral("git"),
-            { QStringLiteral("-c"), QStringLiteral("user.name=Bench"), QStringLiteral("-c"),
-              QStringLiteral("user.email=bench@quorvane.invalid"), QStringLiteral("commit"),
-              QStringLiteral("-q"), QStringLiteral("-m"), QStringLiteral("start") },
-            path);
+        BenchSupport::writeFile(path + QLatin1String("/README"), "idle\n");
+        git(path, { QStringLiteral("init"), QStringLiteral("-q") });
+        git(path, { QStringLiteral("add"), QStringLiteral("README") });
+        git(path,
+            { QStringLiteral("commit"), QStringLiteral("-q"), QStringLiteral("-m"),
+              QStringLiteral("start") });
         if (i % 2 == 1)
-            run(QStringLiteral("git"),
+            git(path,
                 { QStringLiteral("remote"), QStringLiteral("add"), QStringLiteral("origin"),
-                  QStringLiteral("https://git.example.invalid/team/repo%1.git").arg(i) },
-                path);
+                  QStringLiteral("https://git.example.invalid/team/repo%1.git").arg(i) });
         paths.append(path);
     }
     return paths;
