@@ -78,7 +78,10 @@ QJsonObject scanOnlyConfig(const QStringList &repositories)
 
 void writeAppHome(const QString &home, const QJsonObject &config)
 {
-    QDir(home).mkpath(QStringLiteral("run"));
+    // Qt wants the runtime folder private to its owner.
+    const QString runtime = QDir(home).filePath(QStringLiteral("run"));
+    QDir().mkpath(runtime);
+    QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     writeFile(QDir(home).filePath(QStringLiteral(".config/quorvane/config.json")),
               QJsonDocument(config).toJson());
 }
