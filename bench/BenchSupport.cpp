@@ -1,13 +1,18 @@
 #include "BenchSupport.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QThread>
 
 #include <algorithm>
 #include <cstdio>
+#include <unistd.h>
 
 namespace BenchSupport {
 
@@ -60,6 +65,60 @@ QProcessEnvironment appEnvironment(const QString &home)
     return environment;
 }
 
+QJsonObject scanOnlyConfig(const QStringList &repositories)
+{
+    return {
+        { QStringLiteral("repoPaths"), QJsonArray::fromStringList(repositories) },
+        { QStringLiteral("appMode"), QStringLiteral("regular") },
+        { QStringLiteral("keepAwakeOnLaunch"), false },
+        { QStringLiteral("showIssues"), false },
+        { QStringLiteral("showRunnerMonitoring"), false },
+    };
+}
+
+void writeAppHome(const QString &home, const QJsonObject &config)
+{
+    // Qt wants the runtime folder private to its owner.
+    const QString runtime = QDir(home).filePath(QStringLiteral("run"));
+    QDir().mkpath(runtime);
+    QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    writeFile(QDir(home).filePath(QStringLiteral(".config/quorvane/config.json")),
+              QJsonDocument(config).toJson());
+}
+
+void startInHome(QProcess &process, const QString &home, const QString &program, const QStringList &arguments)
+{
+    process.setProcessEnvironment(appEnvironment(home));
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.start(program, arguments);
+    if (!process.waitForStarted())
+        qFatal("cannot start %s", qPrintable(program));
+}
+
+void stop(QProcess &process)
+{
+    process.terminate();
+    if (!process.waitForFinished(10000))
+        process.kill();
+}
+
+QList<qint64> childProcesses(qint64 pid)
+{
+    QList<qint64> result;
+    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+    for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile file(tasks.filePath(task + QLatin1String("/children")));
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray &child : file.readAll().split(' ')) {
+            if (!child.trimmed().isEmpty())
+                result.append(child.trimmed().toLongLong());
+        }
+    }
+    return result;
+}
+
 long long ownCpuTicks(qint64 pid)
 {
     QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
@@ -71,6 +130,32 @@ long long ownCpuTicks(qint64 pid)
     if (fields.size() < 13)
         return -1;
     return fields.at(11).toLongLong() + fields.at(12).toLongLong();
+}
+
+double tickSeconds(long long ticks)
+{
+    return double(ticks) / double(sysconf(_SC_CLK_TCK));
+}
+
+Settled waitUntilSettled(qint64 pid, const QElapsedTimer &clock)
+{
+    long long ticks = ownCpuTicks(pid);
+    qint64 quietSince = -1;
+    while (true) {
+        QThread::msleep(100);
+        const long long now = ownCpuTicks(pid);
+        if (now < 0)
+            qFatal("the app ended on its own");
+        if (now != ticks || !childProcesses(pid).isEmpty()) {
+            ticks = now;
+            quietSince = -1;
+            continue;
+        }
+        if (quietSince < 0)
+            quietSince = clock.elapsed();
+        else if (clock.elapsed() - quietSince >= 1500)
+            return { ticks, quietSince };
+    }
 }
 
 double median(std::vector<double> values)

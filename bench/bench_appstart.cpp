@@ -10,36 +10,16 @@
 #include "BenchSupport.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <algorithm>
 #include <cstdio>
-#include <unistd.h>
 
 namespace {
 
-using BenchSupport::ownCpuTicks;
-
 using BenchSupport::median;
-
-bool hasChildren(qint64 pid)
-{
-    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
-    for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile children(tasks.filePath(task + QLatin1String("/children")));
-        if (children.open(QIODevice::ReadOnly) && !children.readAll().trimmed().isEmpty())
-            return true;
-    }
-    return false;
-}
 
 struct Round
 {
@@ -50,57 +30,17 @@ struct Round
 Round runOnce(const QString &executable, const QStringList &repositories)
 {
     QTemporaryDir home;
-    QDir(home.path()).mkpath(QStringLiteral(".config/quorvane"));
-    QDir(home.path()).mkpath(QStringLiteral("run"));
-    const QJsonObject config {
-        { QStringLiteral("repoPaths"), QJsonArray::fromStringList(repositories) },
-        { QStringLiteral("appMode"), QStringLiteral("regular") },
-        { QStringLiteral("keepAwakeOnLaunch"), false },
-        { QStringLiteral("showIssues"), false },
-        { QStringLiteral("showRunnerMonitoring"), false },
-    };
-    QFile file(home.filePath(QStringLiteral(".config/quorvane/config.json")));
-    if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(config).toJson()) < 0)
-        qFatal("cannot write the configuration");
-    file.close();
-
-    const QProcessEnvironment environment = BenchSupport::appEnvironment(home.path());
+    BenchSupport::writeAppHome(home.path(), BenchSupport::scanOnlyConfig(repositories));
 
     QProcess app;
-    app.setProcessEnvironment(environment);
-    app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    app.setStandardOutputFile(QProcess::nullDevice());
     QElapsedTimer clock;
     clock.start();
-    app.start(executable, { QStringLiteral("--app-mode=regular") });
-    if (!app.waitForStarted())
-        qFatal("cannot start %s", qPrintable(executable));
-    const qint64 pid = app.processId();
-
-    // Settled: no child for 1.5 s and no CPU tick in that time.
-    long long ticks = ownCpuTicks(pid);
-    qint64 quietSince = -1;
-    while (true) {
-        QThread::msleep(100);
-        const long long now = ownCpuTicks(pid);
-        if (now < 0)
-            qFatal("the app ended on its own");
-        if (now != ticks || hasChildren(pid)) {
-            ticks = now;
-            quietSince = -1;
-            continue;
-        }
-        if (quietSince < 0)
-            quietSince = clock.elapsed();
-        else if (clock.elapsed() - quietSince >= 1500)
-            break;
-    }
+    BenchSupport::startInHome(app, home.path(), executable, { QStringLiteral("--app-mode=regular") });
+    const BenchSupport::Settled settled = BenchSupport::waitUntilSettled(app.processId(), clock);
     Round round;
-    round.cpuSeconds = double(ticks) / double(sysconf(_SC_CLK_TCK));
-    round.settleSeconds = double(quietSince) / 1000.0;
-    app.terminate();
-    if (!app.waitForFinished(10000))
-        app.kill();
+    round.cpuSeconds = BenchSupport::tickSeconds(settled.cpuTicks);
+    round.settleSeconds = double(settled.quietSince) / 1000.0;
+    BenchSupport::stop(app);
     return round;
 }
 

@@ -19,8 +19,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
@@ -51,25 +49,17 @@ QString makeRepository(const QString &path)
 QList<std::pair<qint64, int>> gitChildren(qint64 pid, const QStringList &repositories)
 {
     QList<std::pair<qint64, int>> found;
-    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
-    for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile children(tasks.filePath(task + QLatin1String("/children")));
-        if (!children.open(QIODevice::ReadOnly))
+    for (const qint64 child : BenchSupport::childProcesses(pid)) {
+        QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(child));
+        if (!cmdline.open(QIODevice::ReadOnly))
             continue;
-        for (const QByteArray &child : children.readAll().split(' ')) {
-            if (child.trimmed().isEmpty())
-                continue;
-            QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(QString::fromLatin1(child.trimmed())));
-            if (!cmdline.open(QIODevice::ReadOnly))
-                continue;
-            const QList<QByteArray> args = cmdline.readAll().split('\0');
-            int index = -1;
-            for (qsizetype i = 0; i + 1 < args.size(); ++i) {
-                if (args.at(i) == "-C" || args.at(i) == "--work-tree")
-                    index = int(repositories.indexOf(QString::fromUtf8(args.at(i + 1))));
-            }
-            found.append({ child.trimmed().toLongLong(), index });
+        const QList<QByteArray> args = cmdline.readAll().split('\0');
+        int index = -1;
+        for (qsizetype i = 0; i + 1 < args.size(); ++i) {
+            if (args.at(i) == "-C" || args.at(i) == "--work-tree")
+                index = int(repositories.indexOf(QString::fromUtf8(args.at(i + 1))));
         }
+        found.append({ child, index });
     }
     return found;
 }
@@ -85,30 +75,15 @@ struct Run
 Run runOnce(const QString &executable, const QStringList &repositories)
 {
     QTemporaryDir home;
-    QDir(home.path()).mkpath(QStringLiteral(".config/quorvane"));
-    QDir(home.path()).mkpath(QStringLiteral("run"));
-    const QJsonObject config {
-        { QStringLiteral("repoPaths"), QJsonArray::fromStringList(repositories) },
-        { QStringLiteral("appMode"), QStringLiteral("regular") },
-        { QStringLiteral("keepAwakeOnLaunch"), false },
-        { QStringLiteral("showIssues"), false },
-        { QStringLiteral("showRunnerMonitoring"), false },
-        { QStringLiteral("scanIntervalMinutes"), 1 },
-    };
-    writeFile(home.filePath(QStringLiteral(".config/quorvane/config.json")), QJsonDocument(config).toJson());
+    QJsonObject config = BenchSupport::scanOnlyConfig(repositories);
+    config.insert(QStringLiteral("scanIntervalMinutes"), 1);
+    BenchSupport::writeAppHome(home.path(), config);
     const QString scanLog = home.filePath(QStringLiteral(".config/quorvane/scan.log"));
 
-    const QProcessEnvironment environment = BenchSupport::appEnvironment(home.path());
-
     QProcess app;
-    app.setProcessEnvironment(environment);
-    app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    app.setStandardOutputFile(QProcess::nullDevice());
     QElapsedTimer clock;
     clock.start();
-    app.start(executable, { QStringLiteral("--app-mode=regular") });
-    if (!app.waitForStarted())
-        qFatal("cannot start %s", qPrintable(executable));
+    BenchSupport::startInHome(app, home.path(), executable, { QStringLiteral("--app-mode=regular") });
     const qint64 pid = app.processId();
 
     Run run;
@@ -157,9 +132,7 @@ Run runOnce(const QString &executable, const QStringList &repositories)
     QFile log(scanLog);
     if (log.open(QIODevice::ReadOnly))
         run.timeouts = int(log.readAll().count("] TIMEOUT git "));
-    app.terminate();
-    if (!app.waitForFinished(10000))
-        app.kill();
+    BenchSupport::stop(app);
     return run;
 }
 

@@ -13,13 +13,10 @@
 #include "BenchSupport.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
@@ -31,30 +28,12 @@
 namespace {
 
 using BenchSupport::ownCpuTicks;
+using BenchSupport::tickSeconds;
 
-QList<qint64> children(qint64 pid)
+void git(const QString &directory, const QStringList &arguments)
 {
-    QList<qint64> result;
-    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
-    for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile file(tasks.filePath(task + QLatin1String("/children")));
-        if (!file.open(QIODevice::ReadOnly))
-            continue;
-        for (const QByteArray &child : file.readAll().split(' ')) {
-            if (!child.trimmed().isEmpty())
-                result.append(child.trimmed().toLongLong());
-        }
-    }
-    return result;
-}
-
-void run(const QString &program, const QStringList &arguments, const QString &directory)
-{
-    QProcess process;
-    process.setWorkingDirectory(directory);
-    process.start(program, arguments);
-    if (!process.waitForFinished(60000) || process.exitCode() != 0)
-        qFatal("%s %s failed", qPrintable(program), qPrintable(arguments.join(u' ')));
+    if (!BenchSupport::git(directory, arguments))
+        qFatal("cannot make the repositories");
 }
 
 QStringList makeRepositories(const QString &parent, int count)
@@ -62,25 +41,16 @@ QStringList makeRepositories(const QString &parent, int count)
     QStringList paths;
     for (int i = 0; i < count; ++i) {
         const QString path = parent + QStringLiteral("/repo%1").arg(i, 3, 10, QLatin1Char('0'));
-        QDir().mkpath(path);
-        run(QStringLiteral("git"),
-            { QStringLiteral("init"), QStringLiteral("-q"), QStringLiteral("-b"), QStringLiteral("main") },
-            path);
-        QFile readme(path + QLatin1String("/README"));
-        if (!readme.open(QIODevice::WriteOnly) || readme.write("idle\n") < 0)
-            qFatal("cannot write %s", qPrintable(readme.fileName()));
-        readme.close();
-        run(QStringLiteral("git"), { QStringLiteral("add"), QStringLiteral("README") }, path);
-        run(QStringLiteral("git"),
-            { QStringLiteral("-c"), QStringLiteral("user.name=Bench"), QStringLiteral("-c"),
-              QStringLiteral("user.email=bench@quorvane.invalid"), QStringLiteral("commit"),
-              QStringLiteral("-q"), QStringLiteral("-m"), QStringLiteral("start") },
-            path);
+        BenchSupport::writeFile(path + QLatin1String("/README"), "idle\n");
+        git(path, { QStringLiteral("init"), QStringLiteral("-q") });
+        git(path, { QStringLiteral("add"), QStringLiteral("README") });
+        git(path,
+            { QStringLiteral("commit"), QStringLiteral("-q"), QStringLiteral("-m"),
+              QStringLiteral("start") });
         if (i % 2 == 1)
-            run(QStringLiteral("git"),
+            git(path,
                 { QStringLiteral("remote"), QStringLiteral("add"), QStringLiteral("origin"),
-                  QStringLiteral("https://git.example.invalid/team/repo%1.git").arg(i) },
-                path);
+                  QStringLiteral("https://git.example.invalid/team/repo%1.git").arg(i) });
         paths.append(path);
     }
     return paths;
@@ -116,66 +86,37 @@ int main(int argc, char **argv)
     QTemporaryDir home;
     QTemporaryDir repositories;
     const QStringList paths = makeRepositories(repositories.path(), count);
-    QDir(home.path()).mkpath(QStringLiteral(".config/quorvane"));
-    QDir(home.path()).mkpath(QStringLiteral("run"));
     // Default settings apart from the repositories and the window.
-    const QJsonObject config {
-        { QStringLiteral("repoPaths"), QJsonArray::fromStringList(paths) },
-        { QStringLiteral("appMode"), QStringLiteral("regular") },
-    };
-    QFile file(home.filePath(QStringLiteral(".config/quorvane/config.json")));
-    if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(config).toJson()) < 0)
-        qFatal("cannot write the configuration");
-    file.close();
-
-    const QProcessEnvironment environment = BenchSupport::appEnvironment(home.path());
+    BenchSupport::writeAppHome(home.path(),
+                               {
+                                   { QStringLiteral("repoPaths"), QJsonArray::fromStringList(paths) },
+                                   { QStringLiteral("appMode"), QStringLiteral("regular") },
+                               });
 
     const QString trace = home.filePath(QStringLiteral("execve.trace"));
     QProcess strace;
-    strace.setProcessEnvironment(environment);
-    strace.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    strace.setStandardOutputFile(QProcess::nullDevice());
     QElapsedTimer clock;
     clock.start();
-    strace.start(QStringLiteral("strace"),
-                 { QStringLiteral("-f"), QStringLiteral("-qq"), QStringLiteral("--seccomp-bpf"),
-                   QStringLiteral("-e"), QStringLiteral("trace=execve"), QStringLiteral("-e"),
-                   QStringLiteral("signal=none"), QStringLiteral("-o"), trace, executable,
-                   QStringLiteral("--app-mode=regular") });
-    if (!strace.waitForStarted())
-        qFatal("cannot start strace");
+    BenchSupport::startInHome(strace, home.path(), QStringLiteral("strace"),
+                              { QStringLiteral("-f"), QStringLiteral("-qq"), QStringLiteral("--seccomp-bpf"),
+                                QStringLiteral("-e"), QStringLiteral("trace=execve"), QStringLiteral("-e"),
+                                QStringLiteral("signal=none"), QStringLiteral("-o"), trace, executable,
+                                QStringLiteral("--app-mode=regular") });
     qint64 pid = -1;
     while (pid < 0 && clock.elapsed() < 10000) {
         QThread::msleep(20);
-        const QList<qint64> started = children(strace.processId());
+        const QList<qint64> started = BenchSupport::childProcesses(strace.processId());
         if (!started.isEmpty())
             pid = started.first();
     }
     if (pid < 0)
         qFatal("the app did not start");
 
-    // Settled: no child for 1.5 s and no CPU tick in that time.
-    long long ticks = ownCpuTicks(pid);
-    qint64 quietSince = -1;
-    while (true) {
-        QThread::msleep(100);
-        const long long now = ownCpuTicks(pid);
-        if (now < 0)
-            qFatal("the app ended on its own");
-        if (now != ticks || !children(pid).isEmpty()) {
-            ticks = now;
-            quietSince = -1;
-            continue;
-        }
-        if (quietSince < 0)
-            quietSince = clock.elapsed();
-        else if (clock.elapsed() - quietSince >= 1500)
-            break;
-    }
+    const BenchSupport::Settled settled = BenchSupport::waitUntilSettled(pid, clock);
     const QString log = home.filePath(QStringLiteral(".config/quorvane/scan.log"));
     std::printf("%d repositories: first scan settled after %.2f s, app CPU %.3f s so far, "
                 "%lld git processes so far\n",
-                count, double(quietSince) / 1000.0, double(ticks) / double(sysconf(_SC_CLK_TCK)),
+                count, double(settled.quietSince) / 1000.0, tickSeconds(settled.cpuTicks),
                 static_cast<long long>(gitStarts(trace)));
 
     const long long cpuBefore = ownCpuTicks(pid);
@@ -187,7 +128,7 @@ int main(int argc, char **argv)
     const qint64 logAfter = fileSize(log);
     std::printf("idle %d s: %lld git processes, scan log +%lld bytes, app CPU %.3f s\n", seconds,
                 static_cast<long long>(gitAfter - gitBefore), static_cast<long long>(logAfter - logBefore),
-                double(cpuAfter - cpuBefore) / double(sysconf(_SC_CLK_TCK)));
+                tickSeconds(cpuAfter - cpuBefore));
 
     ::kill(pid_t(pid), SIGTERM);
     if (!strace.waitForFinished(10000))

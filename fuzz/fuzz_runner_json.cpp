@@ -3,12 +3,22 @@
 #include "FuzzInput.h"
 #include "services/runners/RunnerJsonReader.h"
 
+#include <functional>
+
 namespace {
 
-void readRunners(const QString &json)
+// Each document gets its own reader, as in the scan; whatever the reads find, the reader's verdict
+// and its error agree.
+void readDocument(const QString &json, const std::function<void(RunnerJsonReader &)> &read)
 {
     QString error;
     RunnerJsonReader reader(json, error);
+    read(reader);
+    FUZZ_CHECK(reader.ok() == error.isEmpty());
+}
+
+void readRunners(RunnerJsonReader &reader)
+{
     for (const QJsonObject &object : reader.objectList(reader.root(), QLatin1String("runners"))) {
         reader.integer(object, QLatin1String("id"));
         reader.text(object, QLatin1String("name"));
@@ -17,25 +27,28 @@ void readRunners(const QString &json)
         for (const QJsonObject &label : reader.objectList(object, QLatin1String("labels")))
             reader.text(label, QLatin1String("name"));
     }
-    FUZZ_CHECK(reader.ok() == error.isEmpty());
 }
 
-void readRunsAndJobs(const QString &json)
+void readRuns(RunnerJsonReader &reader)
 {
-    QString error;
-    RunnerJsonReader reader(json, error);
     for (const QJsonObject &object : reader.objectList(reader.root(), QLatin1String("workflow_runs"))) {
         reader.integer(object, QLatin1String("id"));
         reader.optionalText(object, QLatin1String("name"));
         reader.optionalText(object, QLatin1String("display_title"));
+        reader.optionalText(object, QLatin1String("html_url"));
     }
+}
+
+void readJobs(RunnerJsonReader &reader)
+{
     for (const QJsonObject &object : reader.objectList(reader.root(), QLatin1String("jobs"))) {
         reader.text(object, QLatin1String("name"));
+        reader.optionalText(object, QLatin1String("status"));
         reader.optionalText(object, QLatin1String("started_at"));
+        reader.optionalText(object, QLatin1String("html_url"));
         reader.optionalInteger(object, QLatin1String("runner_id"));
         reader.optionalText(object, QLatin1String("runner_name"));
     }
-    FUZZ_CHECK(reader.ok() == error.isEmpty());
 }
 
 } // namespace
@@ -43,7 +56,8 @@ void readRunsAndJobs(const QString &json)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QString json = fuzzText(data, size);
-    readRunners(json);
-    readRunsAndJobs(json);
+    readDocument(json, readRunners);
+    readDocument(json, readRuns);
+    readDocument(json, readJobs);
     return 0;
 }
