@@ -16,6 +16,7 @@
 #include <QJsonObject>
 #include <QMutex>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSemaphore>
 #include <QSignalSpy>
@@ -1083,45 +1084,47 @@ private Q_SLOTS:
         FakeScans scans;
         const QString path = QStringLiteral("/r/widget");
         scans.snapshots.insert(path, makeRepo(path, { QStringLiteral("acme/widget") }));
-        QElapsedTimer sinceStart;
-        QMutex mutex;
-        QList<qint64> callTimes;
+        std::atomic<int> calls { 0 };
         RepositoryScanner::Timing timing = fastTiming();
-        timing.bridgeFullIssueRefreshMinimumInterval = 1.0;
+        // Long enough that no slow machine can use it up before the bridge asks.
+        timing.bridgeFullIssueRefreshMinimumInterval = 60.0;
         AppConfiguration configuration = configWith({ path });
         RepositoryScanner scanner(
             configuration, false, scans.handler(),
             [&](const QString &, GitHubIssueRefreshPolicy) {
-                QMutexLocker lock(&mutex);
-                callTimes.append(sinceStart.elapsed());
+                ++calls;
                 return GitHubRepoScanResult::skipped();
             },
             0.2, 0, timing);
         scanner.setPersistsConfiguration(false);
-        const auto callCount = [&] {
-            QMutexLocker lock(&mutex);
-            return int(callTimes.size());
-        };
-        sinceStart.start();
         scanOnce(scanner,
                  afterForcedScan
                      ? RepositoryRefreshRequest { RepositoryRefreshTrigger::Manual, false, true, true, false }
                      : kGitOnly);
         const int before = afterForcedScan ? 1 : 0;
-        QTRY_COMPARE(callCount(), before);
+        QTRY_COMPARE(calls.load(), before);
 
         scanner.handleBridgeStreamConnected(QDateTime::currentDateTimeUtc());
         scanner.handleBridgeMessage(GitHubBridgeStreamMessage::resync(std::nullopt, std::nullopt));
         QVERIFY(scanner.hasPendingBridgeFullIssueRefresh());
-        QTRY_COMPARE(callCount(), before + 1);
+        const QString log = readLog(m_logPath);
+        if (afterForcedScan) {
+            // Both requests wait out the interval after the forced scan, as one pending refresh.
+            static const QRegularExpression deferred(
+                QStringLiteral("BRIDGE (stream connected; |resync )full issue refresh deferred (\\d+) ms"));
+            QList<qint64> waits;
+            for (const QRegularExpressionMatch &match : deferred.globalMatch(log))
+                waits.append(match.captured(2).toLongLong());
+            QCOMPARE(waits.size(), 2);
+            for (const qint64 wait : std::as_const(waits))
+                QVERIFY2(wait > 30000, qPrintable(QString::number(wait)));
+            QCOMPARE(calls.load(), before);
+            return;
+        }
+        QVERIFY(!log.contains(QStringLiteral("deferred")));
+        QTRY_COMPARE(calls.load(), before + 1);
         QVERIFY(!scanner.hasPendingBridgeFullIssueRefresh());
         QCOMPARE(readLog(m_logPath).count(QStringLiteral("BRIDGE full issue refresh running reason=")), 1);
-        if (afterForcedScan) {
-            // The forced scan began after the clock started, so the bridge's refresh, kept the
-            // interval after it, comes no sooner than the interval from the start.
-            QMutexLocker lock(&mutex);
-            QVERIFY2(callTimes.at(1) >= 1000, qPrintable(QString::number(callTimes.at(1))));
-        }
     }
 
     void bridgeRefreshWhileScanningIsCoveredOrQueued()
