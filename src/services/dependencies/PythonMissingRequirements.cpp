@@ -81,11 +81,8 @@ std::optional<QString> pythonMissingRequirementsMessage(const QStringList &missi
 {
     if (missing.isEmpty())
         return std::nullopt;
-    QString names = missing.mid(0, 2).join(QStringLiteral(", "));
-    if (missing.size() > 2)
-        names += QStringLiteral(", +%1 more").arg(missing.size() - 2);
     return QStringLiteral("Local virtualenv is missing %1 required package(s): %2. Run install to sync.")
-        .arg(QString::number(missing.size()), names);
+        .arg(QString::number(missing.size()), abbreviatedList(missing, QStringLiteral(", ")));
 }
 
 DependencyEcosystemResult withMissingPythonRequirements(const DependencyEcosystemResult &result,
