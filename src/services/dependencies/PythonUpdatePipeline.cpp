@@ -194,14 +194,8 @@ std::optional<QString> pythonBlockedUpdatesMessage(const QStringList &blockedRea
 std::optional<QString> pythonCompositeMessage(int driftedPackages, const QStringList &blockedReasons,
                                               const QList<DependencyUpdate> &updates)
 {
-    QStringList parts;
-    if (const std::optional<QString> drift = pythonManifestDriftMessage(driftedPackages, updates))
-        parts.append(*drift);
-    if (const std::optional<QString> blocked = pythonBlockedUpdatesMessage(blockedReasons))
-        parts.append(*blocked);
-    if (parts.isEmpty())
-        return std::nullopt;
-    return parts.join(QStringLiteral(" \u2022 "));
+    return joinDependencyMessages({ pythonManifestDriftMessage(driftedPackages, updates),
+                                    pythonBlockedUpdatesMessage(blockedReasons) });
 }
 
 DependencyEcosystemResult runPythonUpdatePipeline(const QList<DependencyUpdate> &updates,
