@@ -1,5 +1,6 @@
 #include "services/dependencies/PythonMissingRequirements.h"
 
+#include "models/JsonRead.h"
 #include "services/dependencies/NodeOutdatedParser.h"
 #include "services/dependencies/PythonCheckScripts.h"
 #include "services/dependencies/PythonUpdatePipeline.h"
@@ -63,14 +64,9 @@ std::optional<PythonMissingRequirements> missingPythonRequirements(const QString
     if (result.terminationStatus != 0 || result.timedOut || result.launchError)
         return failed(failureReason(result));
     const QJsonDocument document = QJsonDocument::fromJson(result.standardOutput.trimmed().toUtf8());
-    if (!document.isArray())
-        return failed(QStringLiteral("the check printed no list"));
     PythonMissingRequirements check;
-    for (const QJsonValue &name : document.array()) {
-        if (!name.isString())
-            return failed(QStringLiteral("the check printed no list"));
-        check.missing.append(name.toString());
-    }
+    if (!JsonRead::required(document.object(), QLatin1String("missing"), check.missing))
+        return failed(QStringLiteral("the check printed no list"));
     std::sort(check.missing.begin(), check.missing.end(), [](const QString &left, const QString &right) {
         return QString::compare(left, right, Qt::CaseInsensitive) < 0;
     });

@@ -300,6 +300,10 @@ private Q_SLOTS:
             << DependencyHealth::Error
             << QStringLiteral("Could not check for missing requirements: ModuleNotFoundError: No module "
                               "named 'importlib.metadata'");
+        // An answer that is not a list of names is no answer.
+        QTest::newRow("check prints no list")
+            << QByteArray("echo '{\"missing\": [\"zeta\", 1]}'\nexit 0") << DependencyHealth::Error
+            << QStringLiteral("Could not check for missing requirements: the check printed no list");
         // The real interpreter without importlib.metadata and tomllib: pkg_resources and the
         // plain pyproject reader stand in.
         QTest::newRow("fallbacks") << QByteArray(
