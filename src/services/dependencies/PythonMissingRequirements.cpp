@@ -36,11 +36,10 @@ QString failureReason(const CommandResult &result)
         return *result.launchError;
     if (result.timedOut)
         return QStringLiteral("the check timed out");
-    const QStringList lines = result.standardError.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    for (auto line = lines.crbegin(); line != lines.crend(); ++line) {
-        if (!line->trimmed().isEmpty())
-            return line->trimmed();
-    }
+    // Standard error comes without white space at its ends, so its last line is never blank.
+    const QString last = result.standardError.section(QLatin1Char('\n'), -1).trimmed();
+    if (!last.isEmpty())
+        return last;
     return QStringLiteral("the interpreter exited with status %1").arg(result.terminationStatus);
 }
 
