@@ -169,9 +169,7 @@ private Q_SLOTS:
     {
         const QString repo = m_dir.filePath(QStringLiteral("current"));
         const QString venv = repo + QStringLiteral("/venv");
-        QVERIFY(PythonVenvFixture::copy(m_template, venv));
-        QVERIFY(PythonVenvFixture::writePipConfig(venv, m_index.simpleURL()));
-        QVERIFY(PythonVenvFixture::addDistribution(venv, QStringLiteral("gamma"), QStringLiteral("1.0")));
+        QVERIFY(environmentWithGamma(venv));
         const auto result = scanOffThread(repo, repo);
         QVERIFY(result);
         QCOMPARE(result->status(), DependencyHealth::UpToDate);
@@ -179,43 +177,25 @@ private Q_SLOTS:
         QCOMPARE(result->message(), std::nullopt);
     }
 
-    void requirementsNotInstalledNeedSync()
-    {
-        // pip's list is current, but most of what the requirement files ask for is not installed.
-        const QString repo = m_dir.filePath(QStringLiteral("missing"));
-        const QString venv = repo + QStringLiteral("/.venv");
-        QVERIFY(PythonVenvFixture::copy(m_template, venv));
-        QVERIFY(PythonVenvFixture::writePipConfig(venv, m_index.simpleURL()));
-        QVERIFY(PythonVenvFixture::addDistribution(venv, QStringLiteral("gamma"), QStringLiteral("1.0")));
-        QVERIFY(
-            PythonVenvFixture::addDistribution(venv, QStringLiteral("Typing_Ext"), QStringLiteral("1.0")));
-        TestFiles::writeFile(repo + QStringLiteral("/requirements.txt"),
-                             "gamma\ntyping.ext>=1.0  # comment\n-r other.txt\n"
-                             "skipped; python_version < '3'\n");
-        TestFiles::writeFile(repo + QStringLiteral("/requirements-dev.txt"),
-                             "zeta[extra]==2.0\nalpha\nbeta>=1.0\n");
-        const auto result = scanOffThread(repo, repo);
-        QVERIFY(result);
-        QCOMPARE(result->status(), DependencyHealth::SyncNeeded);
-        QCOMPARE(result->manager(), QStringLiteral("pip"));
-        QVERIFY(result->updates().isEmpty());
-        QCOMPARE(result->message().value_or(QString()),
-                 QStringLiteral("Local virtualenv is missing 3 required package(s): alpha, beta, +1 more. "
-                                "Run install to sync."));
-    }
-
     void requirementLayouts_data()
     {
         QTest::addColumn<ProjectFiles>("files");
         QTest::addColumn<DependencyHealth>("status");
         QTest::addColumn<QString>("message");
-        // In every case the environment holds gamma 1.0 and nothing else of the project's.
+        // In every case the environment holds gamma 1.0 and Typing_Ext 1.0, nothing else of the
+        // project's.
         const auto missing = [](const QString &names, int count) {
             return QStringLiteral(
                        "Local virtualenv is missing %1 required package(s): %2. Run install to sync.")
                 .arg(count)
                 .arg(names);
         };
+        // pip's list is current, but most of what the requirement files ask for is not installed.
+        QTest::newRow("requirement files") << ProjectFiles {
+            { "requirements.txt",
+              "gamma\ntyping.ext>=1.0  # comment\n-r other.txt\nskipped; python_version < '3'\n" },
+            { "requirements-dev.txt", "zeta[extra]==2.0\nalpha\nbeta>=1.0\n" }
+        } << DependencyHealth::SyncNeeded << missing("alpha, beta, +1 more", 3);
         QTest::newRow("hashes and continuations")
             << ProjectFiles { { "requirements.txt", hashedRequirements } } << DependencyHealth::SyncNeeded
             << missing("alpha, zeta", 2);
@@ -271,9 +251,9 @@ private Q_SLOTS:
         const QString repo = m_dir.filePath(QStringLiteral("layout-%1").arg(++m_cases));
         const QString project = repo + QStringLiteral("/app");
         const QString venv = project + QStringLiteral("/.venv");
-        QVERIFY(PythonVenvFixture::copy(m_template, venv));
-        QVERIFY(PythonVenvFixture::writePipConfig(venv, m_index.simpleURL()));
-        QVERIFY(PythonVenvFixture::addDistribution(venv, QStringLiteral("gamma"), QStringLiteral("1.0")));
+        QVERIFY(environmentWithGamma(venv));
+        QVERIFY(
+            PythonVenvFixture::addDistribution(venv, QStringLiteral("Typing_Ext"), QStringLiteral("1.0")));
         writeProjectFiles(project, files);
         const auto result = scanOffThread(repo, project);
         QVERIFY(result);
@@ -327,11 +307,9 @@ private Q_SLOTS:
         QFETCH(QString, message);
         const QString repo = m_dir.filePath(QStringLiteral("old-%1").arg(++m_cases));
         const QString venv = repo + QStringLiteral("/.venv");
-        QVERIFY(PythonVenvFixture::copy(m_template, venv));
-        QVERIFY(PythonVenvFixture::writePipConfig(venv, m_index.simpleURL()));
+        QVERIFY(environmentWithGamma(venv));
         QVERIFY(
             PythonVenvFixture::addDistribution(venv, QStringLiteral("Typing_Ext"), QStringLiteral("1.0")));
-        QVERIFY(PythonVenvFixture::addDistribution(venv, QStringLiteral("gamma"), QStringLiteral("1.0")));
         QVERIFY(QDir(venv).mkpath(QStringLiteral("blocked")));
         QVERIFY(QDir(venv).mkpath(QStringLiteral("blocked-all")));
         const QByteArray blocked = "import sys\nsys.modules['importlib.metadata'] = None\n"
@@ -528,6 +506,14 @@ private Q_SLOTS:
     }
 
 private:
+    // A copy of the template environment whose pip asks the index stub, holding gamma 1.0.
+    bool environmentWithGamma(const QString &venv) const
+    {
+        return PythonVenvFixture::copy(m_template, venv)
+            && PythonVenvFixture::writePipConfig(venv, m_index.simpleURL())
+            && PythonVenvFixture::addDistribution(venv, QStringLiteral("gamma"), QStringLiteral("1.0"));
+    }
+
     QTemporaryDir m_dir;
     QString m_template;
     int m_cases = 0;
