@@ -157,8 +157,7 @@ PlanResult pythonPlan(const DependencyEcosystemResult &result, const QString &pr
         // would send the user looking for the wrong thing.
         if (const auto broken = DependencyScanner::findBrokenPythonEnvironment(projectPath, repoPath)) {
             return DependencyInstallPlanError(DependencyInstallPlanError::Kind::BrokenPythonEnvironment,
-                                              QStringLiteral("Virtualenv %1 has no working interpreter (%2).")
-                                                  .arg(broken->environment, broken->problem));
+                                              broken->description());
         }
         return DependencyInstallPlanError(DependencyInstallPlanError::Kind::MissingPythonEnvironment);
     }

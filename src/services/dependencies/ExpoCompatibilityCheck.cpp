@@ -134,7 +134,7 @@ std::optional<QString> expoBlockedUpdatesMessage(const QStringList &blockedReaso
     if (blockedReasons.isEmpty())
         return std::nullopt;
     return QStringLiteral("%1 update(s) blocked by Expo SDK compatibility: %2")
-        .arg(QString::number(blockedReasons.size()), abbreviatedReasons(blockedReasons));
+        .arg(QString::number(blockedReasons.size()), abbreviatedList(blockedReasons, QStringLiteral(" | ")));
 }
 
 } // namespace DependencyScanner

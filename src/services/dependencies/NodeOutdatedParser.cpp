@@ -225,11 +225,11 @@ NodeOutdatedReconciliation reconcileNodeOutdatedPackages(const QList<NodeOutdate
     return result;
 }
 
-QString abbreviatedReasons(const QStringList &reasons)
+QString abbreviatedList(const QStringList &items, const QString &separator)
 {
-    QString text = reasons.mid(0, 2).join(QStringLiteral(" | "));
-    if (reasons.size() > 2)
-        text += QStringLiteral(" | +%1 more").arg(reasons.size() - 2);
+    QString text = items.mid(0, 2).join(separator);
+    if (items.size() > 2)
+        text += separator + QStringLiteral("+%1 more").arg(items.size() - 2);
     return text;
 }
 
@@ -237,12 +237,9 @@ std::optional<QString> nodeSyncMessage(const QStringList &syncPackages)
 {
     if (syncPackages.isEmpty())
         return std::nullopt;
-    QString names = syncPackages.mid(0, 2).join(QStringLiteral(", "));
-    if (syncPackages.size() > 2)
-        names += QStringLiteral(", +%1 more").arg(syncPackages.size() - 2);
     return QStringLiteral(
                "Local install lags behind wanted versions for %1 package(s): %2. Run install to sync.")
-        .arg(QString::number(syncPackages.size()), names);
+        .arg(QString::number(syncPackages.size()), abbreviatedList(syncPackages, QStringLiteral(", ")));
 }
 
 std::optional<QString> nodeConstraintLimitedMessage(const QStringList &constrainedReasons)
@@ -250,7 +247,8 @@ std::optional<QString> nodeConstraintLimitedMessage(const QStringList &constrain
     if (constrainedReasons.isEmpty())
         return std::nullopt;
     return QStringLiteral("%1 update(s) limited by current constraints: %2")
-        .arg(QString::number(constrainedReasons.size()), abbreviatedReasons(constrainedReasons));
+        .arg(QString::number(constrainedReasons.size()),
+             abbreviatedList(constrainedReasons, QStringLiteral(" | ")));
 }
 
 std::optional<QString> joinDependencyMessages(const QList<std::optional<QString>> &parts)

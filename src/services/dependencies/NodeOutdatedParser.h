@@ -35,8 +35,9 @@ bool isEmptyNodeOutdatedReport(const QString &report);
 // Compares each package's installed, wanted and latest versions.
 NodeOutdatedReconciliation reconcileNodeOutdatedPackages(const QList<NodeOutdatedPackage> &packages);
 
-// The first two reasons of the sorted list joined with " | ", then " | +N more".
-QString abbreviatedReasons(const QStringList &reasons);
+// The first two items joined with the separator, then the separator and "+N more" for the rest:
+// "a | b | +3 more".
+QString abbreviatedList(const QStringList &items, const QString &separator);
 
 std::optional<QString> nodeSyncMessage(const QStringList &syncPackages);
 std::optional<QString> nodeConstraintLimitedMessage(const QStringList &constrainedReasons);

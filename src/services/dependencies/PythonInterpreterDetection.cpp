@@ -20,16 +20,22 @@ namespace {
 
 constexpr double pipListTimeout = 20;
 
+// The virtualenv folders looked for in each directory and their interpreters, preferred first.
+constexpr const char *environmentNames[] = { ".venv", "venv" };
+constexpr const char *interpreterNames[] = { "bin/python3", "bin/python" };
+
 QStringList candidatesIn(const QString &directory)
 {
     QStringList candidates;
     const QDir dir(directory);
-    for (const char *name :
-         { ".venv/bin/python3", ".venv/bin/python", "venv/bin/python3", "venv/bin/python" }) {
-        const QString candidate = dir.filePath(QString::fromLatin1(name));
-        const QFileInfo info(candidate);
-        if (info.isFile() && info.isExecutable())
-            candidates.append(candidate);
+    for (const char *environment : environmentNames) {
+        const QDir environmentDir(dir.filePath(QString::fromLatin1(environment)));
+        for (const char *interpreter : interpreterNames) {
+            const QString candidate = environmentDir.filePath(QString::fromLatin1(interpreter));
+            const QFileInfo info(candidate);
+            if (info.isFile() && info.isExecutable())
+                candidates.append(candidate);
+        }
     }
     return candidates;
 }
@@ -144,18 +150,20 @@ std::optional<BrokenPythonEnvironment> findBrokenPythonEnvironment(const QString
 {
     const QString project = standardizedProjectPath(projectPath);
     for (const QString &directory : pythonEnvironmentSearchPaths(projectPath, repoPath)) {
-        for (const char *name : { ".venv", "venv" }) {
+        for (const char *name : environmentNames) {
             const QDir environment(QDir(directory).filePath(QString::fromLatin1(name)));
             if (!QFileInfo(environment.path()).isDir())
                 continue;
             // A link to an interpreter that is gone exists as a link only.
             QString problem;
-            for (const char *interpreter : { "bin/python3", "bin/python" }) {
+            for (const char *interpreter : interpreterNames) {
                 const QFileInfo info(environment.filePath(QString::fromLatin1(interpreter)));
-                if (problem.isEmpty() && (info.exists() || info.isSymLink()))
+                if (info.exists() || info.isSymLink()) {
                     problem = QString::fromLatin1(interpreter)
                         + (info.exists() ? QStringLiteral(" is not executable")
                                          : QStringLiteral(" is missing"));
+                    break;
+                }
             }
             if (problem.isEmpty()) {
                 if (!QFileInfo::exists(environment.filePath(QStringLiteral("pyvenv.cfg"))))
@@ -168,6 +176,11 @@ std::optional<BrokenPythonEnvironment> findBrokenPythonEnvironment(const QString
         }
     }
     return std::nullopt;
+}
+
+QString BrokenPythonEnvironment::description() const
+{
+    return QStringLiteral("Virtualenv %1 has no working interpreter (%2).").arg(environment, problem);
 }
 
 } // namespace DependencyScanner

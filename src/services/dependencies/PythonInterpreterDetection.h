@@ -17,6 +17,9 @@ struct BrokenPythonEnvironment
 {
     QString environment; // relative to the project directory, with a trailing "/": ".venv/"
     QString problem; // "bin/python3 is missing", "bin/python is not executable"
+
+    // "Virtualenv .venv/ has no working interpreter (bin/python3 is missing)."
+    QString description() const;
 };
 
 // The nearest broken virtualenv, searched where detectPythonExecutable searches; meant for when

@@ -1,5 +1,6 @@
 #include "services/dependencies/PythonMissingRequirements.h"
 
+#include "models/JsonRead.h"
 #include "services/dependencies/NodeOutdatedParser.h"
 #include "services/dependencies/PythonCheckScripts.h"
 #include "services/dependencies/PythonUpdatePipeline.h"
@@ -35,11 +36,10 @@ QString failureReason(const CommandResult &result)
         return *result.launchError;
     if (result.timedOut)
         return QStringLiteral("the check timed out");
-    const QStringList lines = result.standardError.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    for (auto line = lines.crbegin(); line != lines.crend(); ++line) {
-        if (!line->trimmed().isEmpty())
-            return line->trimmed();
-    }
+    // Standard error comes without white space at its ends, so its last line is never blank.
+    const QString last = result.standardError.section(QLatin1Char('\n'), -1).trimmed();
+    if (!last.isEmpty())
+        return last;
     return QStringLiteral("the interpreter exited with status %1").arg(result.terminationStatus);
 }
 
@@ -63,14 +63,9 @@ std::optional<PythonMissingRequirements> missingPythonRequirements(const QString
     if (result.terminationStatus != 0 || result.timedOut || result.launchError)
         return failed(failureReason(result));
     const QJsonDocument document = QJsonDocument::fromJson(result.standardOutput.trimmed().toUtf8());
-    if (!document.isArray())
-        return failed(QStringLiteral("the check printed no list"));
     PythonMissingRequirements check;
-    for (const QJsonValue &name : document.array()) {
-        if (!name.isString())
-            return failed(QStringLiteral("the check printed no list"));
-        check.missing.append(name.toString());
-    }
+    if (!JsonRead::required(document.object(), QLatin1String("missing"), check.missing))
+        return failed(QStringLiteral("the check printed no list"));
     std::sort(check.missing.begin(), check.missing.end(), [](const QString &left, const QString &right) {
         return QString::compare(left, right, Qt::CaseInsensitive) < 0;
     });
@@ -81,11 +76,8 @@ std::optional<QString> pythonMissingRequirementsMessage(const QStringList &missi
 {
     if (missing.isEmpty())
         return std::nullopt;
-    QString names = missing.mid(0, 2).join(QStringLiteral(", "));
-    if (missing.size() > 2)
-        names += QStringLiteral(", +%1 more").arg(missing.size() - 2);
     return QStringLiteral("Local virtualenv is missing %1 required package(s): %2. Run install to sync.")
-        .arg(QString::number(missing.size()), names);
+        .arg(QString::number(missing.size()), abbreviatedList(missing, QStringLiteral(", ")));
 }
 
 DependencyEcosystemResult withMissingPythonRequirements(const DependencyEcosystemResult &result,

@@ -90,10 +90,9 @@ DependencyEcosystemResult scanPythonProject(const QString &repoPath, const QStri
         // An environment whose interpreter is gone is there all the same, and an install into it
         // cannot mend it.
         if (const auto broken = findBrokenPythonEnvironment(projectPath, repoPath)) {
-            return DependencyEcosystemResult(
-                DependencyEcosystem::Python, project, QStringLiteral("pip"), DependencyHealth::Error, {},
-                QStringLiteral("Virtualenv %1 has no working interpreter (%2). Recreate it to sync.")
-                    .arg(broken->environment, broken->problem));
+            return DependencyEcosystemResult(DependencyEcosystem::Python, project, QStringLiteral("pip"),
+                                             DependencyHealth::Error, {},
+                                             broken->description() + QStringLiteral(" Recreate it to sync."));
         }
         return DependencyEcosystemResult(
             DependencyEcosystem::Python, project, QStringLiteral("pip"), DependencyHealth::SyncNeeded, {},

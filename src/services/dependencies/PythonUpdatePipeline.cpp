@@ -1,6 +1,7 @@
 #include "services/dependencies/PythonUpdatePipeline.h"
 
 #include "models/DependencyVersion.h"
+#include "services/dependencies/NodeOutdatedParser.h"
 #include "services/dependencies/ProjectPaths.h"
 #include "services/dependencies/PythonCheckScripts.h"
 #include "services/dependencies/PythonRequirements.h"
@@ -186,25 +187,15 @@ std::optional<QString> pythonBlockedUpdatesMessage(const QStringList &blockedRea
 {
     if (blockedReasons.isEmpty())
         return std::nullopt;
-    const qsizetype count = blockedReasons.size();
-    QString message = QString::number(count) + QStringLiteral(" update(s) blocked by constraints: ")
-        + blockedReasons.mid(0, 2).join(QStringLiteral(" | "));
-    if (count >= 3)
-        message += QStringLiteral(" | +") + QString::number(count - 2) + QStringLiteral(" more");
-    return message;
+    return QString::number(blockedReasons.size()) + QStringLiteral(" update(s) blocked by constraints: ")
+        + abbreviatedList(blockedReasons, QStringLiteral(" | "));
 }
 
 std::optional<QString> pythonCompositeMessage(int driftedPackages, const QStringList &blockedReasons,
                                               const QList<DependencyUpdate> &updates)
 {
-    QStringList parts;
-    if (const std::optional<QString> drift = pythonManifestDriftMessage(driftedPackages, updates))
-        parts.append(*drift);
-    if (const std::optional<QString> blocked = pythonBlockedUpdatesMessage(blockedReasons))
-        parts.append(*blocked);
-    if (parts.isEmpty())
-        return std::nullopt;
-    return parts.join(QStringLiteral(" \u2022 "));
+    return joinDependencyMessages({ pythonManifestDriftMessage(driftedPackages, updates),
+                                    pythonBlockedUpdatesMessage(blockedReasons) });
 }
 
 DependencyEcosystemResult runPythonUpdatePipeline(const QList<DependencyUpdate> &updates,

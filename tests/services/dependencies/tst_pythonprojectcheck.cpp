@@ -169,9 +169,7 @@ private Q_SLOTS:
     {
         const QString repo = m_dir.filePath(QStringLiteral("current"));
         const QString venv = repo + QStringLiteral("/venv");
-        QVERIFY(PythonVenvFixture::copy(m_template, venv));
-        QVERIFY(PythonVenvFixture::writePipConfig(venv, m_index.simpleURL()));
-        QVERIFY(PythonVenvFixture::addDistribution(venv, QStringLiteral("gamma"), QStringLiteral("1.0")));
+        QVERIFY(environmentWithGamma(venv));
         const auto result = scanOffThread(repo, repo);
         QVERIFY(result);
         QCOMPARE(result->status(), DependencyHealth::UpToDate);
@@ -184,20 +182,20 @@ private Q_SLOTS:
         QTest::addColumn<ProjectFiles>("files");
         QTest::addColumn<DependencyHealth>("status");
         QTest::addColumn<QString>("message");
-        // In every case pip's list is current and the environment holds gamma 1.0 and Typing_Ext
-        // 1.0 and nothing else of the project's.
+        // In every case the environment holds gamma 1.0 and Typing_Ext 1.0, nothing else of the
+        // project's.
         const auto missing = [](const QString &names, int count) {
             return QStringLiteral(
                        "Local virtualenv is missing %1 required package(s): %2. Run install to sync.")
                 .arg(count)
                 .arg(names);
         };
-        QTest::newRow("most of the requirement files not installed")
-            << ProjectFiles { { "requirements.txt",
-                                "gamma\ntyping.ext>=1.0  # comment\n-r other.txt\n"
-                                "skipped; python_version < '3'\n" },
-                              { "requirements-dev.txt", "zeta[extra]==2.0\nalpha\nbeta>=1.0\n" } }
-            << DependencyHealth::SyncNeeded << missing("alpha, beta, +1 more", 3);
+        // pip's list is current, but most of what the requirement files ask for is not installed.
+        QTest::newRow("requirement files") << ProjectFiles {
+            { "requirements.txt",
+              "gamma\ntyping.ext>=1.0  # comment\n-r other.txt\nskipped; python_version < '3'\n" },
+            { "requirements-dev.txt", "zeta[extra]==2.0\nalpha\nbeta>=1.0\n" }
+        } << DependencyHealth::SyncNeeded << missing("alpha, beta, +1 more", 3);
         QTest::newRow("hashes and continuations")
             << ProjectFiles { { "requirements.txt", hashedRequirements } } << DependencyHealth::SyncNeeded
             << missing("alpha, zeta", 2);
@@ -253,9 +251,7 @@ private Q_SLOTS:
         const QString repo = m_dir.filePath(QStringLiteral("layout-%1").arg(++m_cases));
         const QString project = repo + QStringLiteral("/app");
         const QString venv = project + QStringLiteral("/.venv");
-        QVERIFY(PythonVenvFixture::copy(m_template, venv));
-        QVERIFY(PythonVenvFixture::writePipConfig(venv, m_index.simpleURL()));
-        QVERIFY(PythonVenvFixture::addDistribution(venv, QStringLiteral("gamma"), QStringLiteral("1.0")));
+        QVERIFY(environmentWithGamma(venv));
         QVERIFY(
             PythonVenvFixture::addDistribution(venv, QStringLiteral("Typing_Ext"), QStringLiteral("1.0")));
         writeProjectFiles(project, files);
@@ -284,6 +280,10 @@ private Q_SLOTS:
             << DependencyHealth::Error
             << QStringLiteral("Could not check for missing requirements: ModuleNotFoundError: No module "
                               "named 'importlib.metadata'");
+        // An answer that is not a list of names is no answer.
+        QTest::newRow("check prints no list")
+            << QByteArray("echo '{\"missing\": [\"zeta\", 1]}'\nexit 0") << DependencyHealth::Error
+            << QStringLiteral("Could not check for missing requirements: the check printed no list");
         // The real interpreter without importlib.metadata and tomllib: pkg_resources and the
         // plain pyproject reader stand in.
         QTest::newRow("fallbacks") << QByteArray(
@@ -307,11 +307,9 @@ private Q_SLOTS:
         QFETCH(QString, message);
         const QString repo = m_dir.filePath(QStringLiteral("old-%1").arg(++m_cases));
         const QString venv = repo + QStringLiteral("/.venv");
-        QVERIFY(PythonVenvFixture::copy(m_template, venv));
-        QVERIFY(PythonVenvFixture::writePipConfig(venv, m_index.simpleURL()));
+        QVERIFY(environmentWithGamma(venv));
         QVERIFY(
             PythonVenvFixture::addDistribution(venv, QStringLiteral("Typing_Ext"), QStringLiteral("1.0")));
-        QVERIFY(PythonVenvFixture::addDistribution(venv, QStringLiteral("gamma"), QStringLiteral("1.0")));
         QVERIFY(QDir(venv).mkpath(QStringLiteral("blocked")));
         QVERIFY(QDir(venv).mkpath(QStringLiteral("blocked-all")));
         const QByteArray blocked = "import sys\nsys.modules['importlib.metadata'] = None\n"
@@ -508,6 +506,14 @@ private Q_SLOTS:
     }
 
 private:
+    // A copy of the template environment whose pip asks the index stub, holding gamma 1.0.
+    bool environmentWithGamma(const QString &venv) const
+    {
+        return PythonVenvFixture::copy(m_template, venv)
+            && PythonVenvFixture::writePipConfig(venv, m_index.simpleURL())
+            && PythonVenvFixture::addDistribution(venv, QStringLiteral("gamma"), QStringLiteral("1.0"));
+    }
+
     QTemporaryDir m_dir;
     QString m_template;
     int m_cases = 0;

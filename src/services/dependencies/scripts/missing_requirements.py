@@ -2,7 +2,8 @@
 # interpreter's environment provides. Argument 1: {"inputFile": path}; the file holds
 # {"requirementFiles": [path], "pyprojectFile": path or absent}. The requirement files are read
 # with the files they include; constraints name nothing that is required. pyproject.toml counts
-# with its [project] dependencies. Prints [name as written], each package once, in reading order.
+# with its [project] dependencies. Prints {"missing": [name as written]}, each package once, in
+# reading order.
 # A check that cannot be made exits with status 2 and its reason as the last line of stderr.
 import json
 import sys
@@ -213,7 +214,7 @@ def main():
             continue
         seen.add(key)
         missing.append(requirement.name)
-    print(json.dumps(missing))
+    print(json.dumps({"missing": missing}))
     return 0
 
 

@@ -103,18 +103,19 @@ def included_file(options):
     return None
 
 
-def requirement_lines(path):
-    # The requirement texts of one file, without its options and includes.
+def split_file_lines(path):
+    # (requirement text, options) of each line of the file, either may be empty; none when the
+    # file cannot be read.
     try:
         text = file_text(path)
     except (OSError, UnicodeError):
         return []
-    lines = []
-    for line in logical_lines(text):
-        requirement, _ = split_options(line)
-        if requirement:
-            lines.append(requirement)
-    return lines
+    return [split_options(line) for line in logical_lines(text)]
+
+
+def requirement_lines(path):
+    # The requirement texts of one file, without its options and includes.
+    return [requirement for requirement, _ in split_file_lines(path) if requirement]
 
 
 def requirement_entries(paths):
@@ -130,12 +131,7 @@ def requirement_entries(paths):
         if key in seen:
             continue
         seen.add(key)
-        try:
-            text = file_text(path)
-        except (OSError, UnicodeError):
-            continue
-        for line in logical_lines(text):
-            requirement, options = split_options(line)
+        for requirement, options in split_file_lines(path):
             if requirement:
                 entries.append((requirement, constraint))
                 continue
