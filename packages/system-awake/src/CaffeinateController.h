@@ -34,6 +34,12 @@ public:
     bool isActive() const;
     bool isFailed() const { return m_state.isFailed(); }
     QString failureMessage() const { return m_state.message(); }
+    // What the user is told of a failure, with the tool's reason; empty unless failed.
+    QString failureText() const
+    {
+        return isFailed() ? QStringLiteral("Could not keep the computer awake: ") + failureMessage()
+                          : QString();
+    }
     std::optional<qint32> boundProcessID() const { return m_boundProcessID; }
 
     // Launches the tool; a tool already running with the same assertions is kept.

@@ -179,7 +179,7 @@ MainView::MainView(RepositoryScanner *scanner, RunnerMonitor *runnerMonitor,
     if (m_caffeinateController) {
         const auto showAwake = [this] {
             m_toolbar->setAwakeActive(m_caffeinateController->isActive(),
-                                      m_caffeinateController->failureMessage());
+                                      m_caffeinateController->failureText());
         };
         connect(m_caffeinateController, &CaffeinateController::stateChanged, this, showAwake);
         showAwake();

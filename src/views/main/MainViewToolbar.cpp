@@ -332,8 +332,7 @@ void MainViewToolbar::setAwakeActive(bool active, const QString &failure)
     if (active)
         m_awake->setToolTip(QStringLiteral("Allow computer to sleep"));
     else if (!failure.isEmpty())
-        m_awake->setToolTip(OutsideText::toolTip(
-            QStringLiteral("Keep computer awake\nCould not keep the computer awake: ") + failure));
+        m_awake->setToolTip(OutsideText::toolTip(QStringLiteral("Keep computer awake\n") + failure));
     else
         m_awake->setToolTip(QStringLiteral("Keep computer awake"));
     m_awake->setAccessibleDescription(active ? QStringLiteral("On") : QStringLiteral("Off"));

@@ -41,7 +41,7 @@ public:
     void setDomainMode(DomainMode domainMode);
     void setFilterMode(FilterMode filterMode);
     void setSortMode(SortMode sortMode);
-    // `failure`: why keep-awake could not be kept on (tool text), shown in the tooltip.
+    // `failure`: the sentence that says keep-awake failed and why (tool text), for the tooltip.
     void setAwakeActive(bool active, const QString &failure = QString());
     void setSearchText(const QString &text);
 

@@ -139,16 +139,11 @@ void MenuBarController::refreshToolTip()
         return;
     QString text = MenuBarIconRenderer::toolTip(*m_lastRenderedIconState);
     if (m_caffeinateController && m_caffeinateController->isFailed())
-        text += QLatin1Char('\n') + keepAwakeFailureText(m_caffeinateController->failureMessage());
+        text += QLatin1Char('\n') + m_caffeinateController->failureText();
     // The failure's reason is the tool's own text.
     text = OutsideText::toolTip(text);
     if (m_trayIcon->toolTip() != text)
         m_trayIcon->setToolTip(text);
-}
-
-QString MenuBarController::keepAwakeFailureText(const QString &reason)
-{
-    return QStringLiteral("Could not keep the computer awake: ") + reason;
 }
 
 void MenuBarController::announceKeepAwakeFailure()
@@ -162,7 +157,7 @@ void MenuBarController::announceKeepAwakeFailure()
     if (!m_trayIcon)
         return;
     m_announcedAwakeFailure = m_caffeinateController->failureMessage();
-    const QString text = keepAwakeFailureText(m_announcedAwakeFailure);
+    const QString text = m_caffeinateController->failureText();
     m_trayIcon->showMessage(QStringLiteral("Quorvane"), OutsideText::toolTip(text), QSystemTrayIcon::Warning);
     Q_EMIT keepAwakeFailureShown(text);
 }

@@ -69,9 +69,6 @@ public Q_SLOTS:
     void toggleCaffeinate();
     void quitApp();
 
-    // What the tray says when keep-awake could not be kept on.
-    static QString keepAwakeFailureText(const QString &reason);
-
 Q_SIGNALS:
     void iconRedrawn(const MenuBarIconRenderState &state);
     // The tray showed a notification that the computer could not be kept awake.
