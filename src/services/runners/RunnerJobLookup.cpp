@@ -1,67 +1,15 @@
 #include "services/runners/RunnerJobLookup.h"
 
-#include "services/runners/RunnerJsonReader.h"
+#include "services/runners/RunnerApiDocuments.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
 
 #include <algorithm>
 
+using namespace RunnerApiDocuments;
+
 namespace {
-
-struct WorkflowRun
-{
-    qint64 id = 0;
-    std::optional<QString> name;
-    std::optional<QString> displayTitle;
-    std::optional<QString> htmlUrl;
-};
-
-struct WorkflowJob
-{
-    QString name;
-    std::optional<QString> status;
-    std::optional<QString> startedAt;
-    std::optional<QString> htmlUrl;
-    std::optional<qint64> runnerId;
-    std::optional<QString> runnerName;
-};
-
-std::optional<QList<WorkflowRun>> decodeRuns(const QString &json, QString &error)
-{
-    RunnerJsonReader reader(json, error);
-    QList<WorkflowRun> runs;
-    for (const QJsonObject &object : reader.objectList(reader.root(), QLatin1String("workflow_runs"))) {
-        WorkflowRun run;
-        run.id = reader.integer(object, QLatin1String("id")).value_or(0);
-        run.name = reader.optionalText(object, QLatin1String("name"));
-        run.displayTitle = reader.optionalText(object, QLatin1String("display_title"));
-        run.htmlUrl = reader.optionalText(object, QLatin1String("html_url"));
-        runs.append(run);
-    }
-    if (!reader.ok())
-        return std::nullopt;
-    return runs;
-}
-
-std::optional<QList<WorkflowJob>> decodeJobs(const QString &json, QString &error)
-{
-    RunnerJsonReader reader(json, error);
-    QList<WorkflowJob> jobs;
-    for (const QJsonObject &object : reader.objectList(reader.root(), QLatin1String("jobs"))) {
-        WorkflowJob job;
-        job.name = reader.text(object, QLatin1String("name")).value_or(QString());
-        job.status = reader.optionalText(object, QLatin1String("status"));
-        job.startedAt = reader.optionalText(object, QLatin1String("started_at"));
-        job.htmlUrl = reader.optionalText(object, QLatin1String("html_url"));
-        job.runnerId = reader.optionalInteger(object, QLatin1String("runner_id"));
-        job.runnerName = reader.optionalText(object, QLatin1String("runner_name"));
-        jobs.append(job);
-    }
-    if (!reader.ok())
-        return std::nullopt;
-    return jobs;
-}
 
 bool isActive(const std::optional<QString> &status)
 {

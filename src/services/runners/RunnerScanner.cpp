@@ -1,8 +1,8 @@
 #include "services/runners/RunnerScanner.h"
 
 #include "services/github/RepositorySlug.h"
+#include "services/runners/RunnerApiDocuments.h"
 #include "services/runners/RunnerJobLookup.h"
-#include "services/runners/RunnerJsonReader.h"
 #include "services/runners/RunnerProcessStats.h"
 #include "services/runners/RunnerServiceList.h"
 
@@ -12,35 +12,9 @@
 
 #include <algorithm>
 
+using namespace RunnerApiDocuments;
+
 namespace {
-
-struct ListedRunner
-{
-    qint64 id = 0;
-    QString name;
-    QString status;
-    bool busy = false;
-    QStringList labels;
-};
-
-std::optional<QList<ListedRunner>> decodeRunners(const QString &json, QString &error)
-{
-    RunnerJsonReader reader(json, error);
-    QList<ListedRunner> runners;
-    for (const QJsonObject &object : reader.objectList(reader.root(), QLatin1String("runners"))) {
-        ListedRunner runner;
-        runner.id = reader.integer(object, QLatin1String("id")).value_or(0);
-        runner.name = reader.text(object, QLatin1String("name")).value_or(QString());
-        runner.status = reader.text(object, QLatin1String("status")).value_or(QString());
-        runner.busy = reader.boolean(object, QLatin1String("busy")).value_or(false);
-        for (const QJsonObject &label : reader.objectList(object, QLatin1String("labels")))
-            runner.labels.append(reader.text(label, QLatin1String("name")).value_or(QString()));
-        runners.append(runner);
-    }
-    if (!reader.ok())
-        return std::nullopt;
-    return runners;
-}
 
 int compareFolded(const QString &a, const QString &b)
 {
