@@ -1,6 +1,7 @@
 #include "models/GitHubRunnerStatus.h"
 
 #include "models/JsonRead.h"
+#include "models/ReferenceDate.h"
 
 #include <QJsonArray>
 
@@ -25,6 +26,14 @@ GitHubRunnerStatus::GitHubRunnerStatus(QString repoSlug, qint64 runnerID, QStrin
 QString GitHubRunnerStatus::id() const
 {
     return m_repoSlug + QLatin1Char('#') + QString::number(m_runnerID);
+}
+
+GitHubRunnerStatus GitHubRunnerStatus::keptSince(const QDateTime &seenAt) const
+{
+    GitHubRunnerStatus kept = *this;
+    if (!kept.m_lastSeenAt)
+        kept.m_lastSeenAt = seenAt;
+    return kept;
 }
 
 QString GitHubRunnerStatus::location() const
@@ -64,6 +73,8 @@ QJsonObject GitHubRunnerStatus::toJson() const
         object.insert(QLatin1String("ramMB"), *m_ramMB);
     if (m_currentJob)
         object.insert(QLatin1String("currentJob"), m_currentJob->toJson());
+    if (m_lastSeenAt)
+        object.insert(QLatin1String("lastSeenAt"), ReferenceDate::toSeconds(*m_lastSeenAt));
     return object;
 }
 
@@ -88,6 +99,11 @@ std::optional<GitHubRunnerStatus> GitHubRunnerStatus::fromJson(const QJsonValue 
     if (!isAbsent(object, QLatin1String("currentJob"))) {
         status.m_currentJob = GitHubRunnerActivity::fromJson(object.value(QLatin1String("currentJob")));
         if (!status.m_currentJob)
+            return std::nullopt;
+    }
+    if (!isAbsent(object, QLatin1String("lastSeenAt"))) {
+        status.m_lastSeenAt = ReferenceDate::fromJson(object.value(QLatin1String("lastSeenAt")));
+        if (!status.m_lastSeenAt)
             return std::nullopt;
     }
     return status;

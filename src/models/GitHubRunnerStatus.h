@@ -2,6 +2,7 @@
 
 #include "models/GitHubRunnerActivity.h"
 
+#include <QDateTime>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QString>
@@ -42,10 +43,21 @@ public:
     const std::optional<double> &ramMB() const { return m_ramMB; }
     const std::optional<GitHubRunnerActivity> &currentJob() const { return m_currentJob; }
 
+    // Set on a runner kept from an earlier scan because its repository's latest scan failed:
+    // when a scan last listed it. Its online and busy flags are then that scan's, not today's.
+    const std::optional<QDateTime> &lastSeenAt() const { return m_lastSeenAt; }
+    bool isLastKnown() const { return m_lastSeenAt.has_value(); }
+    // This runner marked as last known since `seenAt`; one already marked keeps its time.
+    GitHubRunnerStatus keptSince(const QDateTime &seenAt) const;
+    // What the latest scan says; a last-known runner is neither, whatever it was.
+    bool isOnlineNow() const { return m_online && !m_lastSeenAt; }
+    bool isBusyNow() const { return m_busy && !m_lastSeenAt; }
+    bool isOfflineNow() const { return !m_online && !m_lastSeenAt; }
+
     // Absent optional fields are left out.
     QJsonObject toJson() const;
     // "repoSlug", "runnerID", "name", "online", "busy", "labels" and "serviceLabel" are
-    // required; the others may be missing or null.
+    // required; the others may be missing or null. "lastSeenAt" is seconds since 2001-01-01.
     static std::optional<GitHubRunnerStatus> fromJson(const QJsonValue &value);
 
     friend bool operator==(const GitHubRunnerStatus &, const GitHubRunnerStatus &) = default;
@@ -62,4 +74,5 @@ private:
     std::optional<double> m_cpuPercent;
     std::optional<double> m_ramMB;
     std::optional<GitHubRunnerActivity> m_currentJob;
+    std::optional<QDateTime> m_lastSeenAt;
 };

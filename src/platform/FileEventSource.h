@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 // Change notifications for whole directory trees, the one piece of file watching that differs
 // between platforms. Not thread-safe: a single thread arms the trees and reads the changes, and
@@ -50,4 +51,7 @@ public:
     // The source of this platform. A non-negative `maxWatches` caps the directories under watch
     // below the system's own limit.
     static std::unique_ptr<FileEventSource> create(const QSet<QString> &skippedNames, int maxWatches = -1);
+    // The system's limit on directories under watch for this user (fs.inotify.max_user_watches);
+    // none when it cannot be read.
+    static std::optional<int> systemWatchLimit();
 };

@@ -178,12 +178,14 @@ void RunnerMonitor::publish(const GitHubRunnerScanResult &result, const QStringL
     // Each repository speaks for its own runners. One whose list could not be read (gh failed,
     // say) lists none and keeps the runners shown for it so far, next to its error; one that
     // answered replaces them, so runners it no longer lists are gone. Repositories no longer
-    // scanned cannot have failed, so theirs drop out.
+    // scanned cannot have failed, so theirs drop out. A kept runner is last known, since the
+    // last refresh that listed it, and no longer counts as online or busy.
     QList<GitHubRunnerStatus> runners = result.runners();
     const qsizetype listed = runners.size();
+    const QDateTime seenAt = m_lastRefresh.value_or(result.generatedAt());
     for (const GitHubRunnerStatus &runner : std::as_const(m_runners)) {
         if (result.failedRepoSlugs().contains(runner.repoSlug()))
-            runners.append(runner);
+            runners.append(runner.keptSince(seenAt));
     }
     if (runners.size() > listed)
         std::stable_sort(runners.begin(), runners.end(), &RunnerScanner::lessThan);

@@ -45,13 +45,15 @@ class FileSystemWatcher::Session
 {
 public:
     Session(std::unique_ptr<FileEventSource> source, const QStringList &roots, const QSet<QString> &excludes,
-            Clock::duration debounce, Clock::duration maximumDelay, std::shared_ptr<const Callback> callback)
+            Clock::duration debounce, Clock::duration maximumDelay, std::shared_ptr<const Callback> callback,
+            std::shared_ptr<const LimitCallback> limitCallback)
         : m_source(std::move(source))
         , m_roots(roots)
         , m_excludes(excludes)
         , m_debounce(debounce)
         , m_maximumDelay(std::max(maximumDelay, debounce))
         , m_callback(std::move(callback))
+        , m_limitCallback(std::move(limitCallback))
         , m_wakeFd(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC))
     {
         setRoots(roots);
@@ -118,6 +120,7 @@ private:
     const Clock::duration m_debounce;
     const Clock::duration m_maximumDelay;
     const std::shared_ptr<const Callback> m_callback;
+    const std::shared_ptr<const LimitCallback> m_limitCallback;
     const int m_wakeFd;
     std::atomic<bool> m_stopRequested { false };
     std::atomic<bool> m_finished { false };
@@ -224,6 +227,8 @@ void FileSystemWatcher::Session::noteWatchLimit()
         ScanLog::write(QStringLiteral("FSEVENT watch limit reached: %1 directories watched, deeper "
                                       "directories go unwatched (fs.inotify.max_user_watches)")
                            .arg(m_source->watchCount()));
+        if (*m_limitCallback)
+            (*m_limitCallback)(m_source->watchCount());
     }
 }
 
@@ -293,11 +298,12 @@ bool FileSystemWatcher::Session::isRelevantBelowRoot(const QString &path) const
 }
 
 FileSystemWatcher::FileSystemWatcher(double debounceInterval, QSet<QString> excludes, Callback callback,
-                                     double maximumDelay)
+                                     double maximumDelay, LimitCallback limitCallback)
     : m_debounceInterval(debounceInterval)
     , m_maximumDelay(maximumDelay)
     , m_excludes(std::move(excludes))
     , m_callback(std::make_shared<const Callback>(std::move(callback)))
+    , m_limitCallback(std::make_shared<const LimitCallback>(std::move(limitCallback)))
 { }
 
 FileSystemWatcher::~FileSystemWatcher()
@@ -346,7 +352,7 @@ void FileSystemWatcher::watch(const QStringList &paths)
     }
     auto session = std::make_shared<Session>(std::move(source), paths, m_excludes,
                                              debounceDuration(m_debounceInterval),
-                                             debounceDuration(m_maximumDelay), m_callback);
+                                             debounceDuration(m_maximumDelay), m_callback, m_limitCallback);
     if (!session->isValid()) {
         logCreationFailure();
         return;

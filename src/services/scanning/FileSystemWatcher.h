@@ -24,9 +24,13 @@ class FileSystemWatcher
 {
 public:
     using Callback = std::function<void(const QStringList &paths)>;
+    // Called on the watcher's thread when the system's limit on inotify watches kept directories
+    // from being watched, with the number of directories watched; again only after the roots
+    // changed and the limit was reached anew.
+    using LimitCallback = std::function<void(int watchedDirectories)>;
 
     FileSystemWatcher(double debounceInterval, QSet<QString> excludes, Callback callback,
-                      double maximumDelay = 5.0);
+                      double maximumDelay = 5.0, LimitCallback limitCallback = {});
     ~FileSystemWatcher();
 
     FileSystemWatcher(const FileSystemWatcher &) = delete;
@@ -65,6 +69,7 @@ private:
     const double m_maximumDelay;
     const QSet<QString> m_excludes;
     const std::shared_ptr<const Callback> m_callback;
+    const std::shared_ptr<const LimitCallback> m_limitCallback;
     int m_maxWatches = -1;
 
     mutable std::mutex m_mutex;

@@ -1,6 +1,7 @@
 #include "services/scanning/RepositoryScanner.h"
 
 #include "models/HomePath.h"
+#include "platform/FileEventSource.h"
 #include "services/core/GitCommand.h"
 #include "services/core/ScanLog.h"
 #include "services/dependencies/DependencyScanner.h"
@@ -775,8 +776,25 @@ void RepositoryScanner::startFileWatching()
         [this, alive](const QStringList &paths) {
             BackgroundTasks::postToMainThread(alive, [this, paths] { requestFileSystemRefresh(paths); });
         },
-        m_timing.fileWatchMaximumDelay);
+        m_timing.fileWatchMaximumDelay,
+        [this, alive](int watched) {
+            const std::optional<int> limit = FileEventSource::systemWatchLimit();
+            BackgroundTasks::postToMainThread(alive,
+                                              [this, watched, limit] { noteFileWatchLimit(watched, limit); });
+        });
+    if (m_timing.fileWatchMaxWatches >= 0)
+        m_fileWatcher->setMaxWatchesForTesting(m_timing.fileWatchMaxWatches);
     refreshFileWatchingPaths(true);
+}
+
+void RepositoryScanner::noteFileWatchLimit(int watched, std::optional<int> systemLimit)
+{
+    // Told once: the watcher reports again only after the roots changed.
+    const bool first = !m_fileWatchLimitWatchedCount;
+    m_fileWatchLimitWatchedCount = watched;
+    m_systemFileWatchLimit = systemLimit;
+    if (first)
+        Q_EMIT changed();
 }
 
 void RepositoryScanner::refreshFileWatchingPaths(bool force)

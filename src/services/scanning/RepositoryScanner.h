@@ -72,6 +72,8 @@ public:
         double secondsPerScanIntervalMinute = 60.0;
         // How often the first full scan after start shows what it has so far.
         double firstPictureInterval = 1.0;
+        // A lower cap on directories under live watch than the system's; tests set a small one.
+        int fileWatchMaxWatches = -1;
     };
 
     RepositoryScanner(const AppConfiguration &configuration, bool autoStart,
@@ -111,6 +113,10 @@ public:
     // The configured paths whose last full scan gave no snapshot, each with the reason, in
     // configuration order.
     const QList<RepositoryReadProblem> &unreadableRepositories() const { return m_unreadableRepositories; }
+    // Directories under live watch when the system's watch limit kept more from being watched,
+    // and that limit; none while live refresh covers every repository.
+    std::optional<int> fileWatchLimitWatchedCount() const { return m_fileWatchLimitWatchedCount; }
+    std::optional<int> systemFileWatchLimit() const { return m_systemFileWatchLimit; }
     // The problem of a configured path in any of its spellings ("~/x", "<home>/x/").
     std::optional<RepositoryReadProblem> readProblemFor(const QString &configuredPath) const;
 
@@ -191,6 +197,7 @@ private:
     struct IssueLoop;
 
     void startFileWatching();
+    void noteFileWatchLimit(int watched, std::optional<int> systemLimit);
     void startPeriodicIssueRefresh();
     void startFullScan(const RepositoryRefreshRequest &request);
     void setUnreadableRepositories(const QList<RepositoryReadProblem> &problems);
@@ -254,6 +261,8 @@ private:
     QTimer *m_scanTimer = nullptr;
     QTimer *m_issueRefreshTimer = nullptr;
     std::unique_ptr<FileSystemWatcher> m_fileWatcher;
+    std::optional<int> m_fileWatchLimitWatchedCount;
+    std::optional<int> m_systemFileWatchLimit;
     FirstPicturePublisher *m_firstPicture = nullptr;
     std::unique_ptr<BridgeEventClient> m_bridgeClient;
     ScanRepositoryHandler m_scanRepositoryHandler;

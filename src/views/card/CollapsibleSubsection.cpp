@@ -190,6 +190,12 @@ void CollapsibleSubsection::setCount(int count, const std::optional<QString> &su
     m_countCapsule->setText(countLabel());
 }
 
+void CollapsibleSubsection::setCountText(const std::optional<QString> &text)
+{
+    m_countText = text;
+    m_countCapsule->setText(countLabel());
+}
+
 QString CollapsibleSubsection::chevronSymbol() const
 {
     return m_chevron->symbolName();

@@ -40,10 +40,12 @@ public:
     int count() const { return m_count; }
     std::optional<QString> suffix() const { return m_suffix; }
     void setCount(int count, const std::optional<QString> &suffix = std::nullopt);
+    // Words in place of the count and suffix (a failure has no count); none goes back to them.
+    void setCountText(const std::optional<QString> &text);
 
     // The count in decimal; with a suffix, the count, one blank and the suffix as it is.
     static QString countLabel(int count, const std::optional<QString> &suffix);
-    QString countLabel() const { return countLabel(m_count, m_suffix); }
+    QString countLabel() const { return m_countText.value_or(countLabel(m_count, m_suffix)); }
 
     // The bound value, read now.
     bool isExpanded() const { return m_binding.value(); }
@@ -82,6 +84,7 @@ private:
     QString m_icon;
     int m_count;
     std::optional<QString> m_suffix;
+    std::optional<QString> m_countText;
     ExpansionBinding m_binding;
     ContentFactory m_factory;
     RevealAnimation m_animation = RevealAnimation::easeInOut(180);

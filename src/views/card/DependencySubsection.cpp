@@ -90,6 +90,7 @@ DependencySubsection::DependencySubsection(const QString &repoPath, const Depend
         QStringLiteral("Dependencies"), QStringLiteral("shippingbox"), m_summary.headlineCount(),
         sectionStatusSuffix(m_summary), std::move(isExpanded), accessory, [this] { return buildContent(); },
         this);
+    m_subsection->setCountText(sectionFailureText(m_summary));
     auto *stack = new QVBoxLayout(this);
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(0);
@@ -238,10 +239,27 @@ QWidget *DependencySubsection::buildContent()
     return content;
 }
 
+std::optional<QString> DependencySubsection::sectionFailureText(const DependencySummary &summary)
+{
+    if (summary.status() != DependencyHealth::Error)
+        return std::nullopt;
+    QList<DependencyEcosystem> failed;
+    for (const DependencyEcosystemResult &result : summary.ecosystems()) {
+        if (result.status() == DependencyHealth::Error)
+            failed.append(result.ecosystem());
+    }
+    if (failed.size() == 1)
+        return rawValue(failed.constFirst()) + QLatin1String(" check failed");
+    if (failed.size() > 1)
+        return QString::number(failed.size()) + QLatin1String(" checks failed");
+    return QStringLiteral("check failed");
+}
+
 void DependencySubsection::rebuild()
 {
     m_rebuildScheduled = false;
     m_subsection->setCount(m_summary.headlineCount(), sectionStatusSuffix(m_summary));
+    m_subsection->setCountText(sectionFailureText(m_summary));
     m_subsection->setContentFactory([this] { return buildContent(); });
 }
 

@@ -66,6 +66,7 @@ public:
         , m_color(StatusColors::color(pill.color))
     {
         setObjectName(QStringLiteral("statusPill"));
+        setToolTip(pill.toolTip);
         setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
         const QFont font = pill.prominent ? captionFont(parent->font()) : caption2Font(parent->font());
         auto *layout = new QHBoxLayout(this);
@@ -205,6 +206,8 @@ StatusBarInput StatusBar::currentInput() const
         input.lastIssueRefresh = m_scanner->lastIssueRefresh();
         input.lastScan = m_scanner->lastScan();
         input.unreadableRepositoryCount = m_scanner->unreadableRepositories().size();
+        input.fileWatchLimitWatchedCount = m_scanner->fileWatchLimitWatchedCount();
+        input.systemFileWatchLimit = m_scanner->systemFileWatchLimit();
     }
     if (m_runnerMonitor)
         input.runners = m_runnerMonitor->runners();

@@ -23,17 +23,17 @@ bool dependencyNeedsAttention(const DependencySummary &summary)
 
 StatusPill healthPill(const QString &text)
 {
-    return { QStringLiteral("checkmark.circle.fill"), text, StatusColor::Green, true };
+    return { QStringLiteral("checkmark.circle.fill"), text, StatusColor::Green, true, {} };
 }
 
 StatusPill attentionPill(const QString &text)
 {
-    return { QStringLiteral("exclamationmark.triangle.fill"), text, StatusColor::Orange, true };
+    return { QStringLiteral("exclamationmark.triangle.fill"), text, StatusColor::Orange, true, {} };
 }
 
 StatusPill domainPill(const QString &icon, const QString &text)
 {
-    return { icon, text, StatusColor::Secondary, false };
+    return { icon, text, StatusColor::Secondary, false, {} };
 }
 
 // The single-unit age, abbreviated; the remainder is dropped.
@@ -74,9 +74,9 @@ StatusBarCounts counts(const StatusBarInput &input)
     result.attention = input.repositories.size() - result.healthy;
     for (const GitHubRunnerStatus &runner : input.runners) {
         ++result.totalRunners;
-        if (runner.online())
+        if (runner.isOnlineNow())
             ++result.onlineRunners;
-        if (runner.busy())
+        if (runner.isBusyNow())
             ++result.busyRunners;
     }
     return result;
@@ -174,6 +174,22 @@ QString unreadableText(qint64 unreadable)
                                         : " configured repositories could not be read");
 }
 
+QString watchLimitText()
+{
+    return QStringLiteral("Live refresh partial");
+}
+
+QString watchLimitExplanation(const std::optional<int> &systemLimit)
+{
+    const QString limit = systemLimit ? QString::number(*systemLimit) + QLatin1Char(' ') : QString();
+    return QLatin1String("Live refresh covers only part of the repositories: the system's limit of ") + limit
+        + QLatin1String(
+               "watched folders per user (fs.inotify.max_user_watches) is reached, so changes in the "
+               "folders left out show at the next scan.\nTo raise it: sudo sysctl "
+               "fs.inotify.max_user_watches=524288 (and the same setting in a file in /etc/sysctl.d/ "
+               "to keep it), then restart Quorvane.");
+}
+
 QString tooltip(const StatusBarInput &input, const StatusBarCounts &counts)
 {
     QStringList lines {
@@ -190,6 +206,8 @@ QString tooltip(const StatusBarInput &input, const StatusBarCounts &counts)
         lines.append(*runners);
     if (input.unreadableRepositoryCount >= 1)
         lines.append(unreadableText(input.unreadableRepositoryCount));
+    if (input.fileWatchLimitWatchedCount)
+        lines.append(watchLimitExplanation(input.systemFileWatchLimit));
     if (input.lastScan)
         lines.append(lastScanText(*input.lastScan, input.now));
     lines.append(input.versionLabel);
@@ -236,12 +254,19 @@ StatusBarRow row(const StatusBarInput &input, const StatusBarCounts &counts, Sta
         return result;
 
     const bool full = variant == StatusBarVariant::Full;
+    // Said in every row with room for it: edits go unseen until the next scan otherwise.
+    if (input.fileWatchLimitWatchedCount)
+        result.detailPills.append({ QStringLiteral("exclamationmark.triangle"), watchLimitText(),
+                                    StatusColor::Orange, false,
+                                    watchLimitExplanation(input.systemFileWatchLimit) });
     if (input.dependencyScanInProgress)
         result.detailPills.append(
             { QStringLiteral("clock.arrow.circlepath"),
               checkingText(counts.dependencyChecking, input.dependencyScanCompletedCount,
                            input.dependencyScanTotalCount),
-              StatusColor::Blue, false });
+              StatusColor::Blue,
+              false,
+              {} });
     if (full) {
         if (const std::optional<QDateTime> issueRefresh = issueRefreshTime(input))
             result.detailPills.append(domainPill(QStringLiteral("exclamationmark.bubble"),

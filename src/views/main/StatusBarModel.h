@@ -31,6 +31,10 @@ struct StatusBarInput
     QList<GitHubRunnerStatus> runners;
     // Configured repositories whose last scan gave no snapshot.
     qint64 unreadableRepositoryCount = 0;
+    // Set once the system's watch limit kept directories from live watch: those watched, and
+    // the limit when known.
+    std::optional<int> fileWatchLimitWatchedCount;
+    std::optional<int> systemFileWatchLimit;
     QString versionLabel;
     // The moment the relative ages are measured from.
     QDateTime now;
@@ -68,6 +72,7 @@ struct StatusPill
     QString text;
     StatusColor color = StatusColor::Secondary;
     bool prominent = false;
+    QString toolTip = {};
 
     friend bool operator==(const StatusPill &, const StatusPill &) = default;
 };
@@ -126,6 +131,9 @@ QString compactDependencyNumberText(qint64 dependencyAttention, qint64 dependenc
 QString runnerText(qint64 onlineRunners, qint64 totalRunners, qint64 busyRunners);
 // The runner text when runner monitoring is on and there is a runner; otherwise none.
 std::optional<QString> shownRunnerText(const StatusBarInput &input, const StatusBarCounts &counts);
+// "Live refresh partial", and what it means and how to mend it.
+QString watchLimitText();
+QString watchLimitExplanation(const std::optional<int> &systemLimit);
 // "Checking 2 · 5/9"; a planned total of 0 shows as 1.
 QString checkingText(qint64 dependencyChecking, qint64 completed, qint64 total);
 

@@ -5,11 +5,11 @@
 int RunnerHostSection::onlineCount() const
 {
     return int(std::count_if(runners.cbegin(), runners.cend(),
-                             [](const GitHubRunnerStatus &runner) { return runner.online(); }));
+                             [](const GitHubRunnerStatus &runner) { return runner.isOnlineNow(); }));
 }
 
 int RunnerHostSection::busyCount() const
 {
     return int(std::count_if(runners.cbegin(), runners.cend(),
-                             [](const GitHubRunnerStatus &runner) { return runner.busy(); }));
+                             [](const GitHubRunnerStatus &runner) { return runner.isBusyNow(); }));
 }

@@ -28,7 +28,7 @@ QString busyRunnerNames(const QList<GitHubRunnerStatus> &runners)
 {
     QStringList names;
     for (const GitHubRunnerStatus &runner : runners) {
-        if (runner.busy())
+        if (runner.isBusyNow())
             names.append(runner.name());
     }
     return names.join(QLatin1String(", "));

@@ -1,5 +1,6 @@
 #include "views/runners/RunnerRowTexts.h"
 
+#include <QLocale>
 #include <QStringList>
 
 namespace RunnerRowTexts {
@@ -71,7 +72,7 @@ QString labelsTooltip(const GitHubRunnerStatus &runner)
 
 QString activityText(const GitHubRunnerStatus &runner)
 {
-    if (!runner.busy())
+    if (!runner.isBusyNow())
         return QStringLiteral("-");
     const std::optional<GitHubRunnerActivity> &job = runner.currentJob();
     if (!job)
@@ -83,6 +84,8 @@ QString activityText(const GitHubRunnerStatus &runner)
 
 QString activityTooltip(const GitHubRunnerStatus &runner)
 {
+    if (runner.isLastKnown())
+        return QStringLiteral("Not known: the runner's repository did not answer the last scan");
     if (!runner.busy())
         return QStringLiteral("Runner idle");
     const std::optional<GitHubRunnerActivity> &job = runner.currentJob();
@@ -110,9 +113,29 @@ QString ramText(const GitHubRunnerStatus &runner)
     return optionalNumber(runner.ramMB(), "%.0f MB");
 }
 
+QString lastSeenText(const GitHubRunnerStatus &runner, const QDateTime &now)
+{
+    if (!runner.lastSeenAt())
+        return QString();
+    const QDateTime seen = runner.lastSeenAt()->toLocalTime();
+    const QLocale locale;
+    if (seen.date() == now.toLocalTime().date())
+        return QLatin1String("last seen ") + locale.toString(seen.time(), QLocale::ShortFormat);
+    return QLatin1String("last seen ") + locale.toString(seen.date(), QStringLiteral("d MMM"));
+}
+
+QString lastSeenTooltip(const GitHubRunnerStatus &runner)
+{
+    if (!runner.lastSeenAt())
+        return QString();
+    return QLatin1String("The last scan of ") + runner.repoSlug()
+        + QLatin1String(" failed; this is how the runner was when last seen, ")
+        + QLocale().toString(runner.lastSeenAt()->toLocalTime(), QLocale::LongFormat);
+}
+
 int stateRank(const GitHubRunnerStatus &runner)
 {
-    if (!runner.online())
+    if (!runner.isOnlineNow())
         return 0;
     return runner.busy() ? 2 : 1;
 }

@@ -16,8 +16,17 @@ RunnerStateBadge::RunnerStateBadge(const QString &text, bool healthy, QWidget *p
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
+RunnerStateBadge *RunnerStateBadge::unknown(const QString &text, QWidget *parent)
+{
+    auto *badge = new RunnerStateBadge(text, false, parent);
+    badge->m_unknown = true;
+    return badge;
+}
+
 QColor RunnerStateBadge::color() const
 {
+    if (m_unknown)
+        return StatusColors::secondaryLabel();
     return StatusColors::color(m_healthy ? StatusColor::Green : StatusColor::Orange);
 }
 

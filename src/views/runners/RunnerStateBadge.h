@@ -4,13 +4,16 @@
 #include <QWidget>
 
 // One short text on the badge chrome, tinted with its own colour: the "online", "offline",
-// "busy" and "idle" badges of a runner row (9 px semibold; green when healthy, orange not).
+// "busy" and "idle" badges of a runner row (9 px semibold; green when healthy, orange not), and
+// the grey "last seen …" of a runner whose state is not known now.
 class RunnerStateBadge : public QWidget
 {
     Q_OBJECT
 
 public:
     RunnerStateBadge(const QString &text, bool healthy, QWidget *parent = nullptr);
+    // A neutral badge: neither healthy nor not.
+    static RunnerStateBadge *unknown(const QString &text, QWidget *parent = nullptr);
 
     QString text() const { return m_text; }
     bool healthy() const { return m_healthy; }
@@ -27,4 +30,5 @@ protected:
 private:
     QString m_text;
     bool m_healthy;
+    bool m_unknown = false;
 };

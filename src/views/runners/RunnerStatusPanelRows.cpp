@@ -128,7 +128,7 @@ QWidget *roundedBackground(QWidget *content, qreal fillOpacity)
 
 RunnerStatusPanelRows::RunnerStatusPanelRows(const QList<RunnerHostSection> &sections,
                                              RunnerPanelState *state, std::function<void()> sortChanged,
-                                             QWidget *parent)
+                                             const QDateTime &now, QWidget *parent)
     : QWidget(parent)
     , m_state(state)
     , m_sortChanged(std::move(sortChanged))
@@ -143,7 +143,7 @@ RunnerStatusPanelRows::RunnerStatusPanelRows(const QList<RunnerHostSection> &sec
         m_sectionHeaders.append(header);
         layout->addWidget(header);
         for (const GitHubRunnerStatus &runner : section.runners) {
-            QWidget *row = buildRow(runner);
+            QWidget *row = buildRow(runner, now);
             m_rows.append(row);
             layout->addWidget(row);
         }
@@ -215,8 +215,10 @@ QWidget *RunnerStatusPanelRows::buildSectionHeader(const RunnerHostSection &sect
     return chrome;
 }
 
-QWidget *RunnerStatusPanelRows::buildRow(const GitHubRunnerStatus &runner)
+QWidget *RunnerStatusPanelRows::buildRow(const GitHubRunnerStatus &runner, const QDateTime &now)
 {
+    // A runner kept from an earlier scan is dimmed: its repository did not answer.
+    const bool lastKnown = runner.isLastKnown();
     auto *content = new QWidget;
     auto *layout = new QHBoxLayout(content);
     layout->setContentsMargins(0, 5, 0, 5);
@@ -226,8 +228,10 @@ QWidget *RunnerStatusPanelRows::buildRow(const GitHubRunnerStatus &runner)
     auto *runnerLayout = new QVBoxLayout(runnerCell);
     runnerLayout->setContentsMargins(0, 0, 0, 0);
     runnerLayout->setSpacing(1);
-    runnerLayout->addWidget(textCell(runner.name(), CardFont::system(12, QFont::DemiBold),
-                                     content->palette().color(QPalette::WindowText), runnerCell));
+    runnerLayout->addWidget(
+        textCell(runner.name(), CardFont::system(12, QFont::DemiBold),
+                 lastKnown ? StatusColors::secondaryLabel() : content->palette().color(QPalette::WindowText),
+                 runnerCell));
     runnerLayout->addWidget(
         textCell(runner.repoSlug(), CardFont::monospaced(11), secondaryAt(0.78), runnerCell));
     frameColumn(runnerCell, RunnerSortColumn::Runner);
@@ -250,7 +254,7 @@ QWidget *RunnerStatusPanelRows::buildRow(const GitHubRunnerStatus &runner)
     layout->addWidget(labels);
 
     QWidget *activity = textCell(RunnerRowTexts::activityText(runner), small,
-                                 secondaryAt(runner.busy() ? 0.92 : 0.7), content);
+                                 secondaryAt(runner.isBusyNow() ? 0.92 : 0.7), content);
     activity->setToolTip(OutsideText::toolTip(RunnerRowTexts::activityTooltip(runner)));
     activity->setObjectName(QStringLiteral("activityCell"));
     frameColumn(activity, RunnerSortColumn::Activity);
@@ -261,7 +265,11 @@ QWidget *RunnerStatusPanelRows::buildRow(const GitHubRunnerStatus &runner)
     auto *stateLayout = new QHBoxLayout(state);
     stateLayout->setContentsMargins(0, 0, 0, 0);
     stateLayout->setSpacing(4);
-    if (runner.online()) {
+    if (lastKnown) {
+        RunnerStateBadge *seen = RunnerStateBadge::unknown(RunnerRowTexts::lastSeenText(runner, now), state);
+        seen->setToolTip(OutsideText::toolTip(RunnerRowTexts::lastSeenTooltip(runner)));
+        stateLayout->addWidget(seen);
+    } else if (runner.online()) {
         stateLayout->addWidget(new RunnerStateBadge(QStringLiteral("online"), true, state));
         stateLayout->addWidget(runner.busy() ? new RunnerStateBadge(QStringLiteral("busy"), false, state)
                                              : new RunnerStateBadge(QStringLiteral("idle"), true, state));
@@ -283,6 +291,7 @@ QWidget *RunnerStatusPanelRows::buildRow(const GitHubRunnerStatus &runner)
 
     RepoDataRowChrome *row = repoDataRowChrome(content, 10, 10, 34, false);
     row->setProperty("runnerID", runner.id());
+    row->setProperty("lastKnown", lastKnown);
     row->setObjectName(QLatin1String("runnerRow-") + runner.id());
     return row;
 }

@@ -4,6 +4,7 @@
 #include "views/runners/RunnerHostSection.h"
 #include "views/runners/RunnerPanelState.h"
 
+#include <QDateTime>
 #include <QList>
 #include <QWidget>
 
@@ -25,8 +26,9 @@ public:
     static constexpr int minimumRunnerColumnWidth = 150;
     static constexpr int columnSpacing = 8;
 
+    // `now` dates the "last seen" of runners kept from an earlier scan.
     RunnerStatusPanelRows(const QList<RunnerHostSection> &sections, RunnerPanelState *state,
-                          std::function<void()> sortChanged, QWidget *parent = nullptr);
+                          std::function<void()> sortChanged, const QDateTime &now, QWidget *parent = nullptr);
 
     // The header of `column`.
     QAbstractButton *sortHeader(RunnerSortColumn column) const;
@@ -39,7 +41,7 @@ public:
 private:
     QWidget *buildColumnHeader();
     QWidget *buildSectionHeader(const RunnerHostSection &section);
-    QWidget *buildRow(const GitHubRunnerStatus &runner);
+    QWidget *buildRow(const GitHubRunnerStatus &runner, const QDateTime &now);
 
     RunnerPanelState *m_state;
     std::function<void()> m_sortChanged;

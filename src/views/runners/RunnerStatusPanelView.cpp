@@ -347,7 +347,7 @@ void RunnerStatusPanelView::rebuildContent()
             stackLayout->addWidget(m_emptyText);
         } else {
             m_rows = new RunnerStatusPanelRows(RunnerTableOrder::runnerHostSections(shown), &m_state, changed,
-                                               stack);
+                                               m_now(), stack);
             stackLayout->addWidget(m_rows);
         }
         contentLayout->addWidget(repoGroupChrome(stack, 8));

@@ -102,9 +102,9 @@ QList<GitHubRunnerStatus> filteredSortedRunners(const QList<GitHubRunnerStatus> 
     for (const GitHubRunnerStatus &runner : sortedRunners(runners, state.sortColumn, state.sortAscending)) {
         if (!state.selectedHostIDs.isEmpty() && !state.selectedHostIDs.contains(hostGroup(runner).id()))
             continue;
-        if (state.showBusyOnly && !runner.busy())
+        if (state.showBusyOnly && !runner.isBusyNow())
             continue;
-        if (state.showOfflineOnly && runner.online())
+        if (state.showOfflineOnly && !runner.isOfflineNow())
             continue;
         if (state.showDeployOnly && !RunnerRowTexts::isDeployRunner(runner))
             continue;
@@ -134,17 +134,17 @@ QList<RunnerHostSection> runnerHostSections(const QList<GitHubRunnerStatus> &run
 
 int busyCount(const QList<GitHubRunnerStatus> &runners)
 {
-    return countIf(runners, [](const GitHubRunnerStatus &runner) { return runner.busy(); });
+    return countIf(runners, [](const GitHubRunnerStatus &runner) { return runner.isBusyNow(); });
 }
 
 int onlineCount(const QList<GitHubRunnerStatus> &runners)
 {
-    return countIf(runners, [](const GitHubRunnerStatus &runner) { return runner.online(); });
+    return countIf(runners, [](const GitHubRunnerStatus &runner) { return runner.isOnlineNow(); });
 }
 
 int offlineCount(const QList<GitHubRunnerStatus> &runners)
 {
-    return int(runners.size()) - onlineCount(runners);
+    return countIf(runners, [](const GitHubRunnerStatus &runner) { return runner.isOfflineNow(); });
 }
 
 int deployCount(const QList<GitHubRunnerStatus> &runners)

@@ -115,8 +115,9 @@ void MenuBarController::refreshIcon()
     if (showCounts && configuration.showRunnerMonitoring) {
         const QList<GitHubRunnerStatus> runners
             = m_runnerMonitor ? m_runnerMonitor->runners() : QList<GitHubRunnerStatus>();
-        runnerBusyCount = int(std::count_if(runners.cbegin(), runners.cend(),
-                                            [](const GitHubRunnerStatus &runner) { return runner.busy(); }));
+        runnerBusyCount
+            = int(std::count_if(runners.cbegin(), runners.cend(),
+                                [](const GitHubRunnerStatus &runner) { return runner.isBusyNow(); }));
     }
     const bool awakeActive = m_caffeinateController && m_caffeinateController->isActive();
 

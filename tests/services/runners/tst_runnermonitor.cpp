@@ -275,12 +275,14 @@ private Q_SLOTS:
             GitHubRunnerScanResult(at(2), {}, { "gh api failed for acme/web: boom" }, { "acme/web" }));
         monitor->refreshNow(true);
         waitForIdle(*monitor);
-        QCOMPARE(monitor->runners(), shown);
+        // Kept as last seen by the scan before.
+        const QList<GitHubRunnerStatus> kept { shown.constFirst().keptSince(at(1)) };
+        QCOMPARE(monitor->runners(), kept);
         QCOMPARE(monitor->errors(), QStringList({ "gh api failed for acme/web: boom" }));
         QCOMPARE(monitor->lastRefresh(), std::optional<QDateTime>(at(2)));
         QCOMPARE(
             f.cache.load(),
-            std::optional<GitHubRunnerScanResult>(GitHubRunnerScanResult(at(2), shown, monitor->errors())));
+            std::optional<GitHubRunnerScanResult>(GitHubRunnerScanResult(at(2), kept, monitor->errors())));
 
         // An error-free scan that finds none (the runners were removed, or the prefix matches
         // none): the picture empties and the cache goes.
@@ -386,6 +388,42 @@ private Q_SLOTS:
         QVERIFY(cached);
         QCOMPARE(describe(cached->runners()), runners);
         QCOMPARE(cached->errors(), monitor->errors());
+    }
+
+    // A runner kept because its repository did not answer is last known: it keeps the time of
+    // the last scan that listed it, however many scans fail after it, counts as neither online
+    // nor busy, and is current again once its repository answers. The cache keeps the mark.
+    void keptRunnersAreLastKnownSinceTheirLastListing()
+    {
+        Fixture f;
+        const QStringList web { QStringLiteral("acme/web") };
+        f.scan->answer(GitHubRunnerScanResult(at(1), { runner(1, "a", true) }, {}));
+        auto monitor = f.make(false);
+        const auto scanAnswering = [&](const GitHubRunnerScanResult &result) {
+            f.scan->answer(result);
+            monitor->refreshNow(true);
+            waitForIdle(*monitor);
+        };
+        scanAnswering(GitHubRunnerScanResult(at(1), { runner(1, "a", true) }, {}));
+        QVERIFY(!monitor->runners().constFirst().isLastKnown());
+        QVERIFY(monitor->runners().constFirst().isBusyNow());
+
+        for (int failed : { 2, 3 }) {
+            scanAnswering(GitHubRunnerScanResult(at(failed), {},
+                                                 { QStringLiteral("gh api failed for acme/web: x") }, web));
+            QCOMPARE(monitor->runners().size(), 1);
+            const GitHubRunnerStatus kept = monitor->runners().constFirst();
+            QCOMPARE(kept.lastSeenAt(), std::optional<QDateTime>(at(1)));
+            QVERIFY(kept.online() && kept.busy());
+            QVERIFY(!kept.isOnlineNow() && !kept.isBusyNow() && !kept.isOfflineNow());
+            const std::optional<GitHubRunnerScanResult> cached = f.cache.load();
+            QVERIFY(cached);
+            QCOMPARE(cached->runners(), monitor->runners());
+        }
+
+        scanAnswering(GitHubRunnerScanResult(at(4), { runner(1, "a") }, {}));
+        QVERIFY(!monitor->runners().constFirst().isLastKnown());
+        QVERIFY(monitor->runners().constFirst().isOnlineNow());
     }
 
     void forcedRequestsDuringScanLeaveOneFollowUp()

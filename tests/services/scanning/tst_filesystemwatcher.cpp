@@ -332,7 +332,14 @@ private Q_SLOTS:
             makeDirs(roots.last(), { QStringLiteral(".git/refs"), QStringLiteral("src/a") });
         }
         BatchRecorder recorder;
-        FileSystemWatcher watcher(0.05, FileSystemWatcher::defaultExcludes(), recorder.callback());
+        // The owner is told too, as often as the log line is written.
+        std::atomic<int> limitCalls { 0 };
+        std::atomic<int> limitWatched { -1 };
+        FileSystemWatcher watcher(0.05, FileSystemWatcher::defaultExcludes(), recorder.callback(), 5.0,
+                                  [&](int watched) {
+                                      ++limitCalls;
+                                      limitWatched = watched;
+                                  });
         watcher.setMaxWatchesForTesting(6);
         watcher.watch(roots);
         QTRY_COMPARE_WITH_TIMEOUT(watcher.watchedDirectoryCount(), 6, kTimeout);
@@ -352,6 +359,8 @@ private Q_SLOTS:
         const QString text = QString::fromUtf8(log.readAll());
         QCOMPARE(text.count(QStringLiteral("FSEVENT watch limit reached: 6 directories watched")), 1);
         QCOMPARE(text.count(u'\n'), 1);
+        QCOMPARE(limitCalls.load(), 1);
+        QCOMPARE(limitWatched.load(), 6);
         ScanLog::setLogFilePathForTesting({});
     }
 

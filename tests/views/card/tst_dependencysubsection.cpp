@@ -225,6 +225,18 @@ private Q_SLOTS:
             { project(DependencyEcosystem::Node, std::nullopt, QStringLiteral("npm"),
                       DependencyHealth::SyncNeeded, {}, QStringLiteral("Run install to sync.")) })
                                      << false << "" << QStringList() << 1 << "1 sync needed";
+        // A failed check has nothing to count: the capsule says what failed.
+        const auto failed = [](DependencyEcosystem ecosystem, const QString &path) {
+            return project(ecosystem, path, QStringLiteral("pip"), DependencyHealth::Error, {},
+                           QStringLiteral("the check could not run"));
+        };
+        QTest::newRow("one check failed")
+            << summaryOf({ failed(DependencyEcosystem::Python, QStringLiteral("api")), upToDate }) << false
+            << "" << QStringList() << 2 << "Python check failed";
+        QTest::newRow("two checks failed")
+            << summaryOf({ failed(DependencyEcosystem::Python, QStringLiteral("api")),
+                           failed(DependencyEcosystem::Node, QStringLiteral("web")) })
+            << false << "" << QStringList() << 2 << "2 checks failed";
     }
 
     void contentByStatus()

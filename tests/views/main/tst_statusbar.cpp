@@ -5,7 +5,9 @@
 #include "views/main/StatusBar.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QLabel>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <memory>
@@ -103,6 +105,7 @@ private Q_SLOTS:
     void agesMoveOnTheRefreshTimer();
     void followsScannerChangesAndTheDomain();
     void worksWithoutSources();
+    void watchLimitIsToldWithHowToRaiseIt();
 };
 
 void TestStatusBar::showsTheFullRowWhenItFits()
@@ -202,6 +205,51 @@ void TestStatusBar::worksWithoutSources()
     QCOMPARE(bar.currentVariant(), StatusBarVariant::Full);
     QCOMPARE(shownTexts(bar), QStringList({ "0 healthy", "Git 0", "Issues 0", "Deps 0" }));
     QCOMPARE(bar.toolTip(), QStringLiteral("0 healthy\n0 need attention\nGit 0\nIssues 0\nDeps 0\n"));
+}
+
+// Live refresh that the system's watch limit cut short is said on the bar, with the setting that
+// limits it and how to raise it, not only in the log.
+void TestStatusBar::watchLimitIsToldWithHowToRaiseIt()
+{
+    QTemporaryDir dir;
+    AppConfiguration configuration;
+    QHash<QString, GitRepository> byPath;
+    for (const QString &name : { QStringLiteral("alpha"), QStringLiteral("beta") }) {
+        const QString path = dir.filePath(name);
+        QVERIFY(QDir().mkpath(path + QStringLiteral("/.git/refs")));
+        QVERIFY(QDir().mkpath(path + QStringLiteral("/src/deep")));
+        configuration.repoPaths.append(path);
+        byPath.insert(path, R(name, path));
+    }
+    configuration.showIssues = false;
+    configuration.scanIntervalMinutes = 0;
+    RepositoryScanner::Timing timing;
+    timing.queuedRequestDelay = 0.01;
+    timing.fileWatchMaxWatches = 3;
+    RepositoryScanner scanner(
+        configuration, true,
+        [byPath](const QString &path) -> std::optional<GitRepository> { return byPath.value(path); },
+        [](const QString &, GitHubIssueRefreshPolicy) { return GitHubRepoScanResult::skipped(); }, 0.2, 0,
+        timing);
+    scanner.setPersistsConfiguration(false);
+    StatusBar bar(&scanner, nullptr);
+    bar.resize(1600, bar.sizeHint().height());
+    bar.show();
+
+    QTRY_VERIFY_WITH_TIMEOUT(scanner.fileWatchLimitWatchedCount().has_value(), 20000);
+    QCOMPARE(*scanner.fileWatchLimitWatchedCount(), 3);
+    QTRY_VERIFY(shownTexts(bar).contains(QStringLiteral("Live refresh partial")));
+    const QWidget *pill = nullptr;
+    for (const QWidget *candidate : bar.findChildren<QWidget *>(QStringLiteral("statusPill"))) {
+        if (candidate->isVisibleTo(&bar) && candidate->toolTip().contains(QLatin1String("max_user_watches")))
+            pill = candidate;
+    }
+    QVERIFY(pill);
+    for (const QString &part : { QStringLiteral("covers only part of the repositories"),
+                                 QStringLiteral("fs.inotify.max_user_watches"), QStringLiteral("sudo sysctl"),
+                                 QStringLiteral("/etc/sysctl.d/") })
+        QVERIFY2(pill->toolTip().contains(part), qPrintable(pill->toolTip()));
+    QVERIFY(bar.toolTip().contains(pill->toolTip()));
 }
 
 QUORVANE_TEST_MAIN(TestStatusBar)

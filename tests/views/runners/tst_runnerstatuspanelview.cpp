@@ -19,6 +19,7 @@
 #include "views/common/SymbolGlyph.h"
 #include "views/main/MainView.h"
 #include "views/runners/RunnerFilterChip.h"
+#include "views/runners/RunnerStateBadge.h"
 #include "views/runners/RunnerStatusPanelFilters.h"
 #include "views/runners/RunnerStatusPanelRows.h"
 #include "views/runners/RunnerStatusPanelView.h"
@@ -37,6 +38,17 @@ using GhRunnerReplies::runnerList;
 using GhRunnerReplies::runnersKey;
 
 namespace {
+
+// The texts of the state badges in a row's state cell, in order.
+QStringList badgeTexts(const QWidget *stateCell)
+{
+    QStringList texts;
+    if (!stateCell)
+        return texts;
+    for (const RunnerStateBadge *badge : stateCell->findChildren<RunnerStateBadge *>())
+        texts.append(badge->text());
+    return texts;
+}
 
 const bool screenSized = [] {
     useOffscreenScreenSize(1600, 1000);
@@ -299,17 +311,20 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("rows");
         QTest::addColumn<QString>("error");
         QTest::addColumn<QString>("emptyText");
+        QTest::addColumn<QStringList>("lastKnownRows");
         const QByteArray fails;
-        QTest::newRow("web fails, api answers")
-            << fails << runnerList({ "21:api-1" }) << "3/3"
-            << QStringList { "acme/api#21", "acme/web#11", "acme/web#12" }
-            << "gh api failed for acme/web: gh: HTTP 502: Bad Gateway" << QString();
+        // Kept runners show but count as online no more.
+        QTest::newRow("web fails, api answers") << fails << runnerList({ "21:api-1" }) << "1/3"
+                                                << QStringList { "acme/api#21", "acme/web#11", "acme/web#12" }
+                                                << "gh api failed for acme/web: gh: HTTP 502: Bad Gateway"
+                                                << QString() << QStringList { "acme/web#11", "acme/web#12" };
         QTest::newRow("web answers empty, api fails")
-            << runnerList({}) << fails << "1/1" << QStringList { "acme/api#21" }
-            << "gh api failed for acme/api: gh: HTTP 502: Bad Gateway" << QString();
+            << runnerList({}) << fails << "0/1" << QStringList { "acme/api#21" }
+            << "gh api failed for acme/api: gh: HTTP 502: Bad Gateway" << QString()
+            << QStringList { "acme/api#21" };
         QTest::newRow("both answer empty")
             << runnerList({}) << runnerList({}) << QString() << QStringList() << QString()
-            << "No self-hosted runners in the 2 configured repositories.";
+            << "No self-hosted runners in the 2 configured repositories." << QStringList();
     }
 
     void eachRepositoryAnswersForItsOwnRunners()
@@ -320,6 +335,7 @@ private Q_SLOTS:
         QFETCH(QStringList, rows);
         QFETCH(QString, error);
         QFETCH(QString, emptyText);
+        QFETCH(QStringList, lastKnownRows);
         StubbedMonitor m;
         RunnerStatusPanelView panel(m.monitor.get(), RunnerStatusPanelMode::Focus);
         panel.resize(1400, 600);
@@ -341,6 +357,22 @@ private Q_SLOTS:
         QCOMPARE(panel.errorGlyph()->isVisible(), !error.isEmpty());
         QCOMPARE(panel.errorGlyph()->toolTip(), error);
         QCOMPARE(panel.emptyText() ? panel.emptyText()->text() : QString(), emptyText);
+        // Last-known rows say so in their state cell instead of "online".
+        QStringList shownLastKnown;
+        for (QWidget *row : panel.rows() ? panel.rows()->rows() : QList<QWidget *>()) {
+            const QString id = row->property("runnerID").toString();
+            const QStringList states = badgeTexts(row->findChild<QWidget *>(QStringLiteral("stateCell")));
+            if (row->property("lastKnown").toBool()) {
+                shownLastKnown.append(id);
+                QCOMPARE(states.size(), 1);
+                QVERIFY2(states.constFirst().startsWith(QLatin1String("last seen ")),
+                         qPrintable(states.join(',')));
+            } else {
+                QVERIFY(states.contains(QStringLiteral("online")));
+            }
+        }
+        QCOMPARE(shownLastKnown, lastKnownRows);
+        QCOMPARE(panel.busyBadge()->value(), QStringLiteral("0"));
 
         const std::optional<GitHubRunnerScanResult> cached = m.cache.load();
         if (rows.isEmpty()) {
