@@ -231,6 +231,9 @@ void TestAppearance::secondaryTextReadsOverAnyDesktopByDefault_data()
     };
     for (const auto &[surfaceName, surface] : surfaces) {
         for (const auto &[textName, text] : texts) {
+            // The summary is drawn only in a card's header.
+            if (text == texts.last().second && !QByteArray(surfaceName).startsWith("card"))
+                continue;
             for (const auto &[behindName, underLetter, underGround] : behinds) {
                 QTest::addRow("%s on the %s over %s", textName, surfaceName, behindName)
                     << ContrastRatio::blended(text, surface(underLetter)) << surface(underGround);
