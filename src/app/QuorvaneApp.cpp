@@ -3,7 +3,7 @@
 #include "AccessoryAppCommandMenu.h"
 #include "CaffeinateController.h"
 #include "SingleInstanceController.h"
-#include "app/MainWindowGeometry.h"
+#include "WindowGeometry.h"
 #include "platform/ChildProcessGroups.h"
 #include "platform/ProcessTimings.h"
 #include "services/core/AppRuntime.h"
@@ -113,7 +113,7 @@ QuorvaneApp::QuorvaneApp(QObject *parent)
     m_mainWindow->setCentralWidget(mainView);
     // Wide enough for the toolbar in one row, unless the screen is smaller in either direction.
     m_mainWindow->resize(MainViewToolbar::defaultWindowWidth, kDefaultWindowHeight);
-    MainWindowGeometry::fitInsideScreen(m_mainWindow);
+    WindowGeometry::fitInsideScreen(m_mainWindow);
     m_mainWindow->installEventFilter(this);
 
     connect(qApp, &QCoreApplication::aboutToQuit, this, &QuorvaneApp::willTerminate);
@@ -168,7 +168,7 @@ void QuorvaneApp::bringMainWindowForward()
         return;
     // A window shown again may have been sized for another screen. Its frame counts as soon as
     // the window system reports it: at once, or when the window manager has framed the window.
-    MainWindowGeometry::fitInsideScreen(m_mainWindow);
+    WindowGeometry::fitInsideScreen(m_mainWindow);
     m_fitsFrame = true;
     m_mainWindow->show();
     fitMainWindowOnceFramed();
@@ -183,7 +183,7 @@ void QuorvaneApp::fitMainWindowOnceFramed()
     if (!m_fitsFrame || m_mainWindow->frameGeometry() == m_mainWindow->geometry())
         return;
     m_fitsFrame = false;
-    MainWindowGeometry::fitInsideScreen(m_mainWindow);
+    WindowGeometry::fitInsideScreen(m_mainWindow);
 }
 
 bool QuorvaneApp::eventFilter(QObject *watched, QEvent *event)

@@ -1,5 +1,5 @@
 #include "AccessoryAppCommandMenu.h"
-#include "app/MainWindowGeometry.h"
+#include "WindowGeometry.h"
 #include "app/QuorvaneApp.h"
 #include "common/OffscreenScreen.h"
 #include "common/ScanLogProbe.h"
@@ -266,7 +266,7 @@ private Q_SLOTS:
         QFETCH(QRect, available);
         QFETCH(QSize, minimum);
         QFETCH(QRect, expected);
-        QCOMPARE(MainWindowGeometry::fitted(geometry, frame, available, minimum), expected);
+        QCOMPARE(WindowGeometry::fitted(geometry, frame, available, minimum), expected);
     }
 
     // On a 1280 x 720 screen the window opens inside it, status bar included.

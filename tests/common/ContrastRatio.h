@@ -30,11 +30,17 @@ inline double relativeLuminance(const QColor &color)
     return 0.2126 * linear(color.redF()) + 0.7152 * linear(color.greenF()) + 0.0722 * linear(color.blueF());
 }
 
+// The contrast of two opaque colours: what a pixel of a letter and one beside it show.
+inline double between(const QColor &first, const QColor &second)
+{
+    const double a = relativeLuminance(first);
+    const double b = relativeLuminance(second);
+    return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+}
+
 inline double of(const QColor &foreground, const QColor &background)
 {
-    const double text = relativeLuminance(blended(foreground, background));
-    const double ground = relativeLuminance(background);
-    return (std::max(text, ground) + 0.05) / (std::min(text, ground) + 0.05);
+    return between(blended(foreground, background), background);
 }
 
 } // namespace ContrastRatio

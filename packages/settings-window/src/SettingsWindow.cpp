@@ -1,9 +1,12 @@
 #include "SettingsWindow.h"
 
 #include "SettingsWindowDelegate.h"
+#include "WindowGeometry.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QSettings>
 #include <QVBoxLayout>
 
@@ -36,8 +39,38 @@ void SettingsWindow::setContentView(QWidget *content)
         return;
     delete m_content;
     m_content = content;
-    if (m_content)
+    if (m_content) {
+        m_contentMinimum = m_content->minimumSize();
         layout()->addWidget(m_content);
+    }
+}
+
+void SettingsWindow::fitInsideScreen()
+{
+    const QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect available = screen->availableGeometry();
+    const QRect client = geometry();
+    const QRect framed = frameGeometry();
+    if (m_content) {
+        const QSize room(available.width() - (framed.width() - client.width()),
+                         available.height() - (framed.height() - client.height()));
+        m_content->setMinimumSize(m_contentMinimum.boundedTo(room.expandedTo(QSize(1, 1))));
+        // The window takes the new minimum now, before it is resized.
+        layout()->activate();
+    }
+    WindowGeometry::fitInsideScreen(this);
+    m_fitsOnceFramed = !isVisible() || frameGeometry() == geometry();
+}
+
+void SettingsWindow::fitOnceFramed()
+{
+    if (!m_fitsOnceFramed || !isVisible() || frameGeometry() == geometry())
+        return;
+    m_fitsOnceFramed = false;
+    fitInsideScreen();
+    m_fitsOnceFramed = false;
 }
 
 bool SettingsWindow::setFrameAutosaveName(const QString &name)
@@ -78,6 +111,7 @@ void SettingsWindow::moveEvent(QMoveEvent *event)
     QWidget::moveEvent(event);
     if (isVisible())
         m_frameSaveTimer.start();
+    fitOnceFramed();
 }
 
 void SettingsWindow::resizeEvent(QResizeEvent *event)
@@ -85,4 +119,13 @@ void SettingsWindow::resizeEvent(QResizeEvent *event)
     QWidget::resizeEvent(event);
     if (isVisible())
         m_frameSaveTimer.start();
+    fitOnceFramed();
+}
+
+// Some window systems know the frame as soon as the window is shown, others report it later
+// with a move.
+void SettingsWindow::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    fitOnceFramed();
 }

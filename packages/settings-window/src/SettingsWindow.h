@@ -20,8 +20,9 @@ public:
     explicit SettingsWindow(QWidget *parent = nullptr);
     ~SettingsWindow() override;
 
-    // The content fills the window without margins; its minimum size becomes the window's.
-    // A previous content widget is deleted. Null leaves the window empty.
+    // The content fills the window without margins; its minimum size becomes the window's,
+    // except on a screen too small for it (see fitInsideScreen). A previous content widget is
+    // deleted. Null leaves the window empty.
     void setContentView(QWidget *content);
     QWidget *contentView() const { return m_content; }
 
@@ -32,6 +33,12 @@ public:
     // the frame under it from now on. An empty name stops keeping the frame.
     bool setFrameAutosaveName(const QString &name);
     QString frameAutosaveName() const { return m_autosaveName; }
+
+    // Shrinks and moves the window as little as needed for its frame to lie inside the available
+    // geometry of its screen. Where that is smaller than the content's minimum, the minimum
+    // gives way (the content scrolls) and comes back on a larger screen. A window not yet framed
+    // by the window manager is fitted again once it is.
+    void fitInsideScreen();
 
     // Writes the current frame under the autosave name; does nothing without a name.
     void saveFrame();
@@ -46,10 +53,15 @@ protected:
     void closeEvent(QCloseEvent *event) override;
     void moveEvent(QMoveEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
+    void fitOnceFramed();
+
     QPointer<QWidget> m_content; // content deleted elsewhere must not be deleted again
     SettingsWindowDelegate *m_delegate = nullptr;
     QString m_autosaveName;
+    QSize m_contentMinimum;
+    bool m_fitsOnceFramed = false;
     QTimer m_frameSaveTimer;
 };

@@ -26,7 +26,7 @@ Qt::WindowFlags windowFlags(WindowStyleMask styleMask)
 
 SettingsWindow *makeWindow(const QSize &size, const QString &title, WindowStyleMask styleMask,
                            QWidget *contentView, const QString &autosaveName,
-                           SettingsWindowDelegate *delegate)
+                           SettingsWindowDelegate *delegate, QScreen *screen)
 {
     auto *window = new SettingsWindow;
     window->setWindowFlags(windowFlags(styleMask));
@@ -38,15 +38,23 @@ SettingsWindow *makeWindow(const QSize &size, const QString &title, WindowStyleM
     // Closing only hides: the owner decides when the window goes away.
     window->setAttribute(Qt::WA_DeleteOnClose, false);
 
-    if (const QScreen *screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen())
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (screen) {
+        window->setScreen(screen);
         window->move(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size, screen->availableGeometry())
                          .topLeft());
+    }
 
     window->setContentView(contentView);
     window->setDelegate(delegate);
     // Last, so a kept frame wins over the centred position.
-    if (!autosaveName.isEmpty())
-        window->setFrameAutosaveName(autosaveName);
+    if (!autosaveName.isEmpty() && window->setFrameAutosaveName(autosaveName)) {
+        // A kept frame opens on the screen it was kept on, while that screen is there.
+        if (QScreen *kept = QGuiApplication::screenAt(window->geometry().center()))
+            window->setScreen(kept);
+    }
+    window->fitInsideScreen();
     return window;
 }
 

@@ -6,6 +6,7 @@
 #include <QString>
 #include <Qt>
 
+class QScreen;
 class QWidget;
 class SettingsWindow;
 class SettingsWindowDelegate;
@@ -14,13 +15,14 @@ class SettingsWindowDelegate;
 namespace SettingsWindowFactory {
 
 // A new window whose client area has `size`, titled `title`, decorated per `styleMask`,
-// centred on its screen, holding `contentView` (may be null) and reporting to `delegate`
-// (may be null). The window is not deleted when closed; the caller owns it. With a non-empty
-// `autosaveName` the frame kept under that name wins over the centred position, and the
-// frame is kept there from now on.
+// centred on `screen` (the primary screen when null), holding `contentView` (may be null) and
+// reporting to `delegate` (may be null). The window is not deleted when closed; the caller owns
+// it. With a non-empty `autosaveName` the frame kept under that name wins over the centred
+// position, and the frame is kept there from now on. Either way the window lies inside the
+// screen's available geometry, smaller than `size` (and than the content's minimum) if it must.
 SettingsWindow *makeWindow(const QSize &size, const QString &title, WindowStyleMask styleMask,
                            QWidget *contentView, const QString &autosaveName,
-                           SettingsWindowDelegate *delegate);
+                           SettingsWindowDelegate *delegate, QScreen *screen = nullptr);
 
 // Shows the window (restoring it when minimised), raises it and activates it, so it comes
 // forward even while the application is in the background.

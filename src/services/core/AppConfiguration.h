@@ -35,8 +35,11 @@ public:
     QString runnerNamePrefix;
     qint64 runnerRefreshIntervalSeconds = 10;
     AppMode appMode = AppMode::MenuBarOnly;
-    double appBackdropOpacity = 0.78;
-    double popoverBackdropOpacity = 0.55;
+    // Nearly opaque by default: no Linux compositor blurs what lies behind a translucent
+    // window, so at lower values the desktop (white pages, other text) shows through and small
+    // secondary text falls below a 4.5:1 contrast. Saved values are kept as saved.
+    double appBackdropOpacity = 0.98;
+    double popoverBackdropOpacity = 0.98;
     // Base address of the Python package index's JSON API that the dependency check asks.
     QString pythonPackageIndexURL = QStringLiteral("https://pypi.org");
 

@@ -14,6 +14,9 @@
 
 #include <QHBoxLayout>
 #include <QMouseEvent>
+#include <QVBoxLayout>
+
+#include <algorithm>
 
 using RepositoryCardHeaderModel::Badge;
 using RepositoryCardHeaderModel::HeaderContent;
@@ -34,6 +37,23 @@ std::optional<Badge> badgeTitled(const QList<Badge> &badges, const QString &titl
             return badge;
     }
     return std::nullopt;
+}
+
+// The width a layout gives `widget` when it has room.
+QSize preferredSize(const QWidget *widget)
+{
+    return widget->sizeHint().expandedTo(widget->minimumSize()).boundedTo(widget->maximumSize());
+}
+
+// Widgets hidden by the header take no room; isHidden() also answers before the header is shown.
+int lineHeight(const QList<QWidget *> &widgets)
+{
+    int height = 0;
+    for (const QWidget *widget : widgets) {
+        if (!widget->isHidden())
+            height = std::max(height, preferredSize(widget).height());
+    }
+    return height;
 }
 
 } // namespace
@@ -59,20 +79,27 @@ RepositoryCardHeader::RepositoryCardHeader(const HeaderContent &content, QWidget
     m_nameLabel->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     m_syncButton->setToolTip(RepositoryCardHeaderModel::syncTooltip());
 
-    auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 5, 0, 5);
-    row->setSpacing(7);
-    row->addWidget(m_chevron);
-    row->addWidget(m_statusIcon);
-    row->addWidget(m_nameLabel);
-    row->addWidget(m_summaryText);
-    row->addWidget(m_spinner);
-    row->addWidget(m_syncButton);
-    row->addWidget(m_refreshButton);
-    row->addStretch(1);
-    row->addWidget(m_gitBadge);
-    row->addWidget(m_syncBadge);
-    row->addWidget(m_depsBadge);
+    // The badges join the first line's end or sit on the second line; arrange() moves them.
+    auto *lines = new QVBoxLayout(this);
+    lines->setContentsMargins(0, 5, 0, 5);
+    lines->setSpacing(4);
+    m_firstLine = new QHBoxLayout;
+    m_firstLine->setSpacing(7);
+    m_firstLine->addWidget(m_chevron);
+    m_firstLine->addWidget(m_statusIcon);
+    m_firstLine->addWidget(m_nameLabel);
+    m_firstLine->addWidget(m_summaryText);
+    m_firstLine->addWidget(m_spinner);
+    m_firstLine->addWidget(m_syncButton);
+    m_firstLine->addWidget(m_refreshButton);
+    m_firstLine->addStretch(1);
+    for (StatusBadge *badge : badges())
+        m_firstLine->addWidget(badge);
+    m_secondLine = new QHBoxLayout;
+    m_secondLine->setSpacing(7);
+    m_secondLine->addStretch(1);
+    lines->addLayout(m_firstLine);
+    lines->addLayout(m_secondLine);
 
     connect(m_syncButton, &QAbstractButton::clicked, this, &RepositoryCardHeader::syncClicked);
     connect(m_refreshButton, &QAbstractButton::clicked, this, &RepositoryCardHeader::refreshClicked);
@@ -104,6 +131,109 @@ void RepositoryCardHeader::apply()
     applyBadge(m_gitBadge, badgeTitled(m_content.badges, QStringLiteral("Git")));
     applyBadge(m_syncBadge, badgeTitled(m_content.badges, QStringLiteral("Sync")));
     applyBadge(m_depsBadge, badgeTitled(m_content.badges, QStringLiteral("Deps")));
+    arrange();
+}
+
+QList<QWidget *> RepositoryCardHeader::lineWidgets() const
+{
+    return { m_chevron, m_statusIcon, m_nameLabel, m_summaryText, m_spinner, m_syncButton, m_refreshButton };
+}
+
+QList<StatusBadge *> RepositoryCardHeader::badges() const
+{
+    return { m_gitBadge, m_syncBadge, m_depsBadge };
+}
+
+bool RepositoryCardHeader::fitsOnOneLine(int width) const
+{
+    int used = 0;
+    int count = 0;
+    for (const QWidget *widget : lineWidgets()) {
+        if (widget->isHidden())
+            continue;
+        used += widget == m_summaryText ? m_summaryText->minimumSizeHint().width()
+                                        : preferredSize(widget).width();
+        ++count;
+    }
+    for (const StatusBadge *badge : badges()) {
+        if (badge->isHidden())
+            continue;
+        used += preferredSize(badge).width();
+        ++count;
+    }
+    // Spacing goes only between shown widgets, not around the stretch.
+    used += m_firstLine->spacing() * std::max(0, count - 1);
+    return used <= width;
+}
+
+bool RepositoryCardHeader::hasHeightForWidth() const
+{
+    return true;
+}
+
+int RepositoryCardHeader::heightForWidth(int width) const
+{
+    QList<QWidget *> first = lineWidgets();
+    QList<QWidget *> second;
+    for (StatusBadge *badge : badges())
+        (fitsOnOneLine(width) ? first : second).append(badge);
+    const QMargins margins = layout()->contentsMargins();
+    int height = lineHeight(first) + margins.top() + margins.bottom();
+    if (const int badgeLine = lineHeight(second); badgeLine > 0)
+        height += layout()->spacing() + badgeLine;
+    return height;
+}
+
+void RepositoryCardHeader::arrange()
+{
+    const bool secondLine = !fitsOnOneLine(width());
+    if (secondLine != m_badgesOnSecondLine) {
+        m_badgesOnSecondLine = secondLine;
+        int index = 0;
+        for (StatusBadge *badge : badges()) {
+            (secondLine ? m_firstLine : m_secondLine)->removeWidget(badge);
+            if (secondLine)
+                m_secondLine->insertWidget(index++, badge);
+            else
+                m_firstLine->addWidget(badge);
+        }
+        updateGeometry();
+    }
+    // The second line starts under the name.
+    int indent = 0;
+    for (const QWidget *widget :
+         { static_cast<QWidget *>(m_chevron), static_cast<QWidget *>(m_statusIcon) }) {
+        if (!widget->isHidden())
+            indent += preferredSize(widget).width() + m_firstLine->spacing();
+    }
+    m_secondLine->setContentsMargins(indent, 0, 0, 0);
+
+    // The summary gets only the room the whole name (and badges on this line) leave it.
+    int room = width();
+    int count = 0;
+    QList<const QWidget *> others;
+    for (const QWidget *widget : lineWidgets()) {
+        if (widget != m_summaryText)
+            others.append(widget);
+    }
+    if (!secondLine) {
+        for (const StatusBadge *badge : badges())
+            others.append(badge);
+    }
+    for (const QWidget *widget : others) {
+        if (widget->isHidden())
+            continue;
+        room -= preferredSize(widget).width();
+        ++count;
+    }
+    room -= m_firstLine->spacing() * count;
+    m_summaryText->setMaximumWidth(std::max(m_summaryText->minimumSizeHint().width(), room));
+}
+
+void RepositoryCardHeader::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    arrange();
 }
 
 void RepositoryCardHeader::mousePressEvent(QMouseEvent *event)

@@ -4,6 +4,8 @@
 
 #include <QWidget>
 
+class QHBoxLayout;
+
 class ActivitySpinner;
 class ElidedLabel;
 class RepositoryHeaderActionIcon;
@@ -12,11 +14,13 @@ class RepositoryHeaderSummaryText;
 class StatusBadge;
 class SymbolGlyph;
 
-// The one-line header row of a repository card: chevron (list mode), status symbol, name,
-// summary, then a spinner or the Sync and Refresh buttons, and the Git, Sync and Deps badges at
-// the trailing edge. Only the name and the summary give way when the row is narrow; the buttons
-// and badges always keep their size. It draws a HeaderContent and reports taps; what a tap does is the card's
-// business. setContent updates the same child widgets in place.
+// The header row of a repository card: chevron (list mode), status symbol, name, summary, then a
+// spinner or the Sync and Refresh buttons, and the Git, Sync and Deps badges at the trailing
+// edge. The name is what tells cards apart, so when the row is narrow the summary gives way
+// first; when the whole name and the badges still do not fit on one line, the badges move to a
+// second line under the name. Buttons and badges always keep their size. It draws a
+// HeaderContent and reports taps; what a tap does is the card's business. setContent updates the
+// same child widgets in place.
 class RepositoryCardHeader : public QWidget
 {
     Q_OBJECT
@@ -41,6 +45,11 @@ public:
     StatusBadge *gitBadge() const { return m_gitBadge; }
     StatusBadge *syncBadge() const { return m_syncBadge; }
     StatusBadge *depsBadge() const { return m_depsBadge; }
+    // Whether the badges sit on a line of their own under the name.
+    bool badgesOnSecondLine() const { return m_badgesOnSecondLine; }
+
+    bool hasHeightForWidth() const override;
+    int heightForWidth(int width) const override;
 
 Q_SIGNALS:
     // A click on the row outside its buttons.
@@ -49,14 +58,24 @@ Q_SIGNALS:
     void refreshClicked();
 
 protected:
+    void resizeEvent(QResizeEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
     void apply();
+    // Whether name, badges and the fixed parts fit on one line `width` wide, the summary
+    // shrunk to its ellipsis.
+    bool fitsOnOneLine(int width) const;
+    QList<QWidget *> lineWidgets() const;
+    QList<StatusBadge *> badges() const;
+    void arrange();
 
     RepositoryCardHeaderModel::HeaderContent m_content;
     bool m_pressed = false;
+    bool m_badgesOnSecondLine = false;
+    QHBoxLayout *m_firstLine;
+    QHBoxLayout *m_secondLine;
     SymbolGlyph *m_chevron;
     RepositoryHeaderStatusIcon *m_statusIcon;
     ElidedLabel *m_nameLabel;

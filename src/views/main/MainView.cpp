@@ -162,7 +162,9 @@ MainView::MainView(RepositoryScanner *scanner, RunnerMonitor *runnerMonitor,
     connect(settings, &QShortcut::activated, this, &MainView::openSettings);
 
     if (m_scanner) {
-        connect(m_scanner, &RepositoryScanner::repositoriesChanged, this, &MainView::evaluate);
+        // Results arriving during a scan leave the columns where the user scrolled them.
+        connect(m_scanner, &RepositoryScanner::repositoriesChanged, this,
+                [this] { evaluate(ColumnScroll::Keep); });
         connect(m_scanner, &RepositoryScanner::isScanningChanged, this, &MainView::refreshStatus);
         connect(m_scanner, &RepositoryScanner::dependencyScanProgressChanged, this, &MainView::refreshStatus);
         connect(m_scanner, &RepositoryScanner::issueScanProgressChanged, this,
@@ -478,7 +480,7 @@ void MainView::refreshCardProgress()
 
 // Evaluation
 
-bool MainView::evaluate()
+bool MainView::evaluate(ColumnScroll columnScroll)
 {
     const QList<GitRepository> repos = filteredRepos();
     QStringList paths;
@@ -495,10 +497,11 @@ bool MainView::evaluate()
         // window, a closed popover) would overwrite the list the user is looking at.
         if (m_scanner && isVisible())
             m_scanner->setPrioritizedIssueRepoPaths(m_visibleRepoPaths);
-        if (m_viewMode == ViewMode::Columns)
+        const bool reset = m_viewMode == ViewMode::Columns && columnScroll == ColumnScroll::Reset;
+        if (reset)
             resetSplitView();
         Q_EMIT visibleRepoPathsChanged(m_visibleRepoPaths);
-        return m_viewMode == ViewMode::Columns;
+        return reset;
     }
     return false;
 }

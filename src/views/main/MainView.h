@@ -142,8 +142,10 @@ private:
     QWidget *createCard(const GitRepository &repository, ViewMode mode, const RepositoryCardActions &actions,
                         QWidget *parent);
     bool cardExpanded(const GitRepository &repository) const;
-    // Re-filters and re-sorts; true when a change of the visible paths reset the columns.
-    bool evaluate();
+    enum class ColumnScroll { Reset, Keep };
+    // Re-filters and re-sorts; true when a change of the visible paths reset the columns. Only
+    // the user's own changes reset them (Reset); new scan results keep the scroll (Keep).
+    bool evaluate(ColumnScroll columnScroll = ColumnScroll::Reset);
     void applyDebouncedSearch();
     void refreshCardInputs();
     void refreshCardProgress();

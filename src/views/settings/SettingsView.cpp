@@ -138,7 +138,8 @@ QWidget *SettingsView::buildDetail()
     m_scrollArea = new QScrollArea;
     m_scrollArea->setFrameShape(QFrame::NoFrame);
     m_scrollArea->setWidgetResizable(true);
-    m_scrollArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Below the minimum size (a small or scaled screen) the pane scrolls both ways.
+    m_scrollArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_scrollArea->setWidget(content);
     m_scrollArea->viewport()->setAutoFillBackground(false);
     content->setAutoFillBackground(false);

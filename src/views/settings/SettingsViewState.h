@@ -29,8 +29,8 @@ struct SettingsViewState
     QString gitHubBridgeValidationMessage;
     qint64 scanIntervalMinutes = 30;
     AppConfiguration::AppMode appMode = AppConfiguration::AppMode::MenuBarOnly;
-    double appBackdropOpacity = 0.78;
-    double popoverBackdropOpacity = 0.55;
+    double appBackdropOpacity = AppConfiguration().appBackdropOpacity;
+    double popoverBackdropOpacity = AppConfiguration().popoverBackdropOpacity;
     bool hasDiscovered = false;
     bool isDiscoveryScanInProgress = false;
     // Which walk's result may still be applied; a newer walk supersedes older ones.

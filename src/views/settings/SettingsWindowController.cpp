@@ -4,6 +4,10 @@
 #include "SettingsWindowFactory.h"
 #include "views/settings/SettingsView.h"
 
+#include <QApplication>
+#include <QCursor>
+#include <QScreen>
+
 SettingsWindowController::SettingsWindowController(RepositoryScanner *scanner, RunnerMonitor *runnerMonitor,
                                                    QObject *parent)
     : QObject(parent)
@@ -30,9 +34,18 @@ void SettingsWindowController::show()
         const WindowStyleMask style = WindowStyle::Titled | WindowStyle::Closable
             | WindowStyle::Miniaturizable | WindowStyle::Resizable;
         m_window = SettingsWindowFactory::makeWindow(contentSize, tr("Settings"), style, view,
-                                                     frameAutosaveName(), this);
+                                                     frameAutosaveName(), this, openingScreen());
     }
     SettingsWindowFactory::present(m_window);
+}
+
+QScreen *SettingsWindowController::openingScreen()
+{
+    // The screen of the window the user asked from (the main window, the popup), else the one
+    // under the pointer.
+    if (const QWidget *active = QApplication::activeWindow())
+        return active->screen();
+    return QGuiApplication::screenAt(QCursor::pos());
 }
 
 void SettingsWindowController::windowWillClose(SettingsWindow *window)

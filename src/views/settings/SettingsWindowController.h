@@ -8,6 +8,7 @@
 #include <QSize>
 #include <QString>
 
+class QScreen;
 class RepositoryScanner;
 class RunnerMonitor;
 class SettingsView;
@@ -37,8 +38,13 @@ public:
     SettingsWindow *window() const { return m_window; }
     SettingsView *settingsView() const;
 
-    // Shows the settings window and brings it and the application forward.
+    // Shows the settings window and brings it and the application forward. A new window opens
+    // inside the screen of the active window.
     void show();
+
+    // Where a new settings window opens: the active window's screen, else the one under the
+    // pointer; null leaves it to the primary screen.
+    static QScreen *openingScreen();
 
     void windowWillClose(SettingsWindow *window) override;
 

@@ -99,8 +99,8 @@ private Q_SLOTS:
         QCOMPARE(config.runnerNamePrefix, QString());
         QCOMPARE(config.runnerRefreshIntervalSeconds, 10);
         QCOMPARE(config.appMode, AppConfiguration::AppMode::MenuBarOnly);
-        QCOMPARE(config.appBackdropOpacity, 0.78);
-        QCOMPARE(config.popoverBackdropOpacity, 0.55);
+        QCOMPARE(config.appBackdropOpacity, 0.98);
+        QCOMPARE(config.popoverBackdropOpacity, 0.98);
     }
 
     void appModeTexts()

@@ -103,6 +103,8 @@ private Q_SLOTS:
     void nameShowsAsPlainText_data();
     void nameShowsAsPlainText();
     void longNameElidesAndKeepsButtonsAndBadges();
+    void nameShowsWholeBesideThreeBadgesInAColumn_data();
+    void nameShowsWholeBesideThreeBadgesInAColumn();
     void deferredCardBuildsItsDetailsWhenAsked();
     void tapOnACollapsedDeferredCardBuildsItsDetails();
 
@@ -575,6 +577,71 @@ void TestRepositorySection::longNameElidesAndKeepsButtonsAndBadges()
     QVERIFY(label->displayedText().size() < name.size());
     QCOMPARE(label->height(), label->fontMetrics().height());
     QCOMPARE(label->toolTip(), name);
+    QVERIFY(label->geometry().right() < header->refreshButton()->geometry().left());
+}
+
+void TestRepositorySection::nameShowsWholeBesideThreeBadgesInAColumn_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("diverged");
+    QTest::addColumn<bool>("columns");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<bool>("secondLine");
+    // A 480 px column holds a card 464 wide, 16 less again beside a scroll bar.
+    QTest::newRow("column") << QStringLiteral("warehouse-management-api") << false << true << 464 << true;
+    QTest::newRow("column beside a scroll bar")
+        << QStringLiteral("Payments-Gateway-Service") << true << true << 448 << true;
+    // Where it fits, the list keeps name, summary and badges on one line.
+    QTest::newRow("list") << QStringLiteral("warehouse-management-api") << true << false << 1100 << false;
+}
+
+void TestRepositorySection::nameShowsWholeBesideThreeBadgesInAColumn()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, diverged);
+    QFETCH(bool, columns);
+    QFETCH(int, width);
+    QFETCH(bool, secondLine);
+    ActionLog log;
+    const GitRepository repository
+        = RepositoryBuilder(name)
+              .branches({ "main", "feature", "fix" })
+              .changes({ "a.txt", "b.txt" })
+              .stashCount(1)
+              .sync(diverged ? GitSyncStatus::diverged(QStringLiteral("origin/main"), 3, 12)
+                             : GitSyncStatus::behind(QStringLiteral("origin/main"), 12))
+              .dependencies(RepositoryBuilder::dependencySummary(DependencyHealth::SyncNeeded));
+    RepositoryCardOptions options = domain(QStringLiteral("combined"));
+    options.canCollapse = !columns;
+    auto card = std::make_unique<RepositorySection>(repository, true, options, log.actions(), store(),
+                                                    columns ? RepositorySectionLayout::columns()
+                                                            : RepositorySectionLayout::list());
+    card->setRevealAnimations(RevealAnimation::none(), RevealAnimation::none());
+    card->resize(width,
+                 card->heightForWidth(width) > 0 ? card->heightForWidth(width) : card->sizeHint().height());
+    card->show();
+    QVERIFY(QTest::qWaitForWindowExposed(card.get()));
+    QCOMPARE(card->width(), width);
+
+    RepositoryCardHeader *header = card->header();
+    QTRY_COMPARE(header->badgesOnSecondLine(), secondLine);
+    ElidedLabel *label = header->nameLabel();
+    QTRY_COMPARE(label->displayedText(), name);
+    QVERIFY(label->width() >= label->sizeHint().width());
+    QVERIFY(header->summaryText()->isVisible());
+    const QRect cardRect = card->rect();
+    for (StatusBadge *badge : { header->gitBadge(), header->syncBadge(), header->depsBadge() }) {
+        QVERIFY(badge->isVisible());
+        QCOMPARE(badge->width(), badge->sizeHint().width());
+        QVERIFY(cardRect.contains(QRect(badge->mapTo(card.get(), QPoint(0, 0)), badge->size())));
+        // On their own line under the name, or after the summary on the name's line.
+        if (secondLine)
+            QVERIFY(badge->y() >= label->geometry().bottom());
+        else
+            QVERIFY(badge->x() > header->summaryText()->geometry().right());
+    }
+    QVERIFY(header->height() >= header->heightForWidth(header->width()));
+    QVERIFY(header->syncButton()->isVisible() || header->refreshButton()->isVisible());
     QVERIFY(label->geometry().right() < header->refreshButton()->geometry().left());
 }
 

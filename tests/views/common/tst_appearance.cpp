@@ -1,5 +1,7 @@
 #include "common/ContrastRatio.h"
 #include "common/TestHome.h"
+#include "services/core/AppConfiguration.h"
+#include "views/card/RepositoryHeaderSummaryText.h"
 #include "views/common/QuorvaneAppearance.h"
 #include "views/common/QuorvaneStyle.h"
 #include "views/common/RepoDataRowChrome.h"
@@ -29,6 +31,7 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <tuple>
 
 namespace {
 
@@ -62,13 +65,14 @@ void turnWheel(QWidget *control, int notches)
 }
 
 // The top row of a root chrome at `opacity` over black, where its shade is lightest: the
-// lightest backdrop a window or popover draws without a compositor.
-QColor backdrop(qreal opacity)
+// lightest backdrop a window or popover draws without a compositor. Over another colour: what a
+// compositor shows of the translucent window over what lies behind it (no blur on Linux).
+QColor backdrop(qreal opacity, const QColor &behind = Qt::black)
 {
     std::unique_ptr<RepoRootChrome> chrome(repoRootChrome(nullptr, opacity, false, false));
     chrome->resize(100, 100);
     QImage image(chrome->size(), QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::black);
+    image.fill(behind);
     chrome->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
     return image.pixelColor(50, 0);
 }
@@ -131,6 +135,8 @@ private Q_SLOTS:
 
     void secondaryTextReads_data();
     void secondaryTextReads();
+    void secondaryTextReadsOverAnyDesktopByDefault_data();
+    void secondaryTextReadsOverAnyDesktopByDefault();
 
     // These set the app's style, so they come last.
     void wheelScrollsPastUnfocusedValueControls_data();
@@ -174,6 +180,75 @@ void TestAppearance::secondaryTextReads()
              qPrintable(QStringLiteral("%1 over %2: %3")
                             .arg(ContrastRatio::blended(text, background).name(), background.name())
                             .arg(contrast)));
+}
+
+// With a compositor the desktop or another window shows through the backdrop and through the
+// letters themselves. At the default opacities small secondary text still reads whatever lies
+// behind: the same colour behind the letters and beside them, or a dark line of text behind
+// the letters on a white page.
+void TestAppearance::secondaryTextReadsOverAnyDesktopByDefault_data()
+{
+    QTest::addColumn<QColor>("letter");
+    QTest::addColumn<QColor>("beside");
+    const AppConfiguration defaults;
+    const QColor white(Qt::white);
+    const QColor grey(128, 128, 128);
+    const QColor black(Qt::black);
+    const QList<std::pair<const char *, std::function<QColor(const QColor &)>>> surfaces = {
+        { "window",
+          [&](const QColor &behind) {
+              return backdrop(defaults.appBackdropOpacity, behind);
+          } },
+        { "card in the window",
+          [&](const QColor &behind) {
+              return cardPanel(backdrop(defaults.appBackdropOpacity, behind));
+          } },
+        { "status bar",
+          [&](const QColor &behind) {
+              return ContrastRatio::blended(QColor(255, 255, 255, 10),
+                                            backdrop(defaults.appBackdropOpacity, behind));
+          } },
+        { "popup",
+          [&](const QColor &behind) {
+              return backdrop(defaults.popoverBackdropOpacity, behind);
+          } },
+        { "card in the popup",
+          [&](const QColor &behind) {
+              return cardPanel(backdrop(defaults.popoverBackdropOpacity, behind));
+          } },
+    };
+    const QList<std::pair<const char *, QColor>> texts = {
+        { "secondary", StatusColors::secondaryLabel() },
+        { "tertiary", StatusColors::tertiaryLabel() },
+        { "card summary", RepositoryHeaderSummaryText().color() },
+    };
+    const QList<std::tuple<const char *, QColor, QColor>> behinds = {
+        { "white", white, white },
+        { "grey", grey, grey },
+        { "black", black, black },
+        { "dark text on white", black, white },
+        { "dark text on grey", black, grey },
+    };
+    for (const auto &[surfaceName, surface] : surfaces) {
+        for (const auto &[textName, text] : texts) {
+            // The summary is drawn only in a card's header.
+            if (text == texts.last().second && !QByteArray(surfaceName).startsWith("card"))
+                continue;
+            for (const auto &[behindName, underLetter, underGround] : behinds) {
+                QTest::addRow("%s on the %s over %s", textName, surfaceName, behindName)
+                    << ContrastRatio::blended(text, surface(underLetter)) << surface(underGround);
+            }
+        }
+    }
+}
+
+void TestAppearance::secondaryTextReadsOverAnyDesktopByDefault()
+{
+    QFETCH(QColor, letter);
+    QFETCH(QColor, beside);
+    const double contrast = ContrastRatio::between(letter, beside);
+    QVERIFY2(contrast >= 4.5,
+             qPrintable(QStringLiteral("%1 beside %2: %3").arg(letter.name(), beside.name()).arg(contrast)));
 }
 
 void TestAppearance::tintBase()

@@ -195,6 +195,7 @@ private Q_SLOTS:
     void segmentsChangeFilterAndDomain();
     void resetTokenOnlyInColumnMode_data();
     void resetTokenOnlyInColumnMode();
+    void scanResultsKeepTheColumnScroll();
     void sortMenuListsTheDomainsOrders_data();
     void sortMenuListsTheDomainsOrders();
     void choosingASortEntryReordersTheList();
@@ -460,6 +461,42 @@ void TestMainView::resetTokenOnlyInColumnMode()
     QTest::mouseClick(view->toolbarControls()->equalizeButton(), Qt::LeftButton);
     QCOMPARE(tokens.count(), 2);
     QVERIFY(tokens.at(0).at(0) != tokens.at(1).at(0));
+}
+
+// During a long first scan results keep arriving; the user browsing the columns stays where
+// they are. Their own changes still bring the first column back.
+void TestMainView::scanResultsKeepTheColumnScroll()
+{
+    QList<GitRepository> repos;
+    for (int index = 0; index < 8; ++index)
+        repos.append(
+            RepositoryBuilder(QStringLiteral("repo%1").arg(index)).changes({ QStringLiteral("a.txt") }));
+    FixtureScanner fixture(repos);
+    auto view = fixture.makeView(ViewMode::Columns);
+    view->setFilterMode(FilterMode::All);
+    view->show();
+    QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+    QScrollBar *bar = view->repositoryList()->scrollArea()->horizontalScrollBar();
+    QTRY_VERIFY(bar->maximum() > 0);
+    const int browsed = bar->maximum() / 2;
+    bar->setValue(browsed);
+    QSignalSpy visible(view.get(), &MainView::visibleRepoPathsChanged);
+
+    // New results change the visible list: one more repository, then one clean again.
+    repos.append(RepositoryBuilder(QStringLiteral("repo8")).changes({ QStringLiteral("b.txt") }));
+    fixture.scanner->setRepositories(repos);
+    QCoreApplication::processEvents();
+    repos[3] = RepositoryBuilder(QStringLiteral("repo3"));
+    fixture.scanner->setRepositories(repos);
+    QCoreApplication::processEvents();
+    QCOMPARE(visible.count(), 2);
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    QCOMPARE(bar->value(), browsed);
+
+    // The user's filter change scrolls back to the first column.
+    view->setFilterMode(FilterMode::Dirty);
+    QTRY_COMPARE(bar->value(), bar->minimum());
 }
 
 void TestMainView::sortMenuListsTheDomainsOrders_data()

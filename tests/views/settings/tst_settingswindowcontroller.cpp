@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QPointer>
+#include <QPushButton>
 #include <QScreen>
 #include <QSettings>
 #include <QtTest>
@@ -15,8 +16,11 @@
 
 namespace {
 
-// Room for the settings window and a frame chosen beside the centre.
-const bool largeScreen = (useOffscreenScreenSize(1920, 1080), true);
+// Room for the settings window and a frame chosen beside the centre on the primary screen; to
+// its right a small screen and a 1280 × 720 laptop screen at 125 % (1024 × 576 logical pixels).
+const bool largeScreen
+    = (useOffscreenScreens({ QRect(0, 0, 1920, 1080), QRect(1920, 0, 1024, 600), QRect(2944, 0, 1024, 576) }),
+       true);
 
 std::unique_ptr<RepositoryScanner> idleScanner()
 {
@@ -50,6 +54,8 @@ private Q_SLOTS:
     void contentNeverSmallerThanItsMinimum();
     void closeForgetsTheWindow();
     void frameIsKeptAcrossOpeningsAndControllers();
+    void opensInsideTheScreenOfTheActiveWindow_data();
+    void opensInsideTheScreenOfTheActiveWindow();
 
 private:
     std::unique_ptr<RepositoryScanner> m_scanner;
@@ -188,6 +194,58 @@ void TestSettingsWindowController::frameIsKeptAcrossOpeningsAndControllers()
     QVERIFY(QTest::qWaitForWindowExposed(controller.window()));
     QCOMPARE(controller.window()->size(), chosen.size());
     QCOMPARE(controller.window()->pos(), chosen.topLeft() + QPoint(40, 30));
+}
+
+void TestSettingsWindowController::opensInsideTheScreenOfTheActiveWindow_data()
+{
+    QTest::addColumn<int>("screenIndex");
+    QTest::addColumn<bool>("fitsWhole");
+    QTest::newRow("large primary screen") << 0 << true;
+    QTest::newRow("1024 x 600") << 1 << false;
+    QTest::newRow("1280 x 720 at 125 %") << 2 << false;
+}
+
+void TestSettingsWindowController::opensInsideTheScreenOfTheActiveWindow()
+{
+    QFETCH(int, screenIndex);
+    QFETCH(bool, fitsWhole);
+    QCOMPARE(QGuiApplication::screens().size(), 3);
+    QScreen *screen = QGuiApplication::screens().at(screenIndex);
+    const QRect available = screen->availableGeometry();
+
+    // The window the user opens the settings from.
+    QWidget main;
+    main.setScreen(screen);
+    main.setGeometry(QRect(available.topLeft() + QPoint(20, 20), QSize(300, 200)));
+    main.show();
+    main.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&main));
+    QCOMPARE(main.screen(), screen);
+
+    SettingsWindowController controller(m_scanner.get(), nullptr);
+    controller.show();
+    SettingsWindow *window = controller.window();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QCOMPARE(window->screen(), screen);
+    const QRect frame = window->frameGeometry();
+    QVERIFY2(available.contains(frame),
+             qPrintable(QStringLiteral("%1,%2 %3x%4 outside %5x%6")
+                            .arg(frame.x())
+                            .arg(frame.y())
+                            .arg(frame.width())
+                            .arg(frame.height())
+                            .arg(available.width())
+                            .arg(available.height())));
+    // As large as the screen leaves room for, frame included.
+    const QSize room = available.size() - (frame.size() - window->size());
+    const QSize size = SettingsWindowController::contentSize.boundedTo(room);
+    QCOMPARE(size == SettingsWindowController::contentSize, fitsWhole);
+    QCOMPARE(window->size(), size);
+    // Below the minimum the content takes the window's size and its panes scroll.
+    SettingsView *view = controller.settingsView();
+    QTRY_COMPARE(view->size(), size);
+    QPushButton *done = view->doneButton();
+    QVERIFY(available.contains(QRect(done->mapToGlobal(QPoint(0, 0)), done->size())));
 }
 
 QUORVANE_TEST_MAIN(TestSettingsWindowController)

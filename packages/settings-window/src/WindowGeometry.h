@@ -6,11 +6,11 @@
 
 class QWidget;
 
-// Keeps a top-level window inside its screen's available geometry (the screen less panels and
-// docks). Window managers here place a window as asked: one taller than a laptop screen (1280 ×
-// 720 logical pixels, also a 1920 × 1080 panel at 150 %) hides its bottom, the status bar,
-// below the screen's edge.
-namespace MainWindowGeometry {
+// Keeps a top-level window (the main window, the settings window) inside its screen's available
+// geometry (the screen less panels and docks). Window managers here place a window as asked: one
+// taller than a laptop screen (1280 × 720 logical pixels, also a 1920 × 1080 panel at 150 %)
+// hides its bottom, the status bar or the Done button, below the screen's edge.
+namespace WindowGeometry {
 
 // The client geometry of a window whose client area is `geometry` and whose frame adds
 // `frame` around it, shrunk so that the framed window fits `available` (never below `minimum`
@@ -22,4 +22,4 @@ QRect fitted(const QRect &geometry, const QMargins &frame, const QRect &availabl
 // is only resized: where it opens is the window manager's choice.
 void fitInsideScreen(QWidget *window);
 
-} // namespace MainWindowGeometry
+} // namespace WindowGeometry

@@ -1,4 +1,4 @@
-#include "app/MainWindowGeometry.h"
+#include "WindowGeometry.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-namespace MainWindowGeometry {
+namespace WindowGeometry {
 
 QRect fitted(const QRect &geometry, const QMargins &frame, const QRect &available, const QSize &minimum)
 {
@@ -52,4 +52,4 @@ void fitInsideScreen(QWidget *window)
         window->move(target.topLeft() - QPoint(frame.left(), frame.top()));
 }
 
-} // namespace MainWindowGeometry
+} // namespace WindowGeometry
