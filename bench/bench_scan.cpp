@@ -94,9 +94,10 @@ QList<QStringList> scanCommandLines(const QString &path)
     repo({ QStringLiteral("worktree"), QStringLiteral("list"), QStringLiteral("--porcelain") });
     if (QFileInfo::exists(path + QStringLiteral("-wt")))
         lines.append({ QStringLiteral("-C"), path + QStringLiteral("-wt"), QStringLiteral("status"),
-                       QStringLiteral("--porcelain"), QStringLiteral("-uall") });
+                       QStringLiteral("--porcelain"), QStringLiteral("-uall"), QStringLiteral("-z") });
     repo({ QStringLiteral("tag"), QStringLiteral("--sort=-creatordate") });
-    repo({ QStringLiteral("status"), QStringLiteral("--porcelain"), QStringLiteral("-uall") });
+    repo({ QStringLiteral("status"), QStringLiteral("--porcelain"), QStringLiteral("-uall"),
+           QStringLiteral("-z") });
     repo({ QStringLiteral("stash"), QStringLiteral("list"), QStringLiteral("--format=%gd%x1f%gs") });
     return lines;
 }

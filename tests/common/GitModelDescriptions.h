@@ -36,7 +36,8 @@ inline QStringList describe(const QList<FileChange> &changes)
 {
     QStringList out;
     for (const FileChange &c : changes)
-        out << c.status() + QLatin1Char('|') + c.filePath();
+        out << c.status() + QLatin1Char('|') + c.filePath()
+                + (c.originalPath().isEmpty() ? QString() : QLatin1Char('|') + c.originalPath());
     return out;
 }
 

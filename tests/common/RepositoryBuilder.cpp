@@ -42,6 +42,12 @@ RepositoryBuilder &RepositoryBuilder::changes(const QStringList &filePaths)
     return *this;
 }
 
+RepositoryBuilder &RepositoryBuilder::renamed(const QString &from, const QString &to)
+{
+    m_renames.append({ from, to });
+    return *this;
+}
+
 RepositoryBuilder &RepositoryBuilder::stashCount(int count)
 {
     m_stashCount = count;
@@ -106,6 +112,8 @@ GitRepository RepositoryBuilder::build() const
     QList<FileChange> changes;
     for (const QString &filePath : m_changes)
         changes.append(FileChange(QStringLiteral("M"), filePath));
+    for (const auto &[from, to] : m_renames)
+        changes.append(FileChange(QStringLiteral("R"), to, from));
     QList<GitStash> stashes;
     for (int i = 0; i < m_stashCount; ++i)
         stashes.append(GitStash(QStringLiteral("stash@{%1}").arg(i), QStringLiteral("WIP %1").arg(i)));

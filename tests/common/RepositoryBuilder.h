@@ -27,6 +27,8 @@ public:
     RepositoryBuilder &tags(const QStringList &tags);
     // One modified file per path.
     RepositoryBuilder &changes(const QStringList &filePaths);
+    // Adds a staged rename of `from` to `to` after the modified files.
+    RepositoryBuilder &renamed(const QString &from, const QString &to);
     RepositoryBuilder &stashCount(int count);
     RepositoryBuilder &detached(bool detached = true);
     RepositoryBuilder &sync(const GitSyncStatus &status);
@@ -59,6 +61,7 @@ private:
     QList<GitWorktree> m_linkedWorktrees;
     QStringList m_tags;
     QStringList m_changes;
+    QList<std::pair<QString, QString>> m_renames;
     int m_stashCount = 0;
     bool m_detached = false;
     GitSyncStatus m_sync = GitSyncStatus::upToDate(QStringLiteral("origin/main"));

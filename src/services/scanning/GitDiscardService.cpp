@@ -113,7 +113,8 @@ QString unquotePath(const QString &path)
 std::optional<QString> discardFileChange(const QString &repoPath, const QString &filePath,
                                          const QString &status)
 {
-    const QString path = unquotePath(filePath);
+    // The status listing is read NUL-separated, so the path is already git's own, unquoted.
+    const QString &path = filePath;
     if (const auto refused = refusal(repoPath, path))
         return fail(filePath, *refused);
 

@@ -19,8 +19,8 @@ namespace GitDiscardService {
 // The time limit of one discard, in seconds.
 inline constexpr double timeoutSeconds = 60;
 
-// `filePath` as git's short status printed it, relative to `repoPath`: a C-style quoted path is
-// unquoted first. A path that is empty, absolute, climbs out with "..", or lies below a symbolic
+// `filePath` as git's NUL-separated short status gives it, relative to `repoPath`, taken
+// literally. A path that is empty, absolute, climbs out with "..", or lies below a symbolic
 // link leading out of the repository is refused before git runs. Returns nothing on success,
 // otherwise the text to show: why the path was refused, "Could not run git discard command: "
 // and the reason, "git discard command timed out after 60 seconds", git's own error output

@@ -113,13 +113,22 @@ QList<QString> parseRemoteBranches(const QString &output)
 QList<FileChange> parseChanges(const QString &output)
 {
     QList<FileChange> changes;
-    for (QStringView line : nonEmptyLines(output)) {
-        if (line.size() < 3)
+    const QList<QStringView> fields = QStringView(output).split(QChar(0));
+    for (qsizetype i = 0; i < fields.size(); ++i) {
+        const QStringView field = fields.at(i);
+        if (field.size() < 3)
             continue;
-        QString status = trimBlanksAndTabs(line.left(2)).toString();
+        const QStringView code = field.left(2);
+        QString status = trimBlanksAndTabs(code).toString();
         if (status.isEmpty())
             status = QStringLiteral("?");
-        changes.append(FileChange(std::move(status), line.mid(3).toString()));
+        // A rename or copy is followed by a field of its own with the path it came from.
+        QString originalPath;
+        if (code.contains(QLatin1Char('R')) || code.contains(QLatin1Char('C'))) {
+            if (i + 1 < fields.size())
+                originalPath = fields.at(++i).toString();
+        }
+        changes.append(FileChange(std::move(status), field.mid(3).toString(), std::move(originalPath)));
     }
     return changes;
 }

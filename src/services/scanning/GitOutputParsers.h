@@ -23,7 +23,9 @@ QList<GitBranch> parseLocalBranches(const QString &output);
 // Output of `branch -r --format=%(refname:short)`; symbolic heads and bare remote names dropped.
 QList<QString> parseRemoteBranches(const QString &output);
 
-// Output of `status --porcelain -uall`; paths stay exactly as git printed them.
+// Output of `status --porcelain -z -uall`: NUL-terminated entries whose paths git neither quotes
+// nor escapes; a rename or copy ("R", "C") names its new path, then the old one in a field of its
+// own.
 QList<FileChange> parseChanges(const QString &output);
 
 // Output of `stash list --format=%gd%x1f%gs`.

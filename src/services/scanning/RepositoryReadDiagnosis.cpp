@@ -27,6 +27,16 @@ RepositoryReadProblem failureOf(const QString &path, const Execution &execution)
                              : QStringLiteral("timed out after %1 seconds").arg(GitCommand::DefaultTimeout));
 }
 
+// HEAD names a branch that has no commit yet: a new repository, which git reads well.
+bool hasUnbornHead(const QString &path)
+{
+    const Execution symbolic
+        = GitCommand::execute({ QStringLiteral("-C"), path, QStringLiteral("symbolic-ref"),
+                                QStringLiteral("-q"), QStringLiteral("HEAD") },
+                              GitCommand::DefaultTimeout);
+    return symbolic.succeeded();
+}
+
 } // namespace
 
 RepositoryReadProblem RepositoryReadDiagnosis::diagnose(const QString &path)
@@ -47,7 +57,7 @@ RepositoryReadProblem RepositoryReadDiagnosis::diagnose(const QString &path)
                               GitCommand::DefaultTimeout);
     if (execution.startError || execution.timedOut)
         return failureOf(path, execution);
-    if (!execution.succeeded())
+    if (!execution.succeeded() && !hasUnbornHead(path))
         return fromGitError(path, execution.standardError);
 
     // HEAD resolves without the index; a corrupt index fails only where the scan reads the

@@ -106,13 +106,21 @@ std::optional<GitRepository> scanRepositoryImpl(const QString &configuredPath, i
         return explicitForm ? runExplicit(args, allowEmpty) : runPlain(path, args, allowEmpty);
     };
 
-    const std::optional<QString> head
+    std::optional<QString> head
         = git({ QStringLiteral("rev-parse"), QStringLiteral("--abbrev-ref"), QStringLiteral("HEAD") }, false);
+    // A repository without commits has nothing for HEAD to resolve to, yet HEAD still names the
+    // branch the first commit will make. Only a failed query pays for the extra question.
+    std::optional<QString> unbornBranch;
+    if (!head && !interrupted()) {
+        unbornBranch = git(
+            { QStringLiteral("symbolic-ref"), QStringLiteral("--short"), QStringLiteral("HEAD") }, false);
+        head = unbornBranch;
+    }
     if (!head)
         return retryPoint(QStringLiteral("HEAD resolution failed"));
 
     QString currentBranch = *head;
-    const bool isDetachedHead = *head == QStringLiteral("HEAD");
+    const bool isDetachedHead = !unbornBranch && *head == QStringLiteral("HEAD");
     if (isDetachedHead) {
         const std::optional<QString> shortHash
             = git({ QStringLiteral("rev-parse"), QStringLiteral("--short"), QStringLiteral("HEAD") }, false);
@@ -121,11 +129,24 @@ std::optional<GitRepository> scanRepositoryImpl(const QString &configuredPath, i
         currentBranch = *shortHash;
     }
 
+    // Before its first commit a repository may have no branch to list at all.
     const std::optional<QString> branchOutput
-        = git({ QStringLiteral("branch"), QStringLiteral("--format=%(refname:short)\t%(HEAD)") }, false);
+        = git({ QStringLiteral("branch"), QStringLiteral("--format=%(refname:short)\t%(HEAD)") },
+              unbornBranch.has_value());
     if (!branchOutput)
         return retryPoint(QStringLiteral("branch enumeration failed"));
-    const QList<GitBranch> branches = GitOutputParsers::parseLocalBranches(*branchOutput);
+    QList<GitBranch> branches = GitOutputParsers::parseLocalBranches(*branchOutput);
+    if (unbornBranch) {
+        // A branch git lists has commits, so HEAD failed for another reason worth a retry.
+        const bool listed = std::any_of(branches.cbegin(), branches.cend(), [&](const GitBranch &branch) {
+            return branch.name() == *unbornBranch;
+        });
+        if (listed)
+            return retryPoint(QStringLiteral("HEAD resolution failed"));
+        // The branch exists only in HEAD until the first commit; it is still the one the card shows
+        // and the one its changes belong to.
+        branches.append(GitBranch(*unbornBranch, true));
+    }
     // The card leaves out git's "(HEAD detached at …)" entry, but a listing that holds it is
     // consistent: a detached HEAD with no local branch is a normal state, not a glitch.
     const bool gitListedEntries = std::any_of(branchOutput->cbegin(), branchOutput->cend(), [](QChar c) {
@@ -159,8 +180,9 @@ std::optional<GitRepository> scanRepositoryImpl(const QString &configuredPath, i
                                                  QStringLiteral("--porcelain"), QStringLiteral("-z") },
                                                true)
                                                .value_or(QString()));
+    // NUL-separated, so that git neither quotes names nor joins a rename's two paths with " -> ".
     const QStringList statusArgs { QStringLiteral("status"), QStringLiteral("--porcelain"),
-                                   QStringLiteral("-uall") };
+                                   QStringLiteral("-uall"), QStringLiteral("-z") };
     for (GitWorktree &worktree : worktrees) {
         if (worktree.isMainWorktree() || worktree.isBare())
             continue;
@@ -194,7 +216,7 @@ std::optional<GitRepository> scanRepositoryImpl(const QString &configuredPath, i
                          + kDash + QStringLiteral("retrying in 500ms") + attempt,
                      kInconsistentRetryDelay);
     }
-    if (!gitListedEntries) {
+    if (!gitListedEntries && !unbornBranch) {
         ScanLog::write(QStringLiteral("WARNING ") + name + QStringLiteral(": 0 branches, isDetached=")
                        + (isDetachedHead ? QStringLiteral("true") : QStringLiteral("false"))
                        + QStringLiteral(", currentBranch=") + currentBranch);

@@ -80,7 +80,7 @@ FileChangeRow::FileChangeRow(const QString &repoPath, const FileChange &change, 
     : QWidget(parent)
     , m_repoPath(repoPath)
     , m_change(change)
-    , m_filePath(GitDiscardService::unquotePath(change.filePath()))
+    , m_filePath(change.filePath())
 {
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_Hover);
@@ -103,6 +103,7 @@ FileChangeRow::FileChangeRow(const QString &repoPath, const FileChange &change, 
     const QString directory = FileChange(change.status(), m_filePath).directoryPath();
     m_pathLabel = new FileChangePathLabel(directory, fileName(), content);
     m_pathLabel->setFont(CardFont::system(11, QFont::Normal));
+    m_pathLabel->setToolTip(originToolTip());
     row->addWidget(m_pathLabel, 0, Qt::AlignVCenter);
 
     m_copyButton = new CopyGlyphButton(
@@ -145,6 +146,22 @@ QString FileChangeRow::fileName() const
     return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
 }
 
+QString FileChangeRow::originText() const
+{
+    if (m_change.originalPath().isEmpty())
+        return QString();
+    const bool copied
+        = m_change.status().contains(QLatin1Char('C')) && !m_change.status().contains(QLatin1Char('R'));
+    return (copied ? QStringLiteral("Copied from ") : QStringLiteral("Renamed from "))
+        + m_change.originalPath();
+}
+
+QString FileChangeRow::originToolTip() const
+{
+    const QString text = originText();
+    return text.isEmpty() ? QString() : OutsideText::toolTip(text);
+}
+
 QString FileChangeRow::confirmationMessage() const
 {
     return QStringLiteral("Discard all uncommitted changes for ") + fileName() + QLatin1Char('?');
@@ -160,7 +177,7 @@ QUrl FileChangeRow::openTarget(const QString &repoPath, const QString &filePath)
     const QString root = QFileInfo(repoPath).canonicalFilePath();
     if (root.isEmpty())
         return QUrl::fromLocalFile(repoPath);
-    const QString relative = GitDiscardService::unquotePath(filePath);
+    const QString &relative = filePath;
     if (relative.isEmpty() || PathContainment::isAbsolute(relative)
         || relative.split(QLatin1Char('/')).contains(QLatin1String("..")))
         return QUrl::fromLocalFile(root);

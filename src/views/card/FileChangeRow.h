@@ -50,8 +50,11 @@ public:
 
     QString repoPath() const { return m_repoPath; }
     const FileChange &change() const { return m_change; }
-    // The path relative to the repository with git's quoting undone; shown, copied and opened.
+    // The path relative to the repository, a renamed file's new one; shown, copied and opened.
     QString filePath() const { return m_filePath; }
+    // "Renamed from " or "Copied from " and the path the file had, the path label's tooltip;
+    // empty for every other change.
+    QString originText() const;
     // The last path component, without a trailing "/" of a directory entry.
     QString fileName() const;
 
@@ -64,7 +67,7 @@ public:
     QString confirmationMessage() const;
     static QString failureTitle() { return QStringLiteral("Discard failed"); }
 
-    // What a click opens for `filePath` (relative, as git printed it) in `repoPath`: the file
+    // What a click opens for `filePath` (relative, as FileChange holds it) in `repoPath`: the file
     // itself only when it lies inside the repository (symbolic links resolved) and is a regular,
     // non-executable file; a directory inside the repository opens as itself; anything else shows
     // the nearest existing folder inside the repository that holds it.
@@ -104,6 +107,7 @@ private:
     void discardChange();
     void finishDiscard(const std::optional<QString> &error);
     void setHovered(bool hovered);
+    QString originToolTip() const;
 
     QString m_repoPath;
     FileChange m_change;

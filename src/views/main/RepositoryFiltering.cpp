@@ -114,7 +114,9 @@ bool repoMatchesSearch(const GitRepository &repo, const QString &searchText)
     if (matches.any(repo.tags()))
         return true;
     for (const FileChange &change : repo.uncommittedChanges()) {
-        if (matches(change.filePath()))
+        // A renamed file is found by either of its names.
+        if (matches(change.filePath())
+            || (!change.originalPath().isEmpty() && matches(change.originalPath())))
             return true;
     }
     for (const GitHubIssue &issue : repo.issues()) {

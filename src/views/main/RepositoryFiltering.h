@@ -42,8 +42,8 @@ bool repoNeedsGitAttention(const GitRepository &repo);
 
 // True when one of the searched texts contains `searchText`: the name, local branch names,
 // remote branch names, every worktree's path and branch (main and bare included), tags, changed
-// file paths, issue and pull-request titles and labels, and the package names of dependency
-// updates. An empty search text matches nothing.
+// file paths (a renamed file's old one too), issue and pull-request titles and labels, and the package names
+// of dependency updates. An empty search text matches nothing.
 bool repoMatchesSearch(const GitRepository &repo, const QString &searchText);
 
 // The displayed list: the filter (Needs: the repositories needing attention in the domain; All:

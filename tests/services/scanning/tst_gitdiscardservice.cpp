@@ -13,11 +13,12 @@ namespace {
 
 const QByteArray Committed = "committed\n";
 
-// The short status as a set of "status path" entries, paths as git printed them.
+// The short status as a set of "status path" entries, paths as the scan reads them.
 QSet<QString> statusEntries(GitFixture &repo, const QString &dir = {})
 {
     QSet<QString> entries;
-    const QString output = repo.git({ QStringLiteral("status"), QStringLiteral("--porcelain") }, dir);
+    const QString output
+        = repo.git({ QStringLiteral("status"), QStringLiteral("--porcelain"), QStringLiteral("-z") }, dir);
     for (const FileChange &change : GitOutputParsers::parseChanges(output))
         entries.insert(change.status() + QLatin1Char(' ') + change.filePath());
     return entries;
@@ -33,13 +34,14 @@ QByteArray contents(const QString &path)
 void makeChanges(GitFixture &repo)
 {
     // "./" keeps QDir from taking ":colon.txt" for a resource path.
-    for (const char *name :
-         { "tracked.txt", "x.txt", "-rf", "café.txt", "staged.txt", "gone.txt", "./:colon.txt" })
+    for (const char *name : { "tracked.txt", "x.txt", "-rf", "café.txt", "staged.txt", "gone.txt",
+                              "./:colon.txt", "\"q\"", "q" })
         repo.writeFile(QString::fromUtf8(name), Committed);
     repo.git({ QStringLiteral("add"), QStringLiteral(".") });
     repo.git({ QStringLiteral("commit"), QStringLiteral("-qm"), QStringLiteral("files") });
 
-    for (const char *name : { "tracked.txt", "x.txt", "-rf", "café.txt", "staged.txt", "./:colon.txt" })
+    for (const char *name :
+         { "tracked.txt", "x.txt", "-rf", "café.txt", "staged.txt", "./:colon.txt", "\"q\"", "q" })
         repo.writeFile(QString::fromUtf8(name), "changed\n");
     repo.git({ QStringLiteral("add"), QStringLiteral("staged.txt") });
     QVERIFY(QFile::remove(repo.path() + QLatin1String("/gone.txt")));
@@ -95,12 +97,14 @@ private Q_SLOTS:
         QTest::newRow("added") << QStringLiteral("A added.txt") << QStringLiteral("added.txt")
                                << QByteArray("<missing>");
         QTest::newRow("dash name") << QStringLiteral("M -rf") << QStringLiteral("-rf") << Committed;
-        QTest::newRow("quoted utf-8")
-            << QStringLiteral("M \"caf\\303\\251.txt\"") << QStringLiteral("café.txt") << Committed;
+        QTest::newRow("utf-8 name") << QStringLiteral("M café.txt") << QStringLiteral("café.txt")
+                                    << Committed;
+        // A name in double quotes is the file's own; it never stands for the name inside them.
+        QTest::newRow("name in quotes") << QStringLiteral("M \"q\"") << QStringLiteral("\"q\"") << Committed;
         QTest::newRow("untracked glob name")
             << QStringLiteral("?? *.txt") << QStringLiteral("*.txt") << QByteArray("<missing>");
         QTest::newRow("untracked blank name")
-            << QStringLiteral("?? \"a b.txt\"") << QStringLiteral("a b.txt") << QByteArray("<missing>");
+            << QStringLiteral("?? a b.txt") << QStringLiteral("a b.txt") << QByteArray("<missing>");
         QTest::newRow("leading colon")
             << QStringLiteral("M :colon.txt") << QStringLiteral(":colon.txt") << Committed;
         QTest::newRow("untracked leading colon")
@@ -130,6 +134,8 @@ private Q_SLOTS:
         // The glob-like names never reach other files.
         QCOMPARE(contents(repo.path() + QLatin1String("/x.txt")), QByteArray("changed\n"));
         QCOMPARE(contents(repo.path() + QLatin1String("/other.txt")), QByteArray("untracked\n"));
+        if (file != QLatin1String("q"))
+            QCOMPARE(contents(repo.path() + QLatin1String("/q")), QByteArray("changed\n"));
     }
 
     void discardsInALinkedWorktreeOnly()
@@ -151,19 +157,23 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("status");
-        QTest::newRow("parent") << QStringLiteral("../outside/victim.txt") << QStringLiteral("??");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("parent") << QStringLiteral("../outside/victim.txt") << QStringLiteral("??") << true;
         QTest::newRow("inner parent")
-            << QStringLiteral("sub/../../outside/victim.txt") << QStringLiteral("M");
-        QTest::newRow("absolute") << QStringLiteral("@OUTSIDE@/victim.txt") << QStringLiteral("??");
-        QTest::newRow("symlinked parent") << QStringLiteral("link/victim.txt") << QStringLiteral("??");
+            << QStringLiteral("sub/../../outside/victim.txt") << QStringLiteral("M") << true;
+        QTest::newRow("absolute") << QStringLiteral("@OUTSIDE@/victim.txt") << QStringLiteral("??") << true;
+        QTest::newRow("symlinked parent")
+            << QStringLiteral("link/victim.txt") << QStringLiteral("??") << true;
+        // Never unquoted: git's quoted spelling of a parent is a name inside the repository.
         QTest::newRow("quoted parent")
-            << QStringLiteral("\"..\\057outside/victim.txt\"") << QStringLiteral("??");
-        QTest::newRow("empty") << QString() << QStringLiteral("??");
+            << QStringLiteral("\"..\\057outside/victim.txt\"") << QStringLiteral("??") << false;
+        QTest::newRow("empty") << QString() << QStringLiteral("??") << true;
     }
     void refusesPathsOutsideTheRepository()
     {
         QFETCH(QString, path);
         QFETCH(QString, status);
+        QFETCH(bool, refused);
 
         QTemporaryDir dir;
         const QString repoPath = dir.filePath(QStringLiteral("repo"));
@@ -176,8 +186,9 @@ private Q_SLOTS:
         path.replace(QLatin1String("@OUTSIDE@"), outside);
 
         const auto error = GitDiscardService::discardFileChange(repoPath, path, status);
-        QVERIFY(error.has_value());
-        QVERIFY2(error->startsWith(QLatin1String("Refusing to discard")), qPrintable(*error));
+        QCOMPARE(error.has_value(), refused);
+        if (refused)
+            QVERIFY2(error->startsWith(QLatin1String("Refusing to discard")), qPrintable(*error));
         QCOMPARE(contents(outside + QLatin1String("/victim.txt")), QByteArray("keep\n"));
         QVERIFY(QFileInfo(repoPath + QLatin1String("/link")).isSymLink());
     }

@@ -102,22 +102,38 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("output");
         QTest::addColumn<QStringList>("expected");
+        // git's -z form: every path ends in a NUL, nothing is quoted, a rename's old path follows
+        // its new one.
+        const auto z = [](const char16_t *text) {
+            return QString::fromUtf16(text).replace(QLatin1Char('|'), QChar(0));
+        };
         QTest::newRow("leading blank kept as code")
-            << QStringLiteral(" M src/a.c") << QStringList { QStringLiteral("M|src/a.c") };
-        QTest::newRow("blank in path") << QStringLiteral("?? dir/with blank.txt")
-                                       << QStringList { QStringLiteral("??|dir/with blank.txt") };
-        QTest::newRow("two-letter code") << QStringLiteral("AM x") << QStringList { QStringLiteral("AM|x") };
-        QTest::newRow("too short skipped")
-            << QStringLiteral("MM\nD  gone") << QStringList { QStringLiteral("D|gone") };
-        QTest::newRow("rename kept whole")
-            << QStringLiteral("R  old name -> new") << QStringList { QStringLiteral("R|old name -> new") };
-        QTest::newRow("quoted path kept")
-            << QStringLiteral("?? \"q\\\"x.txt\"") << QStringList { QStringLiteral("??|\"q\\\"x.txt\"") };
-        QTest::newRow("blank code") << QStringLiteral("   x") << QStringList { QStringLiteral("?|x") };
+            << z(u" M src/a.c|") << QStringList { QStringLiteral("M|src/a.c") };
+        QTest::newRow("blank in path")
+            << z(u"?? dir/with blank.txt|") << QStringList { QStringLiteral("??|dir/with blank.txt") };
+        QTest::newRow("two-letter code") << z(u"AM x|") << QStringList { QStringLiteral("AM|x") };
+        QTest::newRow("too short skipped") << z(u"MM|D  gone|") << QStringList { QStringLiteral("D|gone") };
+        QTest::newRow("rename: new path, old one apart")
+            << z(u"R  new|old name|") << QStringList { QStringLiteral("R|new|old name") };
+        QTest::newRow("rename of names git would quote")
+            << z(u"R  renamed ü.txt|ünïcode.txt|")
+            << QStringList { QStringLiteral("R|renamed ü.txt|ünïcode.txt") };
+        QTest::newRow("arrow inside a name stays")
+            << z(u"?? a -> b|") << QStringList { QStringLiteral("??|a -> b") };
+        QTest::newRow("copy and worktree rename")
+            << z(u"C  copy.txt|orig.txt| R moved.txt|was.txt|?? u|")
+            << QStringList { QStringLiteral("C|copy.txt|orig.txt"), QStringLiteral("R|moved.txt|was.txt"),
+                             QStringLiteral("??|u") };
+        QTest::newRow("rename without its old path")
+            << z(u"R  new") << QStringList { QStringLiteral("R|new") };
+        QTest::newRow("quotes and line feeds are the name's own")
+            << z(u"?? \"q\\\"x.txt\"|?? two\nlines|")
+            << QStringList { QStringLiteral("??|\"q\\\"x.txt\""), QStringLiteral("??|two\nlines") };
+        QTest::newRow("blank code") << z(u"   x|") << QStringList { QStringLiteral("?|x") };
         QTest::newRow("third character skipped")
-            << QStringLiteral("UUxboth") << QStringList { QStringLiteral("UU|both") };
-        QTest::newRow("several lines keep order")
-            << QStringLiteral(" M b\n?? a\nA  c")
+            << z(u"UUxboth|") << QStringList { QStringLiteral("UU|both") };
+        QTest::newRow("several entries keep order")
+            << z(u" M b|?? a|A  c|")
             << QStringList { QStringLiteral("M|b"), QStringLiteral("??|a"), QStringLiteral("A|c") };
         QTest::newRow("empty") << QString() << QStringList();
     }

@@ -743,21 +743,21 @@ private Q_SLOTS:
         dotGit.close();
         QVERIFY(QDir().mkpath(empty));
         good.git({ QStringLiteral("init"), QStringLiteral("-q"), empty });
+        // A repository without commits reads well; one whose index is broken is named by that.
+        const QString emptyCorrupt = dir.filePath(QStringLiteral("empty-corrupt"));
+        good.git({ QStringLiteral("init"), QStringLiteral("-q"), emptyCorrupt });
+        good.writeFile(QStringLiteral(".git/index"), QByteArray(64, 'x'), emptyCorrupt);
         // HEAD still resolves; only reading the working tree's status fails.
         GitFixture corrupt(QStringLiteral("corrupt"), dir.path());
         corrupt.writeFile(QStringLiteral(".git/index"), QByteArray(64, 'x'));
 
-        QStringList paths { good.path(), missing, plain, dangling, empty, corrupt.path() };
+        QStringList paths { good.path(), missing, plain, dangling, empty, emptyCorrupt, corrupt.path() };
         QList<RepositoryReadProblem> expected {
             { missing, Kind::Missing },
             { plain, Kind::NotARepository },
             { dangling, Kind::NotARepository },
-            { empty, Kind::GitFailed,
-              QStringLiteral("fatal: ambiguous argument 'HEAD': unknown revision or path not in the working "
-                             "tree."),
-              QStringLiteral("fatal: ambiguous argument 'HEAD': unknown revision or path not in the working "
-                             "tree.\nUse '--' to separate paths from revisions, like this:\n'git <command> "
-                             "[<revision>...] -- [<file>...]'") },
+            { emptyCorrupt, Kind::GitFailed, QStringLiteral("error: bad signature 0x78787878"),
+              QStringLiteral("error: bad signature 0x78787878\nfatal: index file corrupt") },
             { corrupt.path(), Kind::GitFailed, QStringLiteral("error: bad signature 0x78787878"),
               QStringLiteral("error: bad signature 0x78787878\nfatal: index file corrupt") },
         };
@@ -774,15 +774,19 @@ private Q_SLOTS:
         QSignalSpy marked(scanner.get(), &RepositoryScanner::unreadableRepositoriesChanged);
         scanOnce(*scanner);
 
-        QCOMPARE(scanner->repositories().size(), 1);
+        QCOMPARE(scanner->repositories().size(), 2);
+        const auto unborn
+            = std::find_if(scanner->repositories().cbegin(), scanner->repositories().cend(),
+                           [&](const GitRepository &repository) { return repository.path() == empty; });
+        QVERIFY(unborn != scanner->repositories().cend());
+        QCOMPARE(unborn->currentBranch(), std::optional<QString>(QStringLiteral("main")));
         QCOMPARE(scanner->unreadableRepositories(), expected);
         QCOMPARE(marked.count(), 1);
         QCOMPARE(scanner->readProblemFor(missing + QLatin1String("/")), std::optional(expected.at(0)));
         QCOMPARE(scanner->readProblemFor(good.path()), std::nullopt);
+        QCOMPARE(scanner->readProblemFor(empty), std::nullopt);
         QCOMPARE(expected.at(0).description(), QStringLiteral("Missing: the folder does not exist"));
-        QCOMPARE(expected.at(3).description(),
-                 QStringLiteral("git failed: fatal: ambiguous argument 'HEAD': unknown revision or path not "
-                                "in the working tree."));
+        QCOMPARE(expected.at(3).description(), QStringLiteral("git failed: error: bad signature 0x78787878"));
         QCOMPARE(expected.at(4).fullDescription(),
                  QStringLiteral("git failed: error: bad signature 0x78787878\nfatal: index file corrupt"));
         QCOMPARE(expected.at(0).fullDescription(), expected.at(0).description());
@@ -794,7 +798,7 @@ private Q_SLOTS:
                    QStringLiteral("-m"), QStringLiteral("first") },
                  missing);
         scanOnce(*scanner);
-        QCOMPARE(scanner->repositories().size(), 2);
+        QCOMPARE(scanner->repositories().size(), 3);
         QVERIFY(!scanner->readProblemFor(missing));
         QCOMPARE(scanner->unreadableRepositories().size(), expected.size() - 1);
         QCOMPARE(marked.count(), 2);

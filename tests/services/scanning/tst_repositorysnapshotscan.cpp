@@ -8,6 +8,7 @@
 #include "services/dependencies/DependencyScanner.h"
 #include "services/scanning/RepositorySnapshotScan.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -461,19 +462,61 @@ private Q_SLOTS:
         QCOMPARE(describe(linked.changes()), QStringList { QStringLiteral("??|side.txt") });
     }
 
-    void fileNamesKeepGitsForm()
+    void fileNamesAreGitsOwn()
     {
         GitFixture repo;
         repo.writeFile(QStringLiteral("a b.txt"));
         repo.writeFile(QStringLiteral("q\"x.txt"));
+        repo.writeFile(QStringLiteral("\"quoted\""));
         repo.writeFile(QStringLiteral("\u00e9.txt"));
         repo.writeRawNamedFile("bad\xe9.txt");
         const ScanResult result = scan(repo.path());
         QVERIFY(result.repository);
-        QCOMPARE(
-            describe(result.repository->uncommittedChanges()),
-            (QStringList { QStringLiteral("??|\"a b.txt\""), QStringLiteral("??|\"bad\\351.txt\""),
-                           QStringLiteral("??|\"q\\\"x.txt\""), QStringLiteral("??|\"\\303\\251.txt\"") }));
+        QCOMPARE(describe(result.repository->uncommittedChanges()),
+                 (QStringList { QStringLiteral("??|\"quoted\""), QStringLiteral("??|a b.txt"),
+                                QStringLiteral("??|bad\ufffd.txt"), QStringLiteral("??|q\"x.txt"),
+                                QStringLiteral("??|\u00e9.txt") }));
+    }
+
+    void renamesNameTheNewPathAndKeepTheOld_data()
+    {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("to");
+        QTest::newRow("names git quotes")
+            << QStringLiteral("\u00fcn\u00efcode.txt") << QStringLiteral("renamed \u00fc.txt");
+        QTest::newRow("plain names") << QStringLiteral("Readme.md") << QStringLiteral("README-renamed.md");
+        QTest::newRow("into a folder") << QStringLiteral("a.txt") << QStringLiteral("docs/b -> c.txt");
+    }
+
+    void renamesNameTheNewPathAndKeepTheOld()
+    {
+        QFETCH(QString, from);
+        QFETCH(QString, to);
+        GitFixture repo;
+        repo.commitFile(from, "contents that stay the same\n");
+        const QString folder = QFileInfo(to).path();
+        if (folder != QLatin1String("."))
+            QVERIFY(QDir(repo.path()).mkpath(folder));
+        repo.git({ QStringLiteral("mv"), from, to });
+
+        const GitWorktree linked = [&] {
+            const QString worktree = repo.addWorktree(QStringLiteral("side"));
+            if (folder != QLatin1String("."))
+                QDir(worktree).mkpath(folder);
+            repo.git({ QStringLiteral("mv"), from, to }, worktree);
+            const ScanResult result = scan(repo.path());
+            return result.repository ? result.repository->worktrees().value(1) : GitWorktree();
+        }();
+        const QStringList expected { QStringLiteral("R|") + to + QLatin1Char('|') + from };
+        QCOMPARE(describe(linked.changes()), expected);
+
+        const ScanResult result = scan(repo.path());
+        QVERIFY(result.repository);
+        QCOMPARE(describe(result.repository->uncommittedChanges()), expected);
+        const FileChange &change = result.repository->uncommittedChanges().at(0);
+        QCOMPARE(change.filePath(), to);
+        QCOMPARE(change.originalPath(), from);
+        QVERIFY(!change.canDiscard());
     }
 
     void rawNonUtf8NameStillCountsAsChange()
@@ -510,22 +553,74 @@ private Q_SLOTS:
         QVERIFY(!scan(plain.filePath(QStringLiteral("missing"))).repository);
     }
 
-    void unbornRepositoryGivesNothingAfterRetry()
+    void unbornHead_data()
     {
+        QTest::addColumn<QString>("setup");
+        QTest::addColumn<QString>("branch");
+        QTest::addColumn<QStringList>("branches");
+        QTest::addColumn<QStringList>("changes");
+        QTest::newRow("new repository with staged and untracked files")
+            << QStringLiteral("init") << QStringLiteral("main") << QStringList { QStringLiteral("*main") }
+            << QStringList { QStringLiteral("A|staged.txt"), QStringLiteral("??|sub/untracked.txt") };
+        QTest::newRow("empty new repository on another branch")
+            << QStringLiteral("init") << QStringLiteral("trunk") << QStringList { QStringLiteral("*trunk") }
+            << QStringList();
+        QTest::newRow("orphan branch beside one with commits")
+            << QStringLiteral("orphan") << QStringLiteral("site")
+            << QStringList { QStringLiteral("main"), QStringLiteral("*site") }
+            << QStringList { QStringLiteral("A|README.md"), QStringLiteral("A|staged.txt"),
+                             QStringLiteral("??|sub/untracked.txt") };
+    }
+
+    void unbornHead()
+    {
+        QFETCH(QString, setup);
+        QFETCH(QString, branch);
+        QFETCH(QStringList, branches);
+        QFETCH(QStringList, changes);
         QTemporaryDir dir;
-        const QString unborn = dir.filePath(QStringLiteral("unborn"));
-        m_cleanRepo->git({ QStringLiteral("init"), QStringLiteral("-q"), unborn });
-        const ScanResult result = scan(unborn);
-        QVERIFY(!result.repository);
-        QCOMPARE(result.delays, QList<std::chrono::milliseconds> { 250ms });
-        const QStringList lines = logLines();
-        QCOMPARE(lines.size(), 3);
-        QVERIFY(
-            lines.at(0).startsWith(QStringLiteral("FAIL(128) git rev-parse --abbrev-ref HEAD at ") + unborn));
-        QCOMPARE(lines.at(1),
-                 QStringLiteral("RETRY unborn: HEAD resolution failed") + kDash
-                     + QStringLiteral("retrying in 250ms (attempt 1)"));
-        QVERIFY(lines.at(2).startsWith(QStringLiteral("FAIL(128) git rev-parse --abbrev-ref HEAD")));
+        std::optional<GitFixture> orphan;
+        QString path;
+        if (setup == QLatin1String("init")) {
+            path = dir.filePath(QStringLiteral("unborn"));
+            m_cleanRepo->git(
+                { QStringLiteral("init"), QStringLiteral("-q"), QStringLiteral("-b"), branch, path });
+            if (!changes.isEmpty()) {
+                m_cleanRepo->writeFile(QStringLiteral("staged.txt"), "s\n", path);
+                m_cleanRepo->git({ QStringLiteral("add"), QStringLiteral("staged.txt") }, path);
+                m_cleanRepo->writeFile(QStringLiteral("sub/untracked.txt"), "u\n", path);
+            }
+        } else {
+            orphan.emplace();
+            path = orphan->path();
+            orphan->git(
+                { QStringLiteral("checkout"), QStringLiteral("-q"), QStringLiteral("--orphan"), branch });
+            orphan->writeFile(QStringLiteral("staged.txt"));
+            orphan->git({ QStringLiteral("add"), QStringLiteral("staged.txt") });
+            orphan->writeFile(QStringLiteral("sub/untracked.txt"));
+        }
+        installGitWrapper(); // records the command lines only
+
+        const ScanResult result = scan(path);
+        QVERIFY(result.repository);
+        const GitRepository &r = *result.repository;
+        QCOMPARE(r.currentBranch(), std::optional<QString>(branch));
+        QVERIFY(!r.isDetachedHead());
+        QCOMPARE(describe(r.branches()), branches);
+        QCOMPARE(describe(r.uncommittedChanges()), changes);
+        QCOMPARE(r.syncStatus(), GitSyncStatus::noUpstream());
+        QVERIFY(r.syncStatus().summaryLabel() == std::nullopt);
+        QCOMPARE(r.worktrees().size(), 1);
+        QCOMPARE(r.worktrees().at(0).branch(), std::optional<QString>(branch));
+        // A normal state: no retry, no warning, and one git run more than a repository with
+        // commits needs, to ask HEAD for the branch it names.
+        QVERIFY(result.delays.isEmpty());
+        for (const QString &line : logLines())
+            QVERIFY2(line.startsWith(QLatin1String("FAIL(128) git rev-parse --abbrev-ref HEAD at ")),
+                     qPrintable(line));
+        const QStringList ran = commands();
+        QCOMPARE(ran.size(), 13);
+        QCOMPARE(ran.filter(QStringLiteral("symbolic-ref --short HEAD")).size(), 1);
     }
 
     void retryPoints_data()

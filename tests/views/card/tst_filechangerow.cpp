@@ -180,18 +180,23 @@ private Q_SLOTS:
                                              << "newdir/"
                                              << ""
                                              << "newdir" << true;
-        QTest::newRow("quoted") << "??"
-                                << "\"dir/caf\\303\\251.txt\""
-                                << "dir/"
-                                << "café.txt" << true;
+        QTest::newRow("utf-8 name") << "??"
+                                    << "dir/café.txt"
+                                    << "dir/"
+                                    << "café.txt" << true;
+        // Paths come unquoted; double quotes around one are part of its names.
+        QTest::newRow("name in quotes") << "M"
+                                        << "\"dir/caf\\303\\251.txt\""
+                                        << "\"dir/"
+                                        << "caf\\303\\251.txt\"" << true;
         QTest::newRow("conflict") << "UU"
                                   << "c.txt"
                                   << ""
                                   << "c.txt" << false;
         QTest::newRow("renamed") << "R"
-                                 << "old -> new"
-                                 << ""
-                                 << "old -> new" << false;
+                                 << "docs/new.md"
+                                 << "docs/"
+                                 << "new.md" << false;
     }
     void rowContent()
     {
@@ -333,9 +338,8 @@ private Q_SLOTS:
     void copyButtonAsksTheOwner()
     {
         QWidget window;
-        auto *row
-            = new FileChangeRow(QStringLiteral("/repos/r"),
-                                FileChange(QStringLiteral("M"), QStringLiteral("\"a b.txt\"")), &window);
+        auto *row = new FileChangeRow(QStringLiteral("/repos/r"),
+                                      FileChange(QStringLiteral("M"), QStringLiteral("a b.txt")), &window);
         window.show();
         QSignalSpy copied(row, &FileChangeRow::copyRequested);
         QTest::mouseClick(row->copyButton(), Qt::LeftButton);
@@ -343,6 +347,59 @@ private Q_SLOTS:
         QCOMPARE(copied.first(),
                  (QVariantList { QStringLiteral("a b.txt"), QStringLiteral("File path copied") }));
         QVERIFY(m_recorder.opened.isEmpty());
+    }
+
+    // A renamed file's row is the new path's: shown, copied and opened as such; the old path is
+    // its tooltip.
+    void renamedRowShowsTheNewPath_data()
+    {
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("to");
+        QTest::addColumn<QString>("toolTip");
+        QTest::newRow("names git quotes") << "R"
+                                          << "ünïcode.txt"
+                                          << "renamed ü.txt"
+                                          << "Renamed from ünïcode.txt";
+        QTest::newRow("plain names") << "R"
+                                     << "Readme.md"
+                                     << "README-renamed.md"
+                                     << "Renamed from Readme.md";
+        QTest::newRow("copy into a folder") << "C"
+                                            << "a <b>.txt"
+                                            << "docs/a.txt"
+                                            << "Copied from a <b>.txt";
+    }
+    void renamedRowShowsTheNewPath()
+    {
+        QFETCH(QString, status);
+        QFETCH(QString, from);
+        QFETCH(QString, to);
+        QFETCH(QString, toolTip);
+
+        GitFixture repo;
+        QWidget window;
+        auto *row = new FileChangeRow(repo.path(), FileChange(status, to, from), &window);
+        window.resize(1200, 40);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        row->pathLabel()->resize(row->pathLabel()->sizeHint());
+        QCOMPARE(row->filePath(), to);
+        QCOMPARE(row->pathLabel()->displayedText(), to);
+        QCOMPARE(row->pathLabel()->directory() + row->pathLabel()->name(), to);
+        QCOMPARE(row->originText(), toolTip);
+        QCOMPARE(ShownText::ofAutoText(row->pathLabel()->toolTip()), toolTip);
+        QCOMPARE(row->copyButton()->reference(), to);
+
+        QSignalSpy copied(row, &FileChangeRow::copyRequested);
+        QTest::mouseClick(row->copyButton(), Qt::LeftButton);
+        QCOMPARE(copied.size(), 1);
+        QCOMPARE(copied.first(), (QVariantList { to, QStringLiteral("File path copied") }));
+
+        repo.writeFile(to, Committed);
+        QTest::mouseClick(row->pathLabel(), Qt::LeftButton);
+        QCOMPARE(m_recorder.opened,
+                 QList<QUrl> { QUrl::fromLocalFile(QFileInfo(repo.path() + u'/' + to).canonicalFilePath()) });
     }
 
     void clickOpensTheTarget()
@@ -367,8 +424,10 @@ private Q_SLOTS:
         QTest::addColumn<QString>("expected");
         QTest::newRow("regular file") << "sub/file.txt"
                                       << "repo/sub/file.txt";
-        QTest::newRow("quoted name") << "\"sub/caf\\303\\251.txt\""
-                                     << "repo/sub/café.txt";
+        QTest::newRow("utf-8 name") << "sub/café.txt"
+                                    << "repo/sub/café.txt";
+        QTest::newRow("name in quotes is the name") << "\"sub/file.txt\""
+                                                    << "repo";
         QTest::newRow("executable") << "sub/run.sh"
                                     << "repo/sub";
         QTest::newRow("directory") << "newdir/"

@@ -39,6 +39,7 @@ GitRepository searchSample()
         .linkedWorktree(QStringLiteral("/home/dev/wt/hotfix"), QStringLiteral("hotfix-7"))
         .tags({ QStringLiteral("v1.2.3") })
         .changes({ QStringLiteral("src/widget.cpp") })
+        .renamed(QStringLiteral("\u00fcn\u00efcode.txt"), QStringLiteral("docs/renamed \u00fc.txt"))
         .stashCount(1)
         .issue(QStringLiteral("Crash on launch"), { QStringLiteral("Urgent") })
         .pullRequest(QStringLiteral("Add dark mode"), { QStringLiteral("ui-polish") })
@@ -202,6 +203,8 @@ void TestRepositoryFiltering::search_data()
     QTest::newRow("main worktree path") << QStringLiteral("dev/src") << true;
     QTest::newRow("tag") << QStringLiteral("V1.2") << true;
     QTest::newRow("changed file") << QStringLiteral("widget.cpp") << true;
+    QTest::newRow("renamed file's new name") << QStringLiteral("renamed \u00fc") << true;
+    QTest::newRow("renamed file's old name") << QStringLiteral("\u00dcN\u00cfCODE") << true;
     QTest::newRow("issue title") << QStringLiteral("crash") << true;
     QTest::newRow("issue label") << QStringLiteral("urgent") << true;
     QTest::newRow("pull request title") << QStringLiteral("dark mode") << true;
@@ -221,6 +224,7 @@ void TestRepositoryFiltering::search_data()
     QTest::newRow("dependency version") << QStringLiteral("2.0.0") << false;
     QTest::newRow("dependency message") << QStringLiteral("care") << false;
     QTest::newRow("absent text") << QStringLiteral("zebra") << false;
+    QTest::newRow("rename arrow") << QStringLiteral("txt -> docs") << false;
 }
 
 void TestRepositoryFiltering::search()
