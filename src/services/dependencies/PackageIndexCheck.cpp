@@ -43,8 +43,7 @@ QString refusedMessage(const QString &output)
             "The package index answered no lookup with a package; check pythonPackageIndexURL");
     url.truncate(longestAnswerPart);
     status.truncate(longestAnswerPart);
-    return QStringLiteral("The package index answered %1 for %2; check pythonPackageIndexURL, the base "
-                          "address below which /pypi/<name>/json is asked")
+    return QStringLiteral("The package index answered %1 for %2; check pythonPackageIndexURL")
         .arg(status, url);
 }
 

@@ -457,9 +457,9 @@ private Q_SLOTS:
                "not "
                "reach the package index to check for updates";
         // The index answered, so the user learns what was asked and what came back.
-        const QString refused = QStringLiteral(
-            "The package index answered 404 Not Found for %1/simple/pypi/alpha/json; check "
-            "pythonPackageIndexURL, the base address below which /pypi/<name>/json is asked");
+        const QString refused
+            = QStringLiteral("The package index answered 404 Not Found for %1/simple/pypi/alpha/json; check "
+                             "pythonPackageIndexURL");
         QTest::newRow("index answers 404") << QByteArray() << true << DependencyHealth::Error << refused;
         QTest::newRow("index answers 404, missing requirements")
             << QByteArray("alpha\nzeta\n") << true << DependencyHealth::Error
