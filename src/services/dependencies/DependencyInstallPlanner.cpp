@@ -66,6 +66,16 @@ DependencyInstallStep pythonStep(const QString &python, const std::optional<QStr
         cwd);
 }
 
+// A constraint file relative to the project, where the steps run; an address as it stands.
+QString constraintArgument(const QDir &project, const QString &constraints)
+{
+    if (!QDir::isAbsolutePath(constraints))
+        return constraints;
+    const QString relative = project.relativeFilePath(constraints);
+    // Never read as an option, whatever the file is called.
+    return relative.startsWith(QLatin1Char('-')) ? QStringLiteral("./") + relative : relative;
+}
+
 } // namespace
 
 PlanResult plan(const DependencyEcosystemResult &result, const QString &repoPath)
@@ -165,10 +175,13 @@ PlanResult pythonPlan(const DependencyEcosystemResult &result, const QString &pr
     const QDir project(projectPath);
 
     DependencyInstallPlan plan;
+    QStringList requirementFiles;
     for (const char *name : { "requirements.txt", "requirements-dev.txt", "requirements-housekeeping.txt" }) {
         const QString file = QLatin1String(name);
-        if (QFileInfo::exists(project.filePath(file)))
+        if (QFileInfo::exists(project.filePath(file))) {
             plan.steps.append(pythonStep(*python, uv, projectPath, { QStringLiteral("-r"), file }));
+            requirementFiles.append(project.filePath(file));
+        }
     }
     if (plan.steps.isEmpty() && QFileInfo::exists(project.filePath(QStringLiteral("pyproject.toml"))))
         plan.steps.append(
@@ -189,8 +202,11 @@ PlanResult pythonPlan(const DependencyEcosystemResult &result, const QString &pr
         plan.summary = QStringLiteral("Sync Python dependencies");
         return plan;
     }
-    plan.steps.append(
-        pythonStep(*python, uv, projectPath, withPackages({ QStringLiteral("--upgrade") }, upgrades)));
+    // An upgrade on its own would ignore the constraints that the requirement files bring along.
+    QStringList upgradeArgs { QStringLiteral("--upgrade") };
+    for (const QString &constraints : DependencyScanner::pythonIncludedConstraintFiles(requirementFiles))
+        upgradeArgs << QStringLiteral("-c") << constraintArgument(project, constraints);
+    plan.steps.append(pythonStep(*python, uv, projectPath, withPackages(upgradeArgs, upgrades)));
     plan.summary = QStringLiteral("Sync Python dependencies + upgrade ") + QString::number(upgrades.size())
         + QStringLiteral(" venv package") + (upgrades.size() == 1 ? QString() : QStringLiteral("s"));
     return plan;

@@ -30,7 +30,8 @@ PlanResult nodePlan(const DependencyEcosystemResult &result, const QString &repo
                     const QString &projectPath);
 
 // The plan of a Python project: its requirement files (or an editable install of its
-// pyproject.toml) and an upgrade of the outdated packages found only in its virtualenv; uv when
+// pyproject.toml) and an upgrade of the outdated packages found only in its virtualenv, held to
+// the constraint files that the requirement files name; uv when
 // installed, else the interpreter's pip.
 PlanResult pythonPlan(const DependencyEcosystemResult &result, const QString &projectPath,
                       const QString &repoPath);

@@ -6,6 +6,7 @@
 #include "services/dependencies/PythonCheckScripts.h"
 #include "services/dependencies/PythonUpdatePipeline.h"
 
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QMutex>
 #include <QMutexLocker>
@@ -16,8 +17,11 @@ namespace {
 
 constexpr double listTimeout = 30;
 constexpr double scriptTimeout = 120;
-// The script's exit status when not one lookup reached the index.
+// The script's exit statuses when not one lookup reached the index, and when the index answered
+// them with error statuses only.
 constexpr int indexUnreachableStatus = 3;
+constexpr int indexRefusedStatus = 4;
+constexpr qsizetype longestAnswerPart = 300;
 
 QMutex indexURLMutex;
 QString indexURL = QStringLiteral("https://pypi.org");
@@ -26,6 +30,21 @@ DependencyEcosystemResult failure(const QString &project, const QString &manager
                                   const QString &message)
 {
     return DependencyEcosystemResult(DependencyEcosystem::Python, project, manager, status, {}, message);
+}
+
+// Says which address the index answered with which status, so a wrong base address can be mended.
+QString refusedMessage(const QString &output)
+{
+    const QJsonObject answer = QJsonDocument::fromJson(output.toUtf8()).object();
+    QString url = answer.value(QLatin1String("url")).toString().simplified();
+    QString status = answer.value(QLatin1String("status")).toString().simplified();
+    if (url.isEmpty() || status.isEmpty())
+        return QStringLiteral(
+            "The package index answered no lookup with a package; check pythonPackageIndexURL");
+    url.truncate(longestAnswerPart);
+    status.truncate(longestAnswerPart);
+    return QStringLiteral("The package index answered %1 for %2; check pythonPackageIndexURL")
+        .arg(status, url);
 }
 
 } // namespace
@@ -73,10 +92,12 @@ DependencyEcosystemResult scanPythonProjectViaAPI(const QString &pythonExecutabl
     if (checked.timedOut)
         return failure(project, manager, DependencyHealth::Error,
                        QStringLiteral("Timeout checking PyPI for updates"));
+    const QString output = checked.standardOutput.trimmed();
     if (checked.terminationStatus == indexUnreachableStatus)
         return failure(project, manager, DependencyHealth::Unknown,
                        QStringLiteral("Could not reach the package index to check for updates"));
-    const QString output = checked.standardOutput.trimmed();
+    if (checked.terminationStatus == indexRefusedStatus)
+        return failure(project, manager, DependencyHealth::Error, refusedMessage(output));
     const std::optional<QList<DependencyUpdate>> updates
         = output.isEmpty() ? std::nullopt : parseOutdatedJSON(output, DependencyEcosystem::Python);
     if (!updates) {

@@ -13,7 +13,8 @@ void setPythonPackageIndexURL(const QString &url);
 
 // The last fallback of the Python check: lists the environment's installed packages with pip (or
 // uv) and has the project's interpreter ask the package index for each one's newest version. An
-// index that answers no lookup at all gives `unknown` with a message, never "up to date".
+// index that answers no lookup at all gives `unknown` with a message, never "up to date"; one
+// that answers every lookup with an error status gives `error`, naming an address and its status.
 DependencyEcosystemResult scanPythonProjectViaAPI(const QString &pythonExecutable, const QString &projectPath,
                                                   const QString &project);
 

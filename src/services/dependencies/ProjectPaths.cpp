@@ -1,6 +1,7 @@
 #include "services/dependencies/ProjectPaths.h"
 
 #include <QDir>
+#include <QRegularExpression>
 
 namespace DependencyScanner {
 
@@ -25,7 +26,9 @@ QString relativeProjectPath(const QString &projectPath, const QString &repoPath)
 
 QString normalizedPythonPackageName(const QString &name)
 {
-    return name.trimmed().toLower().replace(QLatin1Char('_'), QLatin1Char('-'));
+    // As pip matches names, and as the check scripts key their answers.
+    static const QRegularExpression separators(QStringLiteral("[-_.]+"));
+    return name.trimmed().toLower().replace(separators, QStringLiteral("-"));
 }
 
 } // namespace DependencyScanner

@@ -12,7 +12,8 @@ QString standardizedProjectPath(const QString &path);
 // standardised project path whole.
 QString relativeProjectPath(const QString &projectPath, const QString &repoPath);
 
-// Trimmed, lower-cased, every "_" replaced by "-": the key of every Python package map.
+// Trimmed, lower-cased, every run of "-", "_" and "." replaced by one "-": the key of every
+// Python package map.
 QString normalizedPythonPackageName(const QString &name);
 
 } // namespace DependencyScanner

@@ -18,8 +18,9 @@ struct PythonMissingRequirements
 
 // What the project asks for (where the markers hold) that the interpreter's environment does not
 // have: its requirement files with the files they include (constraints name nothing required),
-// or the [project] dependencies of pyproject.toml when there is no requirement file. None when
-// the project has neither.
+// or, when there is no requirement file, the dependencies that pyproject.toml declares ([project]
+// dependencies, else Poetry's table, else dynamic ones as the installed project lists them). None
+// when the project has neither.
 std::optional<PythonMissingRequirements> missingPythonRequirements(const QString &projectPath,
                                                                    const QString &pythonExecutable);
 

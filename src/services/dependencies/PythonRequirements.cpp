@@ -5,8 +5,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
+#include <QSet>
 #include <QStringDecoder>
+
+#include <algorithm>
+#include <utility>
 
 namespace DependencyScanner {
 
@@ -46,7 +51,124 @@ QStringList splitLines(const QString &text)
     return lines;
 }
 
+// pip's logical lines of a requirement file: a line that ends in a backslash goes on in the next
+// one, "#" starts a comment at the start of a line or after white space, blank lines go.
+QStringList logicalRequirementLines(QString text)
+{
+    static const QRegularExpression comment(QStringLiteral("(^|\\s+)#.*$"));
+    static const QRegularExpression commentLine(QStringLiteral("^\\s*#"));
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    QStringList joined;
+    QString pending;
+    bool continued = false;
+    for (QString line : splitLines(text)) {
+        const bool isComment = commentLine.match(line).hasMatch();
+        if (!line.endsWith(QLatin1Char('\\')) || isComment) {
+            if (isComment)
+                line.prepend(QLatin1Char(' '));
+            joined.append(continued ? pending + line : line);
+            pending.clear();
+            continued = false;
+        } else {
+            while (line.endsWith(QLatin1Char('\\')))
+                line.chop(1);
+            while (line.startsWith(QLatin1Char('\\')))
+                line.remove(0, 1);
+            pending += line;
+            continued = true;
+        }
+    }
+    if (continued)
+        joined.append(pending);
+    QStringList lines;
+    for (QString line : std::as_const(joined)) {
+        line = line.remove(comment).trimmed();
+        if (!line.isEmpty())
+            lines.append(line);
+    }
+    return lines;
+}
+
+// The file that an option line includes, and whether it only constrains.
+std::optional<std::pair<QString, bool>> includedRequirementFile(const QString &line)
+{
+    static const QRegularExpression blank(QStringLiteral("\\s+"));
+    const QStringList words = line.split(blank, Qt::SkipEmptyParts);
+    // The requirement is what comes before the first word that starts with "-".
+    const auto first = std::find_if(words.cbegin(), words.cend(),
+                                    [](const QString &word) { return word.startsWith(QLatin1Char('-')); });
+    if (first != words.cbegin())
+        return std::nullopt;
+    const auto unquoted = [](QString word) {
+        if (word.size() >= 2 && (word.front() == QLatin1Char('"') || word.front() == QLatin1Char('\''))
+            && word.back() == word.front())
+            word = word.mid(1, word.size() - 2);
+        return word;
+    };
+    struct Option
+    {
+        QLatin1String shortName;
+        QLatin1String longName;
+        bool constraint;
+    };
+    static const Option options[] = { { QLatin1String("-r"), QLatin1String("--requirement"), false },
+                                      { QLatin1String("-c"), QLatin1String("--constraint"), true } };
+    for (qsizetype index = 0; index < words.size(); ++index) {
+        const QString &word = words.at(index);
+        for (const Option &option : options) {
+            if (word == option.shortName || word == option.longName) {
+                if (index + 1 >= words.size())
+                    return std::nullopt;
+                return std::pair(unquoted(words.at(index + 1)), option.constraint);
+            }
+            if (word.startsWith(option.longName + QLatin1Char('=')))
+                return std::pair(unquoted(word.mid(option.longName.size() + 1)), option.constraint);
+            if (word.startsWith(option.shortName) && !word.startsWith(QLatin1String("--")))
+                return std::pair(unquoted(word.mid(option.shortName.size())), option.constraint);
+        }
+    }
+    return std::nullopt;
+}
+
 } // namespace
+
+QStringList pythonIncludedConstraintFiles(const QStringList &requirementFiles)
+{
+    static const QRegularExpression address(QStringLiteral("^(http|https|file):"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    QStringList constraints;
+    QSet<std::pair<QString, bool>> seen;
+    QList<std::pair<QString, bool>> queue;
+    for (const QString &file : requirementFiles)
+        queue.append({ QDir::cleanPath(QDir::current().absoluteFilePath(file)), false });
+    while (!queue.isEmpty()) {
+        const auto [path, constraint] = queue.takeFirst();
+        const QString canonical = QFileInfo(path).canonicalFilePath();
+        if (canonical.isEmpty() || seen.contains({ canonical, constraint }))
+            continue;
+        seen.insert({ canonical, constraint });
+        if (constraint && !constraints.contains(path))
+            constraints.append(path);
+        QString text = readUtf8File(path).value_or(QString());
+        if (text.startsWith(QChar(0xFEFF)))
+            text.remove(0, 1);
+        for (const QString &line : logicalRequirementLines(text)) {
+            const auto included = includedRequirementFile(line);
+            if (!included || included->first.isEmpty())
+                continue;
+            if (address.match(included->first).hasMatch()) {
+                // pip reads an address itself; there is nothing below it to follow here.
+                if (included->second && !constraints.contains(included->first))
+                    constraints.append(included->first);
+                continue;
+            }
+            // As in pip, a -r inside a constraints file still names requirements.
+            queue.append(
+                { QDir::cleanPath(QFileInfo(path).dir().filePath(included->first)), included->second });
+        }
+    }
+    return constraints;
+}
 
 bool isValidPythonPackageName(const QString &name)
 {

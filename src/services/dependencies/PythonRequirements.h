@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -34,6 +35,12 @@ bool isValidPythonPackageName(const QString &name);
 // One requirement line: "name[extras]==version" or ">=version" right after the name; every other
 // form (other operators, options, URLs, a space before the operator) gives none.
 std::optional<PythonRequirementConstraint> parsePythonRequirement(const QString &line);
+
+// The constraint files ("-c", "--constraint") that the requirement files name, themselves or
+// through the files they include ("-r", "--requirement"), read as "pip install -r" reads them:
+// an include is relative to the file that names it and each file is read once for each role.
+// Absolute paths of the files that exist, and addresses as written, in reading order, each once.
+QStringList pythonIncludedConstraintFiles(const QStringList &requirementFiles);
 
 // The minimums of requirements.txt, requirements-housekeeping.txt and requirements-dev.txt in
 // the project directory, keyed by normalised package name. Among minimums that read as versions

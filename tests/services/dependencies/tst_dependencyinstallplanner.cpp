@@ -103,7 +103,8 @@ private Q_SLOTS:
         QTest::newRow("npm expo with updates")
             << false << QStringList { "package.json=" + expoPackageJson } << false << "-"
             << "npm" << some << "Align Expo-compatible Node dependencies (npm, .)"
-            << QStringList { ".|npx --no-install expo install --fix --npm", ".|npm update -- left-pad zod" } << "";
+            << QStringList { ".|npx --no-install expo install --fix --npm", ".|npm update -- left-pad zod" }
+            << "";
         QTest::newRow("expo under devDependencies, not an empty version")
             << false
             << QStringList { R"(package.json={"dependencies":{"expo":""},"devDependencies":{"expo":"1"}})" }
@@ -154,6 +155,35 @@ private Q_SLOTS:
             << "uv" << QStringList { "wheel patch venvOnly" }
             << "Sync Python dependencies + upgrade 1 venv package"
             << QStringList { ".|{uv} pip install --python {py} --upgrade -- wheel" } << "";
+        // The upgrade keeps to the constraints that "-r" brings along, found through includes;
+        // a blocked update is not upgraded.
+        QTest::newRow("python upgrade with the project's constraint files")
+            << false
+            << QStringList { ".venv/bin/python3=",
+                             "requirements.txt=gamma\n-c constraints.txt\n-r requirements/base.txt\n",
+                             "constraints.txt=idna==3.7\n",
+                             "requirements/base.txt=--constraint more.txt  # pins\n-c ../constraints.txt\n",
+                             "requirements/more.txt=" }
+            << true << "-"
+            << "pip" << QStringList { "idna blocked venvOnly", "wheel minor venvOnly" }
+            << "Sync Python dependencies + upgrade 1 venv package"
+            << QStringList { ".|{py} -m pip install -r requirements.txt",
+                             ".|{py} -m pip install --upgrade -c constraints.txt -c requirements/more.txt -- "
+                             "wheel" }
+            << "";
+        QTest::newRow("python upgrade with constraints at an address, uv")
+            << true
+            << QStringList { "app/.venv/bin/python3=",
+                             "app/requirements-dev.txt=-c missing.txt\n"
+                             "-c https://example.invalid/c.txt\n-c -odd.txt\n",
+                             "app/-odd.txt=" }
+            << true << "app"
+            << "uv" << QStringList { "wheel minor venvOnly" }
+            << "Sync Python dependencies + upgrade 1 venv package"
+            << QStringList { "app|{uv} pip install --python {py} -r requirements-dev.txt",
+                             "app|{uv} pip install --python {py} --upgrade -c https://example.invalid/c.txt "
+                             "-c ./-odd.txt -- wheel" }
+            << "";
         QTest::newRow("python nothing to do")
             << false << QStringList { ".venv/bin/python3=" } << true << "-"
             << "pip" << QStringList { "x minor manifestDirect" } << "" << QStringList()
@@ -165,7 +195,8 @@ private Q_SLOTS:
         QTest::newRow("python with a virtualenv whose interpreter is gone")
             << false << QStringList { ".venv/pyvenv.cfg=home = /gone", "requirements.txt=" } << true << "-"
             << "pip" << QStringList() << "" << QStringList()
-            << "Virtualenv .venv/ has no working interpreter (bin/python is missing). Recreate it, then install.";
+            << "Virtualenv .venv/ has no working interpreter (bin/python is missing). Recreate it, then "
+               "install.";
         QTest::newRow("python name that is an option")
             << false << QStringList { ".venv/bin/python3=" } << true << "-"
             << "pip" << QStringList { "-e. minor venvOnly" } << "" << QStringList()

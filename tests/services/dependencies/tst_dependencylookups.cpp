@@ -45,10 +45,23 @@ private Q_SLOTS:
         QCOMPARE(DependencyScanner::relativeProjectPath(project, repo), expected);
     }
 
+    void normalizedPythonPackageName_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("underscore") << "  Typing_Extensions\n"
+                                    << "typing-extensions";
+        QTest::newRow("dot") << "zope.interface"
+                             << "zope-interface";
+        QTest::newRow("runs of separators") << "Foo-_.Bar__baz"
+                                            << "foo-bar-baz";
+    }
+
     void normalizedPythonPackageName()
     {
-        QCOMPARE(DependencyScanner::normalizedPythonPackageName(QStringLiteral("  Typing_Extensions\n")),
-                 QStringLiteral("typing-extensions"));
+        QFETCH(QString, name);
+        QFETCH(QString, expected);
+        QCOMPARE(DependencyScanner::normalizedPythonPackageName(name), expected);
     }
 
     void pnpmWorkspaceLooksOnlyAtTheRoot_data()

@@ -182,8 +182,8 @@ private Q_SLOTS:
         QTest::addColumn<ProjectFiles>("files");
         QTest::addColumn<DependencyHealth>("status");
         QTest::addColumn<QString>("message");
-        // In every case the environment holds gamma 1.0 and Typing_Ext 1.0, nothing else of the
-        // project's.
+        // In every case the environment holds gamma 1.0 and Typing_Ext 1.0 (which requires gamma
+        // and zeta), nothing else of the project's.
         const auto missing = [](const QString &names, int count) {
             return QStringLiteral(
                        "Local virtualenv is missing %1 required package(s): %2. Run install to sync.")
@@ -233,6 +233,34 @@ private Q_SLOTS:
         QTest::newRow("pyproject.toml without a project table")
             << ProjectFiles { { "pyproject.toml", "[tool.poetry]\nname = \"app\"\n" } }
             << DependencyHealth::UpToDate << QString();
+        // The interpreter itself, optional packages and those for other interpreters or platforms
+        // are not required.
+        QTest::newRow("Poetry's dependency table")
+            << ProjectFiles { { "pyproject.toml",
+                                "[tool.poetry]\nname = \"app\"\n\n[tool.poetry.dependencies]\n"
+                                "python = \"^3.8\"\ngamma = \"^1.0\"\n\"typing.ext\" = \"*\"\n"
+                                "zeta = { version = \"^2\", extras = [\"fast\"] }\n"
+                                "alpha = { version = \"^1\", optional = true }\n"
+                                "backport = { version = \"^1\", python = \"<3.8\" }\n"
+                                "beta = [{ version = \"^1\", markers = \"sys_platform == 'win32'\" },\n"
+                                "        { version = \"^2\", python = \"2.7 || <3.1\" }]\n"
+                                "delta = [{ version = \"^1\", python = \"<3.8\" }, { version = \"^2\", "
+                                "python = \">=3.8\" }]\n\n"
+                                "[tool.poetry.group.dev.dependencies]\nomega = \"*\"\n" } }
+            << DependencyHealth::SyncNeeded << missing("delta, zeta", 2);
+        QTest::newRow("dynamic dependencies of a project not installed")
+            << ProjectFiles { { "pyproject.toml",
+                                "[project]\nname = \"app\"\ndynamic = [\"version\", \"dependencies\"]\n" } }
+            << DependencyHealth::Error
+            << "Could not check for missing requirements: pyproject.toml: the dependencies are dynamic and "
+               "app is not installed in the environment to read them from; install the project to check them";
+        // The environment's Typing_Ext lists its own requirements.
+        QTest::newRow("dynamic dependencies of the installed project") << ProjectFiles {
+            { "pyproject.toml", "[project]\nname = \"typing.ext\"\ndynamic = [\"dependencies\"]\n" }
+        } << DependencyHealth::SyncNeeded << missing("zeta", 1);
+        QTest::newRow("only the version dynamic")
+            << ProjectFiles { { "pyproject.toml", "[project]\nname = \"app\"\ndynamic = [\"version\"]\n" } }
+            << DependencyHealth::UpToDate << QString();
         QTest::newRow("unreadable pyproject.toml")
             << ProjectFiles { { "pyproject.toml", "[project]\ndependencies = [\"zeta\"\n" } }
             << DependencyHealth::Error
@@ -252,8 +280,9 @@ private Q_SLOTS:
         const QString project = repo + QStringLiteral("/app");
         const QString venv = project + QStringLiteral("/.venv");
         QVERIFY(environmentWithGamma(venv));
-        QVERIFY(
-            PythonVenvFixture::addDistribution(venv, QStringLiteral("Typing_Ext"), QStringLiteral("1.0")));
+        QVERIFY(PythonVenvFixture::addDistribution(venv, QStringLiteral("Typing_Ext"), QStringLiteral("1.0"),
+                                                   { QStringLiteral("gamma>=1"), QStringLiteral("zeta>=2"),
+                                                     QStringLiteral("alpha; extra == \"dev\"") }));
         writeProjectFiles(project, files);
         const auto result = scanOffThread(repo, project);
         QVERIFY(result);
@@ -414,15 +443,28 @@ private Q_SLOTS:
     void unreachableIndexIsNeverUpToDate_data()
     {
         QTest::addColumn<QByteArray>("requirements");
+        // Whether the package-index check asks the index stub at its simple API's address, which
+        // answers 404 below it, instead of a closed port.
+        QTest::addColumn<bool>("simpleAddress");
         QTest::addColumn<DependencyHealth>("status");
-        QTest::addColumn<QString>("message");
-        QTest::newRow("nothing missing") << QByteArray() << DependencyHealth::Unknown
+        QTest::addColumn<QString>("message"); // %1: the index stub's address
+        QTest::newRow("nothing missing") << QByteArray() << false << DependencyHealth::Unknown
                                          << "Could not reach the package index to check for updates";
         // What is missing is known without the index.
-        QTest::newRow("missing requirements") << QByteArray("alpha\nzeta\n") << DependencyHealth::SyncNeeded
-                                              << "Local virtualenv is missing 1 required package(s): zeta. "
-                                                 "Run install to sync. \u2022 Could not "
-                                                 "reach the package index to check for updates";
+        QTest::newRow("missing requirements")
+            << QByteArray("alpha\nzeta\n") << false << DependencyHealth::SyncNeeded
+            << "Local virtualenv is missing 1 required package(s): zeta. Run install to sync. \u2022 Could "
+               "not "
+               "reach the package index to check for updates";
+        // The index answered, so the user learns what was asked and what came back.
+        const QString refused
+            = QStringLiteral("The package index answered 404 Not Found for %1/simple/pypi/alpha/json; check "
+                             "pythonPackageIndexURL");
+        QTest::newRow("index answers 404") << QByteArray() << true << DependencyHealth::Error << refused;
+        QTest::newRow("index answers 404, missing requirements")
+            << QByteArray("alpha\nzeta\n") << true << DependencyHealth::Error
+            << "Local virtualenv is missing 1 required package(s): zeta. Run install to sync. \u2022 "
+                + refused;
     }
 
     void unreachableIndexIsNeverUpToDate()
@@ -430,8 +472,11 @@ private Q_SLOTS:
         // pip prints "[]" when it reaches no index; without uv the package-index check runs and
         // reaches nothing either.
         QFETCH(QByteArray, requirements);
+        QFETCH(bool, simpleAddress);
         QFETCH(DependencyHealth, status);
         QFETCH(QString, message);
+        if (message.contains(QLatin1String("%1")))
+            message = message.arg(m_index.baseURL());
         const QString repo = m_dir.filePath(QStringLiteral("offline-%1").arg(++m_cases));
         const QString venv = repo + QStringLiteral("/.venv");
         QVERIFY(PythonVenvFixture::copy(m_template, venv));
@@ -446,7 +491,7 @@ private Q_SLOTS:
         }
         QVERIFY(PythonVenvFixture::writePipConfig(venv, deadURL + QStringLiteral("/simple/")));
         const QString previous = DependencyScanner::pythonPackageIndexURL();
-        DependencyScanner::setPythonPackageIndexURL(deadURL);
+        DependencyScanner::setPythonPackageIndexURL(simpleAddress ? m_index.simpleURL() : deadURL);
         const auto result = scanOffThread(repo, repo);
         DependencyScanner::setPythonPackageIndexURL(previous);
         QVERIFY(result);

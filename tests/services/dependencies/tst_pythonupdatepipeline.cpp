@@ -18,6 +18,16 @@ DependencyUpdate python(const QString &package, const QString &current, const QS
     return DependencyUpdate(DependencyEcosystem::Python, package, current, latest, type, origin);
 }
 
+// "path=content" below the directory.
+void writeFiles(const QString &directory, const QStringList &files)
+{
+    for (const QString &file : files) {
+        const QString path = QDir(directory).filePath(file.section(QLatin1Char('='), 0, 0));
+        QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+        TestFiles::writeFile(path, file.section(QLatin1Char('='), 1).toUtf8());
+    }
+}
+
 } // namespace
 
 class TestPythonUpdatePipeline : public QObject
@@ -159,6 +169,69 @@ private Q_SLOTS:
         QCOMPARE(marked.updates.at(1), updates.at(1));
     }
 
+    void constraintsHoldUpdates_data()
+    {
+        // files: "path=content" below the project.
+        QTest::addColumn<QStringList>("files");
+        QTest::addColumn<QStringList>("reasons");
+        QTest::newRow("constraint file of requirements.txt")
+            << QStringList { "requirements.txt=gamma\n-c constraints.txt\n", "constraints.txt=idna==3.7\n" }
+            << QStringList { "idna==3.10 blocked: constraint idna==3.7 in constraints.txt" };
+        QTest::newRow("through an include, with a marker that holds")
+            << QStringList { "requirements-dev.txt=-r base/common.txt\n",
+                             "base/common.txt=--constraint=../pins/c.txt\n",
+                             "pins/c.txt=IDNA<3.8 ; python_version >= '3'\n" }
+            << QStringList { "idna==3.10 blocked: constraint IDNA<3.8 in c.txt" };
+        QTest::newRow("dotted name") << QStringList { "requirements.txt=-c c.txt\n",
+                                                      "c.txt=Zope.Interface<6\n" }
+                                     << QStringList { "zope_interface==6.0 blocked: constraint "
+                                                      "Zope.Interface<6 in c.txt" };
+        QTest::newRow("constraint that allows the newest")
+            << QStringList { "requirements.txt=-c c.txt\n", "c.txt=idna>=3\n" } << QStringList {};
+        QTest::newRow("marker that does not hold")
+            << QStringList { "requirements.txt=-c c.txt\n", "c.txt=idna==3.7; python_version < '3'\n" }
+            << QStringList {};
+        // A requirement's own pin is the manifest's to change, no constraint.
+        QTest::newRow("requirement pin") << QStringList { "requirements.txt=idna==3.7\n" } << QStringList {};
+    }
+
+    void constraintsHoldUpdates()
+    {
+        QFETCH(QStringList, files);
+        QFETCH(QStringList, reasons);
+        QTemporaryDir project;
+        writeFiles(project.path(), files);
+        const Updates updates { python("idna", "3.7", "3.10", DependencyUpdateType::Minor),
+                                python("zope_interface", "5.0", "6.0", DependencyUpdateType::Major) };
+        const auto marked = DependencyScanner::markBlockedPythonUpdates(updates, project.path(),
+                                                                        PythonVenvFixture::python(m_venv));
+        QCOMPARE(marked.blockedReasons, reasons);
+        for (qsizetype i = 0; i < updates.size(); ++i) {
+            const bool blocked
+                = !reasons.isEmpty() && reasons.first().startsWith(updates.at(i).package() + "==");
+            QCOMPARE(marked.updates.at(i).updateType(),
+                     blocked ? DependencyUpdateType::Blocked : updates.at(i).updateType());
+        }
+    }
+
+    void constraintPinnedUpdateIsNotOffered()
+    {
+        QTemporaryDir project;
+        writeFiles(project.path(),
+                   { "requirements.txt=gamma\n-c constraints.txt\n", "constraints.txt=idna==3.7\n" });
+        const DependencyEcosystemResult result = DependencyScanner::runPythonUpdatePipeline(
+            { python("idna", "3.7", "3.10", DependencyUpdateType::Minor) }, project.path(),
+            QStringLiteral("."), PythonVenvFixture::python(m_venv), QStringLiteral("pip"));
+        QCOMPARE(result.status(), DependencyHealth::Constraints);
+        QCOMPARE(result.updates(),
+                 (Updates { python("idna", "3.7", "3.10", DependencyUpdateType::Blocked,
+                                   DependencyUpdateOrigin::VenvOnly) }));
+        QCOMPARE(
+            result.message().value_or(QString()),
+            QStringLiteral("1 update(s) blocked by constraints: idna==3.10 blocked: constraint idna==3.7 in "
+                           "constraints.txt"));
+    }
+
     void longListsTravelInAFile()
     {
         // Far more than one command-line argument may hold (128 KiB on Linux).
@@ -188,6 +261,26 @@ private Q_SLOTS:
         QCOMPARE(origins.value(QStringLiteral("zeta")), DependencyUpdateOrigin::VenvOnly);
         QCOMPARE(DependencyScanner::applyPythonUpdateOrigins(updates, origins).at(1).origin(),
                  DependencyUpdateOrigin::ManifestTransitive);
+    }
+
+    void originsFollowIncludes()
+    {
+        // Names match whatever their separators; a constraint names nothing required.
+        QTemporaryDir project;
+        writeFiles(project.path(),
+                   { "requirements.txt=-r base.txt\n-c constraints.txt\n", "base.txt=zope.interface\nGamma\n",
+                     "constraints.txt=zeta==1.0\n" });
+        const Updates updates { python("Zope_Interface", "1.0", "2.0"), python("gamma", "1.0", "2.0"),
+                                python("beta", "1.0", "2.1"), python("zeta", "1.0", "2.1") };
+        const auto origins = DependencyScanner::classifyPythonUpdateOrigins(
+            updates, project.path(), PythonVenvFixture::python(m_venv));
+        QCOMPARE(origins.size(), 4);
+        QCOMPARE(origins.value(QStringLiteral("zope-interface")), DependencyUpdateOrigin::ManifestDirect);
+        QCOMPARE(origins.value(QStringLiteral("gamma")), DependencyUpdateOrigin::ManifestDirect);
+        QCOMPARE(origins.value(QStringLiteral("beta")), DependencyUpdateOrigin::ManifestTransitive);
+        QCOMPARE(origins.value(QStringLiteral("zeta")), DependencyUpdateOrigin::VenvOnly);
+        QCOMPARE(DependencyScanner::applyPythonUpdateOrigins(updates, origins).at(0).origin(),
+                 DependencyUpdateOrigin::ManifestDirect);
     }
 
     void originsWithoutRequirementFilesStartNothing()

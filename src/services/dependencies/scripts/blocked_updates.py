@@ -1,4 +1,5 @@
-# Finds outdated packages whose newest version another installed distribution does not allow.
+# Finds outdated packages whose newest version a constraint of the project or another installed
+# distribution does not allow. The requirement files are read with the files they include.
 # Argument 1: {"inputFile": path}; the file holds {"candidates": [{"package", "latest"}],
 # "requirementFiles": [path]}. Prints {"blocked": [{"package", "latest", "reason"}]}.
 import json
@@ -10,6 +11,14 @@ try:
     from packaging.version import InvalidVersion, Version
 except ImportError:
     from pip._vendor.packaging.version import InvalidVersion, Version
+
+
+def allows(requirement, version):
+    # An unreadable version is never taken as blocked.
+    try:
+        return requirement.specifier.contains(Version(version), prereleases=True)
+    except InvalidVersion:
+        return True
 
 
 def main():
@@ -29,23 +38,25 @@ def main():
         return 0
 
     pins = {}
-    for path in requirement_files:
-        for line in requirement_lines(path):
-            requirement = parsed_requirement(line)
-            if requirement is None or not str(requirement.specifier):
-                continue
-            exact = [spec.version for spec in requirement.specifier if spec.operator == "=="]
-            if not exact:
-                continue
-            key = normalized(requirement.name)
-            if key not in pins:
-                pins[key] = (exact[0], path.rsplit("/", 1)[-1])
+    reasons = {}
+    for line, constraint, path in requirement_entries_by_file(requirement_files):
+        requirement = parsed_requirement(line)
+        if requirement is None or not str(requirement.specifier):
+            continue
+        key = normalized(requirement.name)
+        source = path.rsplit("/", 1)[-1]
+        # What a constraints file allows is all that "pip install -r" will install.
+        if constraint and key in targets and key not in reasons and marker_holds(requirement) \
+                and not allows(requirement, targets[key]["latest"]):
+            reasons[key] = "constraint %s%s in %s" % (requirement.name, requirement.specifier, source)
+        exact = [spec.version for spec in requirement.specifier if spec.operator == "=="]
+        if exact and key not in pins:
+            pins[key] = (exact[0], source)
 
     inspected = subprocess.run([sys.executable, "-m", "pip", "inspect", "--local"], capture_output=True,
                                check=True)
     installed = json.loads(inspected.stdout.decode("utf-8")).get("installed") or []
 
-    reasons = {}
     for distribution in installed:
         metadata = distribution.get("metadata") or {}
         name = text_of(metadata.get("name")) or text_of(distribution.get("name")) or "unknown"
@@ -66,11 +77,7 @@ def main():
                 continue
             if not str(requirement.specifier):
                 continue
-            try:
-                latest = Version(targets[target_key]["latest"])
-            except InvalidVersion:
-                continue
-            if requirement.specifier.contains(latest, prereleases=True):
+            if allows(requirement, targets[target_key]["latest"]):
                 continue
             if target_key not in reasons:
                 reasons[target_key] = "%s %s (%s) requires %s%s" % (name, version, label, requirement.name,

@@ -2,8 +2,9 @@
 # interpreter's environment provides. Argument 1: {"inputFile": path}; the file holds
 # {"requirementFiles": [path], "pyprojectFile": path or absent}. The requirement files are read
 # with the files they include; constraints name nothing that is required. pyproject.toml counts
-# with its [project] dependencies. Prints {"missing": [name as written]}, each package once, in
-# reading order.
+# with its [project] dependencies, else Poetry's [tool.poetry.dependencies], else, when its
+# dependencies are dynamic, with those the installed project lists. Prints
+# {"missing": [name as written]}, each package once, in reading order.
 # A check that cannot be made exits with status 2 and its reason as the last line of stderr.
 import json
 import sys
@@ -15,28 +16,32 @@ class CannotCheck(Exception):
     pass
 
 
-def distribution_key(name):
-    # Installed names and requirement names match with runs of "-", "_" and "." as one "-".
-    return re.sub(r"[-_.]+", "-", name).lower()
+def environment_entries():
+    # Not the working directory that -c puts first: only what the environment itself holds.
+    return [entry for entry in sys.path if entry]
+
+
+def metadata_module():
+    try:
+        from importlib import metadata
+        return metadata
+    except ImportError:
+        try:
+            import importlib_metadata
+            return importlib_metadata
+        except ImportError:
+            return None
 
 
 def installed_keys():
-    # Not the working directory that -c puts first: only what the environment itself holds.
-    entries = [entry for entry in sys.path if entry]
-    metadata = None
-    try:
-        from importlib import metadata
-    except ImportError:
-        try:
-            import importlib_metadata as metadata
-        except ImportError:
-            pass
+    entries = environment_entries()
+    metadata = metadata_module()
     if metadata is not None:
         installed = set()
         for distribution in metadata.distributions(path=entries):
             name = distribution.metadata["Name"]
             if isinstance(name, str) and name:
-                installed.add(distribution_key(name))
+                installed.add(normalized(name))
         return installed
     # Interpreters before 3.8 have no importlib.metadata; their setuptools still knows.
     try:
@@ -44,7 +49,7 @@ def installed_keys():
     except ImportError:
         raise CannotCheck("Python %d.%d has neither importlib.metadata nor pkg_resources"
                           % sys.version_info[:2])
-    return set(distribution_key(distribution.project_name)
+    return set(normalized(distribution.project_name)
                for distribution in pkg_resources.WorkingSet(entries) if distribution.project_name)
 
 
@@ -70,13 +75,97 @@ def pyproject_dependencies(path):
             document = toml.loads(text)
         except Exception as error:
             raise CannotCheck("pyproject.toml: %s" % error)
-        project = document.get("project")
-        dependencies = project.get("dependencies") if isinstance(project, dict) else None
+        dependencies = declared_dependencies(document)
     if dependencies is None:
         return []
     if not isinstance(dependencies, list) or not all(isinstance(entry, str) for entry in dependencies):
         raise CannotCheck("pyproject.toml: [project] dependencies is not a list of strings")
     return dependencies
+
+
+def declared_dependencies(document):
+    project = document.get("project")
+    project = project if isinstance(project, dict) else {}
+    if "dependencies" in project:
+        return project.get("dependencies")
+    tool = document.get("tool")
+    poetry = tool.get("poetry") if isinstance(tool, dict) else None
+    if isinstance(poetry, dict) and "dependencies" in poetry:
+        return poetry_dependencies(poetry.get("dependencies"))
+    dynamic = project.get("dynamic")
+    if isinstance(dynamic, list) and "dependencies" in dynamic:
+        return installed_project_requirements(project.get("name"))
+    return None
+
+
+def poetry_dependencies(table):
+    # Poetry's table maps names to a version, a table of details or a list of such tables; the
+    # "python" key is the interpreter, no package. Optional packages come only with an extra.
+    if not isinstance(table, dict):
+        raise CannotCheck("pyproject.toml: [tool.poetry.dependencies] is not a table")
+    texts = []
+    for name, value in table.items():
+        if normalized(name) == "python":
+            continue
+        choices = value if isinstance(value, list) else [value]
+        markers = []
+        for choice in choices:
+            if not isinstance(choice, dict):
+                markers.append("")
+                continue
+            if choice.get("optional") is True or not poetry_python_holds(choice.get("python")):
+                continue
+            markers.append(text_of(choice.get("markers")).strip())
+        if not markers:
+            continue
+        # With several choices, the package is required where any of them holds.
+        if "" in markers:
+            texts.append(name)
+        else:
+            texts.append("%s; %s" % (name, " or ".join("(%s)" % marker for marker in markers)))
+    return texts
+
+
+POETRY_BOUND = re.compile(r"(\^|~=|~|>=|<=|!=|==|>|<|=)?\s*([0-9][0-9A-Za-z.*+!-]*|\*)")
+
+
+def poetry_python_holds(constraint):
+    # Poetry's version syntax: "||" between alternatives, "," or blanks between bounds, and "^" or
+    # "~" for a compatible version, of which only the lower bound is weighed here. A constraint
+    # that cannot be read holds, so that nothing is left out on a guess.
+    if not isinstance(constraint, str) or not constraint.strip():
+        return True
+    current = "%d.%d.%d" % sys.version_info[:3]
+    for alternative in constraint.split("||"):
+        specifiers = []
+        for operator, version in POETRY_BOUND.findall(alternative):
+            if version == "*":
+                continue
+            if operator in ("^", "~"):
+                specifiers.append(">=" + version)
+            elif operator in ("", "="):
+                specifiers.append("==" + version + ("" if "*" in version else ".*"))
+            else:
+                specifiers.append(operator + version)
+        requirement = parsed_requirement("python" + ",".join(specifiers))
+        if requirement is None or requirement.specifier.contains(current, prereleases=True):
+            return True
+    return False
+
+
+def installed_project_requirements(name):
+    # Dependencies that the build backend works out are known only from a built project: the
+    # installed project lists them in its metadata.
+    if not isinstance(name, str) or not name.strip():
+        raise CannotCheck("pyproject.toml: the dependencies are dynamic and [project] has no name")
+    metadata = metadata_module()
+    if metadata is not None:
+        for distribution in metadata.distributions(path=environment_entries()):
+            installed = distribution.metadata["Name"]
+            if isinstance(installed, str) and normalized(installed) == normalized(name):
+                return list(distribution.requires or [])
+    raise CannotCheck("pyproject.toml: the dependencies are dynamic and %s is not installed in the "
+                      "environment to read them from; install the project to check them" % name.strip())
 
 
 TABLE_HEADER = re.compile(
@@ -93,6 +182,9 @@ def project_dependencies_without_toml(text):
                              "dependencies are not in a form read without one")
     lines = text.splitlines()
     table = None
+    # Poetry's table and dynamic dependencies count only without [project] dependencies, and are
+    # not read without a TOML reader.
+    elsewhere = False
     for index, line in enumerate(lines):
         stripped = line.strip()
         if stripped.startswith("["):
@@ -102,9 +194,19 @@ def project_dependencies_without_toml(text):
             if header is None or len(header.group(1)) != len(header.group(3)):
                 raise unreadable
             table = re.sub(r"\s+", "", header.group(2))
+            elsewhere = elsewhere or table.startswith("tool.poetry.dependencies")
             continue
         if table is None and re.match(r"^[\"']?project[\"']?\s*[.=]", stripped):
             raise unreadable
+        if table is None and re.match(r"^[\"']?tool[\"']?\s*[.=]", stripped):
+            elsewhere = True
+        if table in ("tool", "tool.poetry") and re.search(r"\bdependencies\b", stripped):
+            elsewhere = True
+        dynamic = re.match(r"^[\"']?dynamic[\"']?\s*=\s*", stripped)
+        if table == "project" and dynamic:
+            rest = "\n".join([stripped[dynamic.end():]] + lines[index + 1:])
+            fields = string_array(rest)
+            elsewhere = elsewhere or fields is None or "dependencies" in fields
         if table == "project" and re.match(r"^[\"']dependencies[\"']\s*=", stripped):
             raise unreadable
         if table != "project" or not DEPENDENCIES_KEY.match(stripped):
@@ -114,6 +216,9 @@ def project_dependencies_without_toml(text):
         if dependencies is None:
             raise unreadable
         return dependencies
+    if elsewhere:
+        raise CannotCheck("pyproject.toml: this Python has no TOML reader, and the dependencies are "
+                          "not in [project] dependencies, the only form read without one")
     return None
 
 
@@ -209,7 +314,7 @@ def main():
         requirement = parsed_requirement(text)
         if requirement is None or not marker_holds(requirement):
             continue
-        key = distribution_key(requirement.name)
+        key = normalized(requirement.name)
         if key in installed or key in seen:
             continue
         seen.add(key)

@@ -1,35 +1,56 @@
 # Asks the package index's JSON API for the newest version of each installed package.
 # Argument 1: {"inputFile": path, "indexURL": base address}; the file holds pip's installed list
 # [{"name", "version"}]. Prints [{"name", "version", "latest_version"}] for the packages whose
-# newest version differs, in the order of the list. Exits with status 3, printing nothing, when
-# the list is not empty and not one lookup succeeded, so that an unreachable index never reads
-# as "up to date".
+# newest version differs, in the order of the list. When the list is not empty and not one lookup
+# succeeded, so that such an index never reads as "up to date": exits with status 4 and prints
+# {"url", "status"} of the first lookup that the index answered with an HTTP error status, else
+# with status 3, printing nothing, as the index could not be reached.
+import http
 import json
 import sys
+import urllib.error
 import urllib.parse
 import urllib.request
 from concurrent.futures import ThreadPoolExecutor
 
 UNREACHABLE = 3
+REFUSED = 4
 
 
+def shown_url(url):
+    # The address without any user name or password it carries.
+    parts = urllib.parse.urlsplit(url)
+    host = parts.netloc.rpartition("@")[2]
+    return urllib.parse.urlunsplit((parts.scheme, host, parts.path, parts.query, parts.fragment))
+
+
+def status_text(code):
+    try:
+        return "%d %s" % (code, http.HTTPStatus(code).phrase)
+    except ValueError:
+        return str(code)
+
+
+# Each lookup gives (reached, update or None, HTTP error answer or None).
 def lookup(base, package):
     name = package.get("name") if isinstance(package, dict) else None
     version = package.get("version") if isinstance(package, dict) else None
     if not isinstance(name, str) or not isinstance(version, str) or not name:
-        return False, None
+        return False, None, None
     url = base + "/pypi/" + urllib.parse.quote(name, safe="") + "/json"
     request = urllib.request.Request(url, headers={"Accept": "application/json"})
     try:
         with urllib.request.urlopen(request, timeout=10) as response:
             latest = json.loads(response.read().decode("utf-8"))["info"]["version"]
+    except urllib.error.HTTPError as error:
+        return False, None, {"url": shown_url(url), "status": status_text(error.code)}
     except Exception:
-        return False, None
+        return False, None, None
     if not isinstance(latest, str):
-        return False, None
+        return False, None, None
     if latest == version:
-        return True, None
-    return True, {"name": name, "version": version, "latest_version": latest}
+        return True, None, None
+    return True, {"name": name, "version": version, "latest_version": latest}, None
 
 
 def main():
@@ -41,9 +62,13 @@ def main():
     base = str(arguments.get("indexURL") or "https://pypi.org").rstrip("/")
     with ThreadPoolExecutor(max_workers=10) as pool:
         answers = list(pool.map(lambda package: lookup(base, package), installed))
-    if installed and not any(reached for reached, _ in answers):
-        return UNREACHABLE
-    sys.stdout.write(json.dumps([found for _, found in answers if found is not None]))
+    if installed and not any(reached for reached, _, _ in answers):
+        refused = [answer for _, _, answer in answers if answer is not None]
+        if not refused:
+            return UNREACHABLE
+        sys.stdout.write(json.dumps(refused[0]))
+        return REFUSED
+    sys.stdout.write(json.dumps([found for _, found, _ in answers if found is not None]))
     return 0
 
 

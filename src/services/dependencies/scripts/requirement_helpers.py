@@ -19,10 +19,12 @@ BYTE_ORDER_MARKS = ((codecs.BOM_UTF8, "utf-8"), (codecs.BOM_UTF32_LE, "utf-32-le
                     (codecs.BOM_UTF32_BE, "utf-32-be"), (codecs.BOM_UTF16_LE, "utf-16-le"),
                     (codecs.BOM_UTF16_BE, "utf-16-be"))
 INCLUDE_OPTIONS = (("-r", "--requirement", False), ("-c", "--constraint", True))
+NAME_SEPARATORS = re.compile(r"[-_.]+")
 
 
 def normalized(name):
-    return name.strip().lower().replace("_", "-")
+    # As pip matches names: runs of "-", "_" and "." are one "-", and case does not count.
+    return NAME_SEPARATORS.sub("-", name.strip()).lower()
 
 
 def parsed_requirement(text):
@@ -113,15 +115,16 @@ def split_file_lines(path):
     return [split_options(line) for line in logical_lines(text)]
 
 
-def requirement_lines(path):
-    # The requirement texts of one file, without its options and includes.
-    return [requirement for requirement, _ in split_file_lines(path) if requirement]
-
-
 def requirement_entries(paths):
-    # [(requirement text, whether it only constrains)] of the files and of the files they include,
-    # as "pip install -r" reads them: an include is relative to the file that names it, each file
-    # is read once for each role (so cycles end), and a file that cannot be read is passed over.
+    # [(requirement text, whether it only constrains)] of the files and of the files they include.
+    return [(text, constraint) for text, constraint, _ in requirement_entries_by_file(paths)]
+
+
+def requirement_entries_by_file(paths):
+    # [(requirement text, whether it only constrains, file that holds it)] of the files and of the
+    # files they include, as "pip install -r" reads them: an include is relative to the file that
+    # names it, each file is read once for each role (so cycles end), and a file that cannot be
+    # read is passed over.
     entries = []
     seen = set()
     queue = [(path, False) for path in paths]
@@ -133,7 +136,7 @@ def requirement_entries(paths):
         seen.add(key)
         for requirement, options in split_file_lines(path):
             if requirement:
-                entries.append((requirement, constraint))
+                entries.append((requirement, constraint, path))
                 continue
             included = included_file(options)
             if included is None or not included[0] or URL_SCHEME.search(included[0]):

@@ -1,5 +1,6 @@
 # Tells for each outdated package whether a requirement file names it (manifestDirect), a package
-# named there requires it (manifestTransitive) or it is only in the environment (venvOnly).
+# named there requires it (manifestTransitive) or it is only in the environment (venvOnly). The
+# files are read with the files they include; constraints name nothing that is required.
 # Argument 1: {"inputFile": path}; the file holds {"packages": [name], "requirementFiles": [path]}.
 # Prints {normalised name: origin}.
 import json
@@ -18,11 +19,10 @@ def main():
     requirement_files = arguments.get("requirementFiles") or []
 
     direct = set()
-    for path in requirement_files:
-        for line in requirement_lines(path):
-            requirement = applicable_requirement(line)
-            if requirement is not None:
-                direct.add(normalized(requirement.name))
+    for line, constraint in requirement_entries(requirement_files):
+        requirement = None if constraint else applicable_requirement(line)
+        if requirement is not None:
+            direct.add(normalized(requirement.name))
 
     transitive = set()
     if direct:
