@@ -5,7 +5,8 @@
 // For each ballast size (0, 256 and 1024 MiB without arguments) it touches that much memory, so
 // the process is as large as a busy application, then starts /bin/true N times through
 // ChildProcess and waits for each to finish. It prints the median and 90th percentile of the
-// launch alone (start() returning) and of launch plus exit.
+// launch alone (start() returning), of launch plus exit, and of the whole run through the reap
+// (the object's end).
 
 #include "platform/ChildProcess.h"
 
@@ -50,23 +51,31 @@ int main(int argc, char **argv)
 
         std::vector<double> launch;
         std::vector<double> total;
+        std::vector<double> whole;
         for (int i = 0; i < runs; ++i) {
             const auto begin = Clock::now();
-            ChildProcess child;
-            if (!child.start(QStringLiteral("/bin/true"), {}, {})) {
-                std::fprintf(stderr, "cannot start /bin/true: %s\n", qPrintable(child.errorString()));
-                return 1;
+            Clock::time_point started;
+            Clock::time_point ended;
+            {
+                ChildProcess child;
+                if (!child.start(QStringLiteral("/bin/true"), {}, {})) {
+                    std::fprintf(stderr, "cannot start /bin/true: %s\n", qPrintable(child.errorString()));
+                    return 1;
+                }
+                started = Clock::now();
+                child.waitForFinished(Clock::now() + std::chrono::seconds(10));
+                ended = Clock::now();
             }
-            const auto started = Clock::now();
-            child.waitForFinished(Clock::now() + std::chrono::seconds(10));
-            const auto ended = Clock::now();
+            // The reap and what goes with it (the guard's record of the group) count too.
+            const auto reaped = Clock::now();
             launch.push_back(std::chrono::duration<double, std::micro>(started - begin).count());
             total.push_back(std::chrono::duration<double, std::micro>(ended - begin).count());
+            whole.push_back(std::chrono::duration<double, std::micro>(reaped - begin).count());
         }
         std::printf("ballast %5ld MiB: launch median %7.0f us p90 %7.0f us; launch+exit median %7.0f us p90 "
-                    "%7.0f us\n",
+                    "%7.0f us; through the reap median %7.0f us p90 %7.0f us\n",
                     mebibytes, percentile(launch, 0.5), percentile(launch, 0.9), percentile(total, 0.5),
-                    percentile(total, 0.9));
+                    percentile(total, 0.9), percentile(whole, 0.5), percentile(whole, 0.9));
         std::fflush(stdout);
     }
     return 0;

@@ -3,6 +3,7 @@
 #include "platform/VforkExec.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
@@ -10,9 +11,11 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <map>
 #include <mutex>
 #include <set>
 #include <string>
+#include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
@@ -27,15 +30,21 @@ extern char **environ;
 namespace {
 
 // argv[1] of the executed copy. Long and odd, so that no real command line starts a guard.
-constexpr char Marker[] = "--quorvane-child-process-guard-v1";
+constexpr char Marker[] = "--quorvane-child-process-guard-v2";
 constexpr char GuardName[] = "quorvane-guard";
 // A guard that keeps dying is not started again and again.
 constexpr int MaxStarts = 3;
 constexpr long PollNanoseconds = 20 * 1000 * 1000;
 
-// What the guard is told: a group's leader, positive while the group runs and negated once it is
-// no longer the application's.
-using Record = std::int32_t;
+// The guard's descriptors: the socket whose end of file is the application's end, and the table.
+constexpr int SocketFd = STDIN_FILENO;
+constexpr int TableFd = 3;
+
+// One slot of the table of groups that the application shares with the guard: the leader of a
+// running group, or 0 for a free slot.
+using Slot = std::int32_t;
+// Slots of a new table (one page); it doubles when full.
+constexpr size_t InitialSlots = 1024;
 
 void closeFd(int &fd)
 {
@@ -76,32 +85,41 @@ void endGroups(std::set<pid_t> groups, long graceMs)
         ::kill(-group, SIGKILL);
 }
 
-// Reads records from standard input until the application's end closes, then ends what is left.
-[[noreturn]] void serve(long graceMs)
+// The leaders in the table: the groups the application left running.
+std::set<pid_t> readTable(int fd)
 {
     std::set<pid_t> groups;
-    char buffer[4096];
-    size_t held = 0;
+    Slot slots[1024];
+    off_t offset = 0;
     for (;;) {
-        const ssize_t got = ::read(STDIN_FILENO, buffer + held, sizeof buffer - held);
+        const ssize_t got = ::pread(fd, slots, sizeof slots, offset);
         if (got < 0 && errno == EINTR)
             continue;
         if (got <= 0)
             break;
-        held += static_cast<size_t>(got);
-        size_t used = 0;
-        for (; held - used >= sizeof(Record); used += sizeof(Record)) {
-            Record record;
-            std::memcpy(&record, buffer + used, sizeof record);
-            if (record > 0)
-                groups.insert(record);
-            else if (record < 0)
-                groups.erase(-record);
+        const size_t count = static_cast<size_t>(got) / sizeof(Slot);
+        for (size_t i = 0; i < count; ++i) {
+            if (slots[i] > 0)
+                groups.insert(slots[i]);
         }
-        std::memmove(buffer, buffer + used, held - used);
-        held -= used;
+        offset += static_cast<off_t>(count * sizeof(Slot));
     }
-    endGroups(std::move(groups), graceMs);
+    return groups;
+}
+
+// Sleeps until the application's end of the socket closes, then ends what the table names. The
+// application writes nothing to the socket, so the guard is never woken while it runs.
+[[noreturn]] void serve(long graceMs)
+{
+    char buffer[64];
+    for (;;) {
+        const ssize_t got = ::read(SocketFd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+    }
+    endGroups(readTable(TableFd), graceMs);
     ::_exit(0);
 }
 
@@ -133,17 +151,17 @@ __attribute__((constructor(101))) void runGuardIfAsked(int argc, char **argv, ch
     for (const int signal : { SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGPIPE, SIGTSTP, SIGTTIN, SIGTTOU })
         std::signal(signal, SIG_IGN);
     // Whatever the application leaked past exec (descriptors without close-on-exec) is not held.
-    closeDescriptorsFrom(STDERR_FILENO + 1);
+    closeDescriptorsFrom(TableFd + 1);
     serve(graceMs);
 }
 
 // ---------------------------------------------------------------------------------------------
 // The application's side.
 
-// Between vfork and exec: system calls only. Makes `socketFd` standard input, the others
-// /dev/null, and executes this program again as a guard; an errno that stops it goes to
-// `statusFd`.
-[[noreturn]] void becomeGuard(int socketFd, int statusFd, char *const *argv, char *const *envp)
+// Between vfork and exec: system calls only. Makes `socketFd` standard input, `tableFd`
+// descriptor 3, the others /dev/null, and executes this program again as a guard; an errno that
+// stops it goes to `statusFd`.
+[[noreturn]] void becomeGuard(int socketFd, int tableFd, int statusFd, char *const *argv, char *const *envp)
 {
     // A session of its own from the start: a signal to the application's group (a terminal's
     // Ctrl+C, a kill of the group) must not reach the guard, not even while it is being loaded.
@@ -151,10 +169,13 @@ __attribute__((constructor(101))) void runGuardIfAsked(int argc, char **argv, ch
         VforkExec::fail(statusFd, errno);
     VforkExec::resetSignals();
 
-    if (socketFd == STDIN_FILENO) {
-        if (::fcntl(socketFd, F_SETFD, 0) != 0)
-            VforkExec::fail(statusFd, errno);
-    } else if (::dup2(socketFd, STDIN_FILENO) < 0)
+    // Both out of the way first, so that neither lands on the other's place. The copies above
+    // descriptor 3 are closed by the guard.
+    const int socketCopy = ::fcntl(socketFd, F_DUPFD, TableFd + 1);
+    const int tableCopy = ::fcntl(tableFd, F_DUPFD, TableFd + 1);
+    if (socketCopy < 0 || tableCopy < 0)
+        VforkExec::fail(statusFd, errno);
+    if (::dup2(socketCopy, SocketFd) < 0 || ::dup2(tableCopy, TableFd) < 0)
         VforkExec::fail(statusFd, errno);
     const int devNull = ::open("/dev/null", O_RDWR);
     if (devNull < 0)
@@ -167,8 +188,9 @@ __attribute__((constructor(101))) void runGuardIfAsked(int argc, char **argv, ch
     VforkExec::fail(statusFd, errno);
 }
 
-// Starts a guard; returns the application's end of its socket, or -1.
-int startGuard()
+// Starts a guard that reads `tableFd` once the application has ended; returns the application's
+// end of its socket, or -1.
+int startGuard(int tableFd)
 {
     int sockets[2] = { -1, -1 };
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sockets) != 0)
@@ -189,7 +211,7 @@ int startGuard()
 
     pid_t child = -1;
     const int error = VforkExec::start(
-        [&](int statusFd) { becomeGuard(sockets[1], statusFd, argv, envp.data()); }, &child);
+        [&](int statusFd) { becomeGuard(sockets[1], tableFd, statusFd, argv, envp.data()); }, &child);
     closeFd(sockets[1]);
     if (error != 0) {
         closeFd(sockets[0]);
@@ -208,20 +230,28 @@ int startGuard()
     return sockets[0];
 }
 
-bool send(int fd, Record record)
+// Whether the guard behind `fd` still runs: it never writes, so its socket reads end of file only
+// once it has died.
+bool guardListens(int fd)
 {
-    ssize_t sent;
-    // MSG_NOSIGNAL: a guard that died must not take the application with it through SIGPIPE.
-    while ((sent = ::send(fd, &record, sizeof record, MSG_NOSIGNAL)) < 0 && errno == EINTR) { }
-    return sent == ssize_t(sizeof record);
+    char byte;
+    ssize_t got;
+    while ((got = ::recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT)) < 0 && errno == EINTR) { }
+    return got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
 }
 
+// The groups are told to the guard through memory they share instead of messages: a message per
+// child would wake the guard twice for every git run, which the launches of a scan pay for.
 struct State
 {
     std::mutex mutex;
     int fd = -1;
     int starts = 0;
-    std::set<pid_t> watched;
+    int tableFd = -1;
+    Slot *table = nullptr;
+    size_t capacity = 0;
+    std::map<pid_t, size_t> slotOf;
+    std::vector<size_t> freeSlots;
 };
 
 // Never destroyed: children may be reaped while the process exits.
@@ -231,21 +261,46 @@ State &state()
     return *instance;
 }
 
-// Starts a guard, unless one listens or too many have died, and tells it every watched group.
+// Makes room for `capacity` slots; the new ones are free. False when the table cannot grow.
+bool resizeTable(State &s, size_t capacity)
+{
+    const size_t bytes = capacity * sizeof(Slot);
+    if (s.tableFd < 0) {
+        s.tableFd = ::memfd_create(GuardName, MFD_CLOEXEC);
+        if (s.tableFd < 0)
+            return false;
+    }
+    if (::ftruncate(s.tableFd, static_cast<off_t>(bytes)) != 0)
+        return false;
+    void *mapped = s.table == nullptr
+        ? ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, s.tableFd, 0)
+        : ::mremap(s.table, s.capacity * sizeof(Slot), bytes, MREMAP_MAYMOVE);
+    if (mapped == MAP_FAILED)
+        return false;
+    s.table = static_cast<Slot *>(mapped);
+    for (size_t slot = capacity; slot > s.capacity; --slot)
+        s.freeSlots.push_back(slot - 1);
+    s.capacity = capacity;
+    return true;
+}
+
+// Starts a guard unless one listens or too many have died. A new guard reads the same table, so
+// it knows of every group already watched.
 void ensureGuard(State &s)
 {
-    if (s.fd >= 0 || s.starts >= MaxStarts)
+    if (s.fd >= 0 && guardListens(s.fd))
+        return;
+    closeFd(s.fd);
+    if (s.starts >= MaxStarts || s.tableFd < 0)
         return;
     ++s.starts;
-    s.fd = startGuard();
-    if (s.fd < 0)
-        return;
-    for (const pid_t leader : s.watched) {
-        if (!send(s.fd, static_cast<Record>(leader))) {
-            closeFd(s.fd);
-            return;
-        }
-    }
+    s.fd = startGuard(s.tableFd);
+}
+
+void store(Slot &slot, pid_t value)
+{
+    // Read by the guard only once the application has ended; a slot is never seen half written.
+    std::atomic_ref<Slot>(slot).store(static_cast<Slot>(value), std::memory_order_relaxed);
 }
 
 } // namespace
@@ -258,11 +313,14 @@ void watch(pid_t leader)
         return;
     State &s = state();
     std::lock_guard lock(s.mutex);
-    s.watched.insert(leader);
-    if (s.fd >= 0 && send(s.fd, static_cast<Record>(leader)))
+    if (s.slotOf.count(leader) != 0)
         return;
-    // None yet, or it died: a new one learns of every group, this one included.
-    closeFd(s.fd);
+    if (s.freeSlots.empty() && !resizeTable(s, s.capacity == 0 ? InitialSlots : s.capacity * 2))
+        return;
+    const size_t slot = s.freeSlots.back();
+    s.freeSlots.pop_back();
+    store(s.table[slot], leader);
+    s.slotOf.emplace(leader, slot);
     ensureGuard(s);
 }
 
@@ -272,10 +330,12 @@ void unwatch(pid_t leader)
         return;
     State &s = state();
     std::lock_guard lock(s.mutex);
-    if (s.watched.erase(leader) == 0)
+    const auto found = s.slotOf.find(leader);
+    if (found == s.slotOf.end())
         return;
-    if (s.fd >= 0 && !send(s.fd, -static_cast<Record>(leader)))
-        closeFd(s.fd);
+    store(s.table[found->second], 0);
+    s.freeSlots.push_back(found->second);
+    s.slotOf.erase(found);
 }
 
 } // namespace ChildProcessGuard

@@ -323,6 +323,27 @@ private Q_SLOTS:
         QVERIFY(ended);
     }
 
+    // The guard learns of each child without being woken, so children start and end at full
+    // speed while it sleeps; even a guard that does not run at all holds up no launch.
+    void launchesDoNotWaitForTheGuard()
+    {
+        constexpr int Runs = 300;
+        ChildProcess spawner;
+        QVERIFY(spawner.start(
+            ProcessProbe::spawnerFixture(),
+            { QStringLiteral("runs-with-stopped-guard=%1").arg(Runs), QStringLiteral("/bin/true") }, {}));
+        const bool finished = spawner.waitForFinished(Clock::now() + 120s);
+        const QStringList output = lines(spawner.standardOutput());
+        const pid_t guard
+            = output.value(0).startsWith(QLatin1String("guard ")) ? output.value(0).mid(6).toInt() : -1;
+        if (guard > 0)
+            ::kill(guard, SIGCONT);
+        QVERIFY(guard > 0);
+        QVERIFY2(finished, "a launch waited for the stopped guard");
+        QCOMPARE(spawner.terminationStatus(), 0);
+        QCOMPARE(output.value(1), QStringLiteral("ran %1").arg(Runs));
+    }
+
     void grandchildHoldingThePipeEndsTheWaitAtItsDeadline()
     {
         QTemporaryDir dir;

@@ -129,21 +129,26 @@ QString hideTokens(const QString &message)
         = *new QRegularExpression(QStringLiteral("(?<![A-Za-z0-9])(bearer\\s+)[A-Za-z0-9_.~+/=-]+"),
                                   QRegularExpression::CaseInsensitiveOption);
     // "token", "GH_TOKEN", "access_token", npm's "_authToken" (also as "//host/:_authToken"),
-    // "authToken", "auth_token", "apitoken", "api_key", "password", "passwd". A quoted value runs
-    // to its closing quote; one with a percent escape (which the plain form would end early,
-    // showing the rest) to the next white space or quote. The lines: key, separator and opening
-    // quote; a double-quoted value (with backslash escapes); a single-quoted one; a bare one.
+    // "authToken", "auth_token", "apitoken", "api_key", "client_secret", "password", "passwd". A
+    // quoted value runs to its closing quote; one with a percent escape (which the plain form would
+    // end early, showing the rest) to the next white space or quote. The lines: key, separator and
+    // opening quote; a double-quoted value (with backslash escapes); a single-quoted one; a bare
+    // one.
     static const QRegularExpression &keyValue = *new QRegularExpression(
         QStringLiteral(
             R"re((?<![A-Za-z0-9]))re"
-            R"re((?<kept>(?:token|auth[_-]?token|api[_-]?token|api[_-]?key|password|passwd)["']?)re"
+            R"re((?<kept>(?:token|auth[_-]?token|api[_-]?token|api[_-]?key|client[_-]?secret|password|passwd)["']?)re"
             R"re((?<separator>[ \t]*[:=][ \t]*|[ \t]+)(?:(?<double>")|(?<single>'))?))re"
             R"re((?(<double>)(?:[^"\\\r\n]|\\.)+)re"
             R"re(|(?(<single>)[^'\r\n]+)re"
             R"re(|(?:[A-Za-z0-9_.~+/=-]*%[0-9A-Fa-f]{2}[^\s"'`]*|[A-Za-z0-9_.~+/=-]+))))re"),
         QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression &prefixed
-        = *new QRegularExpression(QStringLiteral("(?<![A-Za-z0-9])(gh[pousr]_|github_pat_)[A-Za-z0-9_]+"));
+    // A GitHub token is found wherever it begins: after a word boundary or a percent escape
+    // ("Bearer%20ghp_…") with any value, glued to a word ("xghp_…") once its value is as long as a
+    // token's, so that a word such as "highs_low" stays.
+    static const QRegularExpression &prefixed = *new QRegularExpression(
+        QStringLiteral("(?|(?:(?<![A-Za-z0-9])|(?<=%[0-9A-Fa-f]{2}))(gh[pousr]_|github_pat_)[A-Za-z0-9_]+"
+                       "|(gh[pousr]_|github_pat_)(?=[A-Za-z0-9]{16})[A-Za-z0-9_]+)"));
     const auto hidden = [](const QRegularExpressionMatch &match) -> QString {
         return match.captured(1) + QLatin1String("***");
     };

@@ -24,8 +24,11 @@ void write(const QString &message);
 // - other credentials become "***": the value of an "Authorization:" header up to the end of its
 //   line, the value after "Bearer", the value of a credential key ("token", "GH_TOKEN",
 //   "access_token", npm's "_authToken" and "//host/:_authToken", "authToken", "auth_token",
-//   "apitoken", "api_key", "password", "passwd"), and the rest of a GitHub token after its prefix
-//   ("ghp_", "gho_", "ghu_", "ghs_", "ghr_", "github_pat_"). A key's value is hidden when it is
+//   "apitoken", "api_key", "client_secret", "password", "passwd"), and the rest of a GitHub token
+//   after its prefix ("ghp_", "gho_", "ghu_", "ghs_", "ghr_", "github_pat_") wherever it begins:
+//   after a percent escape too ("Bearer%20ghp_…"), and glued to a word ("xghp_…") once what
+//   follows the prefix is as long as a token's value (16 letters or digits). A key's value is
+//   hidden when it is
 //   assigned with "=", quoted (up to its closing quote), percent-encoded (up to the next white
 //   space or quote) or token-like ("token abc123…"); a plain word after a blank or colon, such as
 //   "expired" or "prompt", stays;

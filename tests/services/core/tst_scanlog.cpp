@@ -154,6 +154,10 @@ private Q_SLOTS:
         row("auth_token", QStringLiteral("auth_token: 1a2b3c4d5e rest"),
             QStringLiteral("auth_token: *** rest"));
         row("apitoken", QStringLiteral("APITOKEN=xyz"), QStringLiteral("APITOKEN=***"));
+        row("client_secret", QStringLiteral("oauth: client_id=Iv1.abc&client_secret=0a1b2c3d4e&grant=x"),
+            QStringLiteral("oauth: client_id=Iv1.abc&client_secret=***&grant=x"));
+        row("client secret quoted", QStringLiteral("{\"client_secret\": \"s3cr3t\"}"),
+            QStringLiteral("{\"client_secret\": \"***\"}"));
         row("api_key", QStringLiteral("api_key=abc&b=1"), QStringLiteral("api_key=***&b=1"));
         row("password", QStringLiteral("mysql --password=hunter2 failed"),
             QStringLiteral("mysql --password=*** failed"));
@@ -172,6 +176,26 @@ private Q_SLOTS:
             QStringLiteral("\"token\": \"***\" x"));
         row("single-quoted value", QStringLiteral("api_key='a b c' x"), QStringLiteral("api_key='***' x"));
         row("empty quoted value", QStringLiteral("password: \"\""), QStringLiteral("password: \"\""));
+        // GitHub tokens wherever they begin.
+        const QString gho = QStringLiteral("gho_16C7e42F292c6912E7710c838347Ae178B4a");
+        const QString ghp = QStringLiteral("ghp_aB3dE5fG7hJ9kL1mN3pQ5rS7tU9vW1xY3zA5");
+        row("token glued to a word", QStringLiteral("x") + ghp + QStringLiteral(" 9") + gho,
+            QStringLiteral("xghp_*** 9gho_***"));
+        row("fine-grained token glued to a word",
+            QStringLiteral("valuegithub_pat_11ABCDEFG0123456789abc_defGHI012jklMNO345"),
+            QStringLiteral("valuegithub_pat_***"));
+        row("percent-encoded authorization header",
+            QStringLiteral("fatal: bad header Authorization%3A%20token%20") + ghp + QStringLiteral(" end"),
+            QStringLiteral("fatal: bad header Authorization%3A%20token%20ghp_*** end"));
+        row("percent-encoded bearer", QStringLiteral("https-header=Bearer%20") + gho + QStringLiteral("&x=1"),
+            QStringLiteral("https-header=Bearer%20gho_***&x=1"));
+        row("percent-encoded bearer in a URL's path",
+            QStringLiteral("fatal: unable to access 'https://proxy.example/v1/Bearer%20") + ghp
+                + QStringLiteral("/o/r.git/': 400"),
+            QStringLiteral(
+                "fatal: unable to access 'https://proxy.example/v1/Bearer%20ghp_***/o/r.git/': 400"));
+        row("short token after a percent escape", QStringLiteral("a%3Dghs_abc"),
+            QStringLiteral("a%3Dghs_***"));
         // Prose.
         row("token bucket", QStringLiteral("token bucket refilled"), QStringLiteral("token bucket refilled"));
         row("password prompt", QStringLiteral("password prompt failed"),
