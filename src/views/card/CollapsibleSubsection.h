@@ -41,7 +41,11 @@ public:
     std::optional<QString> suffix() const { return m_suffix; }
     void setCount(int count, const std::optional<QString> &suffix = std::nullopt);
 
-    // The count in decimal; with a suffix, the count, one blank and the suffix as it is.
+    // A count that is not known; its label is "?".
+    static constexpr int unknownCount = -1;
+
+    // The count in decimal ("?" when unknown); with a suffix, the count, one blank and the suffix
+    // as it is.
     static QString countLabel(int count, const std::optional<QString> &suffix);
     QString countLabel() const { return countLabel(m_count, m_suffix); }
 
