@@ -5,6 +5,7 @@
 #include "models/GitBranch.h"
 #include "models/GitConfigurationIssue.h"
 #include "models/GitHubIssue.h"
+#include "models/GitHubIssueFetchFailure.h"
 #include "models/GitHubPullRequest.h"
 #include "models/GitStash.h"
 #include "models/GitSyncStatus.h"
@@ -72,6 +73,12 @@ public:
     void setIssues(QList<GitHubIssue> issues) { m_issues = std::move(issues); }
     const QList<GitHubPullRequest> &pullRequests() const { return m_pullRequests; }
     void setPullRequests(QList<GitHubPullRequest> pullRequests) { m_pullRequests = std::move(pullRequests); }
+    // Set while the last issue fetch failed: the lists above are then not current.
+    const std::optional<GitHubIssueFetchFailure> &issueFetchFailure() const { return m_issueFetchFailure; }
+    void setIssueFetchFailure(std::optional<GitHubIssueFetchFailure> failure)
+    {
+        m_issueFetchFailure = std::move(failure);
+    }
 
     // Only main/master branches, no linked worktree, no changes, not detached, no stash and
     // no configuration issue. Upstream state, tags, remote branches, worktree changes,
@@ -105,4 +112,5 @@ private:
     DependencySummary m_dependencySummary;
     QList<GitHubIssue> m_issues;
     QList<GitHubPullRequest> m_pullRequests;
+    std::optional<GitHubIssueFetchFailure> m_issueFetchFailure;
 };

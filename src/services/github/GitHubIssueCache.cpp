@@ -65,11 +65,12 @@ std::optional<GitHubRepositoryData> GitHubIssueCache::freshData(const QString &p
     return found->data;
 }
 
-bool GitHubIssueCache::store(const GitHubRepositoryData &data, const QString &path, const QDateTime &now)
+bool GitHubIssueCache::store(const GitHubRepositoryData &data, const QString &path, const QDateTime &now,
+                             Completeness completeness)
 {
     QMutexLocker locker(&m_mutex);
     loadOnce();
-    if (data.issues.isEmpty() && data.pullRequests.isEmpty()) {
+    if (completeness == Completeness::Partial && data.issues.isEmpty() && data.pullRequests.isEmpty()) {
         const auto found = m_entries.constFind(path);
         if (found != m_entries.constEnd()
             && (!found->data.issues.isEmpty() || !found->data.pullRequests.isEmpty())) {

@@ -32,10 +32,19 @@ public:
     // after `now` (an entry from the future, left by a clock set back, is not trusted).
     std::optional<GitHubRepositoryData> freshData(const QString &path, const QDateTime &now);
 
-    // Stores `data` for `path` with the time `now` and writes the file. An empty result (no issues
-    // and no pull requests) does not replace an entry that has any: it writes the line "ISSUES
-    // CACHE GUARD: ..." to the scan log instead and returns false.
-    bool store(const GitHubRepositoryData &data, const QString &path, const QDateTime &now);
+    // How much a stored result is known to hold.
+    enum class Completeness {
+        // Both lists were fetched in full: an empty pair means nothing is open.
+        Complete,
+        // Pieced together or otherwise uncertain: an empty pair may be a gap, not the truth.
+        Partial,
+    };
+
+    // Stores `data` for `path` with the time `now` and writes the file. A partial empty result (no
+    // issues and no pull requests) does not replace an entry that has any: it writes the line
+    // "ISSUES CACHE GUARD: ..." to the scan log instead and returns false. A complete one does.
+    bool store(const GitHubRepositoryData &data, const QString &path, const QDateTime &now,
+               Completeness completeness = Completeness::Partial);
 
     // What the entry for `path` holds, whatever its age; none without an entry.
     std::optional<QList<GitHubIssue>> lastKnownIssues(const QString &path);

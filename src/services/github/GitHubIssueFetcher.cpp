@@ -104,47 +104,85 @@ QList<GitHubPullRequest> pullRequestsFrom(const QList<QJsonObject> &objects)
 
 } // namespace
 
-std::optional<QList<GitHubIssue>> GitHubIssueFetcher::fetchIssues(const QString &ownerRepo)
+std::optional<QList<GitHubIssue>> GitHubIssueFetcher::fetchIssues(const QString &ownerRepo, QString *reason)
 {
     const std::optional<QList<QJsonObject>> objects
-        = fetchWithRetry(ownerRepo, QStringLiteral("issue"), IssueFields);
+        = fetchWithRetry(ownerRepo, QStringLiteral("issue"), IssueFields, reason);
     if (!objects)
         return std::nullopt;
     return issuesFrom(*objects);
 }
 
-std::optional<QList<GitHubPullRequest>> GitHubIssueFetcher::fetchPullRequests(const QString &ownerRepo)
+std::optional<QList<GitHubPullRequest>> GitHubIssueFetcher::fetchPullRequests(const QString &ownerRepo,
+                                                                              QString *reason)
 {
     const std::optional<QList<QJsonObject>> objects
-        = fetchWithRetry(ownerRepo, QStringLiteral("pr"), PullRequestFields);
+        = fetchWithRetry(ownerRepo, QStringLiteral("pr"), PullRequestFields, reason);
     if (!objects)
         return std::nullopt;
     return pullRequestsFrom(*objects);
 }
 
-std::optional<QList<QJsonObject>>
-GitHubIssueFetcher::fetchWithRetry(const QString &ownerRepo, const QString &resource, const QString &fields)
+std::optional<QList<QJsonObject>> GitHubIssueFetcher::fetchWithRetry(const QString &ownerRepo,
+                                                                     const QString &resource,
+                                                                     const QString &fields, QString *reason)
 {
     if (!RepositorySlug::isValid(ownerRepo)) {
         // Asking again cannot help, so there is no second attempt.
         ScanLog::write(QLatin1String("GITHUB invalid repository for ") + resource + QLatin1String(" list: ")
                        + ScanLog::excerpt(ownerRepo, MaxErrorLength));
+        if (reason)
+            *reason = QStringLiteral("Not a GitHub repository name: ")
+                + ScanLog::excerpt(ownerRepo, MaxReasonLength);
         return std::nullopt;
     }
-    if (std::optional<QList<QJsonObject>> objects = fetchOnce(ownerRepo, resource, fields))
+    if (std::optional<QList<QJsonObject>> objects = fetchOnce(ownerRepo, resource, fields, reason))
         return objects;
     if (m_retryDelaySeconds > 0)
         std::this_thread::sleep_for(std::chrono::duration<double>(m_retryDelaySeconds));
-    return fetchOnce(ownerRepo, resource, fields);
+    return fetchOnce(ownerRepo, resource, fields, reason);
 }
 
-std::optional<QList<QJsonObject>>
-GitHubIssueFetcher::fetchOnce(const QString &ownerRepo, const QString &resource, const QString &fields)
+QString GitHubIssueFetcher::failureReason(const GitHubCliRun &run)
+{
+    switch (run.outcome) {
+    case GitHubCliRun::Outcome::NotFound:
+        return QStringLiteral("gh is not installed");
+    case GitHubCliRun::Outcome::LaunchFailed:
+        return QStringLiteral("gh could not be started: ")
+            + ScanLog::excerpt(run.launchError, MaxReasonLength);
+    case GitHubCliRun::Outcome::TimedOut:
+        return QStringLiteral("gh did not answer in time");
+    case GitHubCliRun::Outcome::Exited:
+        break;
+    }
+    if (run.exitStatus == 0)
+        return QStringLiteral("gh's answer could not be read");
+    if (run.standardError.contains(QLatin1String("gh auth login")))
+        return QStringLiteral("gh is not logged in — run gh auth login");
+    const QString firstLine = run.standardError.section(u'\n', 0, 0).trimmed();
+    if (firstLine.isEmpty())
+        return QStringLiteral("gh failed with exit status %1").arg(run.exitStatus);
+    return QStringLiteral("gh failed: ") + ScanLog::excerpt(firstLine, MaxReasonLength);
+}
+
+std::optional<QList<QJsonObject>> GitHubIssueFetcher::fetchOnce(const QString &ownerRepo,
+                                                                const QString &resource,
+                                                                const QString &fields, QString *reason)
 {
     const GitHubCliRun run
         = m_client.run({ resource, QStringLiteral("list"), QStringLiteral("--repo"), ownerRepo,
                          QStringLiteral("--state=open"), QStringLiteral("--json"), fields,
                          QStringLiteral("--limit"), QStringLiteral("100") });
+    std::optional<QList<QJsonObject>> objects = readRun(run, ownerRepo, resource);
+    if (!objects && reason)
+        *reason = failureReason(run);
+    return objects;
+}
+
+std::optional<QList<QJsonObject>>
+GitHubIssueFetcher::readRun(const GitHubCliRun &run, const QString &ownerRepo, const QString &resource)
+{
     switch (run.outcome) {
     case GitHubCliRun::Outcome::NotFound:
         return std::nullopt;

@@ -13,6 +13,7 @@
 #include <optional>
 
 class GitHubCliClient;
+struct GitHubCliRun;
 
 // Reads the open issues and pull requests of one GitHub repository through `gh issue list` and
 // `gh pr list` (at most 100 of each). No result means the run failed (no gh, launch error, time
@@ -26,8 +27,14 @@ public:
     // `retryDelaySeconds` is the pause before the second attempt.
     explicit GitHubIssueFetcher(GitHubCliClient &client, double retryDelaySeconds = 0.3);
 
-    std::optional<QList<GitHubIssue>> fetchIssues(const QString &ownerRepo);
-    std::optional<QList<GitHubPullRequest>> fetchPullRequests(const QString &ownerRepo);
+    // On failure, `reason` (when given) gets why, in words for the user.
+    std::optional<QList<GitHubIssue>> fetchIssues(const QString &ownerRepo, QString *reason = nullptr);
+    std::optional<QList<GitHubPullRequest>> fetchPullRequests(const QString &ownerRepo,
+                                                              QString *reason = nullptr);
+
+    // A failed run in words for the user: "gh is not logged in — run gh auth login" when gh asks
+    // for a login, else the first line of its standard error (secrets hidden) or what went wrong.
+    static QString failureReason(const GitHubCliRun &run);
 
     // gh's JSON to values; never fails: objects without an integer "number", a text "title" or a
     // text "url" are left out, other keys fall back ("state" "OPEN", no labels, author "",
@@ -42,12 +49,17 @@ public:
     // The longest part of gh's standard error that goes into a log line (cut after its secrets are
     // hidden).
     static constexpr qsizetype MaxErrorLength = 300;
+    // The longest part of gh's own words in a failure reason.
+    static constexpr qsizetype MaxReasonLength = 200;
 
 private:
     std::optional<QList<QJsonObject>> fetchOnce(const QString &ownerRepo, const QString &resource,
-                                                const QString &fields);
+                                                const QString &fields, QString *reason);
     std::optional<QList<QJsonObject>> fetchWithRetry(const QString &ownerRepo, const QString &resource,
-                                                     const QString &fields);
+                                                     const QString &fields, QString *reason);
+    // The objects of a run's output; none, with a "GITHUB" log line, when the run failed.
+    static std::optional<QList<QJsonObject>> readRun(const GitHubCliRun &run, const QString &ownerRepo,
+                                                     const QString &resource);
 
     GitHubCliClient &m_client;
     double m_retryDelaySeconds;

@@ -23,25 +23,39 @@ GitHubRepoScanResult GitHubIssueScan::scan(const QString &path, GitHubIssueRefre
             return GitHubRepoScanResult::success(std::move(*cached));
     }
 
-    std::optional<QList<GitHubIssue>> issues = m_fetcher.fetchIssues(*ownerRepo);
-    std::optional<QList<GitHubPullRequest>> pullRequests = m_fetcher.fetchPullRequests(*ownerRepo);
+    QString issuesFailure;
+    QString pullRequestsFailure;
+    std::optional<QList<GitHubIssue>> issues = m_fetcher.fetchIssues(*ownerRepo, &issuesFailure);
+    std::optional<QList<GitHubPullRequest>> pullRequests
+        = m_fetcher.fetchPullRequests(*ownerRepo, &pullRequestsFailure);
 
     if (issues && pullRequests) {
         GitHubRepositoryData data { std::move(*issues), std::move(*pullRequests) };
-        m_cache.store(data, path, m_clock());
+        // Both lists came back whole: an empty pair means everything was closed.
+        m_cache.store(data, path, m_clock(), GitHubIssueCache::Completeness::Complete);
         return GitHubRepoScanResult::success(std::move(data));
     }
 
     const QDateTime now = m_clock();
-    std::optional<GitHubRepositoryData> cached = m_cache.freshData(path, now);
-    if (!cached)
-        return GitHubRepoScanResult::failed();
-    if (!issues && !pullRequests)
-        return GitHubRepoScanResult::success(std::move(*cached));
+    if (issues || pullRequests) {
+        // One half arrived: with a fresh entry for the other it replaces its cached counterpart,
+        // and the merged pair is renewed.
+        if (std::optional<GitHubRepositoryData> cached = m_cache.freshData(path, now)) {
+            GitHubRepositoryData merged { issues ? std::move(*issues) : cached->issues,
+                                          pullRequests ? std::move(*pullRequests) : cached->pullRequests };
+            m_cache.store(merged, path, now);
+            return GitHubRepoScanResult::success(std::move(merged));
+        }
+    }
 
-    // One half arrived: it replaces its cached counterpart, and the merged pair is renewed.
-    GitHubRepositoryData merged { issues ? std::move(*issues) : cached->issues,
-                                  pullRequests ? std::move(*pullRequests) : cached->pullRequests };
-    m_cache.store(merged, path, now);
-    return GitHubRepoScanResult::success(std::move(merged));
+    // Nothing current: the last lists stand, marked with when they were fetched.
+    const QString reason = issuesFailure.isEmpty() ? pullRequestsFailure : issuesFailure;
+    const std::optional<QDateTime> fetchedAt = m_cache.lastKnownFetchDate(path);
+    if (!fetchedAt)
+        return GitHubRepoScanResult::failed(reason);
+    return GitHubRepoScanResult::failed(
+        reason,
+        { m_cache.lastKnownIssues(path).value_or(QList<GitHubIssue> {}),
+          m_cache.lastKnownPullRequests(path).value_or(QList<GitHubPullRequest> {}) },
+        fetchedAt);
 }

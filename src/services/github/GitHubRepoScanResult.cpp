@@ -10,9 +10,13 @@ GitHubRepoScanResult GitHubRepoScanResult::skipped()
     return GitHubRepoScanResult(Kind::Skipped, {});
 }
 
-GitHubRepoScanResult GitHubRepoScanResult::failed()
+GitHubRepoScanResult GitHubRepoScanResult::failed(QString reason, GitHubRepositoryData kept,
+                                                  std::optional<QDateTime> keptFetchedAt)
 {
-    return GitHubRepoScanResult(Kind::Failed, {});
+    GitHubRepoScanResult result(Kind::Failed, keptFetchedAt ? std::move(kept) : GitHubRepositoryData {});
+    result.m_failureReason = std::move(reason);
+    result.m_keptFetchedAt = std::move(keptFetchedAt);
+    return result;
 }
 
 QDebug operator<<(QDebug debug, const GitHubRepoScanResult &result)
@@ -28,7 +32,11 @@ QDebug operator<<(QDebug debug, const GitHubRepoScanResult &result)
         debug << "skipped";
         break;
     case GitHubRepoScanResult::Kind::Failed:
-        debug << "failed";
+        debug << "failed(" << result.failureReason();
+        if (result.keptFetchedAt())
+            debug << ", kept " << result.data().issues.size() << " issues, "
+                  << result.data().pullRequests.size() << " pull requests of " << *result.keptFetchedAt();
+        debug << ")";
         break;
     }
     return debug;

@@ -152,6 +152,8 @@ QList<GitRepository> preserveAsyncData(QList<GitRepository> repositories,
                 repository.setPullRequests(cached->pullRequests);
             }
         }
+        if (hasPrevious && !repository.issueFetchFailure())
+            repository.setIssueFetchFailure(previous->issueFetchFailure());
         if (hasPrevious && isProvisional(repository.dependencySummary().status())
             && !isProvisional(previous->dependencySummary().status()))
             repository.setDependencySummary(previous->dependencySummary());

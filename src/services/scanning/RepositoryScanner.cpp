@@ -43,6 +43,8 @@ QString issueOutcome(const GitHubRepoScanResult &result)
 {
     if (result.isSkipped())
         return QStringLiteral("skipped");
+    if (result.isFailed() && !result.failureReason().isEmpty())
+        return QStringLiteral("failed: ") + result.failureReason();
     if (result.isFailed())
         return QStringLiteral("failed");
     const GitHubRepositoryData &data = result.data();
@@ -63,6 +65,8 @@ struct RepositoryScanner::IssueLoop
     int generation = 0;
     GitHubIssueRefreshPolicy policy = GitHubIssueRefreshPolicy::UseCache;
     bool anySuccess = false;
+    // The first path not yet handed to the issue scan.
+    int nextIndex = 0;
 };
 
 RepositoryScanner::RepositoryScanner(const AppConfiguration &configuration, bool autoStart,
@@ -432,9 +436,26 @@ void RepositoryScanner::scheduleIssueScan(const QList<GitRepository> &repositori
     auto loop = std::make_shared<IssueLoop>();
     loop->generation = generation;
     loop->policy = policy;
-    for (const GitRepository &repo : ordered)
-        loop->paths.append(repo.path());
+    // The repositories an unfinished loop had not reached yet go first: every repository gets its
+    // turn before any is asked again, however often a new loop replaces the running one.
+    const QStringList unvisited = unvisitedIssuePaths();
+    for (const GitRepository &repo : ordered) {
+        if (unvisited.contains(repo.path()))
+            loop->paths.append(repo.path());
+    }
+    for (const GitRepository &repo : ordered) {
+        if (!unvisited.contains(repo.path()))
+            loop->paths.append(repo.path());
+    }
+    m_currentIssueLoop = loop;
     runIssueStep(loop, 0);
+}
+
+QStringList RepositoryScanner::unvisitedIssuePaths() const
+{
+    if (!m_currentIssueLoop)
+        return {};
+    return m_currentIssueLoop->paths.mid(m_currentIssueLoop->nextIndex);
 }
 
 void RepositoryScanner::runIssueStep(const std::shared_ptr<IssueLoop> &loop, int index)
@@ -443,6 +464,7 @@ void RepositoryScanner::runIssueStep(const std::shared_ptr<IssueLoop> &loop, int
     if (index >= loop->paths.size()) {
         if (!current)
             return;
+        m_currentIssueLoop.reset();
         if (loop->anySuccess) {
             m_lastIssueRefresh = QDateTime::currentDateTimeUtc();
             Q_EMIT lastIssueRefreshChanged();
@@ -456,6 +478,7 @@ void RepositoryScanner::runIssueStep(const std::shared_ptr<IssueLoop> &loop, int
         return;
 
     const QString path = loop->paths.at(index);
+    loop->nextIndex = index + 1;
     const IssueScanHandler handler = m_issueScanHandler;
     const BackgroundTasks::AliveToken alive = m_alive;
     const std::shared_ptr<IssueScanLog> issueLog = m_issueScanLog;
@@ -476,7 +499,7 @@ void RepositoryScanner::applyIssueResult(const QString &path, const GitHubRepoSc
 {
     const int generation = m_issueScanGeneration;
     const int index = indexOfRepository(path);
-    if (index < 0 || !result.isSuccess())
+    if (index < 0 || result.isSkipped())
         return;
     const GitRepository &repo = m_repositories.at(index);
     const bool showsNothing = repo.issues().isEmpty() && repo.pullRequests().isEmpty();
@@ -486,10 +509,33 @@ void RepositoryScanner::applyIssueResult(const QString &path, const GitHubRepoSc
     }
     if (loopGeneration != generation && !showsNothing)
         return;
-    const GitHubRepositoryData &data = result.data();
-    if (data.issues == repo.issues() && data.pullRequests == repo.pullRequests())
+    showIssueResult(index, result);
+}
+
+void RepositoryScanner::showIssueResult(int index, const GitHubRepoScanResult &result)
+{
+    const GitRepository &repo = m_repositories.at(index);
+    if (result.isSuccess()) {
+        const GitHubRepositoryData &data = result.data();
+        if (data.issues == repo.issues() && data.pullRequests == repo.pullRequests()
+            && !repo.issueFetchFailure())
+            return;
+        setRepositoryIssues(index, data.issues, data.pullRequests);
         return;
-    setRepositoryIssues(index, data.issues, data.pullRequests);
+    }
+    // A failed fetch leaves what is shown (the bridge may have edited it since the last fetch);
+    // only an empty card takes the last fetched lists. Either way the card says they are not current.
+    const bool showsNothing = repo.issues().isEmpty() && repo.pullRequests().isEmpty();
+    const bool takesKept = showsNothing && result.keptFetchedAt();
+    QList<GitHubIssue> issues = takesKept ? result.data().issues : repo.issues();
+    QList<GitHubPullRequest> pullRequests = takesKept ? result.data().pullRequests : repo.pullRequests();
+    std::optional<QDateTime> lastFetchedAt = result.keptFetchedAt();
+    if (!lastFetchedAt && repo.issueFetchFailure())
+        lastFetchedAt = repo.issueFetchFailure()->lastFetchedAt;
+    const GitHubIssueFetchFailure failure { result.failureReason(), lastFetchedAt };
+    if (issues == repo.issues() && pullRequests == repo.pullRequests() && repo.issueFetchFailure() == failure)
+        return;
+    setRepositoryIssues(index, issues, pullRequests, failure);
 }
 
 QList<GitRepository>
@@ -518,6 +564,19 @@ RepositoryScanner::prioritizedRepositories(const QList<GitRepository> &repositor
         return collator.compare(a.name(), b.name()) < 0;
     });
     return ordered;
+}
+
+void RepositoryScanner::periodicIssueRefreshTick()
+{
+    if (!m_configuration.showIssues)
+        return;
+    if (m_currentIssueLoop) {
+        ScanLog::write(QStringLiteral("ISSUES periodic refresh deferred: %1 of %2 repositories still to scan")
+                           .arg(unvisitedIssuePaths().size())
+                           .arg(m_currentIssueLoop->paths.size()));
+        return;
+    }
+    refreshIssues(true);
 }
 
 void RepositoryScanner::refreshIssues(bool forceRefresh)
@@ -571,7 +630,7 @@ void RepositoryScanner::startPeriodicIssueRefresh()
     m_issueRefreshTimer->setInterval(std::max(1, TimerInterval::milliseconds(m_issueRefreshInterval)));
     connect(m_issueRefreshTimer, &QTimer::timeout, this, [this] {
         QMetaObject::invokeMethod(
-            this, [this] { refreshIssues(true); }, Qt::QueuedConnection);
+            this, [this] { periodicIssueRefreshTick(); }, Qt::QueuedConnection);
     });
     m_issueRefreshTimer->start();
 }
@@ -678,19 +737,21 @@ void RepositoryScanner::refreshIssuesForRepo(const QString &path)
     BackgroundTasks::run([this, alive, handler, path] {
         const GitHubRepoScanResult result = handler(path, GitHubIssueRefreshPolicy::ForceRefresh);
         BackgroundTasks::postToMainThread(alive, [this, path, result] {
+            const int index = indexOfRepository(path);
             if (result.isSkipped()) {
                 ScanLog::write(QStringLiteral("ISSUES targeted refresh skipped for %1").arg(path));
             } else if (result.isFailed()) {
-                ScanLog::write(QStringLiteral("ISSUES targeted refresh failed for %1").arg(path));
-            } else if (const int index = indexOfRepository(path); index >= 0) {
+                ScanLog::write(QStringLiteral("ISSUES targeted refresh failed for %1: %2")
+                                   .arg(path, ScanLog::excerpt(result.failureReason(), 300)));
+                if (index >= 0)
+                    showIssueResult(index, result);
+            } else if (index >= 0) {
                 const GitHubRepositoryData &data = result.data();
                 ScanLog::write(QStringLiteral("ISSUES targeted refresh success for %1: %2 issues, %3 PRs")
                                    .arg(path)
                                    .arg(data.issues.size())
                                    .arg(data.pullRequests.size()));
-                const GitRepository &repo = m_repositories.at(index);
-                if (!(data.issues == repo.issues() && data.pullRequests == repo.pullRequests()))
-                    setRepositoryIssues(index, data.issues, data.pullRequests);
+                showIssueResult(index, result);
             }
             setRepoFlag(m_issueScanInProgressForRepo, path, false);
             if (m_queuedIssueRefreshPaths.remove(path))
@@ -1124,7 +1185,7 @@ void RepositoryScanner::applyBridgeEvent(const GitHubBridgeEvent &event, const Q
     case Kind::None:
         return;
     }
-    setRepositoryIssues(index, issues, pullRequests);
+    setRepositoryIssues(index, issues, pullRequests, repo.issueFetchFailure());
     ScanLog::write(
         QStringLiteral("BRIDGE applied %1 %2 immediately for %3#%4")
             .arg(isIssue ? QStringLiteral("issue") : QStringLiteral("pull_request"), event.action, path)
@@ -1185,10 +1246,12 @@ int RepositoryScanner::indexOfRepository(const QString &path) const
 }
 
 void RepositoryScanner::setRepositoryIssues(int index, const QList<GitHubIssue> &issues,
-                                            const QList<GitHubPullRequest> &pullRequests)
+                                            const QList<GitHubPullRequest> &pullRequests,
+                                            const std::optional<GitHubIssueFetchFailure> &failure)
 {
     m_repositories[index].setIssues(issues);
     m_repositories[index].setPullRequests(pullRequests);
+    m_repositories[index].setIssueFetchFailure(failure);
     Q_EMIT repositoriesChanged();
     Q_EMIT changed();
 }

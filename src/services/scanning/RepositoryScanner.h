@@ -136,6 +136,9 @@ public:
 
     // Dependency and issue loops.
     void refreshIssues(bool forceRefresh);
+    // What the issue refresh timer does: a forced pass over every repository, unless a pass is
+    // still running; that one finishes first, so a slow gh never starves the last repositories.
+    void periodicIssueRefreshTick();
     void setPrioritizedIssueRepoPaths(const QStringList &paths) { m_prioritizedIssueRepoPaths = paths; }
     QList<GitRepository> prioritizedRepositories(const QList<GitRepository> &repositories) const;
 
@@ -214,6 +217,8 @@ private:
     void scheduleIssueScan(const QList<GitRepository> &repositories, int generation,
                            GitHubIssueRefreshPolicy policy);
     void runIssueStep(const std::shared_ptr<IssueLoop> &loop, int index);
+    // The running loop's paths that it has not started yet; empty when no loop runs.
+    QStringList unvisitedIssuePaths() const;
     void applyIssueResult(const QString &path, const GitHubRepoScanResult &result, int loopGeneration);
 
     void scheduleDelayedFileSystemRefresh(double delaySeconds);
@@ -227,7 +232,10 @@ private:
 
     int indexOfRepository(const QString &path) const;
     void setRepositoryIssues(int index, const QList<GitHubIssue> &issues,
-                             const QList<GitHubPullRequest> &pullRequests);
+                             const QList<GitHubPullRequest> &pullRequests,
+                             const std::optional<GitHubIssueFetchFailure> &failure = std::nullopt);
+    // Shows a scan's outcome on the repository's card: a success's lists, or a failure's mark.
+    void showIssueResult(int index, const GitHubRepoScanResult &result);
     static GitRepository carriedOver(const GitRepository &fresh, const GitRepository &current);
     // Shows a finished dependency check unless the repository's shown result was checked later;
     // false when the repository is no longer listed.
@@ -277,6 +285,8 @@ private:
     std::optional<RepositoryRefreshRequest> m_activeRefreshRequest;
     int m_dependencyScanGeneration = 0;
     int m_issueScanGeneration = 0;
+    // The newest issue loop while it runs.
+    std::shared_ptr<IssueLoop> m_currentIssueLoop;
     QHash<QString, int> m_consecutiveScanFailuresByPath;
     QStringList m_watchedPaths;
     QHash<QString, QString> m_watchRootToRepoPath;

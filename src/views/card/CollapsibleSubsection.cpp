@@ -177,7 +177,7 @@ bool CollapsibleSubsection::isHeaderHovered() const
 
 QString CollapsibleSubsection::countLabel(int count, const std::optional<QString> &suffix)
 {
-    QString label = QString::number(count);
+    QString label = count == unknownCount ? QStringLiteral("?") : QString::number(count);
     if (suffix)
         label += QLatin1Char(' ') + *suffix;
     return label;

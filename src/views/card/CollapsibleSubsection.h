@@ -43,7 +43,11 @@ public:
     // Words in place of the count and suffix (a failure has no count); none goes back to them.
     void setCountText(const std::optional<QString> &text);
 
-    // The count in decimal; with a suffix, the count, one blank and the suffix as it is.
+    // A count that is not known; its label is "?".
+    static constexpr int unknownCount = -1;
+
+    // The count in decimal ("?" when unknown); with a suffix, the count, one blank and the suffix
+    // as it is.
     static QString countLabel(int count, const std::optional<QString> &suffix);
     QString countLabel() const { return m_countText.value_or(countLabel(m_count, m_suffix)); }
 

@@ -14,24 +14,49 @@
 
 namespace {
 
-std::optional<QString> countSuffix(qsizetype count)
+std::optional<QString> countSuffix(qsizetype count, const std::optional<GitHubIssueFetchFailure> &failure)
 {
+    if (failure) {
+        // The count is as old as the lists; without any, nothing is known.
+        if (failure->lastFetchedAt)
+            return QStringLiteral("as of ") + IssuesSection::fetchTimeText(*failure->lastFetchedAt);
+        return std::nullopt;
+    }
     if (count >= 1)
         return QStringLiteral("open");
     return std::nullopt;
 }
 
+int shownCount(qsizetype count, const std::optional<GitHubIssueFetchFailure> &failure)
+{
+    return failure && !failure->lastFetchedAt ? CollapsibleSubsection::unknownCount : int(count);
+}
+
 // The rows of one list: the first maxRows items, an overflow row beyond, or one state row.
+// After a failed fetch the list opens with why, and with when what follows was fetched; "No open
+// issues" would then be a guess, so an empty list says nothing more.
 template<typename Row, typename Item>
 QWidget *buildList(const QList<Item> &items, bool scanInProgress, const QString &loadingText,
-                   const QString &emptyText, const RepositorySectionLayout &layout,
-                   const GitHubItemRow::CopyHandler &onCopy)
+                   const QString &emptyText, const std::optional<GitHubIssueFetchFailure> &failure,
+                   const RepositorySectionLayout &layout, const GitHubItemRow::CopyHandler &onCopy)
 {
     auto *list = new QWidget;
     auto *rows = new QVBoxLayout(list);
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(0);
-    if (items.isEmpty()) {
+    if (failure) {
+        auto *reasonRow
+            = new RepositoryInlineStateRow(IssuesSection::failureText(*failure), layout,
+                                           QStringLiteral("exclamationmark.triangle"), false, list);
+        reasonRow->setToolTip(failure->reason.toHtmlEscaped());
+        rows->addWidget(reasonRow);
+        if (failure->lastFetchedAt)
+            rows->addWidget(
+                new RepositoryInlineStateRow(IssuesSection::lastFetchedText(*failure->lastFetchedAt), layout,
+                                             QStringLiteral("clock"), false, list));
+        if (items.isEmpty())
+            return list;
+    } else if (items.isEmpty()) {
         if (scanInProgress)
             rows->addWidget(new RepositoryInlineStateRow(loadingText, layout, std::nullopt, true, list));
         else
@@ -66,15 +91,16 @@ IssuesSection::IssuesSection(const GitRepository &repository, bool issueScanInPr
     , m_onCopyRequested(std::move(onCopyRequested))
 {
     const qsizetype issueCount = m_repository.issues().size();
+    const std::optional<GitHubIssueFetchFailure> &failure = m_repository.issueFetchFailure();
     m_issues = new CollapsibleSubsection(
-        QStringLiteral("Issues"), QStringLiteral("exclamationmark.bubble"), int(issueCount),
-        countSuffix(issueCount),
+        QStringLiteral("Issues"), QStringLiteral("exclamationmark.bubble"), shownCount(issueCount, failure),
+        countSuffix(issueCount, failure),
         storedBinding(std::move(showIssuesSection), RepositorySectionExpansionStore::issuesSubsection),
         makeAccessory(m_issuesAccessory), [this] { return buildIssues(); }, this);
     const qsizetype pullRequestCount = m_repository.pullRequests().size();
     m_pullRequests = new CollapsibleSubsection(
-        QStringLiteral("Pull Requests"), QStringLiteral("arrow.triangle.merge"), int(pullRequestCount),
-        countSuffix(pullRequestCount),
+        QStringLiteral("Pull Requests"), QStringLiteral("arrow.triangle.merge"),
+        shownCount(pullRequestCount, failure), countSuffix(pullRequestCount, failure),
         storedBinding(std::move(showPullRequestsSection),
                       RepositorySectionExpansionStore::pullRequestsSubsection),
         makeAccessory(m_pullRequestsAccessory), [this] { return buildPullRequests(); }, this);
@@ -85,6 +111,23 @@ IssuesSection::IssuesSection(const GitRepository &repository, bool issueScanInPr
     stack->addWidget(m_issues);
     stack->addWidget(m_pullRequests);
     refreshAccessories();
+}
+
+QString IssuesSection::fetchTimeText(const QDateTime &time)
+{
+    return time.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+}
+
+QString IssuesSection::failureText(const GitHubIssueFetchFailure &failure)
+{
+    if (failure.reason.isEmpty())
+        return QStringLiteral("Could not fetch from GitHub");
+    return QStringLiteral("Could not fetch from GitHub: ") + failure.reason;
+}
+
+QString IssuesSection::lastFetchedText(const QDateTime &time)
+{
+    return QStringLiteral("Last fetched ") + fetchTimeText(time);
 }
 
 QString IssuesSection::overflowText(qsizetype count)
@@ -175,23 +218,25 @@ QWidget *IssuesSection::buildIssues() const
 {
     return buildList<IssueRow>(m_repository.issues(), m_issueScanInProgress,
                                QStringLiteral("Loading issues..."), QStringLiteral("No open issues"),
-                               m_layout, m_onCopyRequested);
+                               m_repository.issueFetchFailure(), m_layout, m_onCopyRequested);
 }
 
 QWidget *IssuesSection::buildPullRequests() const
 {
     return buildList<PullRequestRow>(m_repository.pullRequests(), m_issueScanInProgress,
                                      QStringLiteral("Loading pull requests..."),
-                                     QStringLiteral("No open pull requests"), m_layout, m_onCopyRequested);
+                                     QStringLiteral("No open pull requests"),
+                                     m_repository.issueFetchFailure(), m_layout, m_onCopyRequested);
 }
 
 void IssuesSection::rebuild()
 {
+    const std::optional<GitHubIssueFetchFailure> &failure = m_repository.issueFetchFailure();
     const qsizetype issueCount = m_repository.issues().size();
-    m_issues->setCount(int(issueCount), countSuffix(issueCount));
+    m_issues->setCount(shownCount(issueCount, failure), countSuffix(issueCount, failure));
     m_issues->setContentFactory([this] { return buildIssues(); });
     const qsizetype pullRequestCount = m_repository.pullRequests().size();
-    m_pullRequests->setCount(int(pullRequestCount), countSuffix(pullRequestCount));
+    m_pullRequests->setCount(shownCount(pullRequestCount, failure), countSuffix(pullRequestCount, failure));
     m_pullRequests->setContentFactory([this] { return buildPullRequests(); });
 }
 

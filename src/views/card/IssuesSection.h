@@ -18,7 +18,8 @@ class RepositoryInlineActionIcon;
 // "Issues" and "Pull Requests", one under the other. Each lists its items in the snapshot's
 // order (nothing is sorted or filtered out, a dependency dashboard issue included), at most
 // maxRows of them and then one "... and N more on GitHub" row; an empty list shows a loading
-// row while an issue scan runs and an empty row otherwise. Both headers carry one reload
+// row while an issue scan runs and an empty row otherwise; after a failed fetch, rows with why
+// and when the lists were fetched come first (see failureText()). Both headers carry one reload
 // control: a spinner while this repository's issues reload, else a button for onRefreshIssues.
 //
 // The expansion of each subsection is read from and written to the caller's binding; every
@@ -52,6 +53,13 @@ public:
 
     // "... and <count - maxRows> more on GitHub".
     static QString overflowText(qsizetype count);
+    // After a failed fetch: "Could not fetch from GitHub: <reason>" opens both lists, "Last fetched
+    // <time>" follows when lists were fetched before, and the counts say "as of <time>" (or are
+    // unknown).
+    static QString failureText(const GitHubIssueFetchFailure &failure);
+    static QString lastFetchedText(const QDateTime &time);
+    // Local time, "yyyy-MM-dd HH:mm".
+    static QString fetchTimeText(const QDateTime &time);
 
     CollapsibleSubsection *issuesSubsection() const { return m_issues; }
     CollapsibleSubsection *pullRequestsSubsection() const { return m_pullRequests; }

@@ -112,6 +112,9 @@ QStringList headerSummaryParts(const GitRepository &repository, const Repository
             parts.append(QString::number(repository.issues().size()) + QStringLiteral(" issues"));
         if (!repository.pullRequests().isEmpty())
             parts.append(QString::number(repository.pullRequests().size()) + QStringLiteral(" PRs"));
+        // The counts above are then the last fetched ones, not today's.
+        if (repository.issueFetchFailure())
+            parts.append(QStringLiteral("issues not refreshed"));
     }
     if (options.showDependencyDetails) {
         if (const std::optional<QString> inline_ = repository.dependencySummary().inlineSummary())

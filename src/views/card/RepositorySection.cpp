@@ -156,6 +156,9 @@ int RepositorySection::estimatedDetailsHeight() const
         pieces += 2;
         rows += issuesOpen ? int(std::max<qsizetype>(m_repository.issues().size(), 1)) : 0;
         rows += pullRequestsOpen ? int(std::max<qsizetype>(m_repository.pullRequests().size(), 1)) : 0;
+        // A failed fetch adds its reason and time rows to each open list.
+        if (m_repository.issueFetchFailure())
+            rows += 2 * (int(issuesOpen) + int(pullRequestsOpen));
     };
     if (m_options.showGitDetails) {
         const bool branchesOpen = sectionFlag(SectionFlag::ShowBranches);
@@ -484,7 +487,8 @@ void RepositorySection::syncIssuesView()
     // Only the lists and the path are shown; other snapshot changes keep the rows.
     const GitRepository &shown = issues->repository();
     if (shown.path() != path() || shown.issues() != m_repository.issues()
-        || shown.pullRequests() != m_repository.pullRequests())
+        || shown.pullRequests() != m_repository.pullRequests()
+        || shown.issueFetchFailure() != m_repository.issueFetchFailure())
         issues->setRepository(m_repository);
     issues->setProgress(m_progress.issueScanInProgress, m_progress.issueReloadInProgress);
     issues->setSectionLayout(m_layout);

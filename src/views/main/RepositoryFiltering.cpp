@@ -78,7 +78,8 @@ bool repoNeedsAttention(const GitRepository &repo, DomainMode domainMode)
     case DomainMode::Git:
         return repoNeedsGitAttention(repo);
     case DomainMode::Issues:
-        if (!repo.pullRequests().isEmpty())
+        // A failed fetch needs the user: the lists may be out of date.
+        if (!repo.pullRequests().isEmpty() || repo.issueFetchFailure())
             return true;
         for (const GitHubIssue &issue : repo.issues()) {
             if (!isDashboardIssue(issue))
@@ -147,7 +148,7 @@ QList<GitRepository> filterAndSortRepos(const QList<GitRepository> &repos, Domai
         if (filterMode == FilterMode::Dirty)
             passes = repoNeedsAttention(repo, domainMode);
         else if (domainMode == DomainMode::Issues)
-            passes = !repo.issues().isEmpty() || !repo.pullRequests().isEmpty();
+            passes = !repo.issues().isEmpty() || !repo.pullRequests().isEmpty() || repo.issueFetchFailure();
         if (passes && !searchText.isEmpty())
             passes = repoMatchesSearch(repo, searchText);
         if (passes)

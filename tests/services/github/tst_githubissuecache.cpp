@@ -94,6 +94,27 @@ private Q_SLOTS:
         QVERIFY(!cache.freshData(QStringLiteral("/elsewhere"), T0));
     }
 
+    // A complete empty answer is the truth: everything was closed. It replaces the lists, renews
+    // the time and survives a reload of the file.
+    void completeEmptyResultReplacesAnEntryWithItems()
+    {
+        const QString log = ScanLogProbe::useFreshLog(m_dir.filePath(QStringLiteral("log")));
+        const QString file = freshFile();
+        GitHubIssueCache cache(file);
+        QVERIFY(cache.store({ { issue(1), issue(2) }, { pullRequest(3) } }, Repo, T0,
+                            GitHubIssueCache::Completeness::Complete));
+        QVERIFY(cache.store({}, Repo, T0.addSecs(60), GitHubIssueCache::Completeness::Complete));
+        QCOMPARE(cache.lastKnownIssues(Repo), std::optional(QList<GitHubIssue> {}));
+        QCOMPARE(cache.lastKnownPullRequests(Repo), std::optional(QList<GitHubPullRequest> {}));
+        QCOMPARE(cache.lastKnownFetchDate(Repo), std::optional(T0.addSecs(60)));
+        QCOMPARE(cache.freshData(Repo, T0.addSecs(120)), std::optional(GitHubRepositoryData {}));
+        QVERIFY(ScanLogProbe::messages(log).filter(QStringLiteral("GUARD")).isEmpty());
+
+        GitHubIssueCache reloaded(file);
+        QCOMPARE(reloaded.lastKnownIssues(Repo), std::optional(QList<GitHubIssue> {}));
+        QCOMPARE(reloaded.lastKnownFetchDate(Repo), std::optional(T0.addSecs(60)));
+    }
+
     void emptyResultDoesNotReplaceAnEntryWithItems()
     {
         const QString log = ScanLogProbe::useFreshLog(m_dir.filePath(QStringLiteral("log")));

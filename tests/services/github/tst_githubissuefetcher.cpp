@@ -201,6 +201,53 @@ private Q_SLOTS:
         QCOMPARE(ScanLogProbe::messages(m_log), (QStringList { line, line }));
     }
 
+    // Why a fetch failed, in words for the card: a login prompt becomes what to do, other errors
+    // keep gh's first line with its secrets hidden.
+    void failureReasonSaysWhatWentWrong_data()
+    {
+        QTest::addColumn<QByteArray>("error");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("logged out") << QByteArray(
+            "To get started with GitHub CLI, please run:  gh auth login\n"
+            "Alternatively, populate the GH_TOKEN environment variable.")
+                                    << 4 << QStringLiteral("gh is not logged in — run gh auth login");
+        QTest::newRow("first line") << QByteArray("HTTP 502: Bad Gateway\nmore") << 1
+                                    << QStringLiteral("gh failed: HTTP 502: Bad Gateway");
+        QTest::newRow("secret") << QByteArray("bad token ABCDEFGHIJKLMNOPQRSTUVWXYZ") << 1
+                                << QStringLiteral("gh failed: bad token ***");
+        QTest::newRow("silent") << QByteArray() << 3 << QStringLiteral("gh failed with exit status 3");
+    }
+
+    void failureReasonSaysWhatWentWrong()
+    {
+        QFETCH(QByteArray, error);
+        QFETCH(int, status);
+        QFETCH(QString, reason);
+        GhStub gh;
+        gh.fail(QStringLiteral("issue"), error, status);
+        GitHubCliClient client({ gh.executable() });
+        GitHubIssueFetcher fetcher(client, 0);
+        QString found;
+        QVERIFY(!fetcher.fetchIssues(Slug, &found));
+        QCOMPARE(found, reason);
+    }
+
+    void failureReasonWithoutGhOrWithGarbledOutput()
+    {
+        QTemporaryDir empty;
+        GitHubCliClient missing({ empty.filePath(QStringLiteral("gh")) });
+        QString reason;
+        QVERIFY(!GitHubIssueFetcher(missing, 0).fetchPullRequests(Slug, &reason));
+        QCOMPARE(reason, QStringLiteral("gh is not installed"));
+
+        GhStub gh;
+        gh.reply(QStringLiteral("pr"), "<html>");
+        GitHubCliClient client({ gh.executable() });
+        QVERIFY(!GitHubIssueFetcher(client, 0).fetchPullRequests(Slug, &reason));
+        QCOMPARE(reason, QStringLiteral("gh's answer could not be read"));
+    }
+
     void missingGhIsLoggedOnceAndNeverRuns()
     {
         QTemporaryDir empty;

@@ -99,7 +99,7 @@ private Q_SLOTS:
         QCOMPARE(s.cache.lastKnownFetchDate(s.repo.path()), std::optional(T0.addSecs(900)));
     }
 
-    void forceRefreshFetchesAndFallsBackToAFreshEntry()
+    void forceRefreshFetchesAndFailsWithTheKeptEntry()
     {
         ScanSetup s;
         s.gh.reply("issue", issuesJson({ 1 }));
@@ -113,7 +113,10 @@ private Q_SLOTS:
         s.now = T0.addSecs(60);
         const GitHubRepoScanResult result = s.run(GitHubIssueRefreshPolicy::ForceRefresh);
         QCOMPARE(s.gh.runCount(), 6);
-        QVERIFY(result.isSuccess());
+        // A failure, not a current answer: the kept lists come with their time and gh's reason.
+        QVERIFY(result.isFailed());
+        QCOMPARE(result.failureReason(), QStringLiteral("gh failed: boom"));
+        QCOMPARE(result.keptFetchedAt(), std::optional(T0));
         QCOMPARE(numbers(result.data().issues), QList<qint64> { 1 });
         // Nothing was stored: the entry keeps its time and the file is not written.
         QCOMPARE(s.cache.lastKnownFetchDate(s.repo.path()), std::optional(T0));
@@ -153,20 +156,90 @@ private Q_SLOTS:
         }
     }
 
-    void emptyResultIsReturnedButNotCachedOverItems()
+    // Everything closed on GitHub: the empty answer replaces the cached lists, so nothing that
+    // reads the cache later (showing issues again, a failed refresh) brings the closed items back.
+    void closedItemsStayClosed()
+    {
+        ScanSetup s;
+        s.gh.reply("issue", issuesJson({ 1, 2, 3 }));
+        s.gh.reply("pr", issuesJson({ 4 }));
+        QVERIFY(s.run(GitHubIssueRefreshPolicy::ForceRefresh).isSuccess());
+        s.gh.reply("issue", "[]");
+        s.gh.reply("pr", "[]");
+        s.now = T0.addSecs(30);
+        QCOMPARE(s.run(GitHubIssueRefreshPolicy::ForceRefresh), GitHubRepoScanResult::success({}));
+        QCOMPARE(s.cache.lastKnownIssues(s.repo.path()), std::optional(QList<GitHubIssue> {}));
+        QCOMPARE(s.cache.lastKnownPullRequests(s.repo.path()), std::optional(QList<GitHubPullRequest> {}));
+        QCOMPARE(s.cache.lastKnownFetchDate(s.repo.path()), std::optional(T0.addSecs(30)));
+
+        // Showing issues again answers from the cache without gh.
+        const int runs = s.gh.runCount();
+        s.now = T0.addSecs(60);
+        QCOMPARE(s.run(GitHubIssueRefreshPolicy::UseCache), GitHubRepoScanResult::success({}));
+        QCOMPARE(s.gh.runCount(), runs);
+
+        // A failed refresh keeps the empty lists.
+        s.gh.fail("issue");
+        s.gh.fail("pr");
+        const GitHubRepoScanResult failed = s.run(GitHubIssueRefreshPolicy::ForceRefresh);
+        QVERIFY(failed.isFailed());
+        QCOMPARE(failed.data(), GitHubRepositoryData {});
+        QCOMPARE(failed.keptFetchedAt(), std::optional(T0.addSecs(30)));
+    }
+
+    // Half an answer is not known to be complete: an empty merge never clears cached items.
+    void emptyMergeIsNotCachedOverItems()
     {
         ScanSetup s;
         s.gh.reply("issue", issuesJson({ 1, 2, 3 }));
         QVERIFY(s.run(GitHubIssueRefreshPolicy::ForceRefresh).isSuccess());
+        QCOMPARE(s.cache.lastKnownIssues(s.repo.path())->size(), 3);
         s.gh.reply("issue", "[]");
+        s.gh.fail("pr");
         s.now = T0.addSecs(30);
-        QCOMPARE(s.run(GitHubIssueRefreshPolicy::ForceRefresh), GitHubRepoScanResult::success({}));
+        const GitHubRepoScanResult result = s.run(GitHubIssueRefreshPolicy::ForceRefresh);
+        QVERIFY(result.isSuccess());
+        QVERIFY(result.data().issues.isEmpty());
         QCOMPARE(s.cache.lastKnownIssues(s.repo.path())->size(), 3);
         QCOMPARE(s.cache.lastKnownFetchDate(s.repo.path()), std::optional(T0));
     }
 
-    // Garbled output from gh is a failed fetch: the cached lists stay, and a stale entry makes the
-    // scan fail (so the engine keeps what it shows) instead of reporting no issues.
+    // gh logged out: the scan fails with gh's reason, with or without lists to keep.
+    void loggedOutGhFailsWithItsReason_data()
+    {
+        QTest::addColumn<bool>("cached");
+        QTest::newRow("no cache") << false;
+        QTest::newRow("cached lists") << true;
+    }
+
+    void loggedOutGhFailsWithItsReason()
+    {
+        QFETCH(bool, cached);
+        ScanSetup s;
+        if (cached) {
+            s.gh.reply("issue", issuesJson({ 1, 2 }));
+            s.gh.reply("pr", issuesJson({ 3 }));
+            QVERIFY(s.run(GitHubIssueRefreshPolicy::ForceRefresh).isSuccess());
+        }
+        const QByteArray loggedOut = "To get started with GitHub CLI, please run:  gh auth login\n"
+                                     "Alternatively, populate the GH_TOKEN environment variable with a "
+                                     "GitHub API authentication token.";
+        s.gh.fail("issue", loggedOut);
+        s.gh.fail("pr", loggedOut);
+        s.now = T0.addSecs(120);
+        const GitHubRepoScanResult result = s.run(GitHubIssueRefreshPolicy::ForceRefresh);
+        QVERIFY(result.isFailed());
+        QCOMPARE(result.failureReason(), QStringLiteral("gh is not logged in — run gh auth login"));
+        if (cached) {
+            QCOMPARE(result.keptFetchedAt(), std::optional(T0));
+            QCOMPARE(numbers(result.data().issues), (QList<qint64> { 1, 2 }));
+            QCOMPARE(numbers(result.data().pullRequests), QList<qint64> { 3 });
+        } else {
+            QCOMPARE(result, GitHubRepoScanResult::failed(result.failureReason()));
+        }
+    }
+
+    // Garbled output from gh is a failed fetch: the cached lists stay instead of reporting no issues.
     void garbledOutputNeverReadsAsNoIssues_data()
     {
         QTest::addColumn<int>("ageSeconds");
@@ -186,13 +259,12 @@ private Q_SLOTS:
         s.gh.reply("pr", "[{\"number\": 3, \"title\": \"cut");
         s.now = T0.addSecs(ageSeconds);
         const GitHubRepoScanResult result = s.run(GitHubIssueRefreshPolicy::ForceRefresh);
-        if (ageSeconds < GitHubIssueCache::FreshSeconds) {
-            QVERIFY(result.isSuccess());
-            QCOMPARE(numbers(result.data().issues), (QList<qint64> { 1, 2 }));
-            QCOMPARE(numbers(result.data().pullRequests), QList<qint64> { 3 });
-        } else {
-            QVERIFY(result.isFailed());
-        }
+        // Fresh or not, the cached lists are kept and marked as fetched then.
+        QVERIFY(result.isFailed());
+        QCOMPARE(result.failureReason(), QStringLiteral("gh's answer could not be read"));
+        QCOMPARE(result.keptFetchedAt(), std::optional(T0));
+        QCOMPARE(numbers(result.data().issues), (QList<qint64> { 1, 2 }));
+        QCOMPARE(numbers(result.data().pullRequests), QList<qint64> { 3 });
         QCOMPARE(numbers(*s.cache.lastKnownIssues(s.repo.path())), (QList<qint64> { 1, 2 }));
         QCOMPARE(s.cache.lastKnownFetchDate(s.repo.path()), std::optional(T0));
     }

@@ -654,6 +654,148 @@ private Q_SLOTS:
         QCOMPARE(lines, QStringList());
     }
 
+    // gh answering slower than the refresh interval: timer ticks land in the middle of a pass.
+    // Each one lets the pass finish, so every repository is asked once before any is asked again.
+    void slowPassesFinishDespiteTicks_data()
+    {
+        QTest::addColumn<QList<int>>("ticksAfter");
+        QTest::newRow("one tick mid-pass") << QList<int> { 5 };
+        QTest::newRow("a tick every three repositories") << QList<int> { 1, 4, 7, 10, 13, 16 };
+    }
+
+    void slowPassesFinishDespiteTicks()
+    {
+        QFETCH(QList<int>, ticksAfter);
+        FakeScans scans;
+        FakeIssues issues;
+        QStringList paths;
+        for (int i = 0; i < 20; ++i) {
+            const QString path = QStringLiteral("/r/%1").arg(i, 2, 10, QLatin1Char('0'));
+            paths.append(path);
+            scans.snapshots.insert(path, makeRepo(path));
+        }
+        auto scanner = makeScanner(scans, &issues, paths);
+        scanOnce(*scanner);
+        // The first repositories are on screen and go first.
+        scanner->setPrioritizedIssueRepoPaths({ paths.at(3), paths.at(4) });
+        QStringList expected { paths.at(3), paths.at(4) };
+        for (const QString &path : std::as_const(paths)) {
+            if (!expected.contains(path))
+                expected.append(path);
+        }
+
+        // Each call waits for the test's go-ahead: the fetcher is as slow as the test makes it.
+        issues.holding = true;
+        scanner->periodicIssueRefreshTick();
+        for (int done = 0; done < paths.size(); ++done) {
+            if (ticksAfter.contains(done))
+                scanner->periodicIssueRefreshTick();
+            issues.released.release();
+            QTRY_COMPARE(issues.count(), done + 1);
+        }
+        QTRY_VERIFY(!scanner->issueScanInProgress());
+        QCOMPARE(issues.visited, expected);
+        QVERIFY(readLog(m_logPath).contains(QStringLiteral("ISSUES periodic refresh deferred: ")));
+
+        // The next tick after the pass starts the next pass.
+        issues.holding = false;
+        scanner->periodicIssueRefreshTick();
+        QTRY_VERIFY(!scanner->issueScanInProgress());
+        QCOMPARE(issues.count(), 2 * paths.size());
+    }
+
+    // A new loop that replaces an unfinished one (a bridge resync, the user's refresh) takes the
+    // repositories the old one had not reached first.
+    void replacedIssueLoopResumesWhereItStood()
+    {
+        FakeScans scans;
+        FakeIssues issues;
+        QStringList paths;
+        for (int i = 0; i < 6; ++i) {
+            const QString path = QStringLiteral("/r/%1").arg(i);
+            paths.append(path);
+            scans.snapshots.insert(path, makeRepo(path));
+        }
+        auto scanner = makeScanner(scans, &issues, paths);
+        scanOnce(*scanner);
+        issues.holding = true;
+        scanner->refreshIssues(true);
+        for (int done = 0; done < 3; ++done) {
+            issues.released.release();
+            QTRY_COMPARE(issues.count(), done + 1);
+        }
+        // /r/3 is being asked now; the new loop starts with /r/4.
+        scanner->refreshIssues(true);
+        issues.holding = false;
+        issues.released.release(2);
+        QTRY_VERIFY(!scanner->issueScanInProgress());
+        QTRY_COMPARE(issues.count(), 4 + 6);
+        // The old loop's call for /r/3 ends alongside the new loop's first one.
+        QStringList newLoop = issues.visited.mid(3);
+        QVERIFY(newLoop.removeOne(paths.at(3)));
+        QCOMPARE(
+            newLoop,
+            (QStringList { paths.at(4), paths.at(5), paths.at(0), paths.at(1), paths.at(2), paths.at(3) }));
+    }
+
+    // A failed fetch is shown as one: the card keeps its lists, marked with gh's reason and their
+    // time, until a fetch succeeds; a targeted refresh that fails is logged as failed.
+    void failedIssueFetchMarksTheRepository()
+    {
+        FakeScans scans;
+        FakeIssues issues;
+        const QString a = QStringLiteral("/r/A");
+        const QString b = QStringLiteral("/r/B");
+        scans.snapshots.insert(a, makeRepo(a));
+        scans.snapshots.insert(b, makeRepo(b));
+        auto scanner = makeScanner(scans, &issues, { a, b });
+        const auto setResult = [&issues](const QString &path, const GitHubRepoScanResult &result) {
+            QMutexLocker lock(&issues.mutex);
+            issues.results.insert(path, result);
+        };
+        const auto repo = [&scanner](int index) {
+            return scanner->repositories().at(index);
+        };
+        const QString loggedOut = QStringLiteral("gh is not logged in — run gh auth login");
+        const QDateTime fetchedAt(QDate(2024, 5, 1), QTime(12, 0), Qt::UTC);
+
+        setResult(a, GitHubRepoScanResult::success({ { issue(1) }, {} }));
+        setResult(b, GitHubRepoScanResult::failed(loggedOut));
+        scanOnce(*scanner, { RepositoryRefreshTrigger::Manual, false, true, true, false });
+        QTRY_VERIFY(!scanner->issueScanInProgress());
+        QVERIFY(!repo(0).issueFetchFailure());
+        QCOMPARE(repo(1).issueFetchFailure(),
+                 std::optional(GitHubIssueFetchFailure { loggedOut, std::nullopt }));
+        QVERIFY(repo(1).issues().isEmpty());
+
+        // The kept lists stay on the card, marked with when they were fetched.
+        setResult(a, GitHubRepoScanResult::failed(loggedOut, { { issue(9) }, {} }, fetchedAt));
+        scanner->refreshIssues(true);
+        QTRY_VERIFY(!scanner->issueScanInProgress());
+        QCOMPARE(repo(0).issues(), QList<GitHubIssue> { issue(1) });
+        QCOMPARE(repo(0).issueFetchFailure(),
+                 std::optional(GitHubIssueFetchFailure { loggedOut, fetchedAt }));
+        QVERIFY(readLog(m_logPath).contains(QStringLiteral("ISSUES scan result /r/A: failed: ") + loggedOut));
+
+        // The mark survives a git rescan and goes with the next success.
+        scanOnce(*scanner);
+        QCOMPARE(repo(0).issueFetchFailure(),
+                 std::optional(GitHubIssueFetchFailure { loggedOut, fetchedAt }));
+        setResult(a, GitHubRepoScanResult::success({ { issue(2) }, {} }));
+        scanner->refreshIssues(true);
+        QTRY_VERIFY(!scanner->issueScanInProgress());
+        QCOMPARE(repo(0).issues(), QList<GitHubIssue> { issue(2) });
+        QVERIFY(!repo(0).issueFetchFailure());
+
+        scanner->refreshIssuesForRepo(b);
+        QTRY_VERIFY(scanner->issueScanInProgressForRepo().isEmpty());
+        const QString log = readLog(m_logPath);
+        QVERIFY(log.contains(QStringLiteral("ISSUES targeted refresh failed for /r/B: ") + loggedOut));
+        QVERIFY(!log.contains(QStringLiteral("ISSUES targeted refresh success for /r/B")));
+        QCOMPARE(repo(1).issueFetchFailure(),
+                 std::optional(GitHubIssueFetchFailure { loggedOut, std::nullopt }));
+    }
+
     void staleIssueLoopStopsBeforeItsNextRepository()
     {
         FakeScans scans;

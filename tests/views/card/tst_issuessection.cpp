@@ -98,6 +98,8 @@ private Q_SLOTS:
     void copyGoesToTheOwner();
     void toggleWritesBindingAndStore();
     void cardShowsTheSectionInTheIssuesDomain();
+    void failedFetchIsShownWhereTheIssuesAre_data();
+    void failedFetchIsShownWhereTheIssuesAre();
 
 private:
     std::unique_ptr<IssuesSection> makeSection(const GitRepository &repository, bool scan = false,
@@ -631,6 +633,67 @@ void TestIssuesSection::cardShowsTheSectionInTheIssuesDomain()
     QCOMPARE(card.detailView(RepositorySection::DetailSlot::IssuesOnly), nullptr);
     card.setOptions(issuesDomain);
     QVERIFY(qobject_cast<IssuesSection *>(card.detailView(RepositorySection::DetailSlot::IssuesOnly)));
+}
+
+void TestIssuesSection::failedFetchIsShownWhereTheIssuesAre_data()
+{
+    QTest::addColumn<int>("keptIssues");
+    QTest::addColumn<bool>("fetchedBefore");
+    QTest::newRow("gh logged out, nothing fetched before") << 0 << false;
+    QTest::newRow("kept list") << 2 << true;
+    QTest::newRow("kept empty list") << 0 << true;
+}
+
+void TestIssuesSection::failedFetchIsShownWhereTheIssuesAre()
+{
+    QFETCH(int, keptIssues);
+    QFETCH(bool, fetchedBefore);
+    const QDateTime fetchedAt = QDateTime(QDate(2026, 3, 4), QTime(9, 30)).toUTC();
+    const QString reason = QStringLiteral("gh is not logged in — run gh auth login <b>now</b>");
+    GitRepository repository = repositoryWith(keptIssues, 0);
+    repository.setIssueFetchFailure(
+        GitHubIssueFetchFailure { reason, fetchedBefore ? std::optional(fetchedAt) : std::nullopt });
+    const auto section = makeSection(repository);
+    section->show();
+    QVERIFY(QTest::qWaitForWindowExposed(section.get()));
+
+    const QString failure = QStringLiteral("Could not fetch from GitHub: ") + reason;
+    QCOMPARE(IssuesSection::failureText(*repository.issueFetchFailure()), failure);
+    QStringList expectedIssues { failure };
+    if (fetchedBefore)
+        expectedIssues.append(QStringLiteral("Last fetched 2026-03-04 09:30"));
+    for (int i = 1; i <= keptIssues; ++i)
+        expectedIssues.append(QStringLiteral("row:%1").arg(i));
+    // Never "No open issues": after a failure that is not known.
+    QCOMPARE(listed(section->issuesSubsection()), expectedIssues);
+    QCOMPARE(listed(section->pullRequestsSubsection()), expectedIssues.mid(0, fetchedBefore ? 2 : 1));
+    // The counts are those of the fetch time, or unknown.
+    const QString count
+        = fetchedBefore ? QStringLiteral("%1 as of 2026-03-04 09:30").arg(keptIssues) : QStringLiteral("?");
+    QCOMPARE(section->issuesSubsection()->countLabel(), count);
+
+    auto *reasonRow = section->issuesSubsection()->content()->findChild<RepositoryInlineStateRow *>();
+    QCOMPARE(reasonRow->systemImage(), std::optional<QString>(QStringLiteral("exclamationmark.triangle")));
+    QCOMPARE(ShownText::ofAutoText(reasonRow->toolTip()), reason);
+
+    // A later success clears the mark.
+    section->setRepository(repositoryWith(keptIssues, 0));
+    QVERIFY(!listed(section->issuesSubsection()).contains(failure));
+    QCOMPARE(listed(section->pullRequestsSubsection()),
+             QStringList { QStringLiteral("No open pull requests") });
+
+    // The card in the Issues domain shows the mark and says its counts are not current.
+    RepositoryCardOptions issuesDomain;
+    issuesDomain.showGitDetails = false;
+    issuesDomain.showIssuesOnly = true;
+    RepositorySection card(repositoryWith(keptIssues, 0), true, issuesDomain, {}, store(),
+                           RepositorySectionLayout::columns());
+    card.setRevealAnimations(RevealAnimation::none(), RevealAnimation::none());
+    card.setRepository(repository);
+    auto *cardSection
+        = qobject_cast<IssuesSection *>(card.detailView(RepositorySection::DetailSlot::IssuesOnly));
+    QVERIFY(cardSection);
+    QCOMPARE(listed(cardSection->issuesSubsection()).first(), failure);
 }
 
 QTEST_MAIN(TestIssuesSection)

@@ -68,6 +68,8 @@ private Q_SLOTS:
     void emptyListStaysEmpty();
     void filter_data();
     void filter();
+    void failedIssueFetchIsListedInTheIssuesView_data();
+    void failedIssueFetchIsListedInTheIssuesView();
     void searchNarrowsTheFilterResult();
 };
 
@@ -111,6 +113,9 @@ void TestRepositoryFiltering::needsAttention_data()
     row("dashboard and a real issue", base().issue("Dependency Dashboard").issue("Bug"), false, true, false,
         true);
     row("pull request", base().pullRequest("Feature"), false, true, false, true);
+    GitRepository fetchFailed = base();
+    fetchFailed.setIssueFetchFailure(GitHubIssueFetchFailure { QStringLiteral("gh is not installed"), {} });
+    row("issue fetch failed", fetchFailed, false, true, false, false);
     row("deps checking", base().dependencies(deps(DependencyHealth::Checking)), false, false, true, true);
     row("deps up to date", base().dependencies(deps(DependencyHealth::UpToDate)), false, false, false, false);
     row("deps not applicable", base().dependencies(DependencySummary::notApplicable()), false, false, false,
@@ -340,6 +345,26 @@ void TestRepositoryFiltering::filter()
         R("h-outdated").dependencies(deps(DependencyHealth::UpdatesAvailable, { R::update("x") })),
     };
     QCOMPARE(names(filterAndSortRepos(repos, domain, filter, QString(), SortMode::Name)), expected);
+}
+
+// A repository whose issues could not be fetched stays in the Issues view with its reason,
+// instead of the view claiming that nothing is open.
+void TestRepositoryFiltering::failedIssueFetchIsListedInTheIssuesView_data()
+{
+    QTest::addColumn<FilterMode>("filter");
+    QTest::newRow("all") << FilterMode::All;
+    QTest::newRow("needs") << FilterMode::Dirty;
+}
+
+void TestRepositoryFiltering::failedIssueFetchIsListedInTheIssuesView()
+{
+    QFETCH(FilterMode, filter);
+    GitRepository failed = R("b-failed");
+    failed.setIssueFetchFailure(
+        GitHubIssueFetchFailure { QStringLiteral("gh is not logged in — run gh auth login"), {} });
+    const QList<GitRepository> repos { R("a-clean"), failed };
+    QCOMPARE(names(filterAndSortRepos(repos, DomainMode::Issues, filter, QString(), SortMode::Name)),
+             QStringList { "b-failed" });
 }
 
 void TestRepositoryFiltering::searchNarrowsTheFilterResult()
