@@ -92,10 +92,11 @@ private:
             return false;
         const QRect button = m_buttonGeometry ? m_buttonGeometry() : QRect();
         if (!button.isEmpty() && button.contains(global)) {
-            // A press on the tray icon closes the popover here and goes no further, so the icon's
-            // own click cannot open it again right away.
+            // A left press on the tray icon closes the popover here and goes no further, so the
+            // icon's own click cannot open it again right away. A right press goes on: it opens
+            // the icon's menu.
             closePopover();
-            return true;
+            return event->button() == Qt::LeftButton;
         }
         // Elsewhere: close; the press still reaches the window it was meant for.
         closePopover();

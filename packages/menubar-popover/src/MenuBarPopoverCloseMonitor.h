@@ -10,10 +10,10 @@ class MenuBarPopover;
 
 // Closes a shown popover when the user presses Escape (the key goes no further), presses a
 // mouse button outside it (in this application or, on X11, in any other; the press still
-// reaches its window), another window of the application takes the focus, or the application
-// is deactivated. Nothing grabs the pointer. One session per showing,
-// installed by MenuBarPopoverController::toggle and ended when the popover closes; while no
-// popover is shown nothing is watched.
+// reaches its window, except a left press on the anchor, which would reopen it), another
+// window of the application takes the focus, or the application is deactivated. Nothing grabs
+// the pointer. One session per showing, installed by MenuBarPopoverController::toggle and ended
+// when the popover closes; while no popover is shown nothing is watched.
 class MenuBarPopoverCloseMonitor
 {
 public:

@@ -221,8 +221,20 @@ private Q_SLOTS:
         waitUntilClosed();
     }
 
-    void pressOnTheTrayIconClosesWithoutReachingIt()
+    // A left press would reopen the popover at once and goes no further; a right press opens the
+    // icon's menu, so the icon gets it.
+    void pressOnTheTrayIconCloses_data()
     {
+        QTest::addColumn<int>("button");
+        QTest::addColumn<int>("presses");
+        QTest::newRow("left, swallowed") << int(Qt::LeftButton) << 0;
+        QTest::newRow("right, reaches the icon") << int(Qt::RightButton) << 1;
+    }
+
+    void pressOnTheTrayIconCloses()
+    {
+        QFETCH(int, button);
+        QFETCH(int, presses);
         Recorder icon;
         icon.setGeometry(m_button);
         icon.show();
@@ -230,10 +242,10 @@ private Q_SLOTS:
         m_button = icon.frameGeometry();
 
         QVERIFY(toggle());
-        QTest::mouseClick(&icon, Qt::LeftButton, {}, QPoint(5, 5));
+        QTest::mouseClick(&icon, Qt::MouseButton(button), {}, QPoint(5, 5));
         QVERIFY(!m_popover->isShown());
         QTest::qWait(50);
-        QCOMPARE(icon.presses, 0);
+        QCOMPARE(icon.presses, presses);
         waitUntilClosed();
     }
 

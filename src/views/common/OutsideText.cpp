@@ -30,6 +30,12 @@ QString toolTip(const QString &text)
     return QStringLiteral("<p style=\"white-space:pre\">") + visible.toHtmlEscaped() + QStringLiteral("</p>");
 }
 
+QString notificationText(const QString &text, bool readAsMarkup)
+{
+    const QString visible = shown(text);
+    return readAsMarkup ? visible.toHtmlEscaped() : visible;
+}
+
 QString actionText(const QString &text)
 {
     QString result = shown(text);

@@ -23,6 +23,10 @@ QString shown(const QString &text);
 // plain, else the same text escaped in a paragraph that keeps its spaces and lines.
 QString toolTip(const QString &text);
 
+// The message of a desktop notification that shows as `shown(text)`: escaped where the
+// notification service reads markup, else the text itself.
+QString notificationText(const QString &text, bool readAsMarkup);
+
 // An action or button text that shows as `shown(text)`: every "&" doubled so none marks a
 // mnemonic.
 QString actionText(const QString &text);

@@ -3,9 +3,11 @@
 #include "CaffeinateController.h"
 #include "MenuBarPopover.h"
 #include "MenuBarPopoverController.h"
+#include "platform/TrayNotificationMarkup.h"
 #include "services/runners/RunnerMonitor.h"
 #include "services/scanning/RepositoryScanner.h"
 #include "views/common/OutsideText.h"
+#include "views/main/MainView.h"
 #include "views/main/MainViewToolbar.h"
 #include "views/tray/MenuBarIconRenderer.h"
 
@@ -159,7 +161,11 @@ void MenuBarController::announceKeepAwakeFailure()
         return;
     m_announcedAwakeFailure = m_caffeinateController->failureMessage();
     const QString text = m_caffeinateController->failureText();
-    m_trayIcon->showMessage(QStringLiteral("Quorvane"), OutsideText::toolTip(text), QSystemTrayIcon::Warning);
+    // A message is not a tooltip: plain text, escaped only where the desktop reads it as markup.
+    const bool markup
+        = TrayNotificationMarkup::bodyIsMarkup(QGuiApplication::platformName() == QLatin1String("xcb"));
+    m_trayIcon->showMessage(QStringLiteral("Quorvane"), OutsideText::notificationText(text, markup),
+                            QSystemTrayIcon::Warning);
     Q_EMIT keepAwakeFailureShown(text);
 }
 
@@ -215,15 +221,17 @@ void MenuBarController::populateContextMenu(QMenu *menu)
 
     QString summary;
     if (repositories.isEmpty()) {
-        summary = QStringLiteral("No repos configured");
+        // Configured paths that a scan could not read are not the same as none configured.
+        const bool noneReadable = m_scanner && !m_scanner->unreadableRepositories().isEmpty();
+        summary = noneReadable ? MainView::emptyStateTitle(m_scanner->configuration().repoPaths.size())
+                               : QStringLiteral("No repos configured");
     } else {
+        // Clean as the icon counts it: no uncommitted changes, stashes, other local branches,
+        // worktrees or detached HEAD. Unlike the status bar's "healthy", sync state and the
+        // other domains do not count.
         const auto clean = std::count_if(repositories.cbegin(), repositories.cend(),
                                          [](const GitRepository &repo) { return repo.isClean(); });
-        // "Clean" here is about uncommitted changes only (what the icon counts), unlike the
-        // status bar's "healthy", which also weighs sync state and the other domains.
-        summary = QStringLiteral("%1/%2 repos clean (no uncommitted changes)")
-                      .arg(clean)
-                      .arg(repositories.size());
+        summary = QStringLiteral("%1/%2 repos clean").arg(clean).arg(repositories.size());
     }
     menu->addAction(summary)->setEnabled(false);
 

@@ -1,5 +1,7 @@
 #include "views/tray/MenuBarIconRenderer.h"
 
+#include "views/tray/MenuBarIconEngine.h"
+
 #include <QFont>
 #include <QFontDatabase>
 #include <QFontMetricsF>
@@ -123,14 +125,17 @@ constexpr qreal kSlotMarginRatio = 0.04;
 constexpr qreal kSlotLineRatio = 0.11;
 constexpr qreal kSlotDotRatio = 0.22;
 constexpr qreal kBadgeHeightRatio = 0.42;
-constexpr qreal kMinBadgeHeight = 10.0;
-constexpr qreal kGlyphShrinkRatio = 0.3; // of the badge's height
-constexpr qreal kGlyphShiftRatio = 0.1;
-constexpr qreal kBadgeWidthRatio = 0.75;
 // Digits drawn smaller than this many pixels stop being readable; in a larger slot a shorter
 // stand-in ("9+") in a larger font reads better than the exact count in the smallest one.
 constexpr int kMinBadgeFontPixels = 7;
 constexpr qreal kMinBadgeFontRatio = 0.33;
+constexpr qreal kMinBadgeHeight = 10.0;
+constexpr qreal kGlyphShrinkRatio = 0.3; // of the badge's height
+constexpr qreal kGlyphShiftRatio = 0.1;
+// Where drawBranchGlyph() puts the trunk, as a share of its width.
+constexpr qreal kGlyphTrunkRatio = 0.38;
+constexpr qreal kBadgeWidthRatio = 0.75;
+constexpr qreal kSmallBadgeWidthRatio = 0.86;
 
 QColor outlineColor(const QColor &foreground)
 {
@@ -164,20 +169,31 @@ qreal slotBadgeHeight(int size)
     return std::max(kMinBadgeHeight, std::round(size * kBadgeHeightRatio));
 }
 
-// Where the glyph goes: the whole slot but its margin, or, beside a badge, a smaller square
-// moved left.
-QRectF slotGlyphRect(int size, bool withBadge)
-{
-    const qreal margin = std::round(size * kSlotMarginRatio);
-    if (!withBadge)
-        return QRectF(margin, margin, size - 2 * margin, size - 2 * margin);
-    const qreal side = size - 2 * margin - std::round(slotBadgeHeight(size) * kGlyphShrinkRatio);
-    return QRectF(margin - std::round(size * kGlyphShiftRatio), margin, side, side);
-}
-
 qreal slotRimWidth(int size)
 {
     return std::max(1.0, size / 16.0);
+}
+
+// Where the glyph goes: the whole slot but its margin, or, beside a badge starting at
+// `badgeLeft`, a smaller square moved left. Where the badge is wide for the slot, the glyph
+// moves further left, up to the slot's edge, so that the badge leaves its trunk alone.
+QRectF slotGlyphRect(int size, std::optional<qreal> badgeLeft)
+{
+    const qreal margin = std::round(size * kSlotMarginRatio);
+    if (!badgeLeft)
+        return QRectF(margin, margin, size - 2 * margin, size - 2 * margin);
+    // Below 16 pixels a smaller glyph would no longer read; it only moves aside.
+    const qreal shrink = size < 16 ? 0.0 : std::round(slotBadgeHeight(size) * kGlyphShrinkRatio);
+    const qreal side = size - 2 * margin - shrink;
+    qreal left = margin - std::round(size * kGlyphShiftRatio);
+    const qreal trunk = kGlyphTrunkRatio * side;
+    const qreal rim = slotRimWidth(size);
+    const qreal trunkReach = trunk + size * kSlotLineRatio / 2 + rim;
+    if (left + trunkReach > *badgeLeft) {
+        const qreal leftmost = std::ceil(rim + size * kSlotDotRatio / 2 - trunk);
+        left = std::max(leftmost, std::floor(*badgeLeft - trunkReach));
+    }
+    return QRectF(left, margin, side, side);
 }
 
 // The one badge of the square picture, if any. A tray slot has room for one legible badge
@@ -195,8 +211,10 @@ std::optional<SlotBadge> slotBadge(const MenuBarIconRenderState &state, int size
         return std::nullopt;
 
     const qreal height = slotBadgeHeight(size);
-    const qreal padding = std::max(1.5, height * 0.2);
-    const qreal maxWidth = std::max(height, std::floor(size * kBadgeWidthRatio));
+    // A slot below 16 pixels has room for two digits only with the padding at its least.
+    const qreal padding = size < 16 ? 1.5 : std::max(1.5, height * 0.2);
+    const qreal maxWidth
+        = std::max(height, std::floor(size * (size < 16 ? kSmallBadgeWidthRatio : kBadgeWidthRatio)));
     // The exact count, or a shorter stand-in where it does not fit.
     QStringList texts { count > 99 ? QStringLiteral("99+") : QString::number(count) };
     if (count > 9)
@@ -331,7 +349,7 @@ void drawBranchGlyph(QPainter &painter, const QRectF &rect, const QColor &color,
     const qreal w = rect.width();
     const qreal h = rect.height();
     const qreal dotHalf = dotDiameter / 2.0;
-    const qreal trunkX = 0.38 * w;
+    const qreal trunkX = kGlyphTrunkRatio * w;
     const qreal forkY = 0.48 * h;
 
     QPen pen(color, lineWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
@@ -358,7 +376,7 @@ void drawBranchGlyph(QPainter &painter, const QRectF &rect, const QColor &color,
 
 QList<int> slotSizes()
 {
-    return { 16, 22, 24, 32, 48, 64 };
+    return { 14, 16, 20, 22, 24, 32, 48, 64 };
 }
 
 QImage renderSlot(const MenuBarIconRenderState &state, int size, const QColor &foreground)
@@ -370,7 +388,7 @@ QImage renderSlot(const MenuBarIconRenderState &state, int size, const QColor &f
     painter.setRenderHint(QPainter::TextAntialiasing);
 
     const std::optional<SlotBadge> badge = slotBadge(state, size);
-    const QRectF glyph = slotGlyphRect(size, badge.has_value());
+    const QRectF glyph = slotGlyphRect(size, badge ? std::optional<qreal>(badge->rect.left()) : std::nullopt);
     const qreal line = size * kSlotLineRatio;
     const qreal dot = size * kSlotDotRatio;
     const qreal rimWidth = slotRimWidth(size);
@@ -387,10 +405,7 @@ QImage renderSlot(const MenuBarIconRenderState &state, int size, const QColor &f
 
 QIcon icon(const MenuBarIconRenderState &state, const QColor &foreground)
 {
-    QIcon result;
-    for (const int size : slotSizes())
-        result.addPixmap(QPixmap::fromImage(renderSlot(state, size, foreground)));
-    return result;
+    return QIcon(new MenuBarIconEngine(state, foreground));
 }
 
 QString toolTip(const MenuBarIconRenderState &state)
@@ -398,8 +413,8 @@ QString toolTip(const MenuBarIconRenderState &state)
     QStringList lines { QStringLiteral("Quorvane") };
     const int dirty = state.gitBadgeCount();
     if (dirty > 0)
-        lines.append(dirty == 1 ? QStringLiteral("1 repository with uncommitted changes")
-                                : QStringLiteral("%1 repositories with uncommitted changes").arg(dirty));
+        lines.append(dirty == 1 ? QStringLiteral("1 repository not clean")
+                                : QStringLiteral("%1 repositories not clean").arg(dirty));
     if (const std::optional<int> busy = state.runnerBusyCount(); busy && *busy > 0)
         lines.append(*busy == 1 ? QStringLiteral("1 runner busy")
                                 : QStringLiteral("%1 runners busy").arg(*busy));

@@ -55,7 +55,8 @@ QImage tinted(const QImage &templateImage, const QColor &color);
 void drawBranchGlyph(QPainter &painter, const QRectF &rect, const QColor &color, const QColor &bottomDotColor,
                      qreal lineWidth, qreal dotDiameter);
 
-// The sizes of the square tray picture that icon() carries.
+// The sizes a tray slot commonly has, for a tray that picks its picture from a list; icon()
+// draws any other size as well.
 QList<int> slotSizes();
 
 // The square picture a tray slot shows, `size` pixels on each side: the glyph fills the slot in
@@ -66,7 +67,8 @@ QList<int> slotSizes();
 // names both counts. Keep-awake turns the glyph's bottom dot green.
 QImage renderSlot(const MenuBarIconRenderState &state, int size, const QColor &foreground);
 
-// What the tray shows: the square picture at every size of slotSizes().
+// What the tray shows: the square picture, drawn by renderSlot() at the very size it is asked
+// for, never scaled from another size.
 QIcon icon(const MenuBarIconRenderState &state, const QColor &foreground);
 
 // The tray's tooltip: the app's name and, one per line, the counts the picture shows.

@@ -1,6 +1,7 @@
 #include "CaffeinateController.h"
 #include "MenuBarPopover.h"
 #include "common/TestHome.h"
+#include "platform/TrayNotificationMarkup.h"
 #include "services/runners/RunnerMonitor.h"
 #include "services/scanning/RepositoryScanner.h"
 #include "views/common/OutsideText.h"
@@ -11,16 +12,21 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDBusConnection>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMap>
 #include <QMenu>
 #include <QMutex>
+#include <QProcess>
 #include <QScreen>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QSystemTrayIcon>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 #include <atomic>
 
@@ -68,6 +74,116 @@ GitRepository repo(const QString &name, bool clean)
         changes.append(FileChange(QStringLiteral("M"), QStringLiteral("file.txt")));
     return GitRepository(QStringLiteral("/r/") + name, name, QStringLiteral("main"), false,
                          { GitBranch(QStringLiteral("main"), true) }, {}, {}, {}, {}, changes, 0, {},
+                         GitSyncStatus::upToDate(QStringLiteral("origin/main")), std::nullopt,
+                         DependencySummary::notApplicable(), {}, {});
+}
+
+// The desktop's notification service and StatusNotifier watcher, as far as the tray asks them.
+class FakeNotifications : public QObject
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
+
+public:
+    QStringList capabilities;
+
+public Q_SLOTS:
+    QStringList GetCapabilities() { return capabilities; }
+};
+
+class FakeWatcher : public QObject
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.kde.StatusNotifierWatcher")
+    Q_PROPERTY(bool IsStatusNotifierHostRegistered READ isHostRegistered)
+
+public:
+    bool hostRegistered = false;
+    bool isHostRegistered() const { return hostRegistered; }
+};
+
+// A private session bus of its own (nothing on it is started on demand), with the fakes served
+// from a thread of their own, since the tray asks with blocking calls.
+class PrivateBus
+{
+public:
+    explicit PrivateBus(const QString &directory)
+    {
+        QFile config(directory + QStringLiteral("/bus.conf"));
+        if (!config.open(QIODevice::WriteOnly))
+            return;
+        config.write(
+            QStringLiteral("<busconfig><type>session</type><listen>unix:dir=%1</listen>"
+                           "<auth>EXTERNAL</auth><policy context=\"default\"><allow user=\"*\"/>"
+                           "<allow send_destination=\"*\" eavesdrop=\"true\"/><allow eavesdrop=\"true\"/>"
+                           "<allow own=\"*\"/></policy></busconfig>")
+                .arg(directory)
+                .toUtf8());
+        config.close();
+        m_daemon.start(QStringLiteral("dbus-daemon"),
+                       { QStringLiteral("--config-file=") + config.fileName(), QStringLiteral("--nofork"),
+                         QStringLiteral("--print-address") });
+        if (!m_daemon.waitForStarted(5000))
+            return;
+        while (!m_daemon.canReadLine() && m_daemon.waitForReadyRead(5000)) { }
+        m_address = QString::fromUtf8(m_daemon.readLine()).trimmed();
+        m_thread.start();
+    }
+
+    ~PrivateBus()
+    {
+        QDBusConnection::disconnectFromBus(QStringLiteral("tray client"));
+        QDBusConnection::disconnectFromBus(QStringLiteral("tray services"));
+        m_thread.quit();
+        m_thread.wait();
+        qDeleteAll(m_services);
+        m_daemon.kill();
+        m_daemon.waitForFinished(5000);
+    }
+
+    bool isRunning() const { return !m_address.isEmpty(); }
+    QDBusConnection client() const
+    {
+        return QDBusConnection::connectToBus(m_address, QStringLiteral("tray client"));
+    }
+
+    void serve(QObject *object, const QString &service, const QString &path)
+    {
+        object->moveToThread(&m_thread);
+        m_services.append(object);
+        QDBusConnection bus = QDBusConnection::connectToBus(m_address, QStringLiteral("tray services"));
+        QVERIFY(bus.registerObject(path, object,
+                                   QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllProperties));
+        QVERIFY(bus.registerService(service));
+    }
+
+private:
+    QProcess m_daemon;
+    QString m_address;
+    QThread m_thread;
+    QList<QObject *> m_services;
+};
+
+// A repository that is not clean for one reason only; "clean" for none.
+GitRepository repoWith(const QString &name, const QString &state)
+{
+    const bool detached = state == QLatin1String("detached");
+    QList<GitBranch> branches { GitBranch(QStringLiteral("main"), !detached) };
+    if (state == QLatin1String("branch"))
+        branches.append(GitBranch(QStringLiteral("feature"), false));
+    QList<GitWorktree> worktrees;
+    if (state == QLatin1String("worktree"))
+        worktrees = { GitWorktree(QStringLiteral("/r/") + name, QStringLiteral("main"), std::nullopt, false,
+                                  false, true),
+                      GitWorktree(QStringLiteral("/w/") + name, QStringLiteral("main"), std::nullopt, false,
+                                  false, false) };
+    QList<FileChange> changes;
+    if (state == QLatin1String("dirty"))
+        changes.append(FileChange(QStringLiteral("M"), QStringLiteral("file.txt")));
+    const int stashes = state == QLatin1String("stash") ? 1 : 0;
+    return GitRepository(QStringLiteral("/r/") + name, name,
+                         detached ? std::nullopt : std::optional<QString>(QStringLiteral("main")), detached,
+                         branches, {}, {}, worktrees, {}, changes, stashes, {},
                          GitSyncStatus::upToDate(QStringLiteral("origin/main")), std::nullopt,
                          DependencySummary::notApplicable(), {}, {});
 }
@@ -214,21 +330,18 @@ private Q_SLOTS:
 
         QTest::newRow("no repositories")
             << 0 << 0 << (QStringList { QStringLiteral("No repos configured") } + kCommands);
-        QTest::newRow("three clean")
-            << 3 << 0
-            << (QStringList { QStringLiteral("3/3 repos clean (no uncommitted changes)") } + kCommands);
+        QTest::newRow("three clean") << 3 << 0
+                                     << (QStringList { QStringLiteral("3/3 repos clean") } + kCommands);
         QStringList dirtyNames;
         for (int i = 1; i <= 10; ++i)
             dirtyNames.append(QStringLiteral("dirty%1").arg(i, 2, 10, QLatin1Char('0')));
         QTest::newRow("twelve dirty of fifteen: the first ten names")
             << 3 << 12
-            << (QStringList { QStringLiteral("3/15 repos clean (no uncommitted changes)"),
-                              QStringLiteral("-") }
-                + dirtyNames + kCommands);
+            << (QStringList { QStringLiteral("3/15 repos clean"), QStringLiteral("-") } + dirtyNames
+                + kCommands);
         QTest::newRow("one dirty") << 1 << 1
-                                   << (QStringList {
-                                           QStringLiteral("1/2 repos clean (no uncommitted changes)"),
-                                           QStringLiteral("-"), QStringLiteral("dirty01") }
+                                   << (QStringList { QStringLiteral("1/2 repos clean"), QStringLiteral("-"),
+                                                     QStringLiteral("dirty01") }
                                        + kCommands);
     }
 
@@ -261,6 +374,58 @@ private Q_SLOTS:
                  QKeySequence(Qt::CTRL | Qt::Key_R));
         QCOMPARE(actionNamed(&menu, kSettings)->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Comma));
         QCOMPARE(actionNamed(&menu, QStringLiteral("Quit"))->shortcut(), QKeySequence(QKeySequence::Quit));
+    }
+
+    // The tooltip and the menu count the same thing, and say what it is: a repository is not
+    // clean for uncommitted changes, a stash, another local branch, a worktree or a detached HEAD.
+    void trayWordsSayWhatIsCounted_data()
+    {
+        QTest::addColumn<QStringList>("states");
+        QTest::addColumn<QString>("toolTip");
+        QTest::addColumn<QString>("summary");
+        const QStringList clean { QStringLiteral("clean"), QStringLiteral("clean") };
+        for (const char *state : { "dirty", "stash", "branch", "worktree", "detached" })
+            QTest::newRow(state) << (clean + QStringList { QString::fromLatin1(state) })
+                                 << QStringLiteral("Quorvane\n1 repository not clean")
+                                 << QStringLiteral("2/3 repos clean");
+        QTest::newRow("one of each") << QStringList { QStringLiteral("dirty"), QStringLiteral("stash"),
+                                                      QStringLiteral("branch"), QStringLiteral("detached"),
+                                                      QStringLiteral("clean") }
+                                     << QStringLiteral("Quorvane\n4 repositories not clean")
+                                     << QStringLiteral("1/5 repos clean");
+        QTest::newRow("all clean") << clean << QStringLiteral("Quorvane")
+                                   << QStringLiteral("2/2 repos clean");
+        QTest::newRow("all unreadable")
+            << QStringList { QStringLiteral("unreadable"), QStringLiteral("unreadable"),
+                             QStringLiteral("unreadable") }
+            << QStringLiteral("Quorvane")
+            << QStringLiteral("None of the 3 configured repositories can be read");
+        QTest::newRow("the one unreadable")
+            << QStringList { QStringLiteral("unreadable") } << QStringLiteral("Quorvane")
+            << QStringLiteral("The configured repository cannot be read");
+    }
+
+    void trayWordsSayWhatIsCounted()
+    {
+        QFETCH(QStringList, states);
+        QFETCH(QString, toolTip);
+        QFETCH(QString, summary);
+        QList<GitRepository> repositories;
+        for (qsizetype i = 0; i < states.size(); ++i)
+            repositories.append(repoWith(QStringLiteral("repo%1").arg(i), states.at(i)));
+        makeController(repositories);
+        // The unreadable ones are configured, but the scan finds nothing there.
+        QList<GitRepository> readable;
+        for (qsizetype i = 0; i < states.size(); ++i) {
+            if (states.at(i) != QLatin1String("unreadable"))
+                readable.append(repositories.at(i));
+        }
+        m_scans.set(readable);
+        m_controller->install();
+        scan();
+        QCOMPARE(m_scanner->repositories().size(), readable.size());
+        QTRY_COMPARE(m_controller->trayIcon()->toolTip(), toolTip);
+        QCOMPARE(currentMenuTexts().first(), summary);
     }
 
     void repositoryNamesAreShownLiterally()
@@ -323,9 +488,9 @@ private Q_SLOTS:
         QCOMPARE(menuTexts(m_controller->contextMenu()).first(), QStringLiteral("No repos configured"));
         scan();
         Q_EMIT m_controller->contextMenu()->aboutToShow();
-        QCOMPARE(menuTexts(m_controller->contextMenu()).mid(0, 3),
-                 (QStringList { QStringLiteral("0/1 repos clean (no uncommitted changes)"),
-                                QStringLiteral("-"), QStringLiteral("a") }));
+        QCOMPARE(
+            menuTexts(m_controller->contextMenu()).mid(0, 3),
+            (QStringList { QStringLiteral("0/1 repos clean"), QStringLiteral("-"), QStringLiteral("a") }));
     }
 
     void scanNowSendsOneManualFullRequest()
@@ -434,6 +599,73 @@ private Q_SLOTS:
         QCOMPARE(awakeButton->toolTip(), QStringLiteral("Allow computer to sleep"));
         QCOMPARE(awakeButton->systemImage(), QStringLiteral("cup.and.saucer.fill"));
         QCOMPARE(shown.count(), 2);
+    }
+
+    // The balloon's message is plain text; only a notification service that reads markup gets
+    // it escaped, and only when the tray goes through that service.
+    void balloonMessageIsEscapedOnlyWhereReadAsMarkup_data()
+    {
+        QTest::addColumn<bool>("onX11");
+        QTest::addColumn<bool>("watcher");
+        QTest::addColumn<bool>("host");
+        QTest::addColumn<QStringList>("capabilities");
+        QTest::addColumn<bool>("markup");
+        const QStringList markup { QStringLiteral("body"), QStringLiteral("body-markup") };
+        const QStringList plain { QStringLiteral("body") };
+        QTest::newRow("X11 tray, no watcher") << true << false << false << markup << false;
+        QTest::newRow("X11 tray, watcher without host") << true << true << false << markup << false;
+        QTest::newRow("StatusNotifier host, markup service") << true << true << true << markup << true;
+        QTest::newRow("StatusNotifier host, plain service") << true << true << true << plain << false;
+        QTest::newRow("StatusNotifier host, no service") << true << true << true << QStringList() << false;
+        QTest::newRow("away from X11, markup service") << false << false << false << markup << true;
+        QTest::newRow("away from X11, plain service") << false << false << false << plain << false;
+    }
+
+    void balloonMessageIsEscapedOnlyWhereReadAsMarkup()
+    {
+        QFETCH(bool, onX11);
+        QFETCH(bool, watcher);
+        QFETCH(bool, host);
+        QFETCH(QStringList, capabilities);
+        QFETCH(bool, markup);
+        if (QStandardPaths::findExecutable(QStringLiteral("dbus-daemon")).isEmpty())
+            QSKIP("dbus-daemon is not installed");
+        QTemporaryDir directory;
+        PrivateBus bus(directory.path());
+        QVERIFY(bus.isRunning());
+        if (!capabilities.isEmpty()) {
+            auto *notifications = new FakeNotifications;
+            notifications->capabilities = capabilities;
+            bus.serve(notifications, QStringLiteral("org.freedesktop.Notifications"),
+                      QStringLiteral("/org/freedesktop/Notifications"));
+        }
+        if (watcher) {
+            auto *fake = new FakeWatcher;
+            fake->hostRegistered = host;
+            bus.serve(fake, QStringLiteral("org.kde.StatusNotifierWatcher"),
+                      QStringLiteral("/StatusNotifierWatcher"));
+        }
+        const QDBusConnection client = bus.client();
+        QVERIFY(client.isConnected());
+        QCOMPARE(TrayNotificationMarkup::bodyIsMarkup(onX11, client), markup);
+
+        const QString reason
+            = QStringLiteral("Could not keep the computer awake: <h1>No</h1> &amp; \u202Eleft");
+        QCOMPARE(OutsideText::notificationText(reason, markup),
+                 markup
+                     ? QStringLiteral("Could not keep the computer awake: &lt;h1&gt;No&lt;/h1&gt; &amp;amp; "
+                                      "\uFFFDleft")
+                     : QStringLiteral("Could not keep the computer awake: <h1>No</h1> &amp; \uFFFDleft"));
+    }
+
+    void noSessionBusMeansPlainText()
+    {
+        const QDBusConnection none = QDBusConnection::connectToBus(
+            QStringLiteral("unix:path=/nonexistent/bus"), QStringLiteral("none"));
+        QVERIFY(!none.isConnected());
+        QVERIFY(!TrayNotificationMarkup::bodyIsMarkup(true, none));
+        QVERIFY(!TrayNotificationMarkup::bodyIsMarkup(false, none));
+        QDBusConnection::disconnectFromBus(QStringLiteral("none"));
     }
 
     void busyRunnersOfTheMonitorReachTheIcon()

@@ -298,6 +298,43 @@ private Q_SLOTS:
         }
     }
 
+    // A tray slot of any height gets a picture drawn at that height, not one drawn for another
+    // height and scaled: scaling smears the badge's digits and thins the glyph.
+    void iconIsDrawnAtTheSizeTheTrayAsks_data()
+    {
+        QTest::addColumn<int>("size");
+        QTest::addColumn<int>("git");
+        QTest::addColumn<int>("busy");
+        for (const int size : { 14, 16, 20, 22, 24, 32 }) {
+            for (const auto &[git, busy] : QList<QPair<int, int>> { { 25, 3 }, { 0, 7 }, { 9, -1 } })
+                QTest::addRow("%d px, %d dirty, %d busy", size, git, busy) << size << git << busy;
+        }
+    }
+
+    void iconIsDrawnAtTheSizeTheTrayAsks()
+    {
+        QFETCH(int, size);
+        QFETCH(int, git);
+        QFETCH(int, busy);
+        const MenuBarIconRenderState state(git, runners(busy), false);
+        const QImage drawn = MenuBarIconRenderer::renderSlot(state, size, Qt::black);
+        const QIcon icon = MenuBarIconRenderer::icon(state, Qt::black);
+
+        const QImage asked = icon.pixmap(QSize(size, size), 1.0)
+                                 .toImage()
+                                 .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        QCOMPARE(asked.size(), QSize(size, size));
+        QCOMPARE(asked, drawn);
+
+        // Painted into the slot, the way an X tray icon paints itself.
+        QImage slot(size, size, QImage::Format_ARGB32_Premultiplied);
+        slot.fill(Qt::transparent);
+        QPainter painter(&slot);
+        icon.paint(&painter, slot.rect());
+        painter.end();
+        QCOMPARE(slot, drawn);
+    }
+
     void slotPictureReadsOnAnyPanel_data()
     {
         QTest::addColumn<int>("size");
@@ -391,7 +428,10 @@ private Q_SLOTS:
         QTest::addColumn<QColor>("foreground");
         for (const int size : MenuBarIconRenderer::slotSizes()) {
             for (const auto &[git, busy] :
-                 QList<QPair<int, int>> { { 3, 2 }, { 12, 3 }, { 150, 120 }, { 0, 5 } }) {
+                 QList<QPair<int, int>> { { 3, 2 }, { 12, 3 }, { 25, 4 }, { 150, 120 }, { 0, 5 } }) {
+                // A 14-pixel slot has room beside the glyph for two digits, not for "9+".
+                if (size < 16 && git > 99)
+                    continue;
                 QTest::addRow("%d px, %d dirty, %d busy, white", size, git, busy)
                     << size << git << busy << QColor(Qt::white);
                 QTest::addRow("%d px, %d dirty, %d busy, black", size, git, busy)
@@ -406,10 +446,16 @@ private Q_SLOTS:
         QFETCH(int, git);
         QFETCH(int, busy);
         QFETCH(QColor, foreground);
-        const QImage image
-            = MenuBarIconRenderer::renderSlot(MenuBarIconRenderState(git, busy, false), size, foreground);
-        const QImage bare = MenuBarIconRenderer::renderSlot(MenuBarIconRenderState(0, std::nullopt, false),
-                                                            size, foreground);
+        // As the tray gets it.
+        const auto shownAt = [size, foreground](const MenuBarIconRenderState &state) {
+            return MenuBarIconRenderer::icon(state, foreground)
+                .pixmap(QSize(size, size), 1.0)
+                .toImage()
+                .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        };
+        const QImage image = shownAt(MenuBarIconRenderState(git, busy, false));
+        const QImage bare = shownAt(MenuBarIconRenderState(0, std::nullopt, false));
+        QCOMPARE(image.size(), QSize(size, size));
 
         // A badge is the box of its fill colour: red for dirty, blue for busy runners.
         QRect red;
@@ -497,7 +543,7 @@ private Q_SLOTS:
         QCOMPARE(MenuBarIconRenderer::toolTip(MenuBarIconRenderState(0, std::nullopt, false)),
                  QStringLiteral("Quorvane"));
         QCOMPARE(MenuBarIconRenderer::toolTip(MenuBarIconRenderState(3, 1, true)),
-                 QStringLiteral("Quorvane\n3 repositories with uncommitted changes\n1 runner busy\n"
+                 QStringLiteral("Quorvane\n3 repositories not clean\n1 runner busy\n"
                                 "Keeping the computer awake"));
     }
 };

@@ -10,6 +10,8 @@
 #include "views/tray/MenuBarController.h"
 
 #include <QApplication>
+#include <QLabel>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QProcess>
 #include <QScreen>
@@ -68,14 +70,30 @@ int runClickTarget(int argc, char **argv, const QString &geometry)
     return QApplication::exec();
 }
 
+// Fails every launch, with a reason in the tool's own words that looks like markup.
 class IdleAwakeLauncher final : public CaffeinateLaunching
 {
 public:
     CaffeinateLaunchResult start(const QStringList &, std::optional<qint32>) override
     {
-        return { nullptr, QStringLiteral("not in tests") };
+        return { nullptr, QStringLiteral("not in tests: <h1 style=\"x\">Denied</h1> &amp; <b>gone</b>") };
     }
 };
+
+// The text of the message label of the tray's shown balloon, if one is shown.
+std::optional<QString> shownBalloonMessage()
+{
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        if (!window->isVisible() || !window->inherits("QBalloonTip"))
+            continue;
+        for (const QLabel *label : window->findChildren<QLabel *>()) {
+            if (label->text().contains(QStringLiteral("awake")))
+                return label->textFormat() == Qt::PlainText ? label->text()
+                                                            : QStringLiteral("(rich) ") + label->text();
+        }
+    }
+    return std::nullopt;
+}
 
 } // namespace
 
@@ -281,6 +299,29 @@ private Q_SLOTS:
         // The same click must not open it again.
         QTest::qWait(300);
         QVERIFY(!popover()->isShown());
+    }
+
+    void rightClickOnTheIconWhileShownClosesItAndOpensTheMenu()
+    {
+        QVERIFY(openWithAClick());
+        const QPoint icon = iconGeometry().center();
+        QVERIFY(xdotool({ QStringLiteral("mousemove"), QString::number(icon.x()), QString::number(icon.y()),
+                          QStringLiteral("click"), QStringLiteral("3") }));
+        QTRY_VERIFY_WITH_TIMEOUT(!popover()->isShown(), 5000);
+        // The same click opens the menu; no second one is needed.
+        QTRY_VERIFY_WITH_TIMEOUT(m_controller->contextMenu()->isVisible(), 5000);
+        QVERIFY(xdotool({ QStringLiteral("key"), QStringLiteral("Escape") }));
+        QTRY_VERIFY_WITH_TIMEOUT(!m_controller->contextMenu()->isVisible(), 5000);
+    }
+
+    // Without a notification service the tray shows the message itself: the failure's reason
+    // reads as the tool wrote it, not as markup or escaped markup.
+    void keepAwakeFailureBalloonShowsThePlainText()
+    {
+        m_awake->start();
+        QVERIFY(m_awake->isFailed());
+        QTRY_VERIFY_WITH_TIMEOUT(shownBalloonMessage().has_value(), 5000);
+        QCOMPARE(*shownBalloonMessage(), m_awake->failureText());
     }
 };
 
