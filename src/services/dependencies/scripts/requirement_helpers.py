@@ -118,10 +118,11 @@ def requirement_lines(path):
     return [requirement for requirement, _ in split_file_lines(path) if requirement]
 
 
-def requirement_entries(paths):
+def requirement_entries(paths, read=None):
     # [(requirement text, whether it only constrains)] of the files and of the files they include,
     # as "pip install -r" reads them: an include is relative to the file that names it, each file
     # is read once for each role (so cycles end), and a file that cannot be read is passed over.
+    # Every file looked at, readable or not, is appended to `read` when one is given.
     entries = []
     seen = set()
     queue = [(path, False) for path in paths]
@@ -131,6 +132,8 @@ def requirement_entries(paths):
         if key in seen:
             continue
         seen.add(key)
+        if read is not None:
+            read.append(path)
         for requirement, options in split_file_lines(path):
             if requirement:
                 entries.append((requirement, constraint))
