@@ -4,8 +4,9 @@
 //                                               BENCH_KEEP=1 keeps the made repositories)
 //
 // Without arguments it makes 100 repositories in a temporary directory, each a small monorepo:
-// a Node root with two workspace packages, a Python service with a virtual environment,
-// node_modules and build output that the project search skips, and some source folders. A cold
+// a Node root with two workspace packages, a Python service with a working virtual environment
+// (a hard-linked copy of one made with pip, which asks no index), node_modules and build output
+// that the project search skips, and some source folders. A cold
 // pass scans every repository once (the project checks run); then, per round, a warm pass
 // (summary and markers cached), a pass that rediscovers the projects (markers dropped, summary
 // cached) and the first-paint summaries. It prints the time per repository (median over the
@@ -24,12 +25,14 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -39,7 +42,41 @@ namespace {
 using BenchSupport::median;
 using BenchSupport::writeFile;
 
-QString makeRepository(const QString &root, int index)
+bool run(const QString &program, const QStringList &arguments)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.start(program, arguments);
+    if (process.waitForFinished(300000) && process.exitStatus() == QProcess::NormalExit
+        && process.exitCode() == 0)
+        return true;
+    std::fprintf(stderr, "%s %s failed\n", qPrintable(program), qPrintable(arguments.join(QLatin1Char(' '))));
+    return false;
+}
+
+// A real environment, so that the Python check runs in full and its result can be cached; a
+// broken one reads as an error and is checked again at every scan.
+void addEnvironment(const QString &venvTemplate, const QString &venv)
+{
+    if (!QDir().mkpath(QFileInfo(venv).path())
+        || !run(QStringLiteral("cp"), { QStringLiteral("-al"), venvTemplate, venv }))
+        std::exit(1);
+    // pip finds no candidates and prints "[]": nothing outdated, and nothing asked of a network.
+    writeFile(venv + QStringLiteral("/pip.conf"), "[global]\nno-index = true\n");
+    const QStringList versions
+        = QDir(venv + QStringLiteral("/lib"))
+              .entryList({ QStringLiteral("python3*") }, QDir::Dirs | QDir::NoDotAndDotDot);
+    if (versions.isEmpty()) {
+        std::fprintf(stderr, "%s has no lib/python3*\n", qPrintable(venv));
+        std::exit(1);
+    }
+    writeFile(venv + QStringLiteral("/lib/") + versions.first()
+                  + QStringLiteral("/site-packages/requests-2.31.0.dist-info/METADATA"),
+              "Metadata-Version: 2.1\nName: requests\nVersion: 2.31.0\n");
+}
+
+QString makeRepository(const QString &root, int index, const QString &venvTemplate)
 {
     const QString path = QStringLiteral("%1/repo-%2").arg(root).arg(index, 3, 10, QLatin1Char('0'));
     writeFile(path + QStringLiteral("/package.json"), "{\"name\":\"root\",\"private\":true}");
@@ -57,9 +94,7 @@ QString makeRepository(const QString &root, int index)
     writeFile(path + QStringLiteral("/dist/package.json"), "{}");
     writeFile(path + QStringLiteral("/services/api/pyproject.toml"), "[project]\nname = \"api\"\n");
     writeFile(path + QStringLiteral("/services/api/requirements.txt"), "requests\n");
-    writeFile(path + QStringLiteral("/services/api/.venv/pyvenv.cfg"), "home = /usr/bin\n");
-    writeFile(path + QStringLiteral("/services/api/.venv/lib/python3.12/site-packages/requests/__init__.py"),
-              "");
+    addEnvironment(venvTemplate, path + QStringLiteral("/services/api/.venv"));
     for (int d = 0; d < 10; ++d)
         writeFile(path + QStringLiteral("/docs/section%1/index.md").arg(d), "# doc\n");
     return path;
@@ -79,8 +114,11 @@ int main(int argc, char **argv)
             : 100;
         std::printf("Making %d repositories in %s …\n", count, qPrintable(workspace.path()));
         std::fflush(stdout);
+        const QString venvTemplate = workspace.filePath(QStringLiteral("venv-template"));
+        if (!run(QStringLiteral("python3"), { QStringLiteral("-m"), QStringLiteral("venv"), venvTemplate }))
+            return 1;
         for (int i = 0; i < count; ++i)
-            paths.append(makeRepository(workspace.path(), i));
+            paths.append(makeRepository(workspace.path(), i, venvTemplate));
     }
     // Keep the cache file out of the user's home.
     qputenv("HOME", workspace.path().toLocal8Bit());
@@ -97,7 +135,7 @@ int main(int argc, char **argv)
         };
         seams.pythonCheck = [&checks](const QString &repoPath, const QString &projectPath) {
             ++checks;
-            return DependencyScanner::scanPythonProject(repoPath, projectPath);
+            return DependencyScanner::checkPythonProject(repoPath, projectPath);
         };
         seams.cache = &cache;
         seams.markersCache = markers.get();
@@ -126,8 +164,13 @@ int main(int argc, char **argv)
 
     Pass cold { "cold scan (checks run)", {}, 0, 0 };
     int projects = 0;
+    // A summary with errors or unknown results is checked at every scan: the warm passes would
+    // then measure checks, not the cache.
+    int unsettled = 0;
     timed(cold, [&](const QString &path) {
-        projects += int(DependencyScanner::scan(path, false).ecosystems().size());
+        const DependencySummary summary = DependencyScanner::scan(path, false);
+        projects += int(summary.ecosystems().size());
+        unsettled += summary.hasErrors() || summary.hasUnknown() ? 1 : 0;
     });
 
     const int rounds
@@ -149,6 +192,7 @@ int main(int argc, char **argv)
     const double count = double(paths.size());
     std::printf("\nrepositories: %d, projects: %d (%.1f per repository), rounds: %d\n", int(paths.size()),
                 projects, projects / count, rounds);
+    std::printf("repositories with an error or unknown result after the cold pass: %d\n", unsettled);
     std::printf("%-30s %10s %12s %8s %10s\n", "pass", "total ms", "ms per repo", "checks", "children");
     for (const Pass *pass : { &cold, &warm, &rediscover, &initial }) {
         const double seconds = median(pass->seconds);

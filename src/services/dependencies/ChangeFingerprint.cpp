@@ -42,17 +42,28 @@ const QStringList &pythonTrackedFiles()
     return names;
 }
 
+// The modification time in milliseconds, floored.
+qint64 modificationMilliseconds(const struct stat &info)
+{
+    const qint64 nanoseconds = qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+    qint64 milliseconds = nanoseconds / 1000000;
+    if (nanoseconds % 1000000 < 0)
+        --milliseconds;
+    return milliseconds;
+}
+
+QString timeValue(const struct stat &info)
+{
+    return QString::number(modificationMilliseconds(info));
+}
+
 // The entry's own time in milliseconds, floored; 0 when its attributes cannot be read.
 QString ownTimeValue(const QByteArray &path)
 {
     struct stat info;
     if (::lstat(path.constData(), &info) != 0)
         return QStringLiteral("0");
-    const qint64 nanoseconds = qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
-    qint64 milliseconds = nanoseconds / 1000000;
-    if (nanoseconds % 1000000 < 0)
-        --milliseconds;
-    return QString::number(milliseconds);
+    return timeValue(info);
 }
 
 QStringList standardizedSorted(const QStringList &projectPaths)
@@ -72,7 +83,8 @@ QString tokenKey(const QString &relative, const QString &name)
 
 } // namespace
 
-QString buildFingerprint(const QString &repoPath, const DependencyMarkers &markers)
+QString buildFingerprint(const QString &repoPath, const DependencyMarkers &markers,
+                         const QStringList &filesRead)
 {
     QStringList tokens { QString::fromUtf16(fingerprintVersion) };
     if (!markers.nodeProjects.isEmpty())
@@ -83,7 +95,25 @@ QString buildFingerprint(const QString &repoPath, const DependencyMarkers &marke
                                     QStringLiteral("python"));
         tokens += pythonEnvironmentFingerprintTokens(repoPath, markers.pythonProjects);
     }
+    tokens += readFileFingerprintTokens(repoPath, filesRead);
     return tokens.join(QLatin1Char('|'));
+}
+
+QStringList readFileFingerprintTokens(const QString &repoPath, const QStringList &filesRead)
+{
+    QStringList tokens;
+    for (const QString &file : standardizedSorted(filesRead)) {
+        const QString head = QStringLiteral("read:") + relativeProjectPath(file, repoPath) + QLatin1Char(':');
+        struct stat info;
+        // What was read is the link's target, so its attributes count.
+        if (::stat(QFile::encodeName(file).constData(), &info) != 0) {
+            tokens.append(head + QStringLiteral("missing"));
+            continue;
+        }
+        tokens.append(head + timeValue(info) + QLatin1Char(':') + QString::number(info.st_size));
+    }
+    tokens.removeDuplicates();
+    return tokens;
 }
 
 QStringList fingerprintTokens(const QString &repoPath, const QStringList &projectPaths,
@@ -108,6 +138,16 @@ QStringList fingerprintTokens(const QString &repoPath, const QStringList &projec
         }
     }
     return tokens;
+}
+
+bool modifiedSince(const QStringList &files, const QDateTime &since)
+{
+    const qint64 sinceMilliseconds = since.toMSecsSinceEpoch();
+    return std::any_of(files.cbegin(), files.cend(), [sinceMilliseconds](const QString &file) {
+        struct stat info;
+        return ::stat(QFile::encodeName(file).constData(), &info) == 0
+            && modificationMilliseconds(info) >= sinceMilliseconds;
+    });
 }
 
 QStringList pythonEnvironmentFingerprintTokens(const QString &repoPath, const QStringList &projectPaths)

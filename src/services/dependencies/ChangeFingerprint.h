@@ -2,6 +2,7 @@
 
 #include "services/dependencies/DependencyMarkers.h"
 
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 
@@ -13,14 +14,24 @@ namespace DependencyScanner {
 // The format token every fingerprint starts with; stored fingerprints without it are stale.
 inline constexpr char16_t fingerprintVersion[] = u"v17";
 
-// "v17", then the Node block, then the Python block with its environment tokens, joined by "|".
-// An ecosystem without projects adds nothing.
-QString buildFingerprint(const QString &repoPath, const DependencyMarkers &markers);
+// "v17", then the Node block, then the Python block with its environment tokens, then a token per
+// file the last check read besides the fixed names, joined by "|". An ecosystem without projects
+// adds nothing, and so does an empty `filesRead`.
+QString buildFingerprint(const QString &repoPath, const DependencyMarkers &markers,
+                         const QStringList &filesRead = {});
+
+// "read:<path>:<time>:<size>" for each file (links followed; its path below the repository when it
+// lies inside), or "read:<path>:missing"; sorted, each file once. The size catches a rewrite
+// within the same millisecond.
+QStringList readFileFingerprintTokens(const QString &repoPath, const QStringList &filesRead);
 
 // The project list token, then one token per project and tracked name: its own modification
 // time in milliseconds, or "missing".
 QStringList fingerprintTokens(const QString &repoPath, const QStringList &projectPaths,
                               const QStringList &trackedFiles, const QString &ecosystemPrefix);
+
+// Whether any of the files was modified at or after `since` (links followed); a missing file was not.
+bool modifiedSince(const QStringList &files, const QDateTime &since);
 
 // The site-packages directories of each project's .venv and venv.
 QStringList pythonEnvironmentFingerprintTokens(const QString &repoPath, const QStringList &projectPaths);

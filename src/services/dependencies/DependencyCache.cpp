@@ -1,6 +1,7 @@
 #include "services/dependencies/DependencyCache.h"
 
 #include "models/HomePath.h"
+#include "models/JsonRead.h"
 #include "models/ReferenceDate.h"
 #include "platform/AtomicFileWriter.h"
 #include "platform/StateFileReader.h"
@@ -9,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -37,11 +39,18 @@ std::optional<QHash<QString, DependencyCache::Entry>> decodeEntries(const QByteA
             = ReferenceDate::fromJson(object.value(QLatin1String("checkedAt")));
         std::optional<DependencySummary> summary
             = DependencySummary::fromJson(object.value(QLatin1String("summary")));
+        // Written only when set, and absent from files of earlier versions.
+        std::optional<QStringList> filesRead;
+        std::optional<bool> inconclusive;
         // One bad entry discards the file: a partial reading could hide a damaged one.
-        if (!it.value().isObject() || !fingerprint.isString() || !storedAt || !summary)
+        if (!it.value().isObject() || !fingerprint.isString() || !storedAt || !summary
+            || !JsonRead::optional(object, QLatin1String("filesRead"), filesRead)
+            || !JsonRead::optional(object, QLatin1String("inconclusive"), inconclusive))
             return std::nullopt;
         entries.insert(it.key(),
-                       DependencyCache::Entry { fingerprint.toString(), *storedAt, std::move(*summary) });
+                       DependencyCache::Entry { fingerprint.toString(), *storedAt, std::move(*summary),
+                                                filesRead.value_or(QStringList()),
+                                                inconclusive.value_or(false) });
     }
     return entries;
 }
@@ -54,6 +63,10 @@ QByteArray encodeEntries(const QHash<QString, DependencyCache::Entry> &entries)
         object.insert(QLatin1String("fingerprint"), it->fingerprint);
         object.insert(QLatin1String("checkedAt"), ReferenceDate::toSeconds(it->storedAt));
         object.insert(QLatin1String("summary"), it->summary.toJson());
+        if (!it->filesRead.isEmpty())
+            object.insert(QLatin1String("filesRead"), QJsonArray::fromStringList(it->filesRead));
+        if (it->inconclusive)
+            object.insert(QLatin1String("inconclusive"), true);
         root.insert(it.key(), object);
     }
     return QJsonDocument(root).toJson(QJsonDocument::Compact);
@@ -102,7 +115,7 @@ std::optional<DependencySummary> DependencyCache::cachedSummary(const QString &r
     const auto it = m_entries.constFind(repoPath);
     // A failed or inconclusive check is tried again at the next scan.
     if (it == m_entries.cend() || it->fingerprint != fingerprint || it->summary.hasErrors()
-        || it->summary.hasUnknown())
+        || it->summary.hasUnknown() || it->inconclusive)
         return std::nullopt;
     // A storage time in the future (a clock set back) still counts as fresh.
     if (it->storedAt.msecsTo(current) >= freshMilliseconds)
@@ -124,7 +137,13 @@ std::optional<DependencySummary> DependencyCache::lastKnownSummary(const QString
 void DependencyCache::store(const DependencySummary &summary, const QString &repoPath,
                             const QString &fingerprint)
 {
-    Entry entry { fingerprint, now(), summary };
+    store(summary, repoPath, fingerprint, CheckFacts());
+}
+
+void DependencyCache::store(const DependencySummary &summary, const QString &repoPath,
+                            const QString &fingerprint, const CheckFacts &facts)
+{
+    Entry entry { fingerprint, now(), summary, facts.filesRead, facts.inconclusive };
     const std::lock_guard<std::mutex> lock(m_mutex);
     m_entries.insert(repoPath, std::move(entry));
     pruneStaleEntries();
@@ -136,6 +155,13 @@ void DependencyCache::invalidate(const QString &repoPath)
     const std::lock_guard<std::mutex> lock(m_mutex);
     m_entries.remove(repoPath);
     schedulePersist();
+}
+
+QStringList DependencyCache::filesRead(const QString &repoPath) const
+{
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    const auto it = m_entries.constFind(repoPath);
+    return it == m_entries.cend() ? QStringList() : it->filesRead;
 }
 
 std::optional<DependencyCache::Entry> DependencyCache::entry(const QString &repoPath) const

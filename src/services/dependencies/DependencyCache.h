@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QString>
+#include <QStringList>
 
 #include <chrono>
 #include <condition_variable>
@@ -34,6 +35,17 @@ public:
         // When the entry was stored, not when the summary was checked.
         QDateTime storedAt;
         DependencySummary summary;
+        // Files beyond the fixed manifests that the checks read; the fingerprint covers them.
+        QStringList filesRead;
+        // A check could not settle its result; such an entry is never fresh.
+        bool inconclusive = false;
+    };
+
+    // What the checks behind a stored summary knew of their own run.
+    struct CheckFacts
+    {
+        QStringList filesRead;
+        bool inconclusive = false;
     };
 
     static constexpr qint64 freshMilliseconds = 3600 * 1000;
@@ -57,15 +69,19 @@ public:
 
     const QString &filePath() const { return m_filePath; }
 
-    // The summary stored under exactly this fingerprint less than an hour ago, without errors or
-    // unknown results.
+    // The summary stored under exactly this fingerprint less than an hour ago, without errors,
+    // unknown results or an inconclusive check.
     std::optional<DependencySummary> cachedSummary(const QString &repoPath, const QString &fingerprint) const;
     // The summary stored under any fingerprint of the current format, whatever its age; one with
     // errors only when `includeErrors`.
     std::optional<DependencySummary> lastKnownSummary(const QString &repoPath, bool includeErrors) const;
     // Replaces the repository's entry, drops entries of older formats and the oldest beyond 128.
     void store(const DependencySummary &summary, const QString &repoPath, const QString &fingerprint);
+    void store(const DependencySummary &summary, const QString &repoPath, const QString &fingerprint,
+               const CheckFacts &facts);
     void invalidate(const QString &repoPath);
+    // The files read by the checks behind the repository's entry; empty without one.
+    QStringList filesRead(const QString &repoPath) const;
 
     std::optional<Entry> entry(const QString &repoPath) const;
     int size() const;

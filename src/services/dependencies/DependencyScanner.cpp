@@ -17,7 +17,10 @@ namespace DependencyScanner {
 
 namespace {
 
-using ProjectCheck = std::function<DependencyEcosystemResult(const QString &, const QString &)>;
+using ProjectCheck = std::function<ProjectCheckOutcome(const QString &, const QString &)>;
+
+// Runs of the checks for one scan when files keep changing under them.
+constexpr int maxCheckRuns = 3;
 
 std::mutex seamsMutex;
 ScanSeams seams;
@@ -44,7 +47,7 @@ Parts parts()
                           : ProjectCheck([](const QString &repoPath, const QString &projectPath) {
                                 return scanNodeProject(repoPath, projectPath);
                             }),
-        current.pythonCheck ? current.pythonCheck : ProjectCheck(&scanPythonProject),
+        current.pythonCheck ? current.pythonCheck : ProjectCheck(&checkPythonProject),
         current.cache ? current.cache : &DependencyCache::shared(),
         current.markersCache ? current.markersCache : &ProjectMarkersCache::shared(),
     };
@@ -60,14 +63,34 @@ QStringList standardizedSorted(const QStringList &projectPaths)
     return paths;
 }
 
-// One check after another, never in parallel: each may run package managers for a while.
-QList<DependencyEcosystemResult> runChecks(const QString &repoPath, const QStringList &projectPaths,
-                                           const ProjectCheck &check)
+// What one run of all the repository's checks found.
+struct CheckRun
 {
     QList<DependencyEcosystemResult> results;
-    for (const QString &project : standardizedSorted(projectPaths))
-        results.append(check(repoPath, project));
-    return results;
+    QStringList filesRead;
+    bool inconclusive = false;
+};
+
+// One check after another, never in parallel: each may run package managers for a while.
+void runChecks(const QString &repoPath, const QStringList &projectPaths, const ProjectCheck &check,
+               CheckRun &run)
+{
+    for (const QString &project : standardizedSorted(projectPaths)) {
+        ProjectCheckOutcome outcome = check(repoPath, project);
+        run.results.append(std::move(outcome.result));
+        run.filesRead += outcome.filesRead;
+        run.inconclusive = run.inconclusive || outcome.inconclusive;
+    }
+}
+
+CheckRun runAllChecks(const QString &repoPath, const DependencyMarkers &markers, const Parts &p)
+{
+    CheckRun run;
+    runChecks(repoPath, markers.nodeProjects, p.nodeCheck, run);
+    runChecks(repoPath, markers.pythonProjects, p.pythonCheck, run);
+    run.filesRead.removeDuplicates();
+    run.filesRead.sort();
+    return run;
 }
 
 QList<DependencyEcosystemResult> initialResults(const QString &repoPath, const QStringList &projectPaths,
@@ -107,23 +130,40 @@ DependencySummary scan(const QString &path, bool forceRefresh)
     if (markers.isEmpty())
         return DependencySummary::notApplicable();
 
-    const QString fingerprint = buildFingerprint(path, markers);
+    // The files the last checks read besides the fixed names: an edit to an included requirement
+    // file changes the outcome as much as one to requirements.txt.
+    QStringList watched = p.cache->filesRead(path);
+    QString fingerprint = buildFingerprint(path, markers, watched);
     if (!forceRefresh) {
         if (std::optional<DependencySummary> cached = p.cache->cachedSummary(path, fingerprint))
             return *cached;
     }
 
-    QList<DependencyEcosystemResult> results;
-    if (!markers.nodeProjects.isEmpty())
-        results += runChecks(path, markers.nodeProjects, p.nodeCheck);
-    if (!markers.pythonProjects.isEmpty())
-        results += runChecks(path, markers.pythonProjects, p.pythonCheck);
-    const DependencySummary summary(results, QDateTime::currentDateTimeUtc());
-
-    // Stored even when every project failed: the card shows the failure rather than an earlier
-    // good result, and a summary with errors is never fresh, so the next scan checks again.
-    p.cache->store(summary, path, fingerprint);
-    return summary;
+    for (int runs = 1;; ++runs) {
+        const QDateTime started = QDateTime::currentDateTimeUtc();
+        const CheckRun run = runAllChecks(path, markers, p);
+        const DependencySummary summary(run.results, QDateTime::currentDateTimeUtc());
+        // Taken before the comparison, so that an edit in between shows at the next scan.
+        const QString after = buildFingerprint(path, markers, run.filesRead);
+        // A file first read by this run has no earlier token; its time tells whether it changed.
+        QStringList firstRead = run.filesRead;
+        firstRead.removeIf([&watched](const QString &file) { return watched.contains(file); });
+        const bool changed
+            = (run.filesRead == watched ? after : buildFingerprint(path, markers, watched)) != fingerprint
+            || modifiedSince(firstRead, started);
+        if (!changed || runs == maxCheckRuns) {
+            // Still changing: under the fingerprint from before the run, which the next scan will
+            // not match, so that it checks again.
+            const QString storedFingerprint = changed ? fingerprint : after;
+            // Stored even when every project failed: the card shows the failure rather than an
+            // earlier good result, and a summary with errors is never fresh, so the next scan
+            // checks again.
+            p.cache->store(summary, path, storedFingerprint, { run.filesRead, run.inconclusive });
+            return summary;
+        }
+        watched = run.filesRead;
+        fingerprint = buildFingerprint(path, markers, watched);
+    }
 }
 
 void invalidateCache(const QString &path)

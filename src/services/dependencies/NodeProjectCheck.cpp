@@ -5,6 +5,7 @@
 #include "services/dependencies/ExpoCompatibilityCheck.h"
 #include "services/dependencies/NodeManagerDetection.h"
 #include "services/dependencies/NodeOutdatedParser.h"
+#include "services/dependencies/NodePackageManifest.h"
 #include "services/dependencies/ProjectPaths.h"
 
 #include <algorithm>
@@ -52,6 +53,10 @@ DependencyEcosystemResult scanNodeProject(const QString &repoPath, const QString
         return outcome(DependencyHealth::Unknown, QStringLiteral("Yarn support is not implemented yet"));
     if (manager == QLatin1String("bun"))
         return outcome(DependencyHealth::Unknown, QStringLiteral("Bun support is not implemented yet"));
+
+    // npm answers "nothing outdated" for a package.json it cannot parse.
+    if (const std::optional<QString> problem = nodePackageManifestProblem(projectPath))
+        return outcome(DependencyHealth::Error, *problem);
 
     const NodeOutdatedInvocation invocation = nodeOutdatedInvocation(manager, repoPath, projectPath, project);
     const CommandResult run

@@ -25,7 +25,7 @@ PythonMissingRequirements failed(QString reason)
     reason = reason.simplified();
     if (reason.size() > longestReason)
         reason = reason.left(longestReason - 1) + QChar(0x2026);
-    return { {}, QStringLiteral("Could not check for missing requirements: ") + reason };
+    return { {}, QStringLiteral("Could not check for missing requirements: ") + reason, {} };
 }
 
 // The last line of the script's standard error: the exception of a traceback, or the reason the
@@ -64,8 +64,16 @@ std::optional<PythonMissingRequirements> missingPythonRequirements(const QString
         return failed(failureReason(result));
     const QJsonDocument document = QJsonDocument::fromJson(result.standardOutput.trimmed().toUtf8());
     PythonMissingRequirements check;
-    if (!JsonRead::required(document.object(), QLatin1String("missing"), check.missing))
+    std::optional<QStringList> read;
+    if (!JsonRead::required(document.object(), QLatin1String("missing"), check.missing)
+        || !JsonRead::optional(document.object(), QLatin1String("read"), read))
         return failed(QStringLiteral("the check printed no list"));
+    // The files given are read whatever the script reports; included ones are relative to the
+    // directory of the file that names them.
+    check.filesRead = files;
+    for (const QString &path : read.value_or(QStringList()))
+        check.filesRead.append(QDir::cleanPath(QDir(projectPath).absoluteFilePath(path)));
+    check.filesRead.removeDuplicates();
     std::sort(check.missing.begin(), check.missing.end(), [](const QString &left, const QString &right) {
         return QString::compare(left, right, Qt::CaseInsensitive) < 0;
     });

@@ -14,6 +14,8 @@ struct PythonMissingRequirements
 {
     QStringList missing; // names as written, sorted case-insensitively
     std::optional<QString> failure; // "Could not check for missing requirements: <reason>"
+    // Every requirement file the check looked at, those it included too, as absolute paths.
+    QStringList filesRead;
 };
 
 // What the project asks for (where the markers hold) that the interpreter's environment does not

@@ -84,6 +84,11 @@ DependencyEcosystemResult outdatedResult(const QString &python, const QString &p
 
 DependencyEcosystemResult scanPythonProject(const QString &repoPath, const QString &projectPath)
 {
+    return checkPythonProject(repoPath, projectPath).result;
+}
+
+ProjectCheckOutcome checkPythonProject(const QString &repoPath, const QString &projectPath)
+{
     const QString project = relativeProjectPath(projectPath, repoPath);
     const std::optional<QString> python = detectPythonExecutable(projectPath, repoPath);
     if (!python) {
@@ -103,7 +108,12 @@ DependencyEcosystemResult scanPythonProject(const QString &repoPath, const QStri
     // An outdated listing only covers what is installed; a requirement that never was is
     // invisible to it. That needs no index, so it holds when the index could not be reached.
     const std::optional<PythonMissingRequirements> missing = missingPythonRequirements(projectPath, *python);
-    return missing ? withMissingPythonRequirements(result, *missing) : result;
+    ProjectCheckOutcome outcome(missing ? withMissingPythonRequirements(result, *missing) : result);
+    if (missing)
+        outcome.filesRead = missing->filesRead;
+    // Unknown only ever means that no index answered; the missing packages may hide that status.
+    outcome.inconclusive = result.status() == DependencyHealth::Unknown;
+    return outcome;
 }
 
 } // namespace DependencyScanner

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/DependencyEcosystemResult.h"
+#include "services/dependencies/ProjectCheckOutcome.h"
 
 #include <QString>
 
@@ -9,5 +10,7 @@ namespace DependencyScanner {
 // Checks one Python project (an absolute, standardised directory) of the repository. Never fails:
 // a failed check is reported inside the result. Blocks while its child processes run.
 DependencyEcosystemResult scanPythonProject(const QString &repoPath, const QString &projectPath);
+// The same check with the requirement files it read, and whether the package index answered.
+ProjectCheckOutcome checkPythonProject(const QString &repoPath, const QString &projectPath);
 
 } // namespace DependencyScanner

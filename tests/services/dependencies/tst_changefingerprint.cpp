@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -130,6 +131,72 @@ private Q_SLOTS:
         QVERIFY(tail > 0);
         QCOMPARE(tokens.value(tail + 1), QStringLiteral("python:tools/venv/lib/stray/site-packages:missing"));
         QCOMPARE(tail + 2, tokens.size());
+    }
+
+    void filesTheChecksRead()
+    {
+        QTemporaryDir dir;
+        QTemporaryDir elsewhere;
+        const QString root = dir.path();
+        writeAt(root, QStringLiteral("requirements.txt"), "-r requirements/base.txt\n");
+        writeAt(root, QStringLiteral("requirements/base.txt"), "alpha\n");
+        writeAt(elsewhere.path(), QStringLiteral("shared.txt"), "beta\n");
+        const QString base = root + QStringLiteral("/requirements/base.txt");
+        const QString shared = elsewhere.filePath(QStringLiteral("shared.txt"));
+        // Read through a link: the target's time and size count.
+        QVERIFY(QFile::link(base, root + QStringLiteral("/linked.txt")));
+        setTime(base, 1700000000001);
+        setTime(shared, 1700000000002);
+        const DependencyMarkers markers { {}, { root } };
+        const QString manifests = buildFingerprint(root, markers);
+        QCOMPARE(buildFingerprint(root, markers, {}), manifests);
+
+        const QStringList read { base, root + QStringLiteral("/requirements/../requirements/base.txt"),
+                                 shared, root + QStringLiteral("/gone.txt"),
+                                 root + QStringLiteral("/linked.txt") };
+        QStringList expected {
+            QStringLiteral("read:gone.txt:missing"),
+            QStringLiteral("read:linked.txt:1700000000001:6"),
+            QStringLiteral("read:requirements/base.txt:1700000000001:6"),
+            QStringLiteral("read:") + shared + QStringLiteral(":1700000000002:5"),
+        };
+        // Sorted by the whole path, so the file outside goes first or last with its directory.
+        std::sort(expected.begin(), expected.end(), [&](const QString &left, const QString &right) {
+            const auto whole = [&](const QString &token) {
+                const QString path = token.section(QLatin1Char(':'), 1, 1);
+                return path.startsWith(QLatin1Char('/')) ? path : root + QLatin1Char('/') + path;
+            };
+            return whole(left) < whole(right);
+        });
+        QCOMPARE(readFileFingerprintTokens(root, read), expected);
+        const QString fingerprint = buildFingerprint(root, markers, read);
+        QCOMPARE(fingerprint, manifests + QLatin1Char('|') + expected.join(QLatin1Char('|')));
+
+        // An included file rewritten within the same millisecond still shows by its size.
+        QFile::remove(base);
+        writeAt(root, QStringLiteral("requirements/base.txt"), "alpha\nzeta\n");
+        setTime(base, 1700000000001);
+        QVERIFY(buildFingerprint(root, markers, read) != fingerprint);
+        QCOMPARE(buildFingerprint(root, markers), manifests);
+        const QString rewritten = buildFingerprint(root, markers, read);
+        setTime(shared, 1700000000999);
+        QVERIFY(buildFingerprint(root, markers, read) != rewritten);
+    }
+
+    void modifiedSinceATime()
+    {
+        QTemporaryDir dir;
+        writeAt(dir.path(), QStringLiteral("a.txt"));
+        writeAt(dir.path(), QStringLiteral("b.txt"));
+        const QString a = dir.filePath(QStringLiteral("a.txt"));
+        const QString b = dir.filePath(QStringLiteral("b.txt"));
+        setTime(a, 1700000000000);
+        setTime(b, 1700000005000);
+        const QDateTime since = QDateTime::fromMSecsSinceEpoch(1700000005000, QTimeZone::utc());
+        QVERIFY(!modifiedSince({}, since));
+        QVERIFY(!modifiedSince({ a, dir.filePath(QStringLiteral("missing.txt")) }, since));
+        QVERIFY(modifiedSince({ a, b }, since));
+        QVERIFY(!modifiedSince({ b }, since.addMSecs(1)));
     }
 
     void timesBeforeNineteenSeventyAreFloored()

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
@@ -114,6 +115,14 @@ private Q_SLOTS:
             "\"Node\",\"manager\":\"npm\",\"status\":\"fine\",\"updates\":[]}]}}}");
         QTest::newRow("entry without time")
             << QByteArray("{\"/r\":{\"fingerprint\":\"v17\",\"summary\":{\"ecosystems\":[]}}}");
+        QTest::newRow("files read not a list")
+            << QByteArray("{\"/"
+                          "r\":{\"fingerprint\":\"v17\",\"checkedAt\":1,\"summary\":{\"ecosystems\":[]},"
+                          "\"filesRead\":\"/a\"}}");
+        QTest::newRow("inconclusive not a flag")
+            << QByteArray("{\"/"
+                          "r\":{\"fingerprint\":\"v17\",\"checkedAt\":1,\"summary\":{\"ecosystems\":[]},"
+                          "\"inconclusive\":1}}");
     }
 
     void corruptFileIsSetAsideAndTheCacheStartsEmpty()
@@ -199,6 +208,59 @@ private Q_SLOTS:
         cache.store(unknown, repo, fingerprint);
         QVERIFY(!cache.cachedSummary(repo, fingerprint));
         QCOMPARE(cache.lastKnownSummary(repo, false), unknown);
+    }
+
+    void inconclusiveCheckIsNeverFresh()
+    {
+        QDateTime now = QDateTime::fromSecsSinceEpoch(1700000000, QTimeZone::utc());
+        DependencyCache cache(m_file, { 1h, [&now] {
+                                           return now;
+                                       } });
+        const QString repo = QStringLiteral("/r");
+        // What a Python check shows when packages are missing and the index did not answer.
+        const DependencySummary sync = summaryWith(DependencyHealth::SyncNeeded, now);
+        cache.store(sync, repo, fingerprint, { {}, true });
+        now = now.addSecs(60);
+        QVERIFY(!cache.cachedSummary(repo, fingerprint));
+        QCOMPARE(cache.lastKnownSummary(repo, false), sync);
+        cache.store(sync, repo, fingerprint);
+        QCOMPARE(cache.cachedSummary(repo, fingerprint), sync);
+    }
+
+    void filesReadAndInconclusiveAreKept()
+    {
+        const QString earlier
+            = QStringLiteral("{\"/old\":{\"fingerprint\":\"v17|node-projects:.\",\"checkedAt\":1700000000,"
+                             "\"summary\":{\"ecosystems\":[]}}}");
+        QVERIFY(QDir().mkpath(QFileInfo(m_file).path()));
+        TestFiles::writeFile(m_file, earlier.toUtf8());
+        DependencyCache cache(m_file, { 1h, {} });
+        // A file of an earlier version, without either field, reads as it was.
+        QCOMPARE(cache.size(), 1);
+        QCOMPARE(cache.filesRead(QStringLiteral("/old")), QStringList());
+        QVERIFY(!cache.entry(QStringLiteral("/old"))->inconclusive);
+
+        const QStringList read { QStringLiteral("/r/requirements.txt"), QStringLiteral("/r/base.txt") };
+        cache.store(summaryWith(DependencyHealth::SyncNeeded), QStringLiteral("/r"), fingerprint,
+                    { read, true });
+        cache.store(summaryWith(DependencyHealth::UpToDate), QStringLiteral("/plain"), fingerprint);
+        QCOMPARE(cache.filesRead(QStringLiteral("/r")), read);
+        cache.flush();
+        const QJsonObject root = readJson(m_file);
+        QCOMPARE(
+            root.value(QStringLiteral("/r")).toObject().value(QStringLiteral("filesRead")).toArray().size(),
+            2);
+        // Written only when set.
+        QCOMPARE(root.value(QStringLiteral("/plain")).toObject().keys(),
+                 (QStringList { QStringLiteral("checkedAt"), QStringLiteral("fingerprint"),
+                                QStringLiteral("summary") }));
+
+        DependencyCache reloaded(m_file);
+        QCOMPARE(reloaded.size(), 3);
+        QCOMPARE(reloaded.filesRead(QStringLiteral("/r")), read);
+        QVERIFY(reloaded.entry(QStringLiteral("/r"))->inconclusive);
+        QVERIFY(!reloaded.entry(QStringLiteral("/plain"))->inconclusive);
+        QVERIFY(!reloaded.cachedSummary(QStringLiteral("/r"), fingerprint));
     }
 
     void olderFormatsArePrunedAndTheOldestGoBeyondTheLimit()

@@ -1,4 +1,7 @@
+#include "common/HttpTestServer.h"
 #include "common/LocalNpmRegistry.h"
+#include "common/PackageIndexStub.h"
+#include "common/PythonVenvFixture.h"
 #include "common/TestFiles.h"
 #include "common/TestHome.h"
 #include "platform/ChildProcessGroups.h"
@@ -6,10 +9,12 @@
 #include "services/dependencies/DependencyCache.h"
 #include "services/dependencies/DependencyScanner.h"
 #include "services/dependencies/NodeManagerDetection.h"
+#include "services/dependencies/PackageIndexCheck.h"
 #include "services/dependencies/ProjectMarkersCache.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QScopeGuard>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -92,6 +97,9 @@ struct Harness
                                  } };
     std::atomic<int> checks = 0;
     DependencyHealth status = DependencyHealth::UpToDate;
+    // Run inside each check before its result is made; what each check reports it read.
+    std::function<void()> duringCheck;
+    QStringList filesRead;
 
     explicit Harness(bool realChecks = false)
     {
@@ -102,10 +110,14 @@ struct Harness
             const auto check = [this](DependencyEcosystem ecosystem) {
                 return [this, ecosystem](const QString &repoPath, const QString &projectPath) {
                     ++checks;
+                    if (duringCheck)
+                        duringCheck();
                     const QString relative
                         = projectPath == repoPath ? QStringLiteral(".") : QFileInfo(projectPath).fileName();
-                    return DependencyEcosystemResult(ecosystem, relative, QStringLiteral("npm"), status, {},
-                                                     std::nullopt);
+                    DependencyScanner::ProjectCheckOutcome outcome(DependencyEcosystemResult(
+                        ecosystem, relative, QStringLiteral("npm"), status, {}, std::nullopt));
+                    outcome.filesRead = filesRead;
+                    return outcome;
                 };
             };
             seams.nodeCheck = check(DependencyEcosystem::Node);
@@ -124,6 +136,29 @@ Q_DECLARE_METATYPE(Outcome)
 class TestDependencyScanner : public QObject
 {
     Q_OBJECT
+
+private:
+    QTemporaryDir m_venvs;
+    QString m_venvTemplate;
+
+    // A copy of one environment made with pip for the whole run, holding these distributions.
+    bool makeEnvironment(const QString &venv, const QString &indexURL, const QStringList &installed)
+    {
+        if (m_venvTemplate.isEmpty()) {
+            const QString made = m_venvs.filePath(QStringLiteral("template"));
+            if (!PythonVenvFixture::create(made))
+                return false;
+            m_venvTemplate = made;
+        }
+        if (!PythonVenvFixture::copy(m_venvTemplate, venv)
+            || !PythonVenvFixture::writePipConfig(venv, indexURL))
+            return false;
+        for (const QString &name : installed) {
+            if (!PythonVenvFixture::addDistribution(venv, name, QStringLiteral("1.0")))
+                return false;
+        }
+        return true;
+    }
 
 private Q_SLOTS:
     void decisionTable_data()
@@ -339,6 +374,145 @@ private Q_SLOTS:
         QCOMPARE(DependencyScanner::scan(repo.path(), false), good);
         QCOMPARE(DependencyScanner::initialSummary(repo.path()), good);
         QCOMPARE(ChildProcessGroups::addedCountForTesting(), started);
+    }
+
+    void editDuringACheckIsCheckedAgain_data()
+    {
+        QTest::addColumn<QString>("edited");
+        // Whether the check reports reading the edited file, and an earlier scan did already.
+        QTest::addColumn<bool>("reported");
+        QTest::addColumn<bool>("knownBefore");
+        // How many runs in a row see the file change under them.
+        QTest::addColumn<int>("editedRuns");
+        QTest::addColumn<int>("runs");
+        QTest::addColumn<bool>("servedNext");
+        // clang-format off
+        QTest::newRow("nothing edited")                      << "requirements.txt"      << false << false << 0 << 1 << true;
+        QTest::newRow("manifest edited")                     << "requirements.txt"      << false << false << 1 << 2 << true;
+        QTest::newRow("include edited at its first reading") << "requirements/base.txt" << true  << false << 1 << 2 << true;
+        QTest::newRow("known include edited")                << "requirements/base.txt" << true  << true  << 1 << 2 << true;
+        QTest::newRow("include edited twice")                << "requirements/base.txt" << true  << true  << 2 << 3 << true;
+        // The last run's result is shown, but the next scan checks again.
+        QTest::newRow("edited at every run")                 << "requirements.txt"      << false << false << 3 << 3 << false;
+        // clang-format on
+    }
+
+    void editDuringACheckIsCheckedAgain()
+    {
+        QFETCH(QString, edited);
+        QFETCH(bool, reported);
+        QFETCH(bool, knownBefore);
+        QFETCH(int, editedRuns);
+        QFETCH(int, runs);
+        QFETCH(bool, servedNext);
+
+        Harness h;
+        QTemporaryDir repo;
+        TestFiles::makeDirs(repo.path(), { QStringLiteral("requirements") });
+        TestFiles::writeFile(repo.filePath(QStringLiteral("requirements.txt")), "-r requirements/base.txt\n");
+        TestFiles::writeFile(repo.filePath(QStringLiteral("requirements/base.txt")), "alpha\n");
+        if (reported)
+            h.filesRead = { repo.filePath(QStringLiteral("requirements/base.txt")) };
+        if (knownBefore) {
+            DependencyScanner::scan(repo.path(), true);
+            QCOMPARE(h.cache.filesRead(repo.path()), h.filesRead);
+        }
+
+        // Each edited run sees the file as it was and shows a stale result; the file then changes,
+        // after the check read it and before its result is stored.
+        int run = 0;
+        h.duringCheck = [&] {
+            ++run;
+            h.status = run <= editedRuns ? DependencyHealth::UpToDate : DependencyHealth::UpdatesAvailable;
+            if (run > editedRuns)
+                return;
+            QFile file(repo.filePath(edited));
+            QVERIFY(file.open(QIODevice::Append));
+            file.write("zeta\n");
+            QVERIFY(file.flush());
+            QVERIFY(file.setFileTime(QDateTime::currentDateTimeUtc().addSecs(60 * run),
+                                     QFileDevice::FileModificationTime));
+        };
+        const int before = h.checks.load();
+        const DependencySummary summary = DependencyScanner::scan(repo.path(), true);
+        QCOMPARE(h.checks.load() - before, runs);
+        QCOMPARE(summary.ecosystems().first().status(),
+                 runs > editedRuns ? DependencyHealth::UpdatesAvailable : DependencyHealth::UpToDate);
+        QCOMPARE(h.cache.entry(repo.path())->summary, summary);
+
+        h.duringCheck = {};
+        h.now = h.now.addSecs(60);
+        DependencyScanner::scan(repo.path(), false);
+        QCOMPARE(h.checks.load() - before, servedNext ? runs : runs + 1);
+    }
+
+    void editedIncludeIsCheckedAgain()
+    {
+        PackageIndexStub index({ { QStringLiteral("gamma"), QStringLiteral("1.0") } });
+        QVERIFY(index.listen());
+        Harness h(true);
+        QTemporaryDir repo;
+        QVERIFY(makeEnvironment(repo.filePath(QStringLiteral(".venv")), index.simpleURL(),
+                                { QStringLiteral("gamma") }));
+        const QString previousIndex = DependencyScanner::pythonPackageIndexURL();
+        DependencyScanner::setPythonPackageIndexURL(index.baseURL());
+        const auto restoreIndex
+            = qScopeGuard([&] { DependencyScanner::setPythonPackageIndexURL(previousIndex); });
+        TestFiles::makeDirs(repo.path(), { QStringLiteral("requirements") });
+        TestFiles::writeFile(repo.filePath(QStringLiteral("requirements.txt")), "-r requirements/base.txt\n");
+        const QString base = repo.filePath(QStringLiteral("requirements/base.txt"));
+        TestFiles::writeFile(base, "gamma\n");
+
+        const DependencySummary first = scanWhileServing(repo.path());
+        QCOMPARE(first.status(), DependencyHealth::UpToDate);
+        h.now = h.now.addSecs(60);
+        int started = ChildProcessGroups::addedCountForTesting();
+        QCOMPARE(scanWhileServing(repo.path()), first);
+        QCOMPARE(ChildProcessGroups::addedCountForTesting(), started);
+
+        // Only the included file changes; the toolbar's scan must not serve the earlier result.
+        TestFiles::writeFile(base, "zeta\n");
+        h.now = h.now.addSecs(60);
+        const DependencySummary edited = scanWhileServing(repo.path());
+        QCOMPARE(edited.status(), DependencyHealth::SyncNeeded);
+        QVERIFY2(edited.ecosystems().first().message().value_or(QString()).contains(QLatin1String("zeta")),
+                 qPrintable(edited.ecosystems().first().message().value_or(QStringLiteral("<none>"))));
+        h.now = h.now.addSecs(60);
+        started = ChildProcessGroups::addedCountForTesting();
+        QCOMPARE(scanWhileServing(repo.path()), edited);
+        QCOMPARE(ChildProcessGroups::addedCountForTesting(), started);
+    }
+
+    void unreachableIndexResultIsCheckedAgain()
+    {
+        QString deadURL;
+        {
+            HttpTestServer closed([](int, const HttpTestServer::Request &, QTcpSocket *) {});
+            QVERIFY(closed.listen());
+            deadURL = closed.url().toString(QUrl::StripTrailingSlash);
+        }
+        Harness h(true);
+        QTemporaryDir repo;
+        QVERIFY(makeEnvironment(repo.filePath(QStringLiteral(".venv")), deadURL + QStringLiteral("/simple/"),
+                                { QStringLiteral("alpha") }));
+        const QString previousIndex = DependencyScanner::pythonPackageIndexURL();
+        DependencyScanner::setPythonPackageIndexURL(deadURL);
+        const auto restoreIndex
+            = qScopeGuard([&] { DependencyScanner::setPythonPackageIndexURL(previousIndex); });
+        TestFiles::writeFile(repo.filePath(QStringLiteral("requirements.txt")), "alpha\nzeta\n");
+
+        // The missing package is known without the index, so this reads "sync needed", not
+        // "unknown"; what is outdated is still open.
+        const DependencySummary first = scanWhileServing(repo.path());
+        QCOMPARE(first.status(), DependencyHealth::SyncNeeded);
+        QVERIFY2(first.ecosystems().first().message().value_or(QString()).contains(
+                     QLatin1String("Could not reach the package index")),
+                 qPrintable(first.ecosystems().first().message().value_or(QStringLiteral("<none>"))));
+        h.now = h.now.addSecs(60);
+        const int started = ChildProcessGroups::addedCountForTesting();
+        const DependencySummary again = scanWhileServing(repo.path());
+        QVERIFY(ChildProcessGroups::addedCountForTesting() > started);
+        QCOMPARE(again.status(), DependencyHealth::SyncNeeded);
     }
 
     void initialSummary()

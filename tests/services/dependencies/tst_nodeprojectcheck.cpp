@@ -196,6 +196,38 @@ private Q_SLOTS:
         QVERIFY(!result.message()->contains(QLatin1String("\"error\"")));
     }
 
+    void unreadableManifestIsAnError_data()
+    {
+        QTest::addColumn<QByteArray>("manifest");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("cut short") << QByteArray(
+            "{\n  \"name\": \"app\",\n  \"dependencies\": { \"alpha\": \"^1.0.0\" }\n")
+                                   << "Could not parse package.json: unterminated object (line 4, column 1)";
+        QTest::newRow("trailing comma")
+            << QByteArray("{\"name\": \"app\", \"dependencies\": {\"alpha\": \"^1.0.0\"},}")
+            << "Could not parse package.json: object is missing after a comma (line 1, column 54)";
+        QTest::newRow("not an object")
+            << QByteArray("[\"alpha\"]") << "Could not parse package.json: it is not a JSON object";
+        QTest::newRow("empty") << QByteArray()
+                               << "Could not parse package.json: illegal value (line 1, column 1)";
+    }
+
+    void unreadableManifestIsAnError()
+    {
+        QFETCH(QByteArray, manifest);
+        QFETCH(QString, message);
+        // No node_modules: npm prints "{}" and exits 0 for a manifest it cannot parse.
+        QTemporaryDir repo;
+        TestFiles::writeFile(repo.filePath(QStringLiteral("package.json")), manifest);
+        m_registry.writeNpmrc(repo.path());
+
+        const DependencyEcosystemResult result = check(repo.path(), repo.path());
+        QCOMPARE(result.message().value_or(QStringLiteral("<none>")), message);
+        QCOMPARE(result.status(), DependencyHealth::Error);
+        QCOMPARE(result.manager(), QStringLiteral("npm"));
+        QVERIFY(result.updates().isEmpty());
+    }
+
     void silentRegistryTimesOut()
     {
         LocalNpmRegistry silent;

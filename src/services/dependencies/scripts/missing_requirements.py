@@ -4,7 +4,8 @@
 # with the files they include; constraints name nothing that is required. pyproject.toml counts
 # with its [project] dependencies, else Poetry's [tool.poetry.dependencies], else, when its
 # dependencies are dynamic, with those the installed project lists. Prints
-# {"missing": [name as written]}, each package once, in reading order.
+# {"missing": [name as written], "read": [path]}: each package once, in reading order, and every
+# requirement file looked at, included ones too.
 # A check that cannot be made exits with status 2 and its reason as the last line of stderr.
 import json
 import sys
@@ -289,8 +290,8 @@ def skip_blank(text, position):
     return position
 
 
-def requested(arguments):
-    texts = [text for text, constraint in requirement_entries(arguments.get("requirementFiles") or [])
+def requested(arguments, read):
+    texts = [text for text, constraint in requirement_entries(arguments.get("requirementFiles") or [], read)
              if not constraint]
     pyproject = arguments.get("pyprojectFile")
     if isinstance(pyproject, str) and pyproject:
@@ -301,9 +302,10 @@ def requested(arguments):
 def main():
     with open(json.loads(sys.argv[1])["inputFile"], encoding="utf-8") as handle:
         arguments = json.load(handle)
+    read = []
     try:
         installed = installed_keys()
-        texts = requested(arguments)
+        texts = requested(arguments, read)
     except CannotCheck as error:
         sys.stderr.write("%s\n" % error)
         return CANNOT_CHECK
@@ -319,7 +321,7 @@ def main():
             continue
         seen.add(key)
         missing.append(requirement.name)
-    print(json.dumps({"missing": missing}))
+    print(json.dumps({"missing": missing, "read": read}))
     return 0
 
 

@@ -115,16 +115,17 @@ def split_file_lines(path):
     return [split_options(line) for line in logical_lines(text)]
 
 
-def requirement_entries(paths):
+def requirement_entries(paths, read=None):
     # [(requirement text, whether it only constrains)] of the files and of the files they include.
-    return [(text, constraint) for text, constraint, _ in requirement_entries_by_file(paths)]
+    return [(text, constraint) for text, constraint, _ in requirement_entries_by_file(paths, read)]
 
 
-def requirement_entries_by_file(paths):
+def requirement_entries_by_file(paths, read=None):
     # [(requirement text, whether it only constrains, file that holds it)] of the files and of the
     # files they include, as "pip install -r" reads them: an include is relative to the file that
     # names it, each file is read once for each role (so cycles end), and a file that cannot be
-    # read is passed over.
+    # read is passed over. Every file looked at, readable or not, is appended to `read` when one
+    # is given.
     entries = []
     seen = set()
     queue = [(path, False) for path in paths]
@@ -134,6 +135,8 @@ def requirement_entries_by_file(paths):
         if key in seen:
             continue
         seen.add(key)
+        if read is not None:
+            read.append(path)
         for requirement, options in split_file_lines(path):
             if requirement:
                 entries.append((requirement, constraint, path))
