@@ -3,6 +3,10 @@
 #include "models/PathContainment.h"
 #include "services/core/GitCommand.h"
 
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QDirIterator>
+#include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
 
@@ -41,6 +45,30 @@ std::optional<QString> refusal(const QString &repoPath, const QString &relativeP
             return outside;
     }
     return std::nullopt;
+}
+
+// The path below the repository root without trailing slashes (an untracked directory's entry
+// ends in one).
+QString absoluteEntryPath(const QString &repoPath, const QString &relativePath)
+{
+    QString path = repoPath + QLatin1Char('/') + relativePath;
+    while (path.endsWith(QLatin1Char('/')))
+        path.chop(1);
+    return path;
+}
+
+// Content beyond this is summed up by size and time only: the digest runs on the main thread.
+constexpr qint64 hashedBytesLimit = 1 << 20;
+// A directory's entries beyond this are left out of its digest, for the same reason.
+constexpr int hashedEntriesLimit = 2000;
+
+void addEntry(QCryptographicHash &hash, const QFileInfo &info)
+{
+    const QByteArray line = QByteArray::number(info.isSymLink()) + ' ' + QByteArray::number(info.isDir())
+        + ' ' + QByteArray::number(info.size()) + ' '
+        + QByteArray::number(info.fileTime(QFileDevice::FileModificationTime).toMSecsSinceEpoch()) + ' '
+        + info.symLinkTarget().toUtf8() + '\n';
+    hash.addData(line);
 }
 
 QString fail(const QString &filePath, const QString &error)
@@ -117,6 +145,9 @@ std::optional<QString> discardFileChange(const QString &repoPath, const QString 
     if (const auto refused = refusal(repoPath, path))
         return fail(filePath, *refused);
 
+    if (isNestedRepository(repoPath, path))
+        return fail(filePath, QLatin1String("Refusing to discard a submodule or nested repository: ") + path);
+
     QStringList args { QStringLiteral("--literal-pathspecs"), QStringLiteral("-C"), repoPath };
     if (status == QLatin1String("??"))
         args << QStringLiteral("clean") << QStringLiteral("-f") << QStringLiteral("-d");
@@ -143,6 +174,66 @@ std::optional<QString> discardFileChange(const QString &repoPath, const QString 
     return fail(filePath,
                 QLatin1String("git discard command failed with exit code ")
                     + QString::number(execution.exitStatus));
+}
+
+bool isNestedRepository(const QString &repoPath, const QString &filePath)
+{
+    const QString path = unquotePath(filePath);
+    if (path.isEmpty() || refusal(repoPath, path))
+        return false;
+    const QString entry = absoluteEntryPath(repoPath, path);
+    const QFileInfo info(entry);
+    if (!info.isDir() || info.isSymLink())
+        return false;
+    const QFileInfo dotGit(entry + QLatin1String("/.git"));
+    return dotGit.exists() || dotGit.isSymLink();
+}
+
+bool isStillChanged(const QString &repoPath, const QString &filePath)
+{
+    const QString path = unquotePath(filePath);
+    const GitCommand::Execution execution = GitCommand::execute(
+        { QStringLiteral("--literal-pathspecs"), QStringLiteral("-C"), repoPath, QStringLiteral("status"),
+          QStringLiteral("--porcelain"), QStringLiteral("-z"), QStringLiteral("--untracked-files=all"),
+          QStringLiteral("--ignore-submodules=none"), QStringLiteral("--"), path },
+        timeoutSeconds);
+    return execution.succeeded() && !execution.standardOutput.isEmpty();
+}
+
+QString stillChangedMessage(const QString &filePath)
+{
+    return unquotePath(filePath) + QLatin1String(" still has uncommitted changes after the discard");
+}
+
+QByteArray workingTreeFingerprint(const QString &repoPath, const QString &filePath)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    const QString entry = absoluteEntryPath(repoPath, unquotePath(filePath));
+    const QFileInfo info(entry);
+    if (!info.exists() && !info.isSymLink())
+        return QByteArrayLiteral("missing");
+    addEntry(hash, info);
+    if (info.isSymLink())
+        return hash.result();
+    if (info.isDir()) {
+        QStringList names;
+        QDirIterator it(entry, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext() && names.size() < hashedEntriesLimit)
+            names.append(it.next());
+        names.sort();
+        for (const QString &name : std::as_const(names)) {
+            hash.addData(name.toUtf8());
+            addEntry(hash, QFileInfo(name));
+        }
+        return hash.result();
+    }
+    if (info.size() <= hashedBytesLimit) {
+        QFile file(entry);
+        if (file.open(QIODevice::ReadOnly))
+            hash.addData(file.readAll());
+    }
+    return hash.result();
 }
 
 void setExecutableForTesting(const QString &executable)

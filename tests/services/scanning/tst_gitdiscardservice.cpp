@@ -182,6 +182,47 @@ private Q_SLOTS:
         QVERIFY(QFileInfo(repoPath + QLatin1String("/link")).isSymLink());
     }
 
+    // git would leave them alone and say nothing; the service says why it does nothing.
+    void refusesNestedRepositories_data()
+    {
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<QString>("path");
+
+        QTest::newRow("changed submodule") << "M"
+                                           << "sub";
+        QTest::newRow("untracked clone") << "??"
+                                         << "nested/";
+        QTest::newRow("untracked clone, no slash") << "??"
+                                                   << "nested";
+    }
+    void refusesNestedRepositories()
+    {
+        QFETCH(QString, status);
+        QFETCH(QString, path);
+
+        GitFixture repo;
+        GitFixture other(QStringLiteral("other"));
+        other.commitFile(QStringLiteral("x.txt"), "one\n");
+        repo.git({ QStringLiteral("-c"), QStringLiteral("protocol.file.allow=always"),
+                   QStringLiteral("submodule"), QStringLiteral("add"), QStringLiteral("-q"), other.path(),
+                   QStringLiteral("sub") });
+        repo.git({ QStringLiteral("commit"), QStringLiteral("-qm"), QStringLiteral("sub") });
+        repo.writeFile(QStringLiteral("sub/x.txt"), "two\n");
+        repo.git({ QStringLiteral("clone"), QStringLiteral("-q"), other.path(), QStringLiteral("nested") });
+        const QSet<QString> before = statusEntries(repo);
+        QVERIFY(before.contains(QStringLiteral("M sub")));
+        QVERIFY(before.contains(QStringLiteral("?? nested/")));
+
+        QVERIFY(GitDiscardService::isNestedRepository(repo.path(), path));
+        QVERIFY(!GitDiscardService::isNestedRepository(repo.path(), QStringLiteral("sub/x.txt")));
+        const auto error = GitDiscardService::discardFileChange(repo.path(), path, status);
+        QCOMPARE(error.value_or(QString()),
+                 QStringLiteral("Refusing to discard a submodule or nested repository: ") + path);
+        QCOMPARE(statusEntries(repo), before);
+        QCOMPARE(contents(repo.path() + QLatin1String("/sub/x.txt")), QByteArray("two\n"));
+        QVERIFY(QFileInfo::exists(repo.path() + QLatin1String("/nested/x.txt")));
+    }
+
     void reportsFailures()
     {
         GitFixture repo;
