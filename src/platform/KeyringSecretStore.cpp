@@ -21,9 +21,11 @@ void runToEnd(QKeychain::Job &job)
         loop.quit();
     });
     job.start();
-    // A job that fails at once (no keyring backend) finishes inside start().
+    // A job that fails at once (no keyring backend) finishes inside start(). While the keyring
+    // answers, clicks, keys and window closes wait: one could delete the caller (closing the
+    // settings window, switching its pane) or run it again.
     if (!finished)
-        loop.exec();
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
 }
 
 // Whether a keyring QtKeychain speaks to is on the session bus, running or startable. Asked

@@ -127,9 +127,12 @@ void GitHubBridgeEventClient::connectToBridge()
     if (!m_isStarted)
         return;
     const quint64 attempt = ++m_connectionSerial;
-    const std::optional<GitHubBridgeCredentials> credentials = m_credentialsProvider();
-    // The keyring may run an event loop: a stop or a newer attempt may have happened meanwhile.
-    if (!m_isStarted || attempt != m_connectionSerial)
+    // The keyring may run an event loop, in which the owner may stop or delete this client: the
+    // provider is called from a copy, and nothing of this object is touched once it is gone.
+    const QPointer<GitHubBridgeEventClient> self(this);
+    const CredentialsProvider provider = m_credentialsProvider;
+    const std::optional<GitHubBridgeCredentials> credentials = provider();
+    if (!self || !m_isStarted || attempt != m_connectionSerial)
         return;
     if (!credentials) {
         ScanLog::write(QStringLiteral("BRIDGE client missing credentials"));

@@ -3,6 +3,10 @@
 #include "models/PathContainment.h"
 #include "services/core/GitCommand.h"
 
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QDirIterator>
+#include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
 
@@ -43,72 +47,37 @@ std::optional<QString> refusal(const QString &repoPath, const QString &relativeP
     return std::nullopt;
 }
 
+// The path below the repository root without trailing slashes (an untracked directory's entry
+// ends in one).
+QString absoluteEntryPath(const QString &repoPath, const QString &relativePath)
+{
+    QString path = repoPath + QLatin1Char('/') + relativePath;
+    while (path.endsWith(QLatin1Char('/')))
+        path.chop(1);
+    return path;
+}
+
+// Content beyond this is summed up by size and time only: the digest runs on the main thread.
+constexpr qint64 hashedBytesLimit = 1 << 20;
+// A directory's entries beyond this are left out of its digest, for the same reason.
+constexpr int hashedEntriesLimit = 2000;
+
+void addEntry(QCryptographicHash &hash, const QFileInfo &info)
+{
+    const QByteArray line = QByteArray::number(info.isSymLink()) + ' ' + QByteArray::number(info.isDir())
+        + ' ' + QByteArray::number(info.size()) + ' '
+        + QByteArray::number(info.fileTime(QFileDevice::FileModificationTime).toMSecsSinceEpoch()) + ' '
+        + info.symLinkTarget().toUtf8() + '\n';
+    hash.addData(line);
+}
+
 QString fail(const QString &filePath, const QString &error)
 {
     qCWarning(lcGitDiscard, "Discard failed for %s: %s", qUtf8Printable(filePath), qUtf8Printable(error));
     return error;
 }
 
-// Undoes one C-style escape starting after the backslash at `in[i]`; advances `i` past it.
-void appendEscape(const QByteArray &in, qsizetype &i, QByteArray &out)
-{
-    const char c = in.at(i);
-    auto isOctal = [](char d) {
-        return d >= '0' && d <= '7';
-    };
-    if (isOctal(c) && i + 2 < in.size() && isOctal(in.at(i + 1)) && isOctal(in.at(i + 2))) {
-        out.append(char(((c - '0') << 6) | ((in.at(i + 1) - '0') << 3) | (in.at(i + 2) - '0')));
-        i += 3;
-        return;
-    }
-    switch (c) {
-    case 'a':
-        out.append('\a');
-        break;
-    case 'b':
-        out.append('\b');
-        break;
-    case 't':
-        out.append('\t');
-        break;
-    case 'n':
-        out.append('\n');
-        break;
-    case 'v':
-        out.append('\v');
-        break;
-    case 'f':
-        out.append('\f');
-        break;
-    case 'r':
-        out.append('\r');
-        break;
-    default:
-        out.append(c);
-        break; // \" and \\, and anything unknown kept as the character
-    }
-    ++i;
-}
-
 } // namespace
-
-QString unquotePath(const QString &path)
-{
-    if (path.size() < 2 || !path.startsWith(QLatin1Char('"')) || !path.endsWith(QLatin1Char('"')))
-        return path;
-    const QByteArray in = path.mid(1, path.size() - 2).toUtf8();
-    QByteArray out;
-    out.reserve(in.size());
-    for (qsizetype i = 0; i < in.size();) {
-        if (in.at(i) == '\\' && i + 1 < in.size()) {
-            ++i;
-            appendEscape(in, i, out);
-        } else {
-            out.append(in.at(i++));
-        }
-    }
-    return QString::fromUtf8(out);
-}
 
 std::optional<QString> discardFileChange(const QString &repoPath, const QString &filePath,
                                          const QString &status)
@@ -117,6 +86,9 @@ std::optional<QString> discardFileChange(const QString &repoPath, const QString 
     const QString &path = filePath;
     if (const auto refused = refusal(repoPath, path))
         return fail(filePath, *refused);
+
+    if (isNestedRepository(repoPath, path))
+        return fail(filePath, QLatin1String("Refusing to discard a submodule or nested repository: ") + path);
 
     QStringList args { QStringLiteral("--literal-pathspecs"), QStringLiteral("-C"), repoPath };
     if (status == QLatin1String("??"))
@@ -144,6 +116,66 @@ std::optional<QString> discardFileChange(const QString &repoPath, const QString 
     return fail(filePath,
                 QLatin1String("git discard command failed with exit code ")
                     + QString::number(execution.exitStatus));
+}
+
+bool isNestedRepository(const QString &repoPath, const QString &filePath)
+{
+    const QString &path = filePath;
+    if (path.isEmpty() || refusal(repoPath, path))
+        return false;
+    const QString entry = absoluteEntryPath(repoPath, path);
+    const QFileInfo info(entry);
+    if (!info.isDir() || info.isSymLink())
+        return false;
+    const QFileInfo dotGit(entry + QLatin1String("/.git"));
+    return dotGit.exists() || dotGit.isSymLink();
+}
+
+bool isStillChanged(const QString &repoPath, const QString &filePath)
+{
+    const QString &path = filePath;
+    const GitCommand::Execution execution = GitCommand::execute(
+        { QStringLiteral("--literal-pathspecs"), QStringLiteral("-C"), repoPath, QStringLiteral("status"),
+          QStringLiteral("--porcelain"), QStringLiteral("-z"), QStringLiteral("--untracked-files=all"),
+          QStringLiteral("--ignore-submodules=none"), QStringLiteral("--"), path },
+        timeoutSeconds);
+    return execution.succeeded() && !execution.standardOutput.isEmpty();
+}
+
+QString stillChangedMessage(const QString &filePath)
+{
+    return filePath + QLatin1String(" still has uncommitted changes after the discard");
+}
+
+QByteArray workingTreeFingerprint(const QString &repoPath, const QString &filePath)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    const QString entry = absoluteEntryPath(repoPath, filePath);
+    const QFileInfo info(entry);
+    if (!info.exists() && !info.isSymLink())
+        return QByteArrayLiteral("missing");
+    addEntry(hash, info);
+    if (info.isSymLink())
+        return hash.result();
+    if (info.isDir()) {
+        QStringList names;
+        QDirIterator it(entry, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext() && names.size() < hashedEntriesLimit)
+            names.append(it.next());
+        names.sort();
+        for (const QString &name : std::as_const(names)) {
+            hash.addData(name.toUtf8());
+            addEntry(hash, QFileInfo(name));
+        }
+        return hash.result();
+    }
+    if (info.size() <= hashedBytesLimit) {
+        QFile file(entry);
+        if (file.open(QIODevice::ReadOnly))
+            hash.addData(file.readAll());
+    }
+    return hash.result();
 }
 
 void setExecutableForTesting(const QString &executable)

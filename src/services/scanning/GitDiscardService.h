@@ -10,7 +10,8 @@
 //   untracked ("??"):  git --literal-pathspecs -C <repo> clean -f -d -- <path>
 //   anything else:     git --literal-pathspecs -C <repo> restore --source=HEAD --staged --worktree -- <path>
 // The path is taken literally, so a file named "*.txt" never takes other files with it.
-// Failures are logged under the category "git-discard".
+// A submodule or a repository nested in the working tree is refused: git leaves its files alone
+// and would report success all the same. Failures are logged under the category "git-discard".
 //
 // Blocks the calling thread until git exits or the time limit passes; never call it on the
 // main thread.
@@ -28,9 +29,21 @@ inline constexpr double timeoutSeconds = 60;
 std::optional<QString> discardFileChange(const QString &repoPath, const QString &filePath,
                                          const QString &status);
 
-// `path` with git's C-style quoting undone ("caf\303\251.txt" in quotes gives café.txt); a path
-// not in double quotes comes back unchanged.
-QString unquotePath(const QString &path);
+// Whether `filePath` (as for discardFileChange()) names a directory of the working tree that is a
+// repository of its own: a submodule's checkout or a nested clone. Reads the file system only.
+bool isNestedRepository(const QString &repoPath, const QString &filePath);
+
+// Whether git's status still lists `filePath` as changed, staged or untracked. False when git
+// cannot tell, so that a failing git never passes for a change left in place.
+bool isStillChanged(const QString &repoPath, const QString &filePath);
+
+// The text for a change still listed after git accepted its discard.
+QString stillChangedMessage(const QString &filePath);
+
+// A digest of what `filePath` holds in the working tree now (kind, size, time and content; a
+// directory's entries), to tell whether it changed between two moments. Reads the file system
+// only; fine on the main thread for the files a card lists.
+QByteArray workingTreeFingerprint(const QString &repoPath, const QString &filePath);
 
 // Runs `executable` in place of /usr/bin/git; an empty text restores git. For tests.
 void setExecutableForTesting(const QString &executable);

@@ -39,26 +39,36 @@ QString withoutTrailingSlashes(QString path)
     return path;
 }
 
-bool confirm(QWidget *row, const QString &title, const QString &message)
+// Not modal in the sense of a nested loop: the caller goes on at once and `answer` runs when
+// the box closes. The box belongs to the row's window, which a refresh never deletes.
+void confirm(QWidget *row, const QString &title, const QString &message, std::function<void(bool)> answer)
 {
     if (s_hooks.confirm)
-        return s_hooks.confirm(row, title, message);
-    QMessageBox box(QMessageBox::Warning, title, OutsideText::shown(message), QMessageBox::Cancel, row);
-    box.setTextFormat(Qt::PlainText);
-    QPushButton *discard = box.addButton(QStringLiteral("Discard"), QMessageBox::DestructiveRole);
-    box.setDefaultButton(QMessageBox::Cancel);
-    box.exec();
-    return box.clickedButton() == discard;
+        return answer(s_hooks.confirm(row, title, message));
+    auto *box = new QMessageBox(QMessageBox::Warning, title, OutsideText::shown(message), QMessageBox::Cancel,
+                                row->window());
+    box->setTextFormat(Qt::PlainText);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::ApplicationModal);
+    QPushButton *discard = box->addButton(QStringLiteral("Discard"), QMessageBox::DestructiveRole);
+    box->setDefaultButton(QMessageBox::Cancel);
+    QObject::connect(box, &QMessageBox::finished, box,
+                     [box, discard, answer = std::move(answer)] { answer(box->clickedButton() == discard); });
+    box->show();
 }
 
-void alert(QWidget *row, const QString &title, const QString &message)
+// `context` is the row or, when it is gone, the window it was in (possibly null).
+void alert(QWidget *context, const QString &title, const QString &message)
 {
     if (s_hooks.alert)
-        return s_hooks.alert(row, title, message);
-    QMessageBox box(QMessageBox::Warning, title, OutsideText::shown(message), QMessageBox::NoButton, row);
-    box.setTextFormat(Qt::PlainText);
-    box.addButton(QStringLiteral("OK"), QMessageBox::RejectRole);
-    box.exec();
+        return s_hooks.alert(context, title, message);
+    auto *box = new QMessageBox(QMessageBox::Warning, title, OutsideText::shown(message),
+                                QMessageBox::NoButton, context ? context->window() : nullptr);
+    box->setTextFormat(Qt::PlainText);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::ApplicationModal);
+    box->addButton(QStringLiteral("OK"), QMessageBox::RejectRole);
+    box->show();
 }
 
 void openUrl(const QUrl &url)
@@ -81,6 +91,8 @@ FileChangeRow::FileChangeRow(const QString &repoPath, const FileChange &change, 
     , m_repoPath(repoPath)
     , m_change(change)
     , m_filePath(change.filePath())
+    // git restore and clean leave a submodule's or nested clone's files alone.
+    , m_canDiscard(change.canDiscard() && !GitDiscardService::isNestedRepository(repoPath, change.filePath()))
 {
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_Hover);
@@ -113,7 +125,7 @@ FileChangeRow::FileChangeRow(const QString &repoPath, const FileChange &change, 
     row->addWidget(m_copyButton, 0, Qt::AlignVCenter);
     row->addStretch(1);
 
-    if (change.canDiscard()) {
+    if (m_canDiscard) {
         auto *column = new QWidget(content);
         column->setFixedSize(actionColumnWidth, actionControlSize);
         auto *columnLayout = new QHBoxLayout(column);
@@ -212,10 +224,47 @@ void FileChangeRow::openFile()
 
 void FileChangeRow::requestDiscard()
 {
-    if (m_isDiscarding || !m_change.canDiscard())
+    if (m_isDiscarding || m_isAsking || !m_canDiscard)
         return;
-    if (confirm(this, confirmationTitle(), confirmationMessage()))
-        discardChange();
+    // The answer may come after a refresh has replaced this row; it acts on what was asked about.
+    Question question { this,
+                        window(),
+                        m_repoPath,
+                        m_change.filePath(),
+                        m_change.status(),
+                        fileName(),
+                        GitDiscardService::workingTreeFingerprint(m_repoPath, m_change.filePath()),
+                        m_discardSucceededFallback };
+    m_isAsking = true;
+    confirm(this, confirmationTitle(), confirmationMessage(),
+            [question = std::move(question)](bool discard) { answerConfirmation(question, discard); });
+}
+
+void FileChangeRow::answerConfirmation(const Question &question, bool discard)
+{
+    if (question.row)
+        question.row->m_isAsking = false;
+    if (!discard)
+        return;
+    QWidget *context = question.row ? static_cast<QWidget *>(question.row) : question.window.data();
+    if (GitDiscardService::workingTreeFingerprint(question.repoPath, question.filePath)
+        != question.fingerprint) {
+        alert(context, failureTitle(), changedMeanwhileMessage(question.fileName));
+        return;
+    }
+    if (question.row) {
+        question.row->discardChange();
+        return;
+    }
+    runDiscard(nullptr, question.window, question.repoPath, question.filePath, question.status,
+               question.fallback);
+}
+
+QString FileChangeRow::changedMeanwhileMessage(const QString &fileName)
+{
+    return fileName
+        + QStringLiteral(" changed while you were asked. Nothing was discarded; ask again to discard its "
+                         "current changes.");
 }
 
 void FileChangeRow::discardChange()
@@ -224,22 +273,32 @@ void FileChangeRow::discardChange()
         return;
     m_isDiscarding = true;
     m_isOptimisticallyHidden = true;
+    m_isAwaitingRefresh = false;
     hide();
+    runDiscard(this, window(), m_repoPath, m_change.filePath(), m_change.status(),
+               m_discardSucceededFallback);
+}
 
+void FileChangeRow::runDiscard(QPointer<FileChangeRow> row, QPointer<QWidget> window, const QString &repoPath,
+                               const QString &filePath, const QString &status, std::function<void()> fallback)
+{
     // git must not block the interface. It runs in the app's pool, which the app waits for
     // before it exits. A row gone meanwhile needs no answer, but its card still needs to learn
-    // that the file changed, since the rebuild may have read the state before git finished.
-    QPointer<FileChangeRow> self(this);
-    BackgroundTasks::run([self, repoPath = m_repoPath, filePath = m_change.filePath(),
-                          status = m_change.status(), fallback = m_discardSucceededFallback]() mutable {
+    // that the file changed, since the rebuild may have read the state before git finished, and
+    // a failure is still told.
+    BackgroundTasks::run([row = std::move(row), window = std::move(window), repoPath, filePath, status,
+                          fallback = std::move(fallback)]() mutable {
         const std::optional<QString> error = GitDiscardService::discardFileChange(repoPath, filePath, status);
-        BackgroundTasks::postToMainThread(BackgroundTasks::makeAliveToken(),
-                                          [self = std::move(self), error, fallback = std::move(fallback)] {
-                                              if (self)
-                                                  self->finishDiscard(error);
-                                              else if (!error && fallback)
-                                                  fallback();
-                                          });
+        BackgroundTasks::postToMainThread(
+            BackgroundTasks::makeAliveToken(),
+            [row = std::move(row), window = std::move(window), error, fallback = std::move(fallback)] {
+                if (row)
+                    row->finishDiscard(error);
+                else if (error)
+                    alert(window, failureTitle(), *error);
+                else if (fallback)
+                    fallback();
+            });
     });
 }
 
@@ -252,7 +311,31 @@ void FileChangeRow::finishDiscard(const std::optional<QString> &error)
         alert(this, failureTitle(), *error);
         return;
     }
+    m_isAwaitingRefresh = true;
     Q_EMIT discardSucceeded();
+}
+
+void FileChangeRow::changeStillListed()
+{
+    if (!m_isAwaitingRefresh || m_isChecking)
+        return;
+    // The listing may predate the discard; git has the last word.
+    m_isChecking = true;
+    QPointer<FileChangeRow> self(this);
+    BackgroundTasks::run([self, repoPath = m_repoPath, filePath = m_change.filePath()] {
+        const bool stillChanged = GitDiscardService::isStillChanged(repoPath, filePath);
+        BackgroundTasks::postToMainThread(BackgroundTasks::makeAliveToken(), [self, stillChanged, filePath] {
+            if (!self)
+                return;
+            self->m_isChecking = false;
+            if (!stillChanged || !self->m_isAwaitingRefresh)
+                return;
+            self->m_isAwaitingRefresh = false;
+            self->m_isOptimisticallyHidden = false;
+            self->show();
+            alert(self, failureTitle(), GitDiscardService::stillChangedMessage(filePath));
+        });
+    });
 }
 
 void FileChangeRow::setFadeDuration(int milliseconds)

@@ -2,6 +2,7 @@
 
 #include "models/FileChange.h"
 
+#include <QPointer>
 #include <QString>
 #include <QUrl>
 #include <QWidget>
@@ -20,10 +21,13 @@ class QPropertyAnimation;
 // changes git can throw away, a discard button that shows only while the pointer is over the
 // row. Clicking the row opens the file (or shows its folder, see openTarget()).
 //
-// Discarding asks for confirmation, hides the row at once and runs git on the thread pool; back
-// on the main thread a failure brings the row back with an alert, a success emits
+// Discarding asks for confirmation in a box of the row's window without waiting for the answer:
+// a refresh may replace the row meanwhile, and the answer acts on the file as it was asked about
+// (or says that it changed since). Then it hides the row at once and runs git on the thread pool;
+// back on the main thread a failure brings the row back with an alert, a success emits
 // discardSucceeded() (or runs the fallback when the row is gone) and leaves the row hidden until
-// its owner's refresh drops it.
+// its owner's refresh drops it. A refresh that still lists the change brings it back with an
+// alert. Submodules and nested repositories offer no discard.
 class FileChangeRow : public QWidget
 {
     Q_OBJECT
@@ -61,11 +65,17 @@ public:
     bool isDiscarding() const { return m_isDiscarding; }
     bool isOptimisticallyHidden() const { return m_isOptimisticallyHidden; }
     bool isHovered() const { return m_isHovered; }
+    // A confirmation of this row is open.
+    bool isAsking() const { return m_isAsking; }
+    // The change can be discarded: a status git can undo, and not a repository of its own.
+    bool canDiscard() const { return m_canDiscard; }
 
     // The confirmation's texts.
     static QString confirmationTitle() { return QStringLiteral("Discard changes?"); }
     QString confirmationMessage() const;
     static QString failureTitle() { return QStringLiteral("Discard failed"); }
+    // Told instead of discarding when the file changed while the confirmation was open.
+    static QString changedMeanwhileMessage(const QString &fileName);
 
     // What a click opens for `filePath` (relative, as FileChange holds it) in `repoPath`: the file
     // itself only when it lies inside the repository (symbolic links resolved) and is a regular,
@@ -85,6 +95,9 @@ public:
     // Run on the main thread when a discard succeeds after this row was deleted (its list was
     // rebuilt meanwhile); while the row lives, discardSucceeded() is emitted instead.
     void setDiscardSucceededFallback(std::function<void()> action);
+    // The owner's refresh still lists this row's change. A row hidden after a discard asks git
+    // and, when the change is still there, comes back with an alert.
+    void changeStillListed();
 
 public Q_SLOTS:
     // Asks for confirmation, then discards; does nothing while a discard runs.
@@ -104,6 +117,21 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
+    // What a confirmation was about, kept for its answer.
+    struct Question
+    {
+        QPointer<FileChangeRow> row;
+        QPointer<QWidget> window;
+        QString repoPath;
+        QString filePath;
+        QString status;
+        QString fileName;
+        QByteArray fingerprint;
+        std::function<void()> fallback;
+    };
+    static void answerConfirmation(const Question &question, bool discard);
+    static void runDiscard(QPointer<FileChangeRow> row, QPointer<QWidget> window, const QString &repoPath,
+                           const QString &filePath, const QString &status, std::function<void()> fallback);
     void discardChange();
     void finishDiscard(const std::optional<QString> &error);
     void setHovered(bool hovered);
@@ -112,7 +140,11 @@ private:
     QString m_repoPath;
     FileChange m_change;
     QString m_filePath;
+    bool m_canDiscard;
     bool m_isHovered = false;
+    bool m_isAsking = false;
+    bool m_isAwaitingRefresh = false;
+    bool m_isChecking = false;
     bool m_isDiscarding = false;
     bool m_isOptimisticallyHidden = false;
     bool m_pressed = false;

@@ -2,6 +2,7 @@
 
 #include "models/GitReferenceVisibility.h"
 #include "views/card/CollapsibleSubsection.h"
+#include "views/card/FileChangeRow.h"
 #include "views/card/GitReferenceRow.h"
 #include "views/card/GitRefreshAccessory.h"
 #include "views/card/IssuesSection.h"
@@ -58,10 +59,14 @@ void RepositoryGitDetailsView::setRepository(const GitRepository &repository)
 {
     const bool gitChanged = !repository.hasSameGitState(m_repository);
     m_repository = repository;
-    if (gitChanged)
+    if (gitChanged) {
         rebuild();
-    else
-        syncIssuesView();
+        return;
+    }
+    syncIssuesView();
+    // Rows hidden after a discard stay until a listing drops them; this one still has them.
+    for (FileChangeRow *row : findChildren<FileChangeRow *>())
+        row->changeStillListed();
 }
 
 void RepositoryGitDetailsView::setIssueState(const IssueState &issues)

@@ -62,7 +62,12 @@ public:
         timing.backoffSecondMs = backoffSecondMs;
         timing.provenConnectionMs = provenConnectionMs;
         client = std::make_unique<GitHubBridgeEventClient>(
-            [this] { return credentials; }, [this] { ++connects; },
+            [this] {
+                if (onCredentials)
+                    onCredentials();
+                return credentials;
+            },
+            [this] { ++connects; },
             [this](const GitHubBridgeStreamMessage &message) {
                 messages.append(message);
                 if (onMessage)
@@ -102,6 +107,8 @@ public:
     std::unique_ptr<QSignalSpy> delays;
     QList<GitHubBridgeStreamMessage> messages;
     std::function<void(const GitHubBridgeStreamMessage &)> onMessage;
+    // Runs while the client waits for its credentials, as a keyring's event loop would.
+    std::function<void()> onCredentials;
     int connects = 0;
 };
 
@@ -404,6 +411,35 @@ private Q_SLOTS:
         QCOMPARE(h.delays->size(), 0);
         QCOMPARE(h.bridgeLog().last(), QStringLiteral("BRIDGE client stop"));
         QCOMPARE(h.path->stops, 1);
+    }
+
+    // The keyring answers inside an event loop, in which the scanner may stop the client and
+    // delete it (monitoring switched off or restarted).
+    void deletedWhileReadingCredentials_data()
+    {
+        QTest::addColumn<bool>("onReconnect");
+        QTest::newRow("at start") << false;
+        QTest::newRow("on a reconnect") << true;
+    }
+    void deletedWhileReadingCredentials()
+    {
+        QFETCH(bool, onReconnect);
+        Harness h([](int, const HttpTestServer::Request &, QTcpSocket *socket) {
+            HttpTestServer::writeStatus(socket, 503);
+        });
+        int reads = 0;
+        h.onCredentials = [&h, &reads, onReconnect] {
+            if (++reads == (onReconnect ? 2 : 1)) {
+                h.client->stop();
+                h.client.reset();
+            }
+        };
+        QPointer<GitHubBridgeEventClient> client = h.client.get();
+        h.client->start();
+        QTRY_VERIFY(!client);
+        QCOMPARE(reads, onReconnect ? 2 : 1);
+        QCOMPARE(h.server.requests().size(), onReconnect ? 1 : 0);
+        QCOMPARE(h.bridgeLog().last(), QStringLiteral("BRIDGE client stop"));
     }
 
     void stopDuringBackoff()

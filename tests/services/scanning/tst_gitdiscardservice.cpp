@@ -65,24 +65,6 @@ private Q_SLOTS:
     void initTestCase() { ProcessTimings::setScaleForTesting(0.1); }
     void cleanup() { GitDiscardService::setExecutableForTesting(QString()); }
 
-    void unquotesGitPaths_data()
-    {
-        QTest::addColumn<QString>("printed");
-        QTest::addColumn<QString>("expected");
-        QTest::newRow("plain") << QStringLiteral("dir/a.txt") << QStringLiteral("dir/a.txt");
-        QTest::newRow("blank") << QStringLiteral("\"a b.txt\"") << QStringLiteral("a b.txt");
-        QTest::newRow("octal utf-8") << QStringLiteral("\"caf\\303\\251.txt\"") << QStringLiteral("café.txt");
-        QTest::newRow("escapes") << QStringLiteral("\"q\\\"t\\\\b\\tc\\n\"")
-                                 << QStringLiteral("q\"t\\b\tc\n");
-        QTest::newRow("lone quote") << QStringLiteral("\"") << QStringLiteral("\"");
-    }
-    void unquotesGitPaths()
-    {
-        QFETCH(QString, printed);
-        QFETCH(QString, expected);
-        QCOMPARE(GitDiscardService::unquotePath(printed), expected);
-    }
-
     // Each discard takes away exactly the chosen entry of the status listing and nothing else.
     void discardsOnlyTheChosenChange_data()
     {
@@ -191,6 +173,47 @@ private Q_SLOTS:
             QVERIFY2(error->startsWith(QLatin1String("Refusing to discard")), qPrintable(*error));
         QCOMPARE(contents(outside + QLatin1String("/victim.txt")), QByteArray("keep\n"));
         QVERIFY(QFileInfo(repoPath + QLatin1String("/link")).isSymLink());
+    }
+
+    // git would leave them alone and say nothing; the service says why it does nothing.
+    void refusesNestedRepositories_data()
+    {
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<QString>("path");
+
+        QTest::newRow("changed submodule") << "M"
+                                           << "sub";
+        QTest::newRow("untracked clone") << "??"
+                                         << "nested/";
+        QTest::newRow("untracked clone, no slash") << "??"
+                                                   << "nested";
+    }
+    void refusesNestedRepositories()
+    {
+        QFETCH(QString, status);
+        QFETCH(QString, path);
+
+        GitFixture repo;
+        GitFixture other(QStringLiteral("other"));
+        other.commitFile(QStringLiteral("x.txt"), "one\n");
+        repo.git({ QStringLiteral("-c"), QStringLiteral("protocol.file.allow=always"),
+                   QStringLiteral("submodule"), QStringLiteral("add"), QStringLiteral("-q"), other.path(),
+                   QStringLiteral("sub") });
+        repo.git({ QStringLiteral("commit"), QStringLiteral("-qm"), QStringLiteral("sub") });
+        repo.writeFile(QStringLiteral("sub/x.txt"), "two\n");
+        repo.git({ QStringLiteral("clone"), QStringLiteral("-q"), other.path(), QStringLiteral("nested") });
+        const QSet<QString> before = statusEntries(repo);
+        QVERIFY(before.contains(QStringLiteral("M sub")));
+        QVERIFY(before.contains(QStringLiteral("?? nested/")));
+
+        QVERIFY(GitDiscardService::isNestedRepository(repo.path(), path));
+        QVERIFY(!GitDiscardService::isNestedRepository(repo.path(), QStringLiteral("sub/x.txt")));
+        const auto error = GitDiscardService::discardFileChange(repo.path(), path, status);
+        QCOMPARE(error.value_or(QString()),
+                 QStringLiteral("Refusing to discard a submodule or nested repository: ") + path);
+        QCOMPARE(statusEntries(repo), before);
+        QCOMPARE(contents(repo.path() + QLatin1String("/sub/x.txt")), QByteArray("two\n"));
+        QVERIFY(QFileInfo::exists(repo.path() + QLatin1String("/nested/x.txt")));
     }
 
     void reportsFailures()

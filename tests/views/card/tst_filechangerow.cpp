@@ -1,6 +1,7 @@
 #include "common/GitFixture.h"
 #include "common/ShownText.h"
 #include "common/TestHome.h"
+#include "services/core/BackgroundTasks.h"
 #include "views/card/FileChangeDiscardButton.h"
 #include "views/card/FileChangePathLabel.h"
 #include "views/card/FileChangeRow.h"
@@ -10,6 +11,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -47,6 +49,49 @@ struct Recorder
                  } };
     }
 };
+
+// The open message box whose text starts with `text`, or null.
+QMessageBox *openBox(const QString &text)
+{
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        auto *box = qobject_cast<QMessageBox *>(widget);
+        if (box && box->isVisible() && box->text().startsWith(text))
+            return box;
+    }
+    return nullptr;
+}
+
+QAbstractButton *boxButton(QMessageBox *box, const QString &text)
+{
+    for (QAbstractButton *button : box->buttons())
+        if (button->text() == text)
+            return button;
+    return nullptr;
+}
+
+// Runs `step` on the event loop as soon as a box whose text starts with `text` is open, even
+// inside a nested loop of the code under test.
+void whenBoxOpens(QObject *context, const QString &text, std::function<void(QMessageBox *)> step)
+{
+    QTimer::singleShot(1, context, [context, text, step] {
+        if (QMessageBox *box = openBox(text))
+            step(box);
+        else
+            whenBoxOpens(context, text, step);
+    });
+}
+
+// `repo` with a submodule "sub" whose tracked file is changed, and an untracked clone "nested".
+void addNestedRepositories(GitFixture &repo, GitFixture &other)
+{
+    other.commitFile(QStringLiteral("x.txt"), "one\n");
+    repo.git({ QStringLiteral("-c"), QStringLiteral("protocol.file.allow=always"),
+               QStringLiteral("submodule"), QStringLiteral("add"), QStringLiteral("-q"), other.path(),
+               QStringLiteral("sub") });
+    repo.git({ QStringLiteral("commit"), QStringLiteral("-qm"), QStringLiteral("sub") });
+    repo.writeFile(QStringLiteral("sub/x.txt"), "two\n");
+    repo.git({ QStringLiteral("clone"), QStringLiteral("-q"), other.path(), QStringLiteral("nested") });
+}
 
 } // namespace
 
@@ -159,6 +204,139 @@ private Q_SLOTS:
         QCOMPARE(contents(repo.path() + QLatin1String("/a.txt")), QByteArray("changed\n"));
         // Clicking the discard button opens nothing.
         QVERIFY(m_recorder.opened.isEmpty());
+    }
+
+    // A refresh replaces the row while its question is open: the box stays, and its answer acts
+    // on the file as it was asked about.
+    void questionOutlivesItsRow_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<bool>("editMeanwhile");
+        QTest::addColumn<QByteArray>("expected");
+        QTest::addColumn<int>("refreshes");
+        QTest::addColumn<QString>("alert");
+
+        const QString changed
+            = QStringLiteral("a.txt changed while you were asked. Nothing was discarded; ask again to "
+                             "discard its current changes.");
+        QTest::newRow("cancel") << "Cancel" << false << QByteArray("changed\n") << 0 << QString();
+        QTest::newRow("discard") << "Discard" << false << Committed << 1 << QString();
+        QTest::newRow("cancel, file edited meanwhile")
+            << "Cancel" << true << QByteArray("edited meanwhile\n") << 0 << QString();
+        QTest::newRow("discard, file edited meanwhile")
+            << "Discard" << true << QByteArray("edited meanwhile\n") << 0 << changed;
+    }
+    void questionOutlivesItsRow()
+    {
+        QFETCH(QString, answer);
+        QFETCH(bool, editMeanwhile);
+        QFETCH(QByteArray, expected);
+        QFETCH(int, refreshes);
+        QFETCH(QString, alert);
+
+        FileChangeRow::setHooksForTesting({});
+        GitFixture repo;
+        makeChangedFile(repo);
+        QWidget window;
+        auto *card = new QWidget(&window);
+        QPointer<FileChangeRow> row
+            = new FileChangeRow(repo.path(), FileChange(QStringLiteral("M"), QStringLiteral("a.txt")), card);
+        int refreshed = 0;
+        row->setDiscardSucceededFallback([&refreshed] { ++refreshed; });
+        window.show();
+
+        bool answered = false;
+        whenBoxOpens(&window, QStringLiteral("Discard all"), [&](QMessageBox *) {
+            // The file changes and the refresh rebuilds the card.
+            if (editMeanwhile)
+                repo.writeFile(QStringLiteral("a.txt"), "edited meanwhile\n");
+            delete card;
+            QMessageBox *box = openBox(QStringLiteral("Discard all"));
+            if (box && boxButton(box, answer))
+                boxButton(box, answer)->click();
+            answered = true;
+        });
+        QTest::mouseClick(row->discardButton(), Qt::LeftButton);
+        QTRY_VERIFY(answered);
+        QVERIFY(!row);
+        QVERIFY(!openBox(QStringLiteral("Discard all")));
+
+        BackgroundTasks::waitForAll();
+        QTRY_COMPARE(refreshed, refreshes);
+        QCOMPARE(contents(repo.path() + QLatin1String("/a.txt")), expected);
+        QMessageBox *told = openBox(QStringLiteral("a.txt"));
+        QCOMPARE(told ? told->text() : QString(), alert);
+        if (told) {
+            QCOMPARE(told->windowTitle(), QStringLiteral("Discard failed"));
+            told->reject();
+        }
+    }
+
+    // The same for the failure's box, which a refresh may also outlive.
+    void failureBoxOutlivesItsRow()
+    {
+        FileChangeRow::setHooksForTesting(
+            { [](QWidget *, const QString &, const QString &) { return true; }, nullptr, nullptr });
+        GitFixture repo;
+        makeChangedFile(repo);
+        QFile lock(repo.path() + QLatin1String("/.git/index.lock"));
+        QVERIFY(lock.open(QIODevice::WriteOnly));
+        lock.close();
+        QWidget window;
+        auto *card = new QWidget(&window);
+        QPointer<FileChangeRow> row
+            = new FileChangeRow(repo.path(), FileChange(QStringLiteral("M"), QStringLiteral("a.txt")), card);
+        window.show();
+
+        bool closed = false;
+        whenBoxOpens(&window, QStringLiteral("fatal"), [&](QMessageBox *) {
+            delete card;
+            if (QMessageBox *box = openBox(QStringLiteral("fatal")))
+                boxButton(box, QStringLiteral("OK"))->click();
+            closed = true;
+        });
+        row->requestDiscard();
+        QTRY_VERIFY_WITH_TIMEOUT(closed, 30000);
+        QVERIFY(!row);
+        QTRY_VERIFY(!openBox(QStringLiteral("fatal")));
+        QCOMPARE(contents(repo.path() + QLatin1String("/a.txt")), QByteArray("changed\n"));
+    }
+
+    // git leaves a submodule's or a nested clone's files alone, so no discard is offered.
+    void nestedRepositoriesOfferNoDiscard_data()
+    {
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("discardable");
+
+        QTest::newRow("changed submodule") << "M"
+                                           << "sub" << false;
+        QTest::newRow("untracked clone") << "??"
+                                         << "nested/" << false;
+        QTest::newRow("file inside the clone's parent") << "M"
+                                                        << "a.txt" << true;
+    }
+    void nestedRepositoriesOfferNoDiscard()
+    {
+        QFETCH(QString, status);
+        QFETCH(QString, path);
+        QFETCH(bool, discardable);
+
+        GitFixture repo;
+        GitFixture other(QStringLiteral("other"));
+        makeChangedFile(repo);
+        addNestedRepositories(repo, other);
+        QWidget window;
+        auto *row = new FileChangeRow(repo.path(), FileChange(status, path), &window);
+        window.show();
+        QCOMPARE(row->canDiscard(), discardable);
+        QCOMPARE(row->discardButton() != nullptr, discardable);
+        if (discardable)
+            return;
+        row->requestDiscard();
+        QVERIFY(m_recorder.confirmations.isEmpty());
+        QVERIFY(row->isVisible());
+        QCOMPARE(contents(repo.path() + QLatin1String("/sub/x.txt")), QByteArray("two\n"));
     }
 
     void rowContent_data()
@@ -283,8 +461,9 @@ private Q_SLOTS:
         };
         QTimer::singleShot(0, &window, answer);
         row->requestDiscard();
-        QCOMPARE(boxFormat, Qt::PlainText);
+        QTRY_COMPARE(boxFormat, Qt::PlainText);
         QCOMPARE(boxText, QStringLiteral("Discard all uncommitted changes for ") + shownName + u'?');
+        QTRY_VERIFY(!row->isAsking());
         QVERIFY(!row->isDiscarding());
     }
 

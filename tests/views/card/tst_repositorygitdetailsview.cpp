@@ -115,6 +115,8 @@ private Q_SLOTS:
     void branchClickWritesOnlyItsEntry();
     void discardAsksForARefresh();
     void discardAfterRebuildStillRefreshes();
+    void hiddenRowReturnsWhileTheChangeIsListed_data();
+    void hiddenRowReturnsWhileTheChangeIsListed();
     void worktreeLabel_data();
     void worktreeLabel();
     void hiddenWorktreesAndRemotes();
@@ -444,6 +446,61 @@ void TestRepositoryGitDetailsView::discardAfterRebuildStillRefreshes()
     QFile file(repo.path() + QLatin1String("/a.txt"));
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), QByteArray("committed\n"));
+}
+
+// A refresh that still lists a discarded change brings its row back with an alert; a listing
+// from before the discard does not.
+void TestRepositoryGitDetailsView::hiddenRowReturnsWhileTheChangeIsListed_data()
+{
+    QTest::addColumn<bool>("changedAgain");
+    QTest::addColumn<QStringList>("alerts");
+
+    QTest::newRow("still changed")
+        << true
+        << QStringList { QStringLiteral(
+               "Discard failed|a.txt still has uncommitted changes after the discard") };
+    QTest::newRow("listing from before the discard") << false << QStringList {};
+}
+
+void TestRepositoryGitDetailsView::hiddenRowReturnsWhileTheChangeIsListed()
+{
+    QFETCH(bool, changedAgain);
+    QFETCH(QStringList, alerts);
+
+    GitFixture repo;
+    repo.commitFile(QStringLiteral("a.txt"), "committed\n");
+    repo.writeFile(QStringLiteral("a.txt"), "changed\n");
+    const std::optional<GitRepository> snapshot = RepositorySnapshotScan::scanRepositoryImpl(repo.path(), 0);
+    QVERIFY(snapshot);
+
+    int refreshes = 0;
+    RepositoryCardActions actions;
+    actions.onRequestRefresh = [&refreshes] {
+        ++refreshes;
+    };
+    QStringList shown;
+    FileChangeRow::setHooksForTesting({ [](QWidget *, const QString &, const QString &) { return true; },
+                                        [&shown](QWidget *, const QString &title, const QString &message) {
+                                            shown << title + u'|' + message;
+                                        },
+                                        nullptr });
+    const auto view = makeView(*snapshot, true, true, actions);
+    view->show();
+    QPointer<FileChangeRow> fileRow = view->branchRows().first()->fileRows().first();
+    fileRow->requestDiscard();
+    QTRY_COMPARE_WITH_TIMEOUT(refreshes, 1, 30000);
+    QVERIFY(fileRow && fileRow->isOptimisticallyHidden());
+
+    // The file changes again before the refresh looks, which finds the git state as before.
+    if (changedAgain)
+        repo.writeFile(QStringLiteral("a.txt"), "changed\n");
+    view->setRepository(*snapshot);
+    BackgroundTasks::waitForAll();
+    QTRY_COMPARE(shown, alerts);
+    QVERIFY(fileRow);
+    QCOMPARE(fileRow->isVisible(), changedAgain);
+    QCOMPARE(fileRow->isOptimisticallyHidden(), !changedAgain);
+    FileChangeRow::setHooksForTesting({});
 }
 
 void TestRepositoryGitDetailsView::worktreeLabel_data()
