@@ -45,17 +45,6 @@ QSize preferredSize(const QWidget *widget)
     return widget->sizeHint().expandedTo(widget->minimumSize()).boundedTo(widget->maximumSize());
 }
 
-// Widgets hidden by the header take no room; isHidden() also answers before the header is shown.
-int lineHeight(const QList<QWidget *> &widgets)
-{
-    int height = 0;
-    for (const QWidget *widget : widgets) {
-        if (!widget->isHidden())
-            height = std::max(height, preferredSize(widget).height());
-    }
-    return height;
-}
-
 } // namespace
 
 RepositoryCardHeader::RepositoryCardHeader(const HeaderContent &content, QWidget *parent)
@@ -164,24 +153,6 @@ bool RepositoryCardHeader::fitsOnOneLine(int width) const
     // Spacing goes only between shown widgets, not around the stretch.
     used += m_firstLine->spacing() * std::max(0, count - 1);
     return used <= width;
-}
-
-bool RepositoryCardHeader::hasHeightForWidth() const
-{
-    return true;
-}
-
-int RepositoryCardHeader::heightForWidth(int width) const
-{
-    QList<QWidget *> first = lineWidgets();
-    QList<QWidget *> second;
-    for (StatusBadge *badge : badges())
-        (fitsOnOneLine(width) ? first : second).append(badge);
-    const QMargins margins = layout()->contentsMargins();
-    int height = lineHeight(first) + margins.top() + margins.bottom();
-    if (const int badgeLine = lineHeight(second); badgeLine > 0)
-        height += layout()->spacing() + badgeLine;
-    return height;
 }
 
 void RepositoryCardHeader::arrange()

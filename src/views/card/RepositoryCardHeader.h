@@ -45,11 +45,10 @@ public:
     StatusBadge *gitBadge() const { return m_gitBadge; }
     StatusBadge *syncBadge() const { return m_syncBadge; }
     StatusBadge *depsBadge() const { return m_depsBadge; }
-    // Whether the badges sit on a line of their own under the name.
+    // Whether the badges sit on a line of their own under the name. Decided at each resize; the
+    // size hint then follows, so the card's own layout (never a height-for-width, which would
+    // squeeze the header out of a card whose details keep a larger minimum) makes room for it.
     bool badgesOnSecondLine() const { return m_badgesOnSecondLine; }
-
-    bool hasHeightForWidth() const override;
-    int heightForWidth(int width) const override;
 
 Q_SIGNALS:
     // A click on the row outside its buttons.

@@ -640,7 +640,7 @@ void TestRepositorySection::nameShowsWholeBesideThreeBadgesInAColumn()
         else
             QVERIFY(badge->x() > header->summaryText()->geometry().right());
     }
-    QVERIFY(header->height() >= header->heightForWidth(header->width()));
+    QTRY_VERIFY(header->height() >= header->sizeHint().height());
     QVERIFY(header->syncButton()->isVisible() || header->refreshButton()->isVisible());
     QVERIFY(label->geometry().right() < header->refreshButton()->geometry().left());
 }

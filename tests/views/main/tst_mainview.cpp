@@ -385,12 +385,20 @@ void TestMainView::viewSwitchChangesLayoutAndLabel()
     QVERIFY(card);
     QVERIFY(card->options().canCollapse);
     QCOMPARE(card->sectionLayout(), RepositorySectionLayout::list());
+    // In either layout the header keeps its whole height above the details.
+    const auto headerShowsWhole = [&view] {
+        const RepositoryCardHeader *header = view->card(pathOf("alpha"))->header();
+        return header->isVisible() && header->height() >= header->sizeHint().height()
+            && header->nameLabel()->isVisible() && header->nameLabel()->height() > 0;
+    };
+    QTRY_VERIFY(headerShowsWhole());
 
     QTest::mouseClick(toggle, Qt::LeftButton);
     QCOMPARE(view->viewMode(), ViewMode::Columns);
     QCOMPARE(toggle->title(), QStringLiteral("Masonry"));
     QTRY_VERIFY(view->card(pathOf("alpha")));
     QCOMPARE(view->card(pathOf("alpha"))->sectionLayout(), RepositorySectionLayout::columns());
+    QTRY_VERIFY(headerShowsWhole());
 }
 
 void TestMainView::segmentsChangeFilterAndDomain()

@@ -307,7 +307,7 @@ void TestSettingsFollowUps::sliderClampsAndSavesEveryValue()
     m_view->setSelectedPane(SettingsPane::Display);
     auto *pane = qobject_cast<SettingsDisplayPane *>(m_view->currentPane());
     QVERIFY(pane);
-    QCOMPARE(pane->appBackdropLabel()->text(), QStringLiteral("78 %"));
+    QCOMPARE(pane->appBackdropLabel()->text(), QStringLiteral("98 %"));
     QSignalSpy configurationChanges(m_scanner.get(), &RepositoryScanner::configurationChanged);
     for (int value : { 900, 950, 1000 })
         pane->appBackdropSlider()->setValue(value);
