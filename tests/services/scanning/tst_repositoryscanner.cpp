@@ -110,6 +110,18 @@ struct FakeScans
     }
 };
 
+// `count` repositories "/r/00", "/r/01", …, each with a plain snapshot in `scans`.
+QStringList addRepos(FakeScans &scans, int count)
+{
+    QStringList paths;
+    for (int i = 0; i < count; ++i) {
+        const QString path = QStringLiteral("/r/%1").arg(i, 2, 10, QLatin1Char('0'));
+        paths.append(path);
+        scans.snapshots.insert(path, makeRepo(path));
+    }
+    return paths;
+}
+
 struct FakeIssues
 {
     QMutex mutex;
@@ -668,12 +680,7 @@ private Q_SLOTS:
         QFETCH(QList<int>, ticksAfter);
         FakeScans scans;
         FakeIssues issues;
-        QStringList paths;
-        for (int i = 0; i < 20; ++i) {
-            const QString path = QStringLiteral("/r/%1").arg(i, 2, 10, QLatin1Char('0'));
-            paths.append(path);
-            scans.snapshots.insert(path, makeRepo(path));
-        }
+        const QStringList paths = addRepos(scans, 20);
         auto scanner = makeScanner(scans, &issues, paths);
         scanOnce(*scanner);
         // The first repositories are on screen and go first.
@@ -710,12 +717,7 @@ private Q_SLOTS:
     {
         FakeScans scans;
         FakeIssues issues;
-        QStringList paths;
-        for (int i = 0; i < 6; ++i) {
-            const QString path = QStringLiteral("/r/%1").arg(i);
-            paths.append(path);
-            scans.snapshots.insert(path, makeRepo(path));
-        }
+        const QStringList paths = addRepos(scans, 6);
         auto scanner = makeScanner(scans, &issues, paths);
         scanOnce(*scanner);
         issues.holding = true;
@@ -729,13 +731,17 @@ private Q_SLOTS:
         issues.holding = false;
         issues.released.release(2);
         QTRY_VERIFY(!scanner->issueScanInProgress());
-        QTRY_COMPARE(issues.count(), 4 + 6);
-        // The old loop's call for /r/3 ends alongside the new loop's first one.
-        QStringList newLoop = issues.visited.mid(3);
+        // The old loop's call for /r/3 ends alongside the new loop's first one. When its answer
+        // comes in after the new pass began, that pass has /r/3 and does not ask it again.
+        QStringList newLoop;
+        {
+            QMutexLocker lock(&issues.mutex);
+            newLoop = issues.visited.mid(3);
+        }
         QVERIFY(newLoop.removeOne(paths.at(3)));
-        QCOMPARE(
-            newLoop,
-            (QStringList { paths.at(4), paths.at(5), paths.at(0), paths.at(1), paths.at(2), paths.at(3) }));
+        const QStringList resumed { paths.at(4), paths.at(5), paths.at(0), paths.at(1), paths.at(2) };
+        QVERIFY2(newLoop == resumed || newLoop == resumed + QStringList { paths.at(3) },
+                 qPrintable(newLoop.join(u',')));
     }
 
     // A failed fetch is shown as one: the card keeps its lists, marked with gh's reason and their
@@ -800,12 +806,7 @@ private Q_SLOTS:
     {
         FakeScans scans;
         FakeIssues issues;
-        QStringList paths;
-        for (int i = 0; i < 4; ++i) {
-            const QString path = QStringLiteral("/r/%1").arg(i);
-            paths.append(path);
-            scans.snapshots.insert(path, makeRepo(path));
-        }
+        const QStringList paths = addRepos(scans, 4);
         auto scanner = makeScanner(scans, &issues, paths);
         scanOnce(*scanner);
         issues.holding = true;
