@@ -82,11 +82,6 @@ DependencyEcosystemResult outdatedResult(const QString &python, const QString &p
 
 } // namespace
 
-DependencyEcosystemResult scanPythonProject(const QString &repoPath, const QString &projectPath)
-{
-    return checkPythonProject(repoPath, projectPath).result;
-}
-
 ProjectCheckOutcome checkPythonProject(const QString &repoPath, const QString &projectPath)
 {
     const QString project = relativeProjectPath(projectPath, repoPath);

@@ -7,10 +7,9 @@
 
 namespace DependencyScanner {
 
-// Checks one Python project (an absolute, standardised directory) of the repository. Never fails:
-// a failed check is reported inside the result. Blocks while its child processes run.
-DependencyEcosystemResult scanPythonProject(const QString &repoPath, const QString &projectPath);
-// The same check with the requirement files it read, and whether the package index answered.
+// Checks one Python project (an absolute, standardised directory) of the repository, with the
+// requirement files it read and whether the package index answered. Never fails: a failed check
+// is reported inside the result. Blocks while its child processes run.
 ProjectCheckOutcome checkPythonProject(const QString &repoPath, const QString &projectPath);
 
 } // namespace DependencyScanner

@@ -4,6 +4,7 @@
 #include "views/card/InlineRow.h"
 #include "views/card/IssueRow.h"
 #include "views/card/PullRequestRow.h"
+#include "views/common/OutsideText.h"
 #include "views/common/ActivitySpinner.h"
 #include "views/common/RepositoryInlineActionIcon.h"
 #include "views/common/StatusColors.h"
@@ -48,7 +49,7 @@ QWidget *buildList(const QList<Item> &items, bool scanInProgress, const QString 
         auto *reasonRow
             = new RepositoryInlineStateRow(IssuesSection::failureText(*failure), layout,
                                            QStringLiteral("exclamationmark.triangle"), false, list);
-        reasonRow->setToolTip(failure->reason.toHtmlEscaped());
+        reasonRow->setToolTip(OutsideText::toolTip(failure->reason));
         rows->addWidget(reasonRow);
         if (failure->lastFetchedAt)
             rows->addWidget(

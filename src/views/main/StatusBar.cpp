@@ -206,7 +206,7 @@ StatusBarInput StatusBar::currentInput() const
         input.lastIssueRefresh = m_scanner->lastIssueRefresh();
         input.lastScan = m_scanner->lastScan();
         input.unreadableRepositoryCount = m_scanner->unreadableRepositories().size();
-        input.fileWatchLimitWatchedCount = m_scanner->fileWatchLimitWatchedCount();
+        input.fileWatchLimitReached = m_scanner->fileWatchLimitWatchedCount().has_value();
         input.systemFileWatchLimit = m_scanner->systemFileWatchLimit();
     }
     if (m_runnerMonitor)

@@ -206,7 +206,7 @@ QString tooltip(const StatusBarInput &input, const StatusBarCounts &counts)
         lines.append(*runners);
     if (input.unreadableRepositoryCount >= 1)
         lines.append(unreadableText(input.unreadableRepositoryCount));
-    if (input.fileWatchLimitWatchedCount)
+    if (input.fileWatchLimitReached)
         lines.append(watchLimitExplanation(input.systemFileWatchLimit));
     if (input.lastScan)
         lines.append(lastScanText(*input.lastScan, input.now));
@@ -255,7 +255,7 @@ StatusBarRow row(const StatusBarInput &input, const StatusBarCounts &counts, Sta
 
     const bool full = variant == StatusBarVariant::Full;
     // Said in every row with room for it: edits go unseen until the next scan otherwise.
-    if (input.fileWatchLimitWatchedCount)
+    if (input.fileWatchLimitReached)
         result.detailPills.append({ QStringLiteral("exclamationmark.triangle"), watchLimitText(),
                                     StatusColor::Orange, false,
                                     watchLimitExplanation(input.systemFileWatchLimit) });

@@ -31,9 +31,8 @@ struct StatusBarInput
     QList<GitHubRunnerStatus> runners;
     // Configured repositories whose last scan gave no snapshot.
     qint64 unreadableRepositoryCount = 0;
-    // Set once the system's watch limit kept directories from live watch: those watched, and
-    // the limit when known.
-    std::optional<int> fileWatchLimitWatchedCount;
+    // Whether the system's watch limit kept directories from live watch, and that limit when known.
+    bool fileWatchLimitReached = false;
     std::optional<int> systemFileWatchLimit;
     QString versionLabel;
     // The moment the relative ages are measured from.

@@ -30,7 +30,10 @@ QPixmap MenuBarIconEngine::scaledPixmap(const QSize &size, QIcon::Mode mode, QIc
     const int side = int(std::round(actualSize(size, mode, state).width() * std::max(scale, 1.0)));
     if (side <= 0)
         return QPixmap();
-    QPixmap result = QPixmap::fromImage(MenuBarIconRenderer::renderSlot(m_state, side, m_foreground));
+    auto drawn = m_drawn.constFind(side);
+    if (drawn == m_drawn.cend())
+        drawn = m_drawn.insert(side, MenuBarIconRenderer::renderSlot(m_state, side, m_foreground));
+    QPixmap result = QPixmap::fromImage(*drawn);
     result.setDevicePixelRatio(std::max(scale, 1.0));
     return result;
 }

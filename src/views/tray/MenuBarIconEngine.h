@@ -3,6 +3,8 @@
 #include "models/MenuBarIconRenderState.h"
 
 #include <QColor>
+#include <QHash>
+#include <QImage>
 #include <QIconEngine>
 
 // The tray icon's picture, drawn afresh at whatever size it is asked for. A tray slot can be 14,
@@ -25,4 +27,7 @@ public:
 private:
     MenuBarIconRenderState m_state;
     QColor m_foreground;
+    // Pictures drawn so far, by side in device pixels: the tray asks again at every repaint, and
+    // an engine draws one state only, so a picture never goes stale.
+    QHash<int, QImage> m_drawn;
 };

@@ -26,7 +26,7 @@ std::optional<DependencyEcosystemResult> scanOffThread(const QString &repoPath, 
 {
     DependencyEcosystemResult result;
     std::unique_ptr<QThread> thread(
-        QThread::create([&] { result = DependencyScanner::scanPythonProject(repoPath, projectPath); }));
+        QThread::create([&] { result = DependencyScanner::checkPythonProject(repoPath, projectPath).result; }));
     thread->start();
     if (!QTest::qWaitFor([&] { return thread->isFinished(); }, 240000)) {
         thread->wait();
@@ -123,7 +123,7 @@ private Q_SLOTS:
     {
         QTemporaryDir repo;
         const DependencyEcosystemResult result
-            = DependencyScanner::scanPythonProject(repo.path(), repo.path());
+            = DependencyScanner::checkPythonProject(repo.path(), repo.path()).result;
         QCOMPARE(result.status(), DependencyHealth::SyncNeeded);
         QCOMPARE(result.manager(), QStringLiteral("pip"));
         QCOMPARE(result.project(), std::optional<QString>(QStringLiteral(".")));
@@ -399,7 +399,7 @@ private Q_SLOTS:
                 QFile::link(QStringLiteral("python3"), QDir(venv).filePath(QStringLiteral("bin/python"))));
         }
         TestFiles::writeFile(project + QStringLiteral("/requirements.txt"), "gamma\n");
-        const DependencyEcosystemResult result = DependencyScanner::scanPythonProject(repo.path(), project);
+        const DependencyEcosystemResult result = DependencyScanner::checkPythonProject(repo.path(), project).result;
         QCOMPARE(result.message().value_or(QString()), message);
         QCOMPARE(result.status(), DependencyHealth::Error);
         QCOMPARE(result.manager(), QStringLiteral("pip"));
@@ -407,7 +407,7 @@ private Q_SLOTS:
         QTemporaryDir other;
         QVERIFY(QDir().mkpath(other.filePath(QStringLiteral("venv/src"))));
         QCOMPARE(
-            DependencyScanner::scanPythonProject(other.path(), other.path()).message().value_or(QString()),
+            DependencyScanner::checkPythonProject(other.path(), other.path()).result.message().value_or(QString()),
             QStringLiteral("No local virtualenv found (.venv/ or venv/). Install to sync."));
     }
 
