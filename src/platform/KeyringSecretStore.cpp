@@ -22,8 +22,8 @@ void runToEnd(QKeychain::Job &job)
     });
     job.start();
     // A job that fails at once (no keyring backend) finishes inside start(). While the keyring
-    // answers, clicks, keys and window closes wait: one could delete the caller (closing the
-    // settings window, switching its pane) or run it again.
+    // answers, clicks and keys wait: one could delete the caller (switching the settings pane) or
+    // run it again. A close asked by the window manager is not held back.
     if (!finished)
         loop.exec(QEventLoop::ExcludeUserInputEvents);
 }

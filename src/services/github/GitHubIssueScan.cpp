@@ -49,7 +49,9 @@ GitHubRepoScanResult GitHubIssueScan::scan(const QString &path, GitHubIssueRefre
     }
 
     // Nothing current: the last lists stand, marked with when they were fetched.
-    const QString reason = issuesFailure.isEmpty() ? pullRequestsFailure : issuesFailure;
+    // The reason of a list that did not arrive: a first attempt that failed before its retry
+    // succeeded leaves a reason behind too.
+    const QString reason = !issues ? issuesFailure : pullRequestsFailure;
     const std::optional<QDateTime> fetchedAt = m_cache.lastKnownFetchDate(path);
     if (!fetchedAt)
         return GitHubRepoScanResult::failed(reason);

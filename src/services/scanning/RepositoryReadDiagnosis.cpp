@@ -28,13 +28,21 @@ RepositoryReadProblem failureOf(const QString &path, const Execution &execution)
 }
 
 // HEAD names a branch that has no commit yet: a new repository, which git reads well.
+// HEAD names a branch that does not exist yet (no commit made on it). A branch that exists but
+// does not resolve is a fault, whose message the diagnosis keeps.
 bool hasUnbornHead(const QString &path)
 {
     const Execution symbolic
         = GitCommand::execute({ QStringLiteral("-C"), path, QStringLiteral("symbolic-ref"),
                                 QStringLiteral("-q"), QStringLiteral("HEAD") },
                               GitCommand::DefaultTimeout);
-    return symbolic.succeeded();
+    if (!symbolic.succeeded())
+        return false;
+    const Execution listed = GitCommand::execute(
+        { QStringLiteral("-C"), path, QStringLiteral("for-each-ref"), QStringLiteral("--format=x"),
+          symbolic.standardOutput.trimmed() },
+        GitCommand::DefaultTimeout);
+    return listed.succeeded() && listed.standardOutput.trimmed().isEmpty();
 }
 
 } // namespace
