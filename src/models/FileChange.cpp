@@ -2,6 +2,15 @@
 
 #include <QStringList>
 
+FileChange FileChange::fromGitPaths(QString status, const QByteArray &filePath,
+                                    const QByteArray &originalPath)
+{
+    FileChange change(std::move(status), QString::fromUtf8(filePath), QString::fromUtf8(originalPath));
+    if (change.m_filePath.toUtf8() != filePath)
+        change.m_filePathBytes = filePath;
+    return change;
+}
+
 StatusColor FileChange::statusColor() const
 {
     if (m_status == QLatin1String("M"))

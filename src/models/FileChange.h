@@ -2,6 +2,7 @@
 
 #include "models/StatusColor.h"
 
+#include <QByteArray>
 #include <QString>
 
 // One changed, staged or untracked file from git's short status listing.
@@ -18,9 +19,20 @@ public:
         , m_originalPath(std::move(originalPath))
     { }
 
+    // A change as git's listing gives it, paths as raw bytes: decoded as UTF-8 for showing
+    // (invalid bytes as replacement characters), the new path's bytes kept for acting on it.
+    static FileChange fromGitPaths(QString status, const QByteArray &filePath,
+                                   const QByteArray &originalPath = QByteArray());
+
     QString id() const { return m_filePath; }
     const QString &status() const { return m_status; }
     const QString &filePath() const { return m_filePath; }
+    // The path exactly as git gave it, for git and the file system. A Linux file name need not
+    // be UTF-8: such a name differs here from filePath(), which only shows it.
+    QByteArray filePathBytes() const
+    {
+        return m_filePathBytes.isEmpty() ? m_filePath.toUtf8() : m_filePathBytes;
+    }
     // The path a renamed or copied file had before; empty for every other change.
     const QString &originalPath() const { return m_originalPath; }
 
@@ -36,4 +48,6 @@ private:
     QString m_status;
     QString m_filePath;
     QString m_originalPath;
+    // Set only when the path's bytes are not what m_filePath encodes to.
+    QByteArray m_filePathBytes;
 };

@@ -148,6 +148,17 @@ void ChildProcess::forgetGroup()
 bool ChildProcess::start(const QString &program, const QStringList &arguments, const QStringList &environment,
                          const QStringList &searchPath, const QString &workingDirectory)
 {
+    QList<QByteArray> encoded;
+    encoded.reserve(arguments.size());
+    for (const QString &argument : arguments)
+        encoded.append(argument.toUtf8());
+    return start(program, encoded, environment, searchPath, workingDirectory);
+}
+
+bool ChildProcess::start(const QString &program, const QList<QByteArray> &arguments,
+                         const QStringList &environment, const QStringList &searchPath,
+                         const QString &workingDirectory)
+{
     Q_ASSERT(m_pid < 0);
     if (ChildProcessGroups::isShutDown()) {
         m_error = QString::fromLocal8Bit(std::strerror(ECANCELED));
@@ -161,8 +172,8 @@ bool ChildProcess::start(const QString &program, const QStringList &arguments, c
     }
 
     std::vector<QByteArray> argvStorage { QFile::encodeName(program) };
-    for (const QString &argument : arguments)
-        argvStorage.push_back(argument.toUtf8());
+    for (const QByteArray &argument : arguments)
+        argvStorage.push_back(argument);
     std::vector<QByteArray> envStorage;
     for (const QString &entry : environment)
         envStorage.push_back(entry.toUtf8());

@@ -52,6 +52,10 @@ public:
     // the caller's. Returns false, with errorString() set, when the child cannot be started.
     bool start(const QString &program, const QStringList &arguments, const QStringList &environment,
                const QStringList &searchPath = {}, const QString &workingDirectory = {});
+    // The same with arguments as bytes, handed to the program unchanged: for file names that are
+    // not valid UTF-8, which a QString cannot carry.
+    bool start(const QString &program, const QList<QByteArray> &arguments, const QStringList &environment,
+               const QStringList &searchPath = {}, const QString &workingDirectory = {});
 
     // The description of the error that made start() fail (strerror text).
     QString errorString() const { return m_error; }

@@ -45,6 +45,15 @@ QStringList environment(OptionalLocks optionalLocks)
 
 Execution execute(const QStringList &executableArgs, double timeout, OptionalLocks optionalLocks)
 {
+    QList<QByteArray> encoded;
+    encoded.reserve(executableArgs.size());
+    for (const QString &argument : executableArgs)
+        encoded.append(argument.toUtf8());
+    return execute(encoded, timeout, optionalLocks);
+}
+
+Execution execute(const QList<QByteArray> &executableArgs, double timeout, OptionalLocks optionalLocks)
+{
     Execution execution;
     ChildProcess child;
     if (!child.start(executable(), executableArgs, environment(optionalLocks),
@@ -72,13 +81,14 @@ Execution execute(const QStringList &executableArgs, double timeout, OptionalLoc
         = ProcessOutput::standardOutputText(child.standardOutput(), child.standardOutputCut());
     execution.standardError
         = ProcessOutput::standardErrorText(child.standardError(), child.standardErrorCut());
+    execution.standardOutputBytes = child.standardOutput();
     execution.cancelled = child.wasCancelled() && !execution.succeeded();
     return execution;
 }
 
 std::optional<QString> run(const QStringList &executableArgs, const QString &logRepoPath,
                            const QStringList &logicalArgs, double timeout, bool allowEmpty,
-                           Interruption *interruption)
+                           Interruption *interruption, QByteArray *outputBytes)
 {
     if (interruption)
         *interruption = Interruption::None;
@@ -112,22 +122,25 @@ std::optional<QString> run(const QStringList &executableArgs, const QString &log
         ScanLog::write(QLatin1String("EMPTY git ") + command + QLatin1String(" (exit 0 but no stdout)"));
         return std::nullopt;
     }
+    if (outputBytes)
+        *outputBytes = execution.standardOutputBytes;
     return execution.standardOutput;
 }
 
 std::optional<QString> runInRepository(const QString &repoPath, const QStringList &args, double timeout,
-                                       bool allowEmpty, Interruption *interruption)
+                                       bool allowEmpty, Interruption *interruption, QByteArray *outputBytes)
 {
     return run(QStringList { QStringLiteral("-C"), repoPath } + args, repoPath, args, timeout, allowEmpty,
-               interruption);
+               interruption, outputBytes);
 }
 
 std::optional<QString> runWithExplicitGitDir(const QString &repoPath, const QStringList &args, double timeout,
-                                             bool allowEmpty, Interruption *interruption)
+                                             bool allowEmpty, Interruption *interruption,
+                                             QByteArray *outputBytes)
 {
     const QStringList prefix { QStringLiteral("--git-dir"), repoPath + QLatin1String("/.git"),
                                QStringLiteral("--work-tree"), repoPath };
-    return run(prefix + args, repoPath, args, timeout, allowEmpty, interruption);
+    return run(prefix + args, repoPath, args, timeout, allowEmpty, interruption, outputBytes);
 }
 
 void setExecutableForTesting(const QString &executable)

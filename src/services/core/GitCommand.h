@@ -39,6 +39,9 @@ struct Execution
     // Decoded as in run(); standard error with white space trimmed from both ends.
     QString standardOutput;
     QString standardError;
+    // Standard output as git wrote it, undecoded and untrimmed (up to the same limit): git's
+    // paths are bytes, and a name that is not valid UTF-8 survives only here.
+    QByteArray standardOutputBytes;
 
     bool succeeded() const { return !startError && !timedOut && exitStatus == 0 && !exitedBySignal; }
 };
@@ -48,6 +51,9 @@ enum class OptionalLocks { Skip, Allow };
 
 // Runs git with exactly `executableArgs` and the fixed environment.
 Execution execute(const QStringList &executableArgs, double timeout,
+                  OptionalLocks optionalLocks = OptionalLocks::Skip);
+// The same with arguments as bytes, handed to git unchanged (file names that are not UTF-8).
+Execution execute(const QList<QByteArray> &executableArgs, double timeout,
                   OptionalLocks optionalLocks = OptionalLocks::Skip);
 
 // Why a run gave no result without git having answered: the answer may differ next time.
@@ -63,18 +69,21 @@ enum class Interruption {
 // lines. On exit 0 returns standard output (decoded as UTF-8, invalid bytes as replacement
 // characters) with line feeds and carriage returns stripped from both ends, blanks kept. An
 // empty result counts as a failure ("EMPTY") unless `allowEmpty`. A non-null `interruption` is
-// set to whether and how the run was cut short.
+// set to whether and how the run was cut short. A non-null `outputBytes` receives standard
+// output undecoded and untrimmed whenever a result is returned.
 std::optional<QString> run(const QStringList &executableArgs, const QString &logRepoPath,
                            const QStringList &logicalArgs, double timeout, bool allowEmpty,
-                           Interruption *interruption = nullptr);
+                           Interruption *interruption = nullptr, QByteArray *outputBytes = nullptr);
 
 // git -C <repoPath> <args...>
 std::optional<QString> runInRepository(const QString &repoPath, const QStringList &args, double timeout,
-                                       bool allowEmpty, Interruption *interruption = nullptr);
+                                       bool allowEmpty, Interruption *interruption = nullptr,
+                                       QByteArray *outputBytes = nullptr);
 
 // git --git-dir <repoPath>/.git --work-tree <repoPath> <args...>
 std::optional<QString> runWithExplicitGitDir(const QString &repoPath, const QStringList &args, double timeout,
-                                             bool allowEmpty, Interruption *interruption = nullptr);
+                                             bool allowEmpty, Interruption *interruption = nullptr,
+                                             QByteArray *outputBytes = nullptr);
 
 // The git that runs: /usr/bin/git unless a test replaced it.
 QString executable();

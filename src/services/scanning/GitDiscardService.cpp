@@ -1,14 +1,13 @@
 #include "services/scanning/GitDiscardService.h"
 
-#include "models/PathContainment.h"
+#include "platform/NativePath.h"
 #include "services/core/GitCommand.h"
 
 #include <QCryptographicHash>
-#include <QDateTime>
-#include <QDirIterator>
 #include <QFile>
-#include <QFileInfo>
 #include <QLoggingCategory>
+
+#include <algorithm>
 
 Q_LOGGING_CATEGORY(lcGitDiscard, "git-discard")
 
@@ -16,32 +15,34 @@ namespace GitDiscardService {
 
 namespace {
 
+constexpr char slash = '/';
+
 // Why `relativePath` must not be handed to git, or nothing when it stays inside `repoPath`.
 // The last component is not followed: git acts on a symbolic link itself, never on its target.
-std::optional<QString> refusal(const QString &repoPath, const QString &relativePath)
+std::optional<QString> refusal(const QString &repoPath, const QByteArray &relativePath)
 {
-    const QString outside
-        = QLatin1String("Refusing to discard a path outside the repository: ") + relativePath;
-    if (relativePath.isEmpty() || relativePath.contains(QChar(0)))
+    const QString outside = QLatin1String("Refusing to discard a path outside the repository: ")
+        + QString::fromUtf8(relativePath);
+    if (relativePath.isEmpty() || relativePath.contains('\0'))
         return QStringLiteral("Refusing to discard an empty or invalid path");
-    if (PathContainment::isAbsolute(relativePath))
+    if (relativePath.startsWith(slash))
         return outside;
-    const QStringList components = relativePath.split(QLatin1Char('/'), Qt::SkipEmptyParts);
-    if (components.isEmpty() || components.contains(QLatin1String("..")))
+    QList<QByteArray> components = relativePath.split(slash);
+    components.removeAll(QByteArray());
+    if (components.isEmpty() || components.contains(QByteArrayLiteral("..")))
         return outside;
 
-    const QString root = QFileInfo(repoPath).canonicalFilePath();
+    const QByteArray root = NativePath::canonicalPath(QFile::encodeName(repoPath));
     if (root.isEmpty())
         return QLatin1String("Repository folder not found: ") + repoPath;
 
-    QString ancestor = root;
+    QByteArray ancestor = root;
     for (qsizetype i = 0; i + 1 < components.size(); ++i) {
-        ancestor += QLatin1Char('/') + components.at(i);
-        const QFileInfo info(ancestor);
-        if (!info.isSymLink() && !info.exists())
+        ancestor += slash + components.at(i);
+        if (!NativePath::entryStatus(ancestor).exists)
             break; // nothing further down exists either
-        const QString canonical = info.canonicalFilePath();
-        if (canonical.isEmpty() || !PathContainment::isSameOrInside(canonical, root))
+        const QByteArray canonical = NativePath::canonicalPath(ancestor);
+        if (canonical.isEmpty() || !NativePath::isSameOrInside(canonical, root))
             return outside;
     }
     return std::nullopt;
@@ -49,10 +50,10 @@ std::optional<QString> refusal(const QString &repoPath, const QString &relativeP
 
 // The path below the repository root without trailing slashes (an untracked directory's entry
 // ends in one).
-QString absoluteEntryPath(const QString &repoPath, const QString &relativePath)
+QByteArray absoluteEntryPath(const QString &repoPath, const QByteArray &relativePath)
 {
-    QString path = repoPath + QLatin1Char('/') + relativePath;
-    while (path.endsWith(QLatin1Char('/')))
+    QByteArray path = QFile::encodeName(repoPath) + slash + relativePath;
+    while (path.endsWith(slash))
         path.chop(1);
     return path;
 }
@@ -62,12 +63,12 @@ constexpr qint64 hashedBytesLimit = 1 << 20;
 // A directory's entries beyond this are left out of its digest, for the same reason.
 constexpr int hashedEntriesLimit = 2000;
 
-void addEntry(QCryptographicHash &hash, const QFileInfo &info)
+void addEntry(QCryptographicHash &hash, const QByteArray &path, const NativePath::Status &status)
 {
-    const QByteArray line = QByteArray::number(info.isSymLink()) + ' ' + QByteArray::number(info.isDir())
-        + ' ' + QByteArray::number(info.size()) + ' '
-        + QByteArray::number(info.fileTime(QFileDevice::FileModificationTime).toMSecsSinceEpoch()) + ' '
-        + info.symLinkTarget().toUtf8() + '\n';
+    const QByteArray line = QByteArray::number(status.isSymLink) + ' '
+        + QByteArray::number(status.isDirectory) + ' ' + QByteArray::number(status.size) + ' '
+        + QByteArray::number(status.modifiedNanoseconds) + ' '
+        + (status.isSymLink ? NativePath::linkTarget(path) : QByteArray()) + '\n';
     hash.addData(line);
 }
 
@@ -82,21 +83,39 @@ QString fail(const QString &filePath, const QString &error)
 std::optional<QString> discardFileChange(const QString &repoPath, const QString &filePath,
                                          const QString &status)
 {
+    return discardFileChange(repoPath, filePath.toUtf8(), status);
+}
+
+std::optional<QString> discardFileChange(const QString &repoPath, const QByteArray &path,
+                                         const QString &status)
+{
     // The status listing is read NUL-separated, so the path is already git's own, unquoted.
-    const QString &path = filePath;
+    const QString filePath = QString::fromUtf8(path);
     if (const auto refused = refusal(repoPath, path))
         return fail(filePath, *refused);
 
     if (isNestedRepository(repoPath, path))
-        return fail(filePath, QLatin1String("Refusing to discard a submodule or nested repository: ") + path);
+        return fail(filePath,
+                    QLatin1String("Refusing to discard a submodule or nested repository: ") + filePath);
 
-    QStringList args { QStringLiteral("--literal-pathspecs"), QStringLiteral("-C"), repoPath };
-    if (status == QLatin1String("??"))
-        args << QStringLiteral("clean") << QStringLiteral("-f") << QStringLiteral("-d");
-    else
-        args << QStringLiteral("restore") << QStringLiteral("--source=HEAD") << QStringLiteral("--staged")
-             << QStringLiteral("--worktree");
-    args << QStringLiteral("--") << path;
+    QList<QByteArray> args { "--literal-pathspecs", "-C", QFile::encodeName(repoPath) };
+    if (status == QLatin1String("??")) {
+        args << "clean"
+             << "-f"
+             << "-d";
+    } else if (status.startsWith(QLatin1Char('A'))) {
+        // A staged new file has nothing in HEAD to go back to, and a repository without commits
+        // has no HEAD at all: out of the index and the working tree, as if never added.
+        args << "rm"
+             << "--force"
+             << "--quiet";
+    } else {
+        args << "restore"
+             << "--source=HEAD"
+             << "--staged"
+             << "--worktree";
+    }
+    args << "--" << path;
 
     const GitCommand::Execution execution
         = GitCommand::execute(args, timeoutSeconds, GitCommand::OptionalLocks::Allow);
@@ -120,26 +139,32 @@ std::optional<QString> discardFileChange(const QString &repoPath, const QString 
 
 bool isNestedRepository(const QString &repoPath, const QString &filePath)
 {
-    const QString &path = filePath;
+    return isNestedRepository(repoPath, filePath.toUtf8());
+}
+
+bool isNestedRepository(const QString &repoPath, const QByteArray &path)
+{
     if (path.isEmpty() || refusal(repoPath, path))
         return false;
-    const QString entry = absoluteEntryPath(repoPath, path);
-    const QFileInfo info(entry);
-    if (!info.isDir() || info.isSymLink())
+    const QByteArray entry = absoluteEntryPath(repoPath, path);
+    const NativePath::Status status = NativePath::entryStatus(entry);
+    if (!status.isDirectory || status.isSymLink)
         return false;
-    const QFileInfo dotGit(entry + QLatin1String("/.git"));
-    return dotGit.exists() || dotGit.isSymLink();
+    return NativePath::entryStatus(entry + "/.git").exists;
 }
 
 bool isStillChanged(const QString &repoPath, const QString &filePath)
 {
-    const QString &path = filePath;
+    return isStillChanged(repoPath, filePath.toUtf8());
+}
+
+bool isStillChanged(const QString &repoPath, const QByteArray &path)
+{
     const GitCommand::Execution execution = GitCommand::execute(
-        { QStringLiteral("--literal-pathspecs"), QStringLiteral("-C"), repoPath, QStringLiteral("status"),
-          QStringLiteral("--porcelain"), QStringLiteral("-z"), QStringLiteral("--untracked-files=all"),
-          QStringLiteral("--ignore-submodules=none"), QStringLiteral("--"), path },
+        QList<QByteArray> { "--literal-pathspecs", "-C", QFile::encodeName(repoPath), "status", "--porcelain",
+                            "-z", "--untracked-files=all", "--ignore-submodules=none", "--", path },
         timeoutSeconds);
-    return execution.succeeded() && !execution.standardOutput.isEmpty();
+    return execution.succeeded() && !execution.standardOutputBytes.isEmpty();
 }
 
 QString stillChangedMessage(const QString &filePath)
@@ -149,32 +174,30 @@ QString stillChangedMessage(const QString &filePath)
 
 QByteArray workingTreeFingerprint(const QString &repoPath, const QString &filePath)
 {
+    return workingTreeFingerprint(repoPath, filePath.toUtf8());
+}
+
+QByteArray workingTreeFingerprint(const QString &repoPath, const QByteArray &path)
+{
     QCryptographicHash hash(QCryptographicHash::Sha256);
-    const QString entry = absoluteEntryPath(repoPath, filePath);
-    const QFileInfo info(entry);
-    if (!info.exists() && !info.isSymLink())
+    const QByteArray entry = absoluteEntryPath(repoPath, path);
+    const NativePath::Status status = NativePath::entryStatus(entry);
+    if (!status.exists)
         return QByteArrayLiteral("missing");
-    addEntry(hash, info);
-    if (info.isSymLink())
+    addEntry(hash, entry, status);
+    if (status.isSymLink)
         return hash.result();
-    if (info.isDir()) {
-        QStringList names;
-        QDirIterator it(entry, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
-                        QDirIterator::Subdirectories);
-        while (it.hasNext() && names.size() < hashedEntriesLimit)
-            names.append(it.next());
-        names.sort();
-        for (const QString &name : std::as_const(names)) {
-            hash.addData(name.toUtf8());
-            addEntry(hash, QFileInfo(name));
+    if (status.isDirectory) {
+        QList<QByteArray> names = NativePath::entriesBelow(entry, hashedEntriesLimit);
+        std::sort(names.begin(), names.end());
+        for (const QByteArray &name : std::as_const(names)) {
+            hash.addData(name);
+            addEntry(hash, name, NativePath::entryStatus(name));
         }
         return hash.result();
     }
-    if (info.size() <= hashedBytesLimit) {
-        QFile file(entry);
-        if (file.open(QIODevice::ReadOnly))
-            hash.addData(file.readAll());
-    }
+    if (status.isRegularFile && status.size <= hashedBytesLimit)
+        hash.addData(NativePath::readHead(entry, hashedBytesLimit));
     return hash.result();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include <optional>
@@ -8,8 +9,10 @@
 // behind a changed-file row's discard button. Runs /usr/bin/git with a fixed environment (HOME,
 // GIT_TERMINAL_PROMPT=0, LC_ALL=C and a system-first PATH; nothing else is inherited):
 //   untracked ("??"):  git --literal-pathspecs -C <repo> clean -f -d -- <path>
+//   staged new ("A…"): git --literal-pathspecs -C <repo> rm --force --quiet -- <path>
 //   anything else:     git --literal-pathspecs -C <repo> restore --source=HEAD --staged --worktree -- <path>
-// The path is taken literally, so a file named "*.txt" never takes other files with it.
+// The path is taken literally, so a file named "*.txt" never takes other files with it, and as
+// bytes: a name that is not valid UTF-8 reaches git and the file system unchanged.
 // A submodule or a repository nested in the working tree is refused: git leaves its files alone
 // and would report success all the same. Failures are logged under the category "git-discard".
 //
@@ -26,15 +29,19 @@ inline constexpr double timeoutSeconds = 60;
 // otherwise the text to show: why the path was refused, "Could not run git discard command: "
 // and the reason, "git discard command timed out after 60 seconds", git's own error output
 // (trimmed), or "git discard command failed with exit code N" when git said nothing.
+std::optional<QString> discardFileChange(const QString &repoPath, const QByteArray &filePath,
+                                         const QString &status);
 std::optional<QString> discardFileChange(const QString &repoPath, const QString &filePath,
                                          const QString &status);
 
 // Whether `filePath` (as for discardFileChange()) names a directory of the working tree that is a
 // repository of its own: a submodule's checkout or a nested clone. Reads the file system only.
+bool isNestedRepository(const QString &repoPath, const QByteArray &filePath);
 bool isNestedRepository(const QString &repoPath, const QString &filePath);
 
 // Whether git's status still lists `filePath` as changed, staged or untracked. False when git
 // cannot tell, so that a failing git never passes for a change left in place.
+bool isStillChanged(const QString &repoPath, const QByteArray &filePath);
 bool isStillChanged(const QString &repoPath, const QString &filePath);
 
 // The text for a change still listed after git accepted its discard.
@@ -43,6 +50,7 @@ QString stillChangedMessage(const QString &filePath);
 // A digest of what `filePath` holds in the working tree now (kind, size, time and content; a
 // directory's entries), to tell whether it changed between two moments. Reads the file system
 // only; fine on the main thread for the files a card lists.
+QByteArray workingTreeFingerprint(const QString &repoPath, const QByteArray &filePath);
 QByteArray workingTreeFingerprint(const QString &repoPath, const QString &filePath);
 
 // Runs `executable` in place of /usr/bin/git; an empty text restores git. For tests.

@@ -112,23 +112,28 @@ QList<QString> parseRemoteBranches(const QString &output)
 
 QList<FileChange> parseChanges(const QString &output)
 {
+    return parseChanges(output.toUtf8());
+}
+
+QList<FileChange> parseChanges(const QByteArray &output)
+{
     QList<FileChange> changes;
-    const QList<QStringView> fields = QStringView(output).split(QChar(0));
+    const QList<QByteArray> fields = output.split('\0');
     for (qsizetype i = 0; i < fields.size(); ++i) {
-        const QStringView field = fields.at(i);
+        const QByteArray &field = fields.at(i);
         if (field.size() < 3)
             continue;
-        const QStringView code = field.left(2);
-        QString status = trimBlanksAndTabs(code).toString();
+        const QByteArray code = field.left(2);
+        QString status = trimBlanksAndTabs(QString::fromUtf8(code)).toString();
         if (status.isEmpty())
             status = QStringLiteral("?");
         // A rename or copy is followed by a field of its own with the path it came from.
-        QString originalPath;
-        if (code.contains(QLatin1Char('R')) || code.contains(QLatin1Char('C'))) {
+        QByteArray originalPath;
+        if (code.contains('R') || code.contains('C')) {
             if (i + 1 < fields.size())
-                originalPath = fields.at(++i).toString();
+                originalPath = fields.at(++i);
         }
-        changes.append(FileChange(std::move(status), field.mid(3).toString(), std::move(originalPath)));
+        changes.append(FileChange::fromGitPaths(std::move(status), field.mid(3), originalPath));
     }
     return changes;
 }

@@ -27,6 +27,9 @@ QList<QString> parseRemoteBranches(const QString &output);
 // nor escapes; a rename or copy ("R", "C") names its new path, then the old one in a field of its
 // own.
 QList<FileChange> parseChanges(const QString &output);
+// The same read from git's bytes, so that a path that is not valid UTF-8 keeps its own bytes
+// (FileChange::filePathBytes()).
+QList<FileChange> parseChanges(const QByteArray &output);
 
 // Output of `stash list --format=%gd%x1f%gs`.
 QList<GitStash> parseStashes(const QString &output);

@@ -8,6 +8,7 @@
 #include "services/github/GitHubScanner.h"
 #include "services/scanning/FileSystemWatcher.h"
 #include "services/scanning/FirstPicturePublisher.h"
+#include "services/scanning/GitFastForward.h"
 #include "services/scanning/IssueScanLog.h"
 #include "services/scanning/KeyedDebouncer.h"
 #include "services/scanning/RepositoryReadDiagnosis.h"
@@ -291,6 +292,8 @@ void RepositoryScanner::completeFullScan(const RepositoryRefreshRequest &request
 
     m_firstPicture->scanFinished();
     m_repositories = withAsyncData(merged, expandedPaths);
+    if (m_fastForwardFailures.noteSnapshots(m_repositories))
+        Q_EMIT repositoryProgressChanged();
     Q_EMIT repositoriesChanged();
     m_firstPicture->published(m_repositories.size());
 
@@ -670,6 +673,7 @@ void RepositoryScanner::refreshGitForRepo(const QString &path)
             const int index = indexOfRepository(path);
             if (index >= 0 && snapshot) {
                 m_repositories[index] = carriedOver(*snapshot, m_repositories.at(index));
+                m_fastForwardFailures.noteSnapshot(m_repositories.at(index));
                 Q_EMIT repositoriesChanged();
                 Q_EMIT changed();
                 refreshFileWatchingPaths(false);
@@ -697,17 +701,14 @@ void RepositoryScanner::syncRepo(const QString &path)
     const ScanRepositoryHandler handler = m_scanRepositoryHandler;
     const BackgroundTasks::AliveToken alive = m_alive;
     BackgroundTasks::run([this, alive, handler, path] {
-        GitCommand::runInRepository(
-            path, { QStringLiteral("fetch"), QStringLiteral("--prune"), QStringLiteral("--quiet") },
-            GitCommand::DefaultTimeout, true);
+        std::optional<QString> failure = GitFastForward::fetch(path);
         const std::optional<GitRepository> first = handler(path);
+        // Local changes are git's to judge: it refuses only those the incoming commits touch.
         if (first && !first->gitConfigurationIssue()
-            && first->syncStatus().kind() == GitSyncStatus::Kind::Behind
-            && first->uncommittedChanges().isEmpty() && !first->isDetachedHead())
-            GitCommand::runInRepository(path, { QStringLiteral("pull"), QStringLiteral("--ff-only") },
-                                        GitCommand::DefaultTimeout, true);
+            && first->syncStatus().kind() == GitSyncStatus::Kind::Behind && !first->isDetachedHead())
+            failure = GitFastForward::pull(path);
         std::optional<GitRepository> second = handler(path);
-        BackgroundTasks::postToMainThread(alive, [this, path, second] {
+        BackgroundTasks::postToMainThread(alive, [this, path, second, failure] {
             const int current = indexOfRepository(path);
             if (current >= 0 && second) {
                 m_repositories[current] = carriedOver(*second, m_repositories.at(current));
@@ -715,6 +716,8 @@ void RepositoryScanner::syncRepo(const QString &path)
                 Q_EMIT changed();
                 refreshDependenciesForRepo(path);
             }
+            if (current >= 0)
+                m_fastForwardFailures.finished(path, failure, m_repositories.at(current));
             // A refresh asked for while the fast-forward ran (file events from the pull, say)
             // would otherwise wait for the next refresh of this repository.
             finishGitRefresh(path);

@@ -7,6 +7,7 @@
 #include "services/github/GitHubBridgeStreamMessage.h"
 #include "services/github/GitHubIssueRefreshPolicy.h"
 #include "services/github/GitHubRepoScanResult.h"
+#include "services/scanning/FastForwardFailures.h"
 #include "services/scanning/RepositoryRefreshRequest.h"
 
 #include <QDateTime>
@@ -107,6 +108,9 @@ public:
         return m_dependencyScanInProgressForRepo;
     }
     const QHash<QString, bool> &gitScanInProgressForRepo() const { return m_gitScanInProgressForRepo; }
+    // Why the last fast-forward of `path` failed, git's own words; empty when it did not, and
+    // again once a snapshot finds the repository changed since.
+    QString fastForwardFailure(const QString &path) const { return m_fastForwardFailures.reason(path); }
     std::optional<QDateTime> lastIssueRefresh() const { return m_lastIssueRefresh; }
     std::optional<QDateTime> lastScan() const { return m_lastScan; }
     const AppConfiguration &configuration() const { return m_configuration; }
@@ -260,6 +264,7 @@ private:
     QHash<QString, bool> m_issueScanInProgressForRepo;
     QHash<QString, bool> m_dependencyScanInProgressForRepo;
     QHash<QString, bool> m_gitScanInProgressForRepo;
+    FastForwardFailures m_fastForwardFailures;
     std::optional<QDateTime> m_lastIssueRefresh;
     std::optional<QDateTime> m_lastScan;
     AppConfiguration m_configuration;

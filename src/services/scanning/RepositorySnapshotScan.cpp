@@ -71,14 +71,17 @@ std::optional<GitRepository> scanRepositoryImpl(const QString &configuredPath, i
     const auto interrupted = [&] {
         return interruption != GitCommand::Interruption::None;
     };
-    const auto runPlain = [&](const QString &dir, const QStringList &args, bool allowEmpty) {
-        return interrupted() ? std::nullopt
-                             : GitCommand::runInRepository(dir, args, gitTimeout, allowEmpty, &interruption);
-    };
-    const auto runExplicit = [&](const QStringList &args, bool allowEmpty) {
+    // `bytes`, when given, receives git's output undecoded (paths are bytes, not always UTF-8).
+    const auto runPlain
+        = [&](const QString &dir, const QStringList &args, bool allowEmpty, QByteArray *bytes = nullptr) {
+              return interrupted()
+                  ? std::nullopt
+                  : GitCommand::runInRepository(dir, args, gitTimeout, allowEmpty, &interruption, bytes);
+          };
+    const auto runExplicit = [&](const QStringList &args, bool allowEmpty, QByteArray *bytes = nullptr) {
         return interrupted()
             ? std::nullopt
-            : GitCommand::runWithExplicitGitDir(path, args, gitTimeout, allowEmpty, &interruption);
+            : GitCommand::runWithExplicitGitDir(path, args, gitTimeout, allowEmpty, &interruption, bytes);
     };
 
     const auto retryPoint = [&](const QString &reason) -> std::optional<GitRepository> {
@@ -102,8 +105,8 @@ std::optional<GitRepository> scanRepositoryImpl(const QString &configuredPath, i
     if (explicitForm)
         configurationIssue = GitConfigurationIssue::CoreBareWorktreeMismatch;
 
-    const auto git = [&](const QStringList &args, bool allowEmpty) {
-        return explicitForm ? runExplicit(args, allowEmpty) : runPlain(path, args, allowEmpty);
+    const auto git = [&](const QStringList &args, bool allowEmpty, QByteArray *bytes = nullptr) {
+        return explicitForm ? runExplicit(args, allowEmpty, bytes) : runPlain(path, args, allowEmpty, bytes);
     };
 
     std::optional<QString> head
@@ -187,8 +190,9 @@ std::optional<GitRepository> scanRepositoryImpl(const QString &configuredPath, i
         if (worktree.isMainWorktree() || worktree.isBare())
             continue;
         // Linked worktrees have their own .git file, so they always use the plain form.
-        worktree.setChanges(
-            GitOutputParsers::parseChanges(runPlain(worktree.path(), statusArgs, true).value_or(QString())));
+        QByteArray statusBytes;
+        runPlain(worktree.path(), statusArgs, true, &statusBytes);
+        worktree.setChanges(GitOutputParsers::parseChanges(statusBytes));
     }
 
     const QStringList tags = git({ QStringLiteral("tag"), QStringLiteral("--sort=-creatordate") }, true)
@@ -198,10 +202,10 @@ std::optional<GitRepository> scanRepositoryImpl(const QString &configuredPath, i
     QList<FileChange> uncommittedChanges;
     QList<GitStash> stashes;
     if (!isBare) {
-        const std::optional<QString> statusOutput = git(statusArgs, true);
-        if (!statusOutput)
+        QByteArray statusBytes;
+        if (!git(statusArgs, true, &statusBytes))
             return retryPoint(QStringLiteral("working tree status failed"));
-        uncommittedChanges = GitOutputParsers::parseChanges(*statusOutput);
+        uncommittedChanges = GitOutputParsers::parseChanges(statusBytes);
         stashes = GitOutputParsers::parseStashes(
             git({ QStringLiteral("stash"), QStringLiteral("list"), QStringLiteral("--format=%gd%x1f%gs") },
                 true)

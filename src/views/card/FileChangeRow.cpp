@@ -1,6 +1,7 @@
 #include "views/card/FileChangeRow.h"
 
 #include "models/PathContainment.h"
+#include "platform/NativePath.h"
 #include "services/core/BackgroundTasks.h"
 #include "services/scanning/GitDiscardService.h"
 #include "views/card/FileChangeDiscardButton.h"
@@ -14,6 +15,7 @@
 
 #include <QCoreApplication>
 #include <QDesktopServices>
+#include <QFile>
 #include <QFileInfo>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
@@ -92,7 +94,8 @@ FileChangeRow::FileChangeRow(const QString &repoPath, const FileChange &change, 
     , m_change(change)
     , m_filePath(change.filePath())
     // git restore and clean leave a submodule's or nested clone's files alone.
-    , m_canDiscard(change.canDiscard() && !GitDiscardService::isNestedRepository(repoPath, change.filePath()))
+    , m_canDiscard(change.canDiscard()
+                   && !GitDiscardService::isNestedRepository(repoPath, change.filePathBytes()))
 {
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_Hover);
@@ -217,9 +220,32 @@ QUrl FileChangeRow::openTarget(const QString &repoPath, const QString &filePath)
     return QUrl::fromLocalFile(root);
 }
 
+QUrl FileChangeRow::openTarget(const QString &repoPath, const QByteArray &filePath)
+{
+    if (NativePath::isExactUtf8(filePath))
+        return openTarget(repoPath, QString::fromUtf8(filePath));
+    // A name that is not UTF-8 has no QString that names it: the checks and the link use the
+    // bytes themselves.
+    QByteArray relative = filePath;
+    while (relative.size() > 1 && relative.endsWith('/'))
+        relative.chop(1);
+    const qsizetype cut = relative.lastIndexOf('/');
+    const QByteArray folder = cut < 0 ? QByteArray() : relative.left(cut);
+    const QByteArray root = QFile::encodeName(QFileInfo(repoPath).canonicalFilePath());
+    if (!root.isEmpty() && !relative.startsWith('/')
+        && !relative.split('/').contains(QByteArrayLiteral(".."))) {
+        const QByteArray canonical = NativePath::canonicalPath(root + '/' + relative);
+        const NativePath::Status target = NativePath::targetStatus(canonical);
+        if (!canonical.isEmpty() && NativePath::isSameOrInside(canonical, root)
+            && (target.isDirectory || (target.isRegularFile && !target.isExecutable)))
+            return QUrl::fromEncoded("file://" + canonical.toPercentEncoding("/"));
+    }
+    return openTarget(repoPath, folder);
+}
+
 void FileChangeRow::openFile()
 {
-    openUrl(openTarget(m_repoPath, m_change.filePath()));
+    openUrl(openTarget(m_repoPath, m_change.filePathBytes()));
 }
 
 void FileChangeRow::requestDiscard()
@@ -230,10 +256,10 @@ void FileChangeRow::requestDiscard()
     Question question { this,
                         window(),
                         m_repoPath,
-                        m_change.filePath(),
+                        m_change.filePathBytes(),
                         m_change.status(),
                         fileName(),
-                        GitDiscardService::workingTreeFingerprint(m_repoPath, m_change.filePath()),
+                        GitDiscardService::workingTreeFingerprint(m_repoPath, m_change.filePathBytes()),
                         m_discardSucceededFallback };
     m_isAsking = true;
     confirm(this, confirmationTitle(), confirmationMessage(),
@@ -275,12 +301,13 @@ void FileChangeRow::discardChange()
     m_isOptimisticallyHidden = true;
     m_isAwaitingRefresh = false;
     hide();
-    runDiscard(this, window(), m_repoPath, m_change.filePath(), m_change.status(),
+    runDiscard(this, window(), m_repoPath, m_change.filePathBytes(), m_change.status(),
                m_discardSucceededFallback);
 }
 
 void FileChangeRow::runDiscard(QPointer<FileChangeRow> row, QPointer<QWidget> window, const QString &repoPath,
-                               const QString &filePath, const QString &status, std::function<void()> fallback)
+                               const QByteArray &filePath, const QString &status,
+                               std::function<void()> fallback)
 {
     // git must not block the interface. It runs in the app's pool, which the app waits for
     // before it exits. A row gone meanwhile needs no answer, but its card still needs to learn
@@ -322,8 +349,9 @@ void FileChangeRow::changeStillListed()
     // The listing may predate the discard; git has the last word.
     m_isChecking = true;
     QPointer<FileChangeRow> self(this);
-    BackgroundTasks::run([self, repoPath = m_repoPath, filePath = m_change.filePath()] {
-        const bool stillChanged = GitDiscardService::isStillChanged(repoPath, filePath);
+    BackgroundTasks::run([self, repoPath = m_repoPath, pathBytes = m_change.filePathBytes(),
+                          filePath = m_change.filePath()] {
+        const bool stillChanged = GitDiscardService::isStillChanged(repoPath, pathBytes);
         BackgroundTasks::postToMainThread(BackgroundTasks::makeAliveToken(), [self, stillChanged, filePath] {
             if (!self)
                 return;

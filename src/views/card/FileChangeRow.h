@@ -82,6 +82,9 @@ public:
     // non-executable file; a directory inside the repository opens as itself; anything else shows
     // the nearest existing folder inside the repository that holds it.
     static QUrl openTarget(const QString &repoPath, const QString &filePath);
+    // The same for the path's bytes as git gave them (FileChange::filePathBytes()), so that a
+    // name that is not valid UTF-8 opens the file it names.
+    static QUrl openTarget(const QString &repoPath, const QByteArray &filePath);
 
     // The parts, for tests; the discard button is null when the change cannot be discarded.
     QLabel *statusLabel() const { return m_statusLabel; }
@@ -123,7 +126,7 @@ private:
         QPointer<FileChangeRow> row;
         QPointer<QWidget> window;
         QString repoPath;
-        QString filePath;
+        QByteArray filePath;
         QString status;
         QString fileName;
         QByteArray fingerprint;
@@ -131,7 +134,7 @@ private:
     };
     static void answerConfirmation(const Question &question, bool discard);
     static void runDiscard(QPointer<FileChangeRow> row, QPointer<QWidget> window, const QString &repoPath,
-                           const QString &filePath, const QString &status, std::function<void()> fallback);
+                           const QByteArray &filePath, const QString &status, std::function<void()> fallback);
     void discardChange();
     void finishDiscard(const std::optional<QString> &error);
     void setHovered(bool hovered);

@@ -148,8 +148,7 @@ bool hasVisibleDetails(const GitRepository &repository, const RepositoryCardOpti
 bool showsSyncButton(const GitRepository &repository, bool hasSyncAction, bool refreshInProgress)
 {
     return !refreshInProgress && hasSyncAction && !repository.gitConfigurationIssue()
-        && repository.syncStatus().kind() == GitSyncStatus::Kind::Behind
-        && repository.uncommittedChanges().isEmpty() && !repository.isDetachedHead();
+        && repository.syncStatus().kind() == GitSyncStatus::Kind::Behind && !repository.isDetachedHead();
 }
 
 Badge gitBadge(const GitRepository &repository)

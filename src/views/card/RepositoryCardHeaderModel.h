@@ -53,8 +53,9 @@ QString summaryText(const QStringList &parts);
 // issues-only, else whether dependencies are shown. Uncommitted changes alone do not count.
 bool hasVisibleDetails(const GitRepository &repository, const RepositoryCardOptions &options);
 
-// The Sync button: behind its upstream, no configuration issue, no uncommitted changes, HEAD
-// attached, a sync action present, and no refresh of the scope running.
+// The Sync button: behind its upstream, no configuration issue, HEAD attached, a sync action
+// present, and no refresh of the scope running. Uncommitted changes do not hide it: git
+// fast-forwards over the changes its commits leave alone and says why it refuses the others.
 bool showsSyncButton(const GitRepository &repository, bool hasSyncAction, bool refreshInProgress);
 
 // A title-and-value badge of the header.

@@ -10,5 +10,6 @@ RepositoryCardProgress RepositoryCardProgress::forRepository(const RepositorySca
     progress.issueReloadInProgress = scanner.issueScanInProgressForRepo().value(path, false);
     progress.dependencyReloadInProgress = scanner.dependencyScanInProgressForRepo().value(path, false);
     progress.gitReloadInProgress = scanner.gitScanInProgressForRepo().value(path, false);
+    progress.fastForwardFailure = scanner.fastForwardFailure(path);
     return progress;
 }

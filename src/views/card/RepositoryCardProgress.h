@@ -16,6 +16,8 @@ struct RepositoryCardProgress
     bool dependencyReloadInProgress = false;
     // A targeted git refresh (or a fast-forward) of this repository.
     bool gitReloadInProgress = false;
+    // Why the last fast-forward of this repository failed, in git's words; empty when it did not.
+    QString fastForwardFailure;
 
     // The scanner's flags for `path`; a path missing from a map counts as false.
     static RepositoryCardProgress forRepository(const RepositoryScanner &scanner, const QString &path);

@@ -3,6 +3,7 @@
 #include "models/GitReferenceVisibility.h"
 #include "services/dependencies/DependencyInstallRegistry.h"
 #include "views/card/DependencySubsection.h"
+#include "views/card/FastForwardFailureNote.h"
 #include "views/card/IssuesSection.h"
 #include "views/card/RepositoryCardHeader.h"
 #include "views/card/RepositoryGitDetailsView.h"
@@ -92,6 +93,7 @@ RepositorySection::RepositorySection(const GitRepository &repository, bool isExp
     m_header = new RepositoryCardHeader(
         RepositoryCardHeaderModel::headerContent(m_repository, m_options, m_progress, m_actions, m_expanded),
         this);
+    m_fastForwardFailure = new FastForwardFailureNote(this);
 
     m_panel = new QWidget(this);
     m_panelContent = new QWidget;
@@ -117,6 +119,7 @@ RepositorySection::RepositorySection(const GitRepository &repository, bool isExp
     card->setContentsMargins(0, 0, 0, 0);
     card->setSpacing(0);
     card->addWidget(m_header);
+    card->addWidget(m_fastForwardFailure);
     card->addWidget(m_panel);
     card->addWidget(m_placeholder);
 
@@ -314,6 +317,7 @@ void RepositorySection::setProgress(const RepositoryCardProgress &progress)
     if (progress == m_progress)
         return;
     m_progress = progress;
+    m_fastForwardFailure->setReason(progress.fastForwardFailure);
     if (m_gitDetails) {
         m_gitDetails->setGitReloadInProgress(progress.gitReloadInProgress);
         m_gitDetails->setIssueState(gitDetailsIssueState());

@@ -19,6 +19,7 @@
 #include <array>
 
 class DependencySubsection;
+class FastForwardFailureNote;
 class QPropertyAnimation;
 class QVBoxLayout;
 class RepoRoundedChrome;
@@ -163,6 +164,8 @@ public:
 
     // The parts, for the list and for tests.
     RepositoryCardHeader *header() const { return m_header; }
+    // Why the last fast-forward failed; hidden while it did not.
+    FastForwardFailureNote *fastForwardFailureNote() const { return m_fastForwardFailure; }
     QWidget *detailsPanel() const { return m_panel; }
     RepoRoundedChrome *detailsPanelChrome() const { return m_panelChrome; }
     // The view the card puts into its git details slot; null once replaced, and while deferred.
@@ -209,6 +212,7 @@ private:
     QHash<QString, bool> m_branchChangesExpanded;
 
     RepositoryCardHeader *m_header;
+    FastForwardFailureNote *m_fastForwardFailure;
     QWidget *m_panel;
     RepoRoundedChrome *m_panelChrome;
     QWidget *m_panelContent;

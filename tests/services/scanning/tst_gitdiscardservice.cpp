@@ -1,6 +1,7 @@
 #include "common/GitFixture.h"
 #include "common/TestHome.h"
 #include "platform/ProcessTimings.h"
+#include "services/core/GitCommand.h"
 #include "services/scanning/GitDiscardService.h"
 #include "services/scanning/GitOutputParsers.h"
 
@@ -8,6 +9,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <cstdio>
 
 namespace {
 
@@ -28,6 +31,21 @@ QByteArray contents(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+// What a file holds, the path given as the bytes the system uses.
+QByteArray rawContents(const QByteArray &path)
+{
+    std::FILE *file = std::fopen(path.constData(), "rb");
+    if (!file)
+        return "<missing>";
+    QByteArray content;
+    char chunk[256];
+    size_t got = 0;
+    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0)
+        content.append(chunk, qsizetype(got));
+    std::fclose(file);
+    return content;
 }
 
 // One of every kind of change, on top of a commit of the tracked files.
@@ -214,6 +232,94 @@ private Q_SLOTS:
         QCOMPARE(statusEntries(repo), before);
         QCOMPARE(contents(repo.path() + QLatin1String("/sub/x.txt")), QByteArray("two\n"));
         QVERIFY(QFileInfo::exists(repo.path() + QLatin1String("/nested/x.txt")));
+    }
+
+    // A name that is not valid UTF-8 reaches git as the bytes git listed: the discard takes away
+    // that file, and not the one whose name is what it decodes to.
+    void discardsANameThatIsNotUtf8_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<QByteArray>("after");
+        QTest::newRow("untracked") << QStringLiteral("untracked") << QStringLiteral("??")
+                                   << QByteArray("<missing>");
+        QTest::newRow("modified") << QStringLiteral("modified") << QStringLiteral("M") << Committed;
+        QTest::newRow("staged new") << QStringLiteral("staged") << QStringLiteral("A")
+                                    << QByteArray("<missing>");
+    }
+    void discardsANameThatIsNotUtf8()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, status);
+        QFETCH(QByteArray, after);
+
+        GitFixture repo;
+        const QByteArray name("bad\xff.txt");
+        const QByteArray file = QFile::encodeName(repo.path()) + '/' + name;
+        if (kind == QLatin1String("modified")) {
+            repo.writeRawNamedFile(name, Committed);
+            repo.git({ QStringLiteral("add"), QStringLiteral("-A") });
+            repo.git({ QStringLiteral("commit"), QStringLiteral("-qm"), QStringLiteral("raw") });
+        }
+        repo.writeRawNamedFile(name, "changed\n");
+        if (kind == QLatin1String("staged"))
+            repo.git({ QStringLiteral("add"), QStringLiteral("-A") });
+        // The name the bytes decode to, replacement character and all.
+        const QString decoded = QString::fromUtf8(name);
+        repo.writeFile(decoded, "decoy\n");
+
+        const GitCommand::Execution listing = GitCommand::execute(
+            QStringList { QStringLiteral("-C"), repo.path(), QStringLiteral("status"),
+                          QStringLiteral("--porcelain"), QStringLiteral("-z"), QStringLiteral("-uall") },
+            GitCommand::DefaultTimeout);
+        QVERIFY(listing.succeeded());
+        const QList<FileChange> changes = GitOutputParsers::parseChanges(listing.standardOutputBytes);
+        const auto change = std::find_if(changes.cbegin(), changes.cend(),
+                                         [&](const FileChange &c) { return c.filePathBytes() == name; });
+        QVERIFY(change != changes.cend());
+        QCOMPARE(change->status(), status);
+        QCOMPARE(change->filePath(), decoded);
+        QVERIFY(GitDiscardService::isStillChanged(repo.path(), change->filePathBytes()));
+
+        QCOMPARE(GitDiscardService::discardFileChange(repo.path(), change->filePathBytes(), change->status()),
+                 std::nullopt);
+        QCOMPARE(rawContents(file), after);
+        QVERIFY(!GitDiscardService::isStillChanged(repo.path(), change->filePathBytes()));
+        QCOMPARE(contents(repo.path() + QLatin1Char('/') + decoded), QByteArray("decoy\n"));
+        QCOMPARE(statusEntries(repo), QSet<QString> { QLatin1String("?? ") + decoded });
+    }
+
+    // A repository without commits has no HEAD to restore from: a staged new file leaves the index
+    // and the working tree, and the other staged files stay as they were.
+    void discardsAStagedFileBeforeTheFirstCommit_data()
+    {
+        QTest::addColumn<bool>("changedAfterStaging");
+        QTest::addColumn<QString>("status");
+        QTest::newRow("staged") << false << QStringLiteral("A");
+        QTest::newRow("staged, then changed") << true << QStringLiteral("AM");
+    }
+    void discardsAStagedFileBeforeTheFirstCommit()
+    {
+        QFETCH(bool, changedAfterStaging);
+        QFETCH(QString, status);
+
+        GitFixture fixture;
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("fresh"));
+        fixture.git({ QStringLiteral("init"), QStringLiteral("-q"), QStringLiteral("-b"),
+                      QStringLiteral("main"), path });
+        fixture.writeFile(QStringLiteral("new.txt"), "new\n", path);
+        fixture.writeFile(QStringLiteral("kept.txt"), "kept\n", path);
+        fixture.git({ QStringLiteral("add"), QStringLiteral("new.txt"), QStringLiteral("kept.txt") }, path);
+        if (changedAfterStaging)
+            fixture.writeFile(QStringLiteral("new.txt"), "newer\n", path);
+        QCOMPARE(statusEntries(fixture, path),
+                 (QSet<QString> { status + QLatin1String(" new.txt"), QStringLiteral("A kept.txt") }));
+
+        QCOMPARE(GitDiscardService::discardFileChange(path, QStringLiteral("new.txt"), status), std::nullopt);
+        QCOMPARE(contents(path + QLatin1String("/new.txt")), QByteArray("<missing>"));
+        QCOMPARE(contents(path + QLatin1String("/kept.txt")), QByteArray("kept\n"));
+        QCOMPARE(statusEntries(fixture, path), QSet<QString> { QStringLiteral("A kept.txt") });
     }
 
     void reportsFailures()

@@ -17,6 +17,10 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 const QByteArray Committed = "committed\n";
@@ -653,6 +657,46 @@ private Q_SLOTS:
         QVERIFY(QFile::link(repo + QLatin1String("/sub/file.txt"), repo + QLatin1String("/inlink.txt")));
 
         QCOMPARE(FileChangeRow::openTarget(repo, path), QUrl::fromLocalFile(base + u'/' + expected));
+    }
+
+    // A name that is not valid UTF-8 is looked at and opened by its own bytes.
+    void openTargetOfANameThatIsNotUtf8_data()
+    {
+        QTest::addColumn<QByteArray>("path");
+        QTest::addColumn<QByteArray>("expected");
+        QTest::newRow("regular file") << QByteArray("sub/bad\xff.txt") << QByteArray("repo/sub/bad%FF.txt");
+        QTest::newRow("executable") << QByteArray("sub/run\xff.sh") << QByteArray("repo/sub");
+        QTest::newRow("deleted file") << QByteArray("sub/gone\xff.txt") << QByteArray("repo/sub");
+        QTest::newRow("in a folder so named") << QByteArray("d\xff/x.txt") << QByteArray("repo/d%FF/x.txt");
+        QTest::newRow("climbing out") << QByteArray("../outside/\xff") << QByteArray("repo");
+    }
+    void openTargetOfANameThatIsNotUtf8()
+    {
+        QFETCH(QByteArray, path);
+        QFETCH(QByteArray, expected);
+
+        QTemporaryDir temp;
+        const QByteArray base = QFile::encodeName(QFileInfo(temp.path()).canonicalFilePath());
+        QVERIFY(QDir().mkpath(QFile::decodeName(base) + QLatin1String("/repo/sub")));
+        QVERIFY(QDir().mkpath(QFile::decodeName(base) + QLatin1String("/outside")));
+        QCOMPARE(::mkdir((base + "/repo/d\xff").constData(), 0755), 0);
+        for (const QByteArray &file :
+             { QByteArray("/repo/sub/bad\xff.txt"), QByteArray("/repo/sub/run\xff.sh"),
+               QByteArray("/repo/d\xff/x.txt"), QByteArray("/outside/\xff") }) {
+            const int fd = ::open((base + file).constData(), O_WRONLY | O_CREAT, 0644);
+            QVERIFY(fd >= 0);
+            ::close(fd);
+        }
+        QCOMPARE(::chmod((base + "/repo/sub/run\xff.sh").constData(), 0755), 0);
+
+        const QUrl target = FileChangeRow::openTarget(QFile::decodeName(base + "/repo"), path);
+        QCOMPARE(target.toEncoded(), "file://" + base + '/' + expected);
+        // Cleaned up here: QTemporaryDir cannot name these.
+        for (const QByteArray &file :
+             { QByteArray("/repo/sub/bad\xff.txt"), QByteArray("/repo/sub/run\xff.sh"),
+               QByteArray("/repo/d\xff/x.txt"), QByteArray("/outside/\xff") })
+            ::unlink((base + file).constData());
+        ::rmdir((base + "/repo/d\xff").constData());
     }
 };
 

@@ -35,6 +35,7 @@
 #include <array>
 #include <map>
 #include <memory>
+#include <unistd.h>
 
 namespace {
 
@@ -449,29 +450,48 @@ void TestRepositoryGitDetailsView::discardAfterRebuildStillRefreshes()
 }
 
 // A refresh that still lists a discarded change brings its row back with an alert; a listing
-// from before the discard does not.
+// from before the discard does not. A name that is not valid UTF-8 is discarded and looked up by
+// its own bytes.
 void TestRepositoryGitDetailsView::hiddenRowReturnsWhileTheChangeIsListed_data()
 {
+    QTest::addColumn<QByteArray>("name");
     QTest::addColumn<bool>("changedAgain");
     QTest::addColumn<QStringList>("alerts");
 
     QTest::newRow("still changed")
-        << true
+        << QByteArray("a.txt") << true
         << QStringList { QStringLiteral(
                "Discard failed|a.txt still has uncommitted changes after the discard") };
-    QTest::newRow("listing from before the discard") << false << QStringList {};
+    QTest::newRow("listing from before the discard") << QByteArray("a.txt") << false << QStringList {};
+    QTest::newRow("name not UTF-8, made again")
+        << QByteArray("bad\xff.txt") << true
+        << QStringList { QStringLiteral(
+               "Discard failed|bad\uFFFD.txt still has uncommitted changes after the discard") };
+    QTest::newRow("name not UTF-8, gone") << QByteArray("bad\xff.txt") << false << QStringList {};
 }
 
 void TestRepositoryGitDetailsView::hiddenRowReturnsWhileTheChangeIsListed()
 {
+    QFETCH(QByteArray, name);
     QFETCH(bool, changedAgain);
     QFETCH(QStringList, alerts);
 
     GitFixture repo;
-    repo.commitFile(QStringLiteral("a.txt"), "committed\n");
-    repo.writeFile(QStringLiteral("a.txt"), "changed\n");
+    // A tracked file that changed, or an untracked file whose name Qt cannot spell.
+    const bool tracked = name == "a.txt";
+    const auto change = [&] {
+        if (tracked)
+            repo.writeFile(QString::fromUtf8(name), "changed\n");
+        else
+            repo.writeRawNamedFile(name, "changed\n");
+    };
+    if (tracked)
+        repo.commitFile(QString::fromUtf8(name), "committed\n");
+    change();
     const std::optional<GitRepository> snapshot = RepositorySnapshotScan::scanRepositoryImpl(repo.path(), 0);
     QVERIFY(snapshot);
+    QCOMPARE(snapshot->uncommittedChanges().size(), 1);
+    QCOMPARE(snapshot->uncommittedChanges().constFirst().filePathBytes(), name);
 
     int refreshes = 0;
     RepositoryCardActions actions;
@@ -490,10 +510,14 @@ void TestRepositoryGitDetailsView::hiddenRowReturnsWhileTheChangeIsListed()
     fileRow->requestDiscard();
     QTRY_COMPARE_WITH_TIMEOUT(refreshes, 1, 30000);
     QVERIFY(fileRow && fileRow->isOptimisticallyHidden());
+    QVERIFY(shown.isEmpty());
+    const QByteArray file = QFile::encodeName(repo.path()) + '/' + name;
+    if (!tracked)
+        QCOMPARE(::access(file.constData(), F_OK), -1);
 
     // The file changes again before the refresh looks, which finds the git state as before.
     if (changedAgain)
-        repo.writeFile(QStringLiteral("a.txt"), "changed\n");
+        change();
     view->setRepository(*snapshot);
     BackgroundTasks::waitForAll();
     QTRY_COMPARE(shown, alerts);

@@ -1,7 +1,10 @@
+#include "common/GitFixture.h"
 #include "common/RepositoryBuilder.h"
 #include "common/ShownText.h"
 #include "common/TestHome.h"
+#include "services/scanning/RepositoryScanner.h"
 #include "views/card/CollapsibleSubsection.h"
+#include "views/card/FastForwardFailureNote.h"
 #include "views/card/GitBranchRow.h"
 #include "views/card/RepositoryCardHeader.h"
 #include "views/card/RepositoryHeaderActionIcon.h"
@@ -106,6 +109,7 @@ private Q_SLOTS:
     void nameShowsWholeBesideThreeBadgesInAColumn_data();
     void nameShowsWholeBesideThreeBadgesInAColumn();
     void deferredCardBuildsItsDetailsWhenAsked();
+    void refusedFastForwardShowsGitsReason();
     void tapOnACollapsedDeferredCardBuildsItsDetails();
 
     void seedsDefaultsWithoutStoredState();
@@ -193,7 +197,7 @@ void TestRepositorySection::headerShowsNameSummaryAndBadges()
     QVERIFY(header->syncBadge()->x() > header->gitBadge()->x());
     QVERIFY(header->depsBadge()->x() > header->syncBadge()->x());
 
-    // Dirty and behind: no Sync button; no actions: no Refresh button.
+    // No actions: neither a Sync nor a Refresh button.
     QVERIFY(!header->syncButton()->isVisible());
     QVERIFY(!header->refreshButton()->isVisible());
     QVERIFY(!header->spinner()->isVisible());
@@ -460,6 +464,77 @@ void TestRepositorySection::nameShowsAsPlainText()
     QCOMPARE(ShownText::ofAutoText(label->toolTip()), shown);
     SearchHighlight::setSearchQuery(&root, name.left(3));
     QVERIFY(SearchHighlight::isHighlighted(label));
+}
+
+// git refuses to fast-forward over a local change to a file the incoming commit changes: the card
+// says why in git's words and keeps its Sync button, until a refresh finds the repository changed.
+void TestRepositorySection::refusedFastForwardShowsGitsReason()
+{
+    GitFixture repo(QStringLiteral("behind"));
+    repo.commitFile(QStringLiteral("shared.txt"), "base\n");
+    repo.git({ QStringLiteral("push"), QStringLiteral("-q") });
+    QTemporaryDir elsewhere;
+    const QString other = elsewhere.filePath(QStringLiteral("other"));
+    repo.git({ QStringLiteral("clone"), QStringLiteral("-q"), repo.originPath(), other });
+    repo.writeFile(QStringLiteral("shared.txt"), "incoming\n", other);
+    repo.git({ QStringLiteral("commit"), QStringLiteral("-qam"), QStringLiteral("incoming") }, other);
+    repo.git({ QStringLiteral("push"), QStringLiteral("-q") }, other);
+    repo.git({ QStringLiteral("fetch"), QStringLiteral("-q") });
+    repo.writeFile(QStringLiteral("shared.txt"), "local\n");
+
+    AppConfiguration configuration;
+    configuration.repoPaths = { repo.path() };
+    configuration.showIssues = false;
+    RepositoryScanner scanner(
+        configuration, false,
+        [](const QString &path) { return RepositoryScanner::scanRepositoryImpl(path, 0); },
+        [](const QString &, GitHubIssueRefreshPolicy) { return GitHubRepoScanResult::skipped(); }, 0.2, 0,
+        RepositoryScanner::Timing {});
+    scanner.setPersistsConfiguration(false);
+    scanner.requestRefresh({ RepositoryRefreshTrigger::Manual, false, false, false, false });
+    QTRY_VERIFY_WITH_TIMEOUT(!scanner.isScanning() && scanner.repositories().size() == 1, 30000);
+    QCOMPARE(scanner.repositories().constFirst().syncStatus().kind(), GitSyncStatus::Kind::Behind);
+
+    const auto card = makeCard(scanner.repositories().constFirst(), domain(QStringLiteral("git")),
+                               RepositoryCardActions::forRepository(&scanner, repo.path()));
+    const auto follow = [&] {
+        card->setRepository(scanner.repositories().constFirst());
+        card->setProgress(RepositoryCardProgress::forRepository(scanner, repo.path()));
+    };
+    connect(&scanner, &RepositoryScanner::repositoryProgressChanged, card.get(), follow);
+    card->show();
+    QVERIFY(QTest::qWaitForWindowExposed(card.get()));
+    RepositoryCardHeader *header = card->header();
+    FastForwardFailureNote *note = card->fastForwardFailureNote();
+    QVERIFY(!note->isVisible());
+    QVERIFY(header->syncButton()->isVisible());
+
+    QTest::mouseClick(header->syncButton(), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(note->isVisible(), 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(scanner.gitScanInProgressForRepo().isEmpty(), 30000);
+    QCOMPARE(note->textFormat(), Qt::PlainText);
+    QVERIFY2(note->text().startsWith(QLatin1String("Sync failed: ")), qPrintable(note->text()));
+    QVERIFY2(note->text().contains(QLatin1String("Your local changes to the following files would be "
+                                                 "overwritten by merge")),
+             qPrintable(note->text()));
+    QVERIFY2(note->text().contains(QLatin1String("shared.txt")), qPrintable(note->text()));
+    QCOMPARE(note->reason(), scanner.fastForwardFailure(repo.path()));
+    QVERIFY(header->syncButton()->isVisible());
+    QFile shared(repo.path() + QLatin1String("/shared.txt"));
+    QVERIFY(shared.open(QIODevice::ReadOnly));
+    QCOMPARE(shared.readAll(), QByteArray("local\n"));
+
+    // A refresh that finds the repository as the failure left it keeps the reason.
+    scanner.refreshGitForRepo(repo.path());
+    QTRY_VERIFY_WITH_TIMEOUT(scanner.gitScanInProgressForRepo().isEmpty(), 30000);
+    QVERIFY(note->isVisible());
+
+    // Once the local change is gone, the next refresh takes the reason away.
+    repo.git({ QStringLiteral("checkout"), QStringLiteral("--"), QStringLiteral("shared.txt") });
+    scanner.refreshGitForRepo(repo.path());
+    QTRY_VERIFY_WITH_TIMEOUT(!note->isVisible(), 30000);
+    QVERIFY(scanner.fastForwardFailure(repo.path()).isEmpty());
+    QVERIFY(header->syncButton()->isVisible());
 }
 
 void TestRepositorySection::deferredCardBuildsItsDetailsWhenAsked()
