@@ -152,12 +152,12 @@ bool ChildProcess::start(const QString &program, const QStringList &arguments, c
     encoded.reserve(arguments.size());
     for (const QString &argument : arguments)
         encoded.append(argument.toUtf8());
-    return start(program, encoded, environment, searchPath, workingDirectory);
+    return startWithRawArguments(program, encoded, environment, searchPath, workingDirectory);
 }
 
-bool ChildProcess::start(const QString &program, const QList<QByteArray> &arguments,
-                         const QStringList &environment, const QStringList &searchPath,
-                         const QString &workingDirectory)
+bool ChildProcess::startWithRawArguments(const QString &program, const QList<QByteArray> &arguments,
+                                         const QStringList &environment, const QStringList &searchPath,
+                                         const QString &workingDirectory)
 {
     Q_ASSERT(m_pid < 0);
     if (ChildProcessGroups::isShutDown()) {

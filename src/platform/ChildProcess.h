@@ -54,8 +54,9 @@ public:
                const QStringList &searchPath = {}, const QString &workingDirectory = {});
     // The same with arguments as bytes, handed to the program unchanged: for file names that are
     // not valid UTF-8, which a QString cannot carry.
-    bool start(const QString &program, const QList<QByteArray> &arguments, const QStringList &environment,
-               const QStringList &searchPath = {}, const QString &workingDirectory = {});
+    bool startWithRawArguments(const QString &program, const QList<QByteArray> &arguments,
+                               const QStringList &environment, const QStringList &searchPath = {},
+                               const QString &workingDirectory = {});
 
     // The description of the error that made start() fail (strerror text).
     QString errorString() const { return m_error; }

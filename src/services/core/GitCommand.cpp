@@ -49,15 +49,16 @@ Execution execute(const QStringList &executableArgs, double timeout, OptionalLoc
     encoded.reserve(executableArgs.size());
     for (const QString &argument : executableArgs)
         encoded.append(argument.toUtf8());
-    return execute(encoded, timeout, optionalLocks);
+    return executeWithRawArguments(encoded, timeout, optionalLocks);
 }
 
-Execution execute(const QList<QByteArray> &executableArgs, double timeout, OptionalLocks optionalLocks)
+Execution executeWithRawArguments(const QList<QByteArray> &executableArgs, double timeout,
+                                  OptionalLocks optionalLocks)
 {
     Execution execution;
     ChildProcess child;
-    if (!child.start(executable(), executableArgs, environment(optionalLocks),
-                     SearchPath.split(QLatin1Char(':')))) {
+    if (!child.startWithRawArguments(executable(), executableArgs, environment(optionalLocks),
+                                     SearchPath.split(QLatin1Char(':')))) {
         execution.startError = child.errorString();
         execution.cancelled = child.wasCancelled();
         return execution;

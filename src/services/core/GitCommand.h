@@ -53,8 +53,8 @@ enum class OptionalLocks { Skip, Allow };
 Execution execute(const QStringList &executableArgs, double timeout,
                   OptionalLocks optionalLocks = OptionalLocks::Skip);
 // The same with arguments as bytes, handed to git unchanged (file names that are not UTF-8).
-Execution execute(const QList<QByteArray> &executableArgs, double timeout,
-                  OptionalLocks optionalLocks = OptionalLocks::Skip);
+Execution executeWithRawArguments(const QList<QByteArray> &executableArgs, double timeout,
+                                  OptionalLocks optionalLocks = OptionalLocks::Skip);
 
 // Why a run gave no result without git having answered: the answer may differ next time.
 enum class Interruption {

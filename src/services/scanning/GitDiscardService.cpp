@@ -118,7 +118,7 @@ std::optional<QString> discardFileChange(const QString &repoPath, const QByteArr
     args << "--" << path;
 
     const GitCommand::Execution execution
-        = GitCommand::execute(args, timeoutSeconds, GitCommand::OptionalLocks::Allow);
+        = GitCommand::executeWithRawArguments(args, timeoutSeconds, GitCommand::OptionalLocks::Allow);
     if (execution.startError) {
         const QString error = QLatin1String("Could not run git discard command: ") + *execution.startError;
         qCWarning(lcGitDiscard, "Discard failed to start for %s: %s", qUtf8Printable(filePath),
@@ -160,7 +160,7 @@ bool isStillChanged(const QString &repoPath, const QString &filePath)
 
 bool isStillChanged(const QString &repoPath, const QByteArray &path)
 {
-    const GitCommand::Execution execution = GitCommand::execute(
+    const GitCommand::Execution execution = GitCommand::executeWithRawArguments(
         QList<QByteArray> { "--literal-pathspecs", "-C", QFile::encodeName(repoPath), "status", "--porcelain",
                             "-z", "--untracked-files=all", "--ignore-submodules=none", "--", path },
         timeoutSeconds);

@@ -679,15 +679,15 @@ private Q_SLOTS:
         const QByteArray base = QFile::encodeName(QFileInfo(temp.path()).canonicalFilePath());
         QVERIFY(QDir().mkpath(QFile::decodeName(base) + QLatin1String("/repo/sub")));
         QVERIFY(QDir().mkpath(QFile::decodeName(base) + QLatin1String("/outside")));
-        QCOMPARE(::mkdir((base + "/repo/d\xff").constData(), 0755), 0);
+        QCOMPARE(::mkdir(QByteArray(base + "/repo/d\xff").constData(), 0755), 0);
         for (const QByteArray &file :
              { QByteArray("/repo/sub/bad\xff.txt"), QByteArray("/repo/sub/run\xff.sh"),
                QByteArray("/repo/d\xff/x.txt"), QByteArray("/outside/\xff") }) {
-            const int fd = ::open((base + file).constData(), O_WRONLY | O_CREAT, 0644);
+            const int fd = ::open(QByteArray(base + file).constData(), O_WRONLY | O_CREAT, 0644);
             QVERIFY(fd >= 0);
             ::close(fd);
         }
-        QCOMPARE(::chmod((base + "/repo/sub/run\xff.sh").constData(), 0755), 0);
+        QCOMPARE(::chmod(QByteArray(base + "/repo/sub/run\xff.sh").constData(), 0755), 0);
 
         const QUrl target = FileChangeRow::openTarget(QFile::decodeName(base + "/repo"), path);
         QCOMPARE(target.toEncoded(), "file://" + base + '/' + expected);
@@ -695,8 +695,8 @@ private Q_SLOTS:
         for (const QByteArray &file :
              { QByteArray("/repo/sub/bad\xff.txt"), QByteArray("/repo/sub/run\xff.sh"),
                QByteArray("/repo/d\xff/x.txt"), QByteArray("/outside/\xff") })
-            ::unlink((base + file).constData());
-        ::rmdir((base + "/repo/d\xff").constData());
+            ::unlink(QByteArray(base + file).constData());
+        ::rmdir(QByteArray(base + "/repo/d\xff").constData());
     }
 };
 
