@@ -29,6 +29,8 @@ inline constexpr double timeoutSeconds = 60;
 // otherwise the text to show: why the path was refused, "Could not run git discard command: "
 // and the reason, "git discard command timed out after 60 seconds", git's own error output
 // (trimmed), or "git discard command failed with exit code N" when git said nothing.
+// Here and below, a QString path stands for its UTF-8 bytes; only the QByteArray forms reach a
+// name that is not valid UTF-8 (FileChange::filePathBytes()).
 std::optional<QString> discardFileChange(const QString &repoPath, const QByteArray &filePath,
                                          const QString &status);
 std::optional<QString> discardFileChange(const QString &repoPath, const QString &filePath,
