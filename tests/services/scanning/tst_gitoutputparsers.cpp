@@ -145,6 +145,22 @@ private Q_SLOTS:
         QCOMPARE(describe(GitOutputParsers::parseChanges(output)), expected);
     }
 
+    // Read from git's bytes, a path that is not valid UTF-8 shows with a replacement character
+    // and keeps its own bytes for acting on it; a valid one keeps its encoding.
+    void changePathsKeepGitsBytes()
+    {
+        const char raw[] = "?? bad\xff.txt\0R  new\xfe|x\0old\xfd\0 M caf\xc3\xa9.txt\0";
+        const QByteArray output(raw, sizeof raw - 1);
+        const QList<FileChange> changes = GitOutputParsers::parseChanges(output);
+        QCOMPARE(describe(changes),
+                 (QStringList { QStringLiteral("??|bad\ufffd.txt"), QStringLiteral("R|new\ufffd|x|old\ufffd"),
+                                QStringLiteral("M|caf\u00e9.txt") }));
+        QCOMPARE(changes.at(0).filePathBytes(), QByteArray("bad\xff.txt"));
+        QCOMPARE(changes.at(1).filePathBytes(), QByteArray("new\xfe|x"));
+        QCOMPARE(changes.at(2).filePathBytes(), QByteArray("caf\xc3\xa9.txt"));
+        QVERIFY(changes.at(0) != FileChange(QStringLiteral("??"), QStringLiteral("bad\ufffd.txt")));
+    }
+
     void stashes_data()
     {
         QTest::addColumn<QString>("output");
