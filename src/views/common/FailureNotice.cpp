@@ -13,11 +13,10 @@ FailureNotice::FailureNotice(bool dismissible, QWidget *parent)
     : QWidget(parent)
     , m_label(new QLabel)
 {
-    setObjectName(QStringLiteral("failureNotice"));
     setAttribute(Qt::WA_StyledBackground);
     const QColor orange = StatusColors::color(StatusColor::Orange);
     setStyleSheet(
-        QStringLiteral("#failureNotice { background: %1; border: 1px solid %2; border-radius: 6px; }")
+        QStringLiteral("FailureNotice { background: %1; border: 1px solid %2; border-radius: 6px; }")
             .arg(StatusColors::withOpacity(orange, 0.14).name(QColor::HexArgb),
                  StatusColors::withOpacity(orange, 0.45).name(QColor::HexArgb)));
     auto *layout = new QHBoxLayout(this);

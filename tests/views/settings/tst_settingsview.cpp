@@ -9,8 +9,8 @@
 #include "services/scanning/RepositoryScanner.h"
 #include "views/common/ElidedLabel.h"
 #include "views/common/FailureNotice.h"
-#include "views/common/SettingsSwitch.h"
 #include "views/common/QuorvaneStyle.h"
+#include "views/common/SettingsSwitch.h"
 #include "views/main/MainView.h"
 #include "views/runners/RunnerSettingsPane.h"
 #include "views/settings/SettingsBridgePane.h"
@@ -541,8 +541,21 @@ void TestSettingsView::wheelOverDisplayControlsScrollsThePane()
     QCOMPARE(m_scanner->configuration().runnerRefreshIntervalSeconds,
              AppConfiguration().runnerRefreshIntervalSeconds);
 
-    // A picker the user clicked takes the wheel.
-    display->scanIntervalPicker()->setFocus(Qt::MouseFocusReason);
+    // A slider the user just clicked keeps the focus, yet the wheel passing over it on the way
+    // down the pane still moves the pane only.
+    QSlider *slider = display->appBackdropSlider();
+    view->findChild<QScrollArea *>()->ensureWidgetVisible(slider);
+    QTest::mouseClick(slider, Qt::LeftButton, {}, QPoint(slider->width() / 4, slider->height() / 2));
+    QVERIFY(slider->hasFocus());
+    const double clicked = m_scanner->configuration().appBackdropOpacity;
+    QVERIFY(clicked != 0.5);
+    bar->setValue(0);
+    turnWheel(slider, 2);
+    QVERIFY(bar->value() > 0);
+    QCOMPARE(m_scanner->configuration().appBackdropOpacity, clicked);
+
+    // A picker reached from the keyboard takes the wheel.
+    display->scanIntervalPicker()->setFocus(Qt::TabFocusReason);
     turnWheel(display->scanIntervalPicker(), 1);
     QCOMPARE(m_scanner->configuration().scanIntervalMinutes, qint64(60));
 }
