@@ -110,8 +110,9 @@ void SettingsDiscoveryPane::reloadResults()
     layout->setSpacing(0);
     // A mistyped directory is named, rather than reported as one without repositories.
     for (const QString &path : state.discoveryMissingDirectories) {
-        QLabel *missing = SettingsText::label(tr("Folder not found: %1").arg(HomePath::abbreviate(path)),
-                                              SettingsText::font(13));
+        QLabel *missing = SettingsText::label(
+            tr("Folder not found: %1").arg(OutsideText::shown(HomePath::abbreviate(path))),
+            SettingsText::font(13));
         missing->setObjectName(QStringLiteral("missingScanDirectoryText"));
         missing->setTextFormat(Qt::PlainText);
         missing->setWordWrap(true);
