@@ -3,6 +3,7 @@
 #include "AccessoryAppCommandMenu.h"
 #include "CaffeinateController.h"
 #include "SingleInstanceController.h"
+#include "WindowFrameKeeper.h"
 #include "WindowGeometry.h"
 #include "platform/ChildProcessGroups.h"
 #include "platform/ProcessTimings.h"
@@ -113,6 +114,9 @@ QuorvaneApp::QuorvaneApp(QObject *parent)
     m_mainWindow->setCentralWidget(mainView);
     // Wide enough for the toolbar in one row, unless the screen is smaller in either direction.
     m_mainWindow->resize(MainViewToolbar::defaultWindowWidth, kDefaultWindowHeight);
+    // The frame of the last run wins over the default, fitted into the screen it is on now.
+    m_mainWindowFrame = new WindowFrameKeeper(m_mainWindow, mainWindowFrameName(), this);
+    m_mainWindowFrame->restore();
     WindowGeometry::fitInsideScreen(m_mainWindow);
     m_mainWindow->installEventFilter(this);
 
@@ -122,6 +126,8 @@ QuorvaneApp::QuorvaneApp(QObject *parent)
 QuorvaneApp::~QuorvaneApp()
 {
     AppRuntime::reset();
+    // A frame change still waiting to be written is written while the window is there.
+    delete m_mainWindowFrame;
     if (m_mainWindow)
         m_mainWindow->removeEventFilter(this);
     delete m_mainWindow;

@@ -15,6 +15,7 @@ class RepositoryScanner;
 class RunnerMonitor;
 class SettingsWindowController;
 class SingleInstanceController;
+class WindowFrameKeeper;
 
 // The application object: creates the long-lived models and the window-side controllers once,
 // in a fixed order, resolves the launch mode and hosts the main window.
@@ -48,6 +49,8 @@ public:
     MenuBarController *menuBarController() const { return m_menuBar; }
     SettingsWindowController *settingsWindowController() const { return m_settings; }
     QMainWindow *mainWindow() const { return m_mainWindow; }
+    // The name the main window's frame is kept under between launches.
+    static QString mainWindowFrameName() { return QStringLiteral("QuorvaneMainWindow"); }
 
 protected:
     // Fits the main window into its screen once its frame is known.
@@ -68,6 +71,7 @@ private:
     MenuBarController *m_menuBar = nullptr;
     SettingsWindowController *m_settings = nullptr;
     QPointer<QMainWindow> m_mainWindow;
+    WindowFrameKeeper *m_mainWindowFrame = nullptr;
     QPointer<SingleInstanceController> m_singleInstance;
     std::function<bool()> m_trayAvailable;
     bool m_showsMainWindow = false;

@@ -1,4 +1,5 @@
 #include "AccessoryAppCommandMenu.h"
+#include "SettingsWindow.h"
 #include "WindowGeometry.h"
 #include "app/QuorvaneApp.h"
 #include "common/OffscreenScreen.h"
@@ -6,10 +7,12 @@
 #include "common/TestHome.h"
 #include "platform/ChildProcessGroups.h"
 #include "services/core/AppRuntime.h"
+#include "services/core/ConfigurationFileStatus.h"
 #include "services/core/GitCommand.h"
 #include "services/core/ScanLog.h"
 #include "services/dependencies/DependencyCache.h"
 #include "services/scanning/RepositoryScanner.h"
+#include "views/common/FailureNotice.h"
 #include "views/common/RepoRootChrome.h"
 #include "views/runners/RunnerSettingsPane.h"
 #include "views/runners/RunnerStatusPanelView.h"
@@ -20,10 +23,13 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QScreen>
+#include <QSettings>
 #include <QTest>
 #include <QTimer>
 
@@ -83,6 +89,7 @@ private Q_SLOTS:
         qunsetenv("QUORVANE_UI_TEST_MODE");
         GitCommand::setExecutableForTesting({});
         QFile::remove(configPath());
+        QSettings().remove(SettingsWindow::frameSettingsKey(QuorvaneApp::mainWindowFrameName()));
         // Tray mode's quit-only menu lives until the event loop ends; no later test inherits it.
         delete AccessoryAppCommandMenu::mainMenu();
     }
@@ -300,6 +307,74 @@ private Q_SLOTS:
         QVERIFY(window->isVisible());
         QVERIFY(available.contains(window->frameGeometry()));
         QTRY_VERIFY(!app.scanner()->isScanning());
+    }
+
+    // A value of the wrong type sets the file aside; the window says so, why, and where it went.
+    void aMistypedSettingsFileIsSaidInTheMainWindow()
+    {
+        writeConfig(R"({"appMode": "regular", "keepAwakeOnLaunch": false, "scanIntervalMinutes": "5"})");
+        QuorvaneApp app;
+        app.finishLaunching(nullptr);
+        const QStringList kept = QDir(QFileInfo(configPath()).absolutePath())
+                                     .entryList({ QStringLiteral("config.json.corrupt-*") }, QDir::Files);
+        QCOMPARE(kept.size(), 1);
+        QMainWindow *window = app.mainWindow();
+        auto *notice = window->findChild<FailureNotice *>(QStringLiteral("settingsLoadFailureNotice"));
+        QVERIFY(notice);
+        QVERIFY(notice->isVisibleTo(window));
+        const QString text = notice->text();
+        QVERIFY2(text.startsWith(
+                     QStringLiteral("The settings file ~/.config/quorvane/config.json could not be read: ")),
+                 qPrintable(text));
+        QVERIFY2(
+            text.contains(QStringLiteral("\"scanIntervalMinutes\": expected an integer, found a string")),
+            qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("It was kept as ~/.config/quorvane/") + kept[0]),
+                 qPrintable(text));
+        QCOMPARE(notice->findChild<QLabel *>()->textFormat(), Qt::PlainText);
+        // Read with a fresh file since: dismissed, it goes away.
+        notice->dismissButton()->click();
+        QVERIFY(!notice->isVisibleTo(window));
+        QVERIFY(!app.scanner()->configurationFileStatus()->loadFailure());
+        QTRY_VERIFY(!app.scanner()->isScanning());
+        for (const QString &name : kept)
+            QFile::remove(QFileInfo(configPath()).absolutePath() + QLatin1Char('/') + name);
+    }
+
+    // The main window opens where and as large as it was left, inside the screen it is shown on.
+    void theMainWindowKeepsItsFrameInsideTheScreen()
+    {
+        const auto launch = [](const std::function<void(QMainWindow *)> &use) {
+            writeConfig(
+                R"({"appMode": "regular", "keepAwakeOnLaunch": false, "repoPaths": ["/nonexistent/repo"],
+                            "showIssues": false, "scanIntervalMinutes": 0})");
+            QuorvaneApp app;
+            app.finishLaunching(nullptr);
+            QVERIFY(QTest::qWaitForWindowExposed(app.mainWindow()));
+            use(app.mainWindow());
+            QTRY_VERIFY(!app.scanner()->isScanning());
+        };
+        const QRect chosen(140, 90, 900, 520);
+        launch([&](QMainWindow *window) {
+            window->setGeometry(chosen);
+            QTRY_COMPARE(window->geometry(), chosen);
+            window->close();
+        });
+        launch([&](QMainWindow *window) { QCOMPARE(window->geometry(), chosen); });
+
+        // A frame kept on a larger screen, or off this one, comes back inside it.
+        launch([&](QMainWindow *window) {
+            window->setGeometry(900, 500, 1900, 1150);
+            // Kept when the app quits, as the window is.
+        });
+        launch([&](QMainWindow *window) {
+            QTRY_VERIFY2(window->screen()->availableGeometry().contains(window->frameGeometry()),
+                         qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                        .arg(window->frameGeometry().x())
+                                        .arg(window->frameGeometry().y())
+                                        .arg(window->frameGeometry().width())
+                                        .arg(window->frameGeometry().height())));
+        });
     }
 
     void theBridgeStartsOnlyOnceTheEventLoopRuns()

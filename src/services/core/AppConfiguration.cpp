@@ -183,14 +183,17 @@ double clampOpacity(double value)
     return std::clamp(value, 0.0, 1.0);
 }
 
-void moveAside(const QString &path)
+void moveAside(const QString &path, AppConfiguration::LoadFailure &failure)
 {
     const QString backup = AppConfiguration::corruptBackupPath(path, QDateTime::currentDateTimeUtc());
     QFile file(path);
-    if (file.rename(backup))
+    if (file.rename(backup)) {
         printLine(QStringLiteral("Moved the unreadable config aside to ") + backup);
-    else
+        failure.keptPath = backup;
+    } else {
         printLine(QStringLiteral("Failed to move the unreadable config aside: ") + file.errorString());
+        failure.keepError = file.errorString();
+    }
 }
 
 } // namespace
@@ -319,7 +322,7 @@ QString AppConfiguration::corruptBackupPath(const QString &filePath, const QDate
     return candidate;
 }
 
-AppConfiguration AppConfiguration::load()
+AppConfiguration AppConfiguration::load(std::optional<LoadFailure> *failure)
 {
     const QString path = configFilePath();
     if (!QFileInfo::exists(path))
@@ -340,14 +343,19 @@ AppConfiguration AppConfiguration::load()
     printLine(QStringLiteral("Failed to load config: ") + error);
     // The defaults hold no repositories, so the first save would otherwise replace the
     // user's file; keep it under another name instead.
-    moveAside(path);
+    LoadFailure found { error, {}, {} };
+    moveAside(path, found);
+    if (failure)
+        *failure = found;
     return AppConfiguration();
 }
 
-bool AppConfiguration::save() const
+bool AppConfiguration::save(QString *error) const
 {
-    const auto fail = [](const QString &why) {
+    const auto fail = [error](const QString &why) {
         printLine(QStringLiteral("Failed to save config: ") + why);
+        if (error)
+            *error = why;
         return false;
     };
 
@@ -363,8 +371,8 @@ bool AppConfiguration::save() const
         return fail(QStringLiteral("cannot encode a non-finite backdrop opacity"));
     const QByteArray bytes = QJsonDocument(toJson()).toJson(QJsonDocument::Indented);
 
-    if (const std::optional<QString> error = AtomicFileWriter::write(path, bytes))
-        return fail(*error);
+    if (const std::optional<QString> writeError = AtomicFileWriter::write(path, bytes))
+        return fail(*writeError);
     return true;
 }
 

@@ -48,16 +48,26 @@ public:
     // HOME + "/.config/quorvane/config.json".
     static QString configFilePath();
 
+    // Why a settings file gave the defaults, and where the file went.
+    struct LoadFailure
+    {
+        QString reason;
+        // The name the unreadable file was kept under; empty when it could not be moved.
+        QString keptPath;
+        // Why it could not be moved, when it could not.
+        QString keepError;
+    };
+
     // Reads the settings file. A missing file gives the defaults silently. A file that cannot
     // be read or decoded, or is larger than 16 MiB, gives the defaults too, after it has been renamed to a
     // "config.json.corrupt-<UTC time>" sibling, so the next save cannot destroy the user's
-    // list; both facts are printed on standard output.
-    static AppConfiguration load();
+    // list; both facts are printed on standard output and, with `failure`, handed back there.
+    static AppConfiguration load(std::optional<LoadFailure> *failure = nullptr);
 
     // Writes all eighteen keys atomically, creating the directory first. On failure prints
-    // "Failed to save config: …" on standard output, leaves the old file as it was and
-    // returns false.
-    bool save() const;
+    // "Failed to save config: …" on standard output, leaves the old file as it was, puts the
+    // reason in `error` and returns false.
+    bool save(QString *error = nullptr) const;
 
     // The JSON form: every key, named after its field.
     QJsonObject toJson() const;

@@ -139,4 +139,19 @@ QStringList discoverRepos(const QStringList &scanDirectories, const QStringList 
     return walker.result();
 }
 
+QStringList missingDirectories(const QStringList &scanDirectories)
+{
+    QStringList missing;
+    for (const QString &directory : scanDirectories) {
+        const QString path = normalizePath(directory);
+        struct stat info;
+        // stat follows a link, as the walk does for a scan directory.
+        const bool isDirectory
+            = ::stat(QFile::encodeName(path).constData(), &info) == 0 && S_ISDIR(info.st_mode);
+        if (!isDirectory && !missing.contains(path))
+            missing.append(path);
+    }
+    return missing;
+}
+
 } // namespace RepositoryDiscovery

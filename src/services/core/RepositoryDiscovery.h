@@ -21,4 +21,8 @@ QString normalizePath(const QString &path);
 // components). Returns absolute normalised paths, each once, sorted by code point.
 QStringList discoverRepos(const QStringList &scanDirectories, const QStringList &ignorePaths);
 
+// The scan directories, normalised, that name no directory (nothing there, or a file), in the
+// order given, each once; a walk finds nothing in them.
+QStringList missingDirectories(const QStringList &scanDirectories);
+
 } // namespace RepositoryDiscovery

@@ -2,6 +2,7 @@
 
 #include "models/HomePath.h"
 #include "platform/FileEventSource.h"
+#include "services/core/ConfigurationFileStatus.h"
 #include "services/core/GitCommand.h"
 #include "services/core/ScanLog.h"
 #include "services/dependencies/DependencyScanner.h"
@@ -85,6 +86,7 @@ RepositoryScanner::RepositoryScanner(const AppConfiguration &configuration, bool
     , m_fileSystemRefreshMinimumInterval(fileSystemRefreshMinimumInterval)
     , m_issueRefreshInterval(issueRefreshInterval)
 {
+    m_configurationFileStatus = new ConfigurationFileStatus(this);
     m_firstPicture = new FirstPicturePublisher(
         m_timing.firstPictureInterval,
         [this](const QList<GitRepository> &ready) { publishScanProgress(ready); }, this);
@@ -104,10 +106,17 @@ RepositoryScanner::RepositoryScanner(const AppConfiguration &configuration, bool
 }
 
 RepositoryScanner::RepositoryScanner(QObject *parent)
-    : RepositoryScanner(
-        loadInitialConfiguration(), true, [](const QString &path) { return scanRepositoryImpl(path, 0); },
-        &GitHubScanner::scan, 5.0, 300.0, Timing {}, parent)
+    : RepositoryScanner(readInitialConfiguration(), parent)
 { }
+
+RepositoryScanner::RepositoryScanner(const InitialConfiguration &initial, QObject *parent)
+    : RepositoryScanner(
+        initial.configuration, true, [](const QString &path) { return scanRepositoryImpl(path, 0); },
+        &GitHubScanner::scan, 5.0, 300.0, Timing {}, parent)
+{
+    m_configurationFileStatus->setLoadFailure(initial.loadFailure);
+    m_configurationFileStatus->noteSave(initial.saveError);
+}
 
 RepositoryScanner::~RepositoryScanner()
 {
@@ -121,13 +130,22 @@ RepositoryScanner::~RepositoryScanner()
 
 AppConfiguration RepositoryScanner::loadInitialConfiguration()
 {
-    AppConfiguration configuration = AppConfiguration::load();
+    return readInitialConfiguration().configuration;
+}
+
+RepositoryScanner::InitialConfiguration RepositoryScanner::readInitialConfiguration()
+{
+    InitialConfiguration initial;
+    initial.configuration = AppConfiguration::load(&initial.loadFailure);
+    AppConfiguration &configuration = initial.configuration;
     if (configuration.repoPaths.isEmpty()) {
         configuration.repoPaths = AppConfiguration::discoverRepos(configuration.scanDirectories,
                                                                   configuration.discoveryIgnorePaths);
-        configuration.save();
+        QString error;
+        if (!configuration.save(&error))
+            initial.saveError = error;
     }
-    return configuration;
+    return initial;
 }
 
 std::optional<GitRepository> RepositoryScanner::scanRepositoryImpl(const QString &path, int retryCount)
@@ -161,8 +179,11 @@ void RepositoryScanner::setConfiguration(const AppConfiguration &configuration)
 
 void RepositoryScanner::saveConfiguration()
 {
-    if (m_persistsConfiguration)
-        m_configuration.save();
+    if (!m_persistsConfiguration)
+        return;
+    QString error;
+    const bool saved = m_configuration.save(&error);
+    m_configurationFileStatus->noteSave(saved ? std::nullopt : std::optional<QString>(error));
 }
 
 int RepositoryScanner::dirtyRepoCount() const

@@ -22,6 +22,7 @@
 #include <memory>
 #include <optional>
 
+class ConfigurationFileStatus;
 class FileSystemWatcher;
 class IssueScanLog;
 class FirstPicturePublisher;
@@ -130,6 +131,8 @@ public:
     // Replaces the live settings; callers then call saveConfiguration().
     void setConfiguration(const AppConfiguration &configuration);
     void saveConfiguration();
+    // The start's failed read of the settings file and the last failed save, for the windows.
+    ConfigurationFileStatus *configurationFileStatus() const { return m_configurationFileStatus; }
 
     int dirtyRepoCount() const;
 
@@ -202,6 +205,15 @@ Q_SIGNALS:
 private:
     struct DependencyLoop;
     struct IssueLoop;
+    // The configuration the app starts with and how reading and first saving it went.
+    struct InitialConfiguration
+    {
+        AppConfiguration configuration;
+        std::optional<AppConfiguration::LoadFailure> loadFailure;
+        std::optional<QString> saveError;
+    };
+    static InitialConfiguration readInitialConfiguration();
+    RepositoryScanner(const InitialConfiguration &initial, QObject *parent);
 
     void startFileWatching();
     void noteFileWatchLimit(int watched, std::optional<int> systemLimit);
@@ -269,6 +281,7 @@ private:
     std::optional<QDateTime> m_lastScan;
     AppConfiguration m_configuration;
     QList<RepositoryReadProblem> m_unreadableRepositories;
+    ConfigurationFileStatus *m_configurationFileStatus = nullptr;
 
     // Plain state.
     QTimer *m_scanTimer = nullptr;

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyleFactory>
@@ -19,6 +20,8 @@ namespace {
 constexpr int kButtonPadding = 10;
 constexpr int kScrollBarExtent = 12;
 constexpr int kMinimumHandle = 24;
+// Whether a value control's focus came from the keyboard (or the program), not a click.
+constexpr char kWheelFocusProperty[] = "quorvaneWheelFocus";
 
 } // namespace
 
@@ -53,10 +56,19 @@ void QuorvaneWidgetStyle::unpolish(QWidget *widget)
 
 bool QuorvaneWidgetStyle::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::FocusIn && isWheelValueControl(watched)) {
+        // A control clicked or dragged keeps the focus, but the wheel that next passes over it
+        // on the way down the pane is not meant for it: only a control reached from the keyboard
+        // takes the wheel. Focus coming back with the window or from a popup keeps what it was.
+        const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+            watched->setProperty(kWheelFocusProperty, reason != Qt::MouseFocusReason);
+    }
     if (event->type() == QEvent::Wheel && isWheelValueControl(watched)) {
         auto *widget = static_cast<QWidget *>(watched);
         const QWidget *focus = QApplication::focusWidget();
-        if (!widget->hasFocus() && !(focus && widget->isAncestorOf(focus))) {
+        const bool focused = widget->hasFocus() || (focus && widget->isAncestorOf(focus));
+        if (!focused || !widget->property(kWheelFocusProperty).toBool()) {
             // Ignored and handled: the application hands it on to the parents (a scroll area).
             event->ignore();
             return true;

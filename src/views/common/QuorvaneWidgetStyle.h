@@ -4,9 +4,10 @@
 
 // Fusion as the app draws it on its dark palette. Value controls (sliders, spin boxes, combo
 // boxes) take no focus from the wheel, and a wheel over one without keyboard focus goes on to
-// what encloses it, so scrolling a pane never changes a setting; once clicked or tabbed to, the
-// control takes the wheel as usual. Push buttons keep room around their titles, check boxes
-// show their frame unchecked, and scroll bars are a slim light handle on a dark track.
+// what encloses it, so scrolling a pane never changes a setting; a control clicked or dragged
+// still passes the wheel on, and only once tabbed to does it take the wheel as usual. Push buttons keep room
+// around their titles, check boxes show their frame unchecked, and scroll bars are a slim light handle on a
+// dark track.
 class QuorvaneWidgetStyle : public QProxyStyle
 {
     Q_OBJECT

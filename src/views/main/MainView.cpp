@@ -11,6 +11,7 @@
 #include "views/card/RepositoryCardProgress.h"
 #include "views/card/RepositorySection.h"
 #include "views/common/CardFont.h"
+#include "views/common/ConfigurationFileNotices.h"
 #include "views/common/QuorvaneAppearance.h"
 #include "views/common/RepoRootChrome.h"
 #include "views/common/SearchHighlight.h"
@@ -95,6 +96,12 @@ MainView::MainView(RepositoryScanner *scanner, RunnerMonitor *runnerMonitor,
         m_toolbar->setParent(this);
         m_toolbar->hide();
     }
+
+    // An unreadable or unsaved settings file is said above everything else.
+    auto *fileNotices
+        = new ConfigurationFileNotices(m_scanner ? m_scanner->configurationFileStatus() : nullptr, m_content);
+    fileNotices->setContentsMargins(10, 10, 10, 0);
+    stack->addWidget(fileNotices);
 
     m_runnerSlot = new QWidget(m_content);
     m_runnerSlot->setObjectName(QStringLiteral("runnerSlot"));

@@ -108,11 +108,27 @@ void SettingsDiscoveryPane::reloadResults()
     auto *layout = new QVBoxLayout(m_results);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    if (rows.isEmpty()) {
+    // A mistyped directory is named, rather than reported as one without repositories.
+    for (const QString &path : state.discoveryMissingDirectories) {
+        QLabel *missing = SettingsText::label(
+            tr("Folder not found: %1").arg(OutsideText::shown(HomePath::abbreviate(path))),
+            SettingsText::font(13));
+        missing->setObjectName(QStringLiteral("missingScanDirectoryText"));
+        missing->setTextFormat(Qt::PlainText);
+        missing->setWordWrap(true);
+        missing->setContentsMargins(14, 14, 14, 0);
+        QPalette palette = missing->palette();
+        palette.setColor(QPalette::WindowText, StatusColors::color(StatusColor::Orange));
+        missing->setPalette(palette);
+        layout->addWidget(missing);
+    }
+    if (rows.isEmpty() && (state.discoveryMissingDirectories.isEmpty() || state.discoveryWalkedADirectory)) {
         QLabel *empty = SettingsText::label(tr("No new repositories found."), SettingsText::font(13), true);
         empty->setObjectName(QStringLiteral("noNewReposText"));
         empty->setContentsMargins(14, 14, 14, 14);
         layout->addWidget(empty);
+    } else if (rows.isEmpty()) {
+        layout->addSpacing(14);
     } else {
         for (qsizetype i = 0; i < rows.size(); ++i) {
             const SettingsDiscoveredRepo &row = rows.at(i);

@@ -1,6 +1,7 @@
 #include "views/settings/SettingsModel.h"
 
 #include "models/HomePath.h"
+#include "services/core/RepositoryDiscovery.h"
 #include "services/github/BridgeUrlPolicy.h"
 #include "services/scanning/RepositoryScanner.h"
 
@@ -190,14 +191,21 @@ void SettingsModel::discoverRepos()
     const BackgroundTasks::AliveToken alive = m_alive;
     BackgroundTasks::run([this, alive, generation, scanDirectories, ignorePaths, excluded] {
         const QStringList found = AppConfiguration::discoverRepos(scanDirectories, ignorePaths);
-        BackgroundTasks::postToMainThread(alive, [this, generation, found, excluded] {
-            applyDiscoveryResult(generation, found, excluded);
-        });
+        const QStringList missing = RepositoryDiscovery::missingDirectories(scanDirectories);
+        QSet<QString> walked;
+        for (const QString &directory : scanDirectories)
+            walked.insert(RepositoryDiscovery::normalizePath(directory));
+        const bool walkedADirectory = walked.size() > missing.size();
+        BackgroundTasks::postToMainThread(
+            alive, [this, generation, found, excluded, missing, walkedADirectory] {
+                applyDiscoveryResult(generation, found, excluded, missing, walkedADirectory);
+            });
     });
 }
 
 void SettingsModel::applyDiscoveryResult(quint64 generation, const QStringList &found,
-                                         const QSet<QString> &excluded)
+                                         const QSet<QString> &excluded, const QStringList &missing,
+                                         bool walkedADirectory)
 {
     // A newer walk has started since: its result is the one to show.
     if (generation != m_state.discoveryScanGeneration)
@@ -209,6 +217,8 @@ void SettingsModel::applyDiscoveryResult(quint64 generation, const QStringList &
         rows.append({ ++m_nextRowId, path, QFileInfo(path).fileName(), false });
     }
     m_state.discoveredRepos = rows;
+    m_state.discoveryMissingDirectories = missing;
+    m_state.discoveryWalkedADirectory = walkedADirectory;
     m_state.hasDiscovered = true;
     m_state.isDiscoveryScanInProgress = false;
     Q_EMIT discoveryStateChanged();

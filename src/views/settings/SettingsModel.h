@@ -74,7 +74,8 @@ Q_SIGNALS:
 
 private:
     void writeConfiguration(const std::function<void(AppConfiguration &)> &change);
-    void applyDiscoveryResult(quint64 generation, const QStringList &found, const QSet<QString> &excluded);
+    void applyDiscoveryResult(quint64 generation, const QStringList &found, const QSet<QString> &excluded,
+                              const QStringList &missing, bool walkedADirectory);
 
     RepositoryScanner *m_scanner;
     GitHubBridgeCredentialStore m_credentialStore;

@@ -1,5 +1,7 @@
 #include "views/settings/SettingsView.h"
 
+#include "services/scanning/RepositoryScanner.h"
+#include "views/common/ConfigurationFileNotices.h"
 #include "views/settings/SettingsBridgePane.h"
 #include "views/settings/SettingsDiscoveryPane.h"
 #include "views/settings/SettingsDisplayPane.h"
@@ -82,6 +84,9 @@ void SettingsView::init()
 
     auto *done = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Return), this);
     connect(done, &QShortcut::activated, this, &SettingsView::dismiss);
+    // Escape closes the window like Done; an open list or menu takes it first.
+    auto *cancel = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(cancel, &QShortcut::activated, this, &SettingsView::dismiss);
     rebuildPane();
 }
 
@@ -119,7 +124,7 @@ QWidget *SettingsView::buildDetail()
 
     // The toolbar: "Done" at the trailing end, above the scrolling content.
     m_doneButton = new QPushButton(tr("Done"));
-    m_doneButton->setToolTip(tr("Close the settings (Ctrl+Return)"));
+    m_doneButton->setToolTip(tr("Close the settings (Ctrl+Return, Escape)"));
     connect(m_doneButton, &QPushButton::clicked, this, &SettingsView::dismiss);
     auto *toolbar = new QHBoxLayout;
     toolbar->setContentsMargins(24, 10, 16, 0);
@@ -148,6 +153,11 @@ QWidget *SettingsView::buildDetail()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addLayout(toolbar);
+    // Above the scrolling content, so a failed save is in view wherever the change was made.
+    auto *fileNotices
+        = new ConfigurationFileNotices(m_scanner ? m_scanner->configurationFileStatus() : nullptr);
+    fileNotices->setContentsMargins(24, 8, 24, 0);
+    layout->addWidget(fileNotices);
     layout->addWidget(m_scrollArea, 1);
     return detail;
 }

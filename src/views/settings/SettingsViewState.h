@@ -32,6 +32,9 @@ struct SettingsViewState
     double appBackdropOpacity = AppConfiguration().appBackdropOpacity;
     double popoverBackdropOpacity = AppConfiguration().popoverBackdropOpacity;
     bool hasDiscovered = false;
+    // The latest walk's scan directories that do not exist, and whether any of them did.
+    QStringList discoveryMissingDirectories;
+    bool discoveryWalkedADirectory = false;
     bool isDiscoveryScanInProgress = false;
     // Which walk's result may still be applied; a newer walk supersedes older ones.
     quint64 discoveryScanGeneration = 0;

@@ -197,11 +197,13 @@ private Q_SLOTS:
 
         QVERIFY(writeAll(configFile(), content));
         StdoutCapture capture;
-        const AppConfiguration config = AppConfiguration::load();
+        std::optional<AppConfiguration::LoadFailure> failure;
+        const AppConfiguration config = AppConfiguration::load(&failure);
         const QString out = QString::fromUtf8(capture.take());
 
         QCOMPARE(config.toJson(), defaultsWith(expected));
         const QStringList backups = corruptBackups(configDir());
+        QCOMPARE(failure.has_value(), !decodes);
         if (decodes) {
             QCOMPARE(out, QString());
             QCOMPARE(readAll(configFile()), content);
@@ -219,6 +221,10 @@ private Q_SLOTS:
         const QString backup = configDir() + QLatin1Char('/') + backups[0];
         QCOMPARE(readAll(backup), content);
         QVERIFY2(out.contains(backup), qPrintable(out));
+        // The caller is told the same: why, and where the file went.
+        QCOMPARE(failure->keptPath, backup);
+        QVERIFY(failure->keepError.isEmpty());
+        QVERIFY2(!failure->reason.isEmpty() && out.contains(failure->reason), qPrintable(failure->reason));
     }
 
     void failedLoadMessageNamesTheKey()
@@ -422,9 +428,11 @@ private Q_SLOTS:
         QVERIFY(asDirectory ? QDir().mkpath(path) : writeAll(path, "keep"));
 
         StdoutCapture capture;
-        QVERIFY(!AppConfiguration().save());
+        QString error;
+        QVERIFY(!AppConfiguration().save(&error));
         const QString out = QString::fromUtf8(capture.take());
         QVERIFY2(out.startsWith(QStringLiteral("Failed to save config: ")), qPrintable(out));
+        QCOMPARE(out, QStringLiteral("Failed to save config: ") + error + QLatin1Char('\n'));
         QVERIFY2(out.count(QLatin1Char('\n')) == 1 && out.size() > 24, qPrintable(out));
         if (!asDirectory)
             QCOMPARE(readAll(path), QByteArray("keep"));

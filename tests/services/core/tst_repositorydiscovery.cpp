@@ -191,6 +191,30 @@ private Q_SLOTS:
         // Exact order too: Zeta before alpha, ASCII before "é".
         QCOMPARE(AppConfiguration::discoverRepos(scanDirectories, ignorePaths), expected);
     }
+
+    void missingDirectories_data()
+    {
+        QTest::addColumn<QStringList>("scanDirectories");
+        QTest::addColumn<QStringList>("expected"); // relative to the root
+        QTest::newRow("existing") << QStringList { QStringLiteral("~/projects"),
+                                                   QStringLiteral("~/projects-link") }
+                                  << QStringList();
+        QTest::newRow("mistyped, once")
+            << QStringList { QStringLiteral("~/projcts"), QStringLiteral("~/projects"),
+                             QStringLiteral("projcts/") }
+            << QStringList { QStringLiteral("projcts") };
+        QTest::newRow("a file") << QStringList { QStringLiteral("~/projects/notes.txt") }
+                                << QStringList { QStringLiteral("projects/notes.txt") };
+    }
+
+    void missingDirectories()
+    {
+        QFETCH(QStringList, scanDirectories);
+        QFETCH(QStringList, expected);
+        for (QString &path : expected)
+            path = root() + QLatin1Char('/') + path;
+        QCOMPARE(RepositoryDiscovery::missingDirectories(scanDirectories), expected);
+    }
 };
 
 QUORVANE_TEST_GUILESS_MAIN(TestRepositoryDiscovery)

@@ -584,8 +584,18 @@ void TestAppearance::wheelScrollsPastUnfocusedValueControls()
     QVERIFY(bar->value() > 0);
     QVERIFY(!control->hasFocus());
 
-    // Once focused, the control takes the wheel and the pane stays.
+    // Focused by a click, it still hands the wheel on: the wheel passing over a control just
+    // used on the way down the pane is not meant for it.
     control->setFocus(Qt::MouseFocusReason);
+    QVERIFY(control->hasFocus());
+    bar->setValue(0);
+    turnWheel(control, 2);
+    QCOMPARE(value(), before);
+    QVERIFY(bar->value() > 0);
+
+    // Reached from the keyboard, the control takes the wheel and the pane stays.
+    field->setFocus();
+    control->setFocus(Qt::TabFocusReason);
     QVERIFY(control->hasFocus());
     const int scrolled = bar->value();
     turnWheel(control, 1);

@@ -71,6 +71,8 @@ private Q_SLOTS:
     void walkListsNewRepositoriesAndAddsOrIgnoresTheSelected();
     void supersededWalkIsDropped();
     void emptyScanListSavesAndFindsNothing();
+    void missingScanDirectoryIsNamed_data();
+    void missingScanDirectoryIsNamed();
 
 private:
     std::unique_ptr<QTemporaryDir> m_tree;
@@ -260,3 +262,38 @@ void TestSettingsDiscovery::emptyScanListSavesAndFindsNothing()
 
 QUORVANE_TEST_MAIN(TestSettingsDiscovery)
 #include "tst_settingsdiscovery.moc"
+
+void TestSettingsDiscovery::missingScanDirectoryIsNamed_data()
+{
+    QTest::addColumn<QString>("alsoWalked"); // relative to the tree, or empty
+    QTest::addColumn<bool>("saysNoneFound");
+    QTest::newRow("only the missing one") << QString() << false;
+    // The other directory was walked and held nothing new.
+    QTest::newRow("with one that holds nothing new") << QStringLiteral("empty") << true;
+}
+
+void TestSettingsDiscovery::missingScanDirectoryIsNamed()
+{
+    QFETCH(QString, alsoWalked);
+    QFETCH(bool, saysNoneFound);
+    if (!alsoWalked.isEmpty())
+        QVERIFY(QDir().mkpath(m_root + QLatin1Char('/') + alsoWalked));
+    auto *pane = qobject_cast<SettingsDiscoveryPane *>(m_view->currentPane());
+    QSignalSpy finished(m_view->model(), &SettingsModel::discoveryFinished);
+    QString text = QStringLiteral("~/") + QFileInfo(m_root).fileName() + QStringLiteral("/projcts");
+    if (!alsoWalked.isEmpty())
+        text += QLatin1Char('\n') + m_root + QLatin1Char('/') + alsoWalked;
+    pane->scanDirectoriesEditor()->editor()->setPlainText(text);
+    pane->scanButton()->click();
+    QTRY_COMPARE(finished.count(), 1);
+    QTRY_VERIFY(pane->findChild<QLabel *>(QStringLiteral("missingScanDirectoryText")));
+    const QList<QLabel *> missing = pane->findChildren<QLabel *>(QStringLiteral("missingScanDirectoryText"));
+    QCOMPARE(missing.size(), 1);
+    QCOMPARE(missing[0]->text(),
+             QStringLiteral("Folder not found: ~/") + QFileInfo(m_root).fileName()
+                 + QStringLiteral("/projcts"));
+    QCOMPARE(missing[0]->textFormat(), Qt::PlainText);
+    QVERIFY(missing[0]->isVisibleTo(pane));
+    const QLabel *none = pane->findChild<QLabel *>(QStringLiteral("noNewReposText"));
+    QCOMPARE(bool(none), saysNoneFound);
+}

@@ -2,11 +2,16 @@
 #include "common/OffscreenScreen.h"
 #include "common/ShownText.h"
 #include "common/TestHome.h"
+#include "platform/AtomicFileWriter.h"
 #include "platform/MemorySecretStore.h"
 #include "services/core/BackgroundTasks.h"
+#include "services/core/ConfigurationFileStatus.h"
 #include "services/scanning/RepositoryScanner.h"
 #include "views/common/ElidedLabel.h"
+#include "views/common/FailureNotice.h"
 #include "views/common/QuorvaneStyle.h"
+#include "views/common/SettingsSwitch.h"
+#include "views/main/MainView.h"
 #include "views/runners/RunnerSettingsPane.h"
 #include "views/settings/SettingsBridgePane.h"
 #include "views/settings/SettingsCard.h"
@@ -29,6 +34,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -38,6 +44,7 @@
 #include <qtestspontaneevent.h>
 
 #include <memory>
+#include <unistd.h>
 
 namespace {
 
@@ -137,7 +144,10 @@ private Q_SLOTS:
     void repositoriesListShowsHomeAsTildeOnlyForWholeComponents();
     void repositoryPathsShowAsPlainText();
     void runnerCardIsAppendedOnlyWithAFactory();
+    void doneClosesTheWindowAndSizesAreKept_data();
     void doneClosesTheWindowAndSizesAreKept();
+    void failedSaveIsSaidUntilASaveSucceeds_data();
+    void failedSaveIsSaidUntilASaveSucceeds();
     void panesFitAndAreCaptured_data();
     void panesFitAndAreCaptured();
     void wheelOverDisplayControlsScrollsThePane();
@@ -304,18 +314,112 @@ void TestSettingsView::runnerCardIsAppendedOnlyWithAFactory()
     QCOMPARE(built, 2);
 }
 
+void TestSettingsView::doneClosesTheWindowAndSizesAreKept_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("Done") << QStringLiteral("Done");
+    QTest::newRow("Ctrl+Return") << QStringLiteral("Ctrl+Return");
+    QTest::newRow("Escape") << QStringLiteral("Escape");
+}
+
 void TestSettingsView::doneClosesTheWindowAndSizesAreKept()
 {
+    QFETCH(QString, how);
     m_scanner = idleScanner(AppConfiguration());
     SettingsWindowController controller(m_scanner.get(), nullptr);
     controller.show();
-    QVERIFY(QTest::qWaitForWindowExposed(controller.window()));
+    QVERIFY(QTest::qWaitForWindowActive(controller.window()));
     SettingsView *view = controller.settingsView();
     QVERIFY(view);
     QCOMPARE(view->minimumSize(), QSize(840, 560));
     QCOMPARE(view->size(), QSize(920, 620));
-    view->doneButton()->click();
+    if (how == QLatin1String("Done"))
+        view->doneButton()->click();
+    else if (how == QLatin1String("Ctrl+Return"))
+        QTest::keyClick(controller.window(), Qt::Key_Return, Qt::ControlModifier);
+    else
+        QTest::keyClick(controller.window(), Qt::Key_Escape);
     QTRY_VERIFY(!controller.window());
+}
+
+void TestSettingsView::failedSaveIsSaidUntilASaveSucceeds_data()
+{
+    QTest::addColumn<QString>("blocker");
+    QTest::addColumn<QString>("reason"); // part of what the system says, or empty
+    QTest::newRow("read-only folder") << QStringLiteral("read-only") << QString();
+    QTest::newRow("folder is a file") << QStringLiteral("file") << QString();
+    QTest::newRow("full disk") << QStringLiteral("full") << QStringLiteral("No space left on device");
+}
+
+void TestSettingsView::failedSaveIsSaidUntilASaveSucceeds()
+{
+    QFETCH(QString, blocker);
+    QFETCH(QString, reason);
+    // Root writes into a read-only folder all the same.
+    if (blocker == QLatin1String("read-only") && ::geteuid() == 0)
+        QSKIP("root is not stopped by a read-only folder");
+    const QString directory = QFileInfo(AppConfiguration::configFilePath()).absolutePath();
+    QDir(directory).removeRecursively();
+    QVERIFY(QDir().mkpath(directory));
+
+    std::unique_ptr<SettingsView> view = makeView(AppConfiguration());
+    m_scanner->setPersistsConfiguration(true);
+    MainView mainView(m_scanner.get(), nullptr, nullptr, true, false);
+    mainView.resize(900, 600);
+    mainView.show();
+    view->resize(920, 620);
+    view->show();
+    view->setSelectedPane(SettingsPane::Display);
+    auto *display = qobject_cast<SettingsDisplayPane *>(view->currentPane());
+    QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+    auto *settingsNotice = view->findChild<FailureNotice *>(QStringLiteral("settingsSaveFailureNotice"));
+    auto *mainNotice = mainView.findChild<FailureNotice *>(QStringLiteral("settingsSaveFailureNotice"));
+    QVERIFY(settingsNotice && mainNotice);
+    QVERIFY(!settingsNotice->isVisibleTo(view.get()) && !mainNotice->isVisibleTo(&mainView));
+
+    if (blocker == QLatin1String("read-only")) {
+        QVERIFY(QFile::setPermissions(directory, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    } else if (blocker == QLatin1String("file")) {
+        QVERIFY(QDir(directory).removeRecursively());
+        QFile file(directory);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    } else {
+        AtomicFileWriter::setWriteDeviceForTesting(QStringLiteral("/dev/full"));
+    }
+    const auto unblock = [directory] {
+        AtomicFileWriter::setWriteDeviceForTesting(QString());
+        QFile::setPermissions(directory,
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        if (QFileInfo(directory).isFile())
+            QFile::remove(directory);
+    };
+    auto unblockOnFailure = qScopeGuard(unblock);
+
+    // The change applies, and both windows say it was not saved, and why.
+    display->tagsSwitch()->click();
+    QCOMPARE(m_scanner->configuration().showTags, false);
+    const std::optional<QString> error = m_scanner->configurationFileStatus()->saveError();
+    QVERIFY(error && !error->isEmpty());
+    QVERIFY2(error->contains(reason), qPrintable(*error));
+    for (const auto &[notice, window] :
+         { std::pair<FailureNotice *, QWidget *> { settingsNotice, view.get() },
+           std::pair<FailureNotice *, QWidget *> { mainNotice, &mainView } }) {
+        QVERIFY(notice->isVisibleTo(window));
+        QVERIFY2(notice->text().startsWith(QStringLiteral("Settings could not be saved: ")),
+                 qPrintable(notice->text()));
+        QVERIFY2(notice->text().contains(*error), qPrintable(notice->text()));
+        QCOMPARE(notice->findChild<QLabel *>()->textFormat(), Qt::PlainText);
+    }
+    // A later save that succeeds takes the message away.
+    unblock();
+    unblockOnFailure.dismiss();
+    QVERIFY(QDir().mkpath(directory));
+    display->remoteBranchesSwitch()->click();
+    QVERIFY(!m_scanner->configurationFileStatus()->saveError());
+    QVERIFY(!settingsNotice->isVisibleTo(view.get()));
+    QVERIFY(!mainNotice->isVisibleTo(&mainView));
+    QCOMPARE(AppConfiguration::load().showTags, false);
+    QCOMPARE(AppConfiguration::load().showRemoteBranches, false);
 }
 
 void TestSettingsView::panesFitAndAreCaptured_data()
@@ -437,8 +541,21 @@ void TestSettingsView::wheelOverDisplayControlsScrollsThePane()
     QCOMPARE(m_scanner->configuration().runnerRefreshIntervalSeconds,
              AppConfiguration().runnerRefreshIntervalSeconds);
 
-    // A picker the user clicked takes the wheel.
-    display->scanIntervalPicker()->setFocus(Qt::MouseFocusReason);
+    // A slider the user just clicked keeps the focus, yet the wheel passing over it on the way
+    // down the pane still moves the pane only.
+    QSlider *slider = display->appBackdropSlider();
+    view->findChild<QScrollArea *>()->ensureWidgetVisible(slider);
+    QTest::mouseClick(slider, Qt::LeftButton, {}, QPoint(slider->width() / 4, slider->height() / 2));
+    QVERIFY(slider->hasFocus());
+    const double clicked = m_scanner->configuration().appBackdropOpacity;
+    QVERIFY(clicked != 0.5);
+    bar->setValue(0);
+    turnWheel(slider, 2);
+    QVERIFY(bar->value() > 0);
+    QCOMPARE(m_scanner->configuration().appBackdropOpacity, clicked);
+
+    // A picker reached from the keyboard takes the wheel.
+    display->scanIntervalPicker()->setFocus(Qt::TabFocusReason);
     turnWheel(display->scanIntervalPicker(), 1);
     QCOMPARE(m_scanner->configuration().scanIntervalMinutes, qint64(60));
 }
