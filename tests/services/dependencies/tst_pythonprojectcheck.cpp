@@ -631,7 +631,8 @@ private:
     PackageIndexStub m_index { { { QStringLiteral("alpha"), QStringLiteral("3.0") },
                                  { QStringLiteral("beta"), QStringLiteral("2.1") },
                                  { QStringLiteral("gamma"), QStringLiteral("1.0") },
-                                 { QStringLiteral("delta"), QStringLiteral("1.2") } } };
+                                 { QStringLiteral("delta"), QStringLiteral("1.2") },
+                                 { QStringLiteral("typing.ext"), QStringLiteral("1.0") } } };
 };
 
 QUORVANE_TEST_GUILESS_MAIN(TestPythonProjectCheck)
