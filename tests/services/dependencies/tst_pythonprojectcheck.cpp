@@ -4,6 +4,7 @@
 #include "common/TestHome.h"
 #include "models/HomePath.h"
 #include "services/core/AppConfiguration.h"
+#include "services/dependencies/PackageIndexAnswers.h"
 #include "services/dependencies/PackageIndexCheck.h"
 #include "services/dependencies/PythonInterpreterDetection.h"
 #include "services/dependencies/PythonProjectCheck.h"
@@ -501,6 +502,48 @@ private Q_SLOTS:
         QCOMPARE(result->status(), status);
         QCOMPARE(result->manager(), QStringLiteral("pip"));
         QVERIFY(result->updates().isEmpty());
+    }
+
+    void pipLogAnswers_data()
+    {
+        QTest::addColumn<QByteArray>("log");
+        QTest::addColumn<QStringList>("notFound");
+        QTest::addColumn<QString>("serverError");
+        const QByteArray head = "2026-01-01T00:00:00,000 ";
+        QTest::newRow("404 and 410, once each") << head
+                + "Could not fetch URL http://i/simple/Private_Thing/: 404 Client Error: Not Found for url: "
+                  "http://i/simple/private-thing/ - skipping\n"
+                + head + "Could not fetch URL http://i/simple/gone/: 410 Client Error: Gone for url: x\n"
+                + head + "Could not fetch URL http://i/simple/private-thing/: 404 Client Error: x\n"
+                                                << QStringList { "gone", "private-thing" } << QString();
+        QTest::newRow("another index has it")
+            << head + "Could not fetch URL http://a/simple/beta/: 404 Client Error: Not Found for url: x\n"
+                + head + "Fetched page http://b/simple/beta/ as text/html\n"
+            << QStringList() << QString();
+        QTest::newRow("retries ran out on a server error, no user information shown")
+            << head
+                + "Could not fetch URL https://user:secret@i.example/simple/boom/: "
+                  "HTTPSConnectionPool(host='i."
+                  "example', port=443): Max retries exceeded with url: /simple/boom/ (Caused by "
+                  "ResponseError('too many 503 error responses')) - skipping\n"
+                + head
+                + "Could not fetch URL http://i/simple/later/: 502 Server Error: Bad Gateway for url: x\n"
+            << QStringList()
+            << "The package index answered 503 Service Unavailable for https://i.example/simple/boom/";
+        QTest::newRow("unreachable is neither") << head
+                + "Could not fetch URL http://i/simple/a/: connection error: Connection refused - skipping\n"
+                                                << QStringList() << QString();
+    }
+
+    void pipLogAnswers()
+    {
+        QFETCH(QByteArray, log);
+        QFETCH(QStringList, notFound);
+        QFETCH(QString, serverError);
+        const DependencyScanner::PackageIndexAnswers answers
+            = DependencyScanner::packageIndexAnswersFromPipLog(log);
+        QCOMPARE(answers.notFound, notFound);
+        QCOMPARE(answers.serverError.value_or(QString()), serverError);
     }
 
     void indexAnswersBesidesPackages_data()
