@@ -26,6 +26,10 @@ PackageIndexStub::PackageIndexStub(QHash<QString, QString> newestVersions)
         const QStringList parts = QString::fromUtf8(QByteArray::fromPercentEncoding(request.target))
                                       .split(QLatin1Char('/'), Qt::SkipEmptyParts);
         const QString name = canonicalName(parts.value(1));
+        if (const int status = m_statuses.value(name, m_statuses.value(QString())); status != 0) {
+            HttpTestServer::writeStatus(socket, status);
+            return;
+        }
         const auto newest = m_newest.constFind(name);
         if (parts.size() < 2 || newest == m_newest.constEnd()) {
             HttpTestServer::writeStatus(socket, 404);
@@ -52,4 +56,9 @@ PackageIndexStub::PackageIndexStub(QHash<QString, QString> newestVersions)
 QString PackageIndexStub::baseURL() const
 {
     return m_server.url().toString(QUrl::StripTrailingSlash);
+}
+
+void PackageIndexStub::answerWith(int status, const QString &name)
+{
+    m_statuses.insert(name.isEmpty() ? QString() : canonicalName(name), status);
 }

@@ -16,8 +16,11 @@ public:
     QString baseURL() const;
     QString simpleURL() const { return baseURL() + QStringLiteral("/simple/"); }
     const HttpTestServer &server() const { return m_server; }
+    // Answers every request for this package (every request, without a name) with this status.
+    void answerWith(int status, const QString &name = QString());
 
 private:
     QHash<QString, QString> m_newest;
+    QHash<QString, int> m_statuses;
     HttpTestServer m_server;
 };

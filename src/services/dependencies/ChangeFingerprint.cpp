@@ -17,10 +17,16 @@ namespace {
 const QStringList &nodeTrackedFiles()
 {
     static const QStringList names {
-        QStringLiteral("package.json"),      QStringLiteral("pnpm-lock.yaml"),
-        QStringLiteral("package-lock.json"), QStringLiteral("npm-shrinkwrap.json"),
-        QStringLiteral("yarn.lock"),         QStringLiteral("bun.lock"),
+        QStringLiteral("package.json"),
+        QStringLiteral("pnpm-lock.yaml"),
+        QStringLiteral("package-lock.json"),
+        QStringLiteral("npm-shrinkwrap.json"),
+        QStringLiteral("yarn.lock"),
+        QStringLiteral("bun.lock"),
         QStringLiteral("bun.lockb"),
+        // What the package manager last installed: npm's and pnpm's own records of it.
+        QStringLiteral("node_modules/.package-lock.json"),
+        QStringLiteral("node_modules/.modules.yaml"),
     };
     return names;
 }
@@ -87,9 +93,11 @@ QString buildFingerprint(const QString &repoPath, const DependencyMarkers &marke
                          const QStringList &filesRead)
 {
     QStringList tokens { QString::fromUtf16(fingerprintVersion) };
-    if (!markers.nodeProjects.isEmpty())
+    if (!markers.nodeProjects.isEmpty()) {
         tokens
             += fingerprintTokens(repoPath, markers.nodeProjects, nodeTrackedFiles(), QStringLiteral("node"));
+        tokens += nodeInstallFingerprintTokens(repoPath, markers.nodeProjects);
+    }
     if (!markers.pythonProjects.isEmpty()) {
         tokens += fingerprintTokens(repoPath, markers.pythonProjects, pythonTrackedFiles(),
                                     QStringLiteral("python"));
@@ -148,6 +156,23 @@ bool modifiedSince(const QStringList &files, const QDateTime &since)
         return ::stat(QFile::encodeName(file).constData(), &info) == 0
             && modificationMilliseconds(info) >= sinceMilliseconds;
     });
+}
+
+QStringList nodeInstallFingerprintTokens(const QString &repoPath, const QStringList &projectPaths)
+{
+    QStringList tokens;
+    for (const QString &project : standardizedSorted(projectPaths)) {
+        const QString head = QStringLiteral("node:")
+            + tokenKey(relativeProjectPath(project, repoPath), QStringLiteral("node_modules"))
+            + QLatin1Char(':');
+        struct stat info;
+        // Existence only: its time moves with whatever a tool caches there.
+        const bool present
+            = ::stat(QFile::encodeName(project + QStringLiteral("/node_modules")).constData(), &info) == 0
+            && S_ISDIR(info.st_mode);
+        tokens.append(head + (present ? QStringLiteral("present") : QStringLiteral("missing")));
+    }
+    return tokens;
 }
 
 QStringList pythonEnvironmentFingerprintTokens(const QString &repoPath, const QStringList &projectPaths)

@@ -7,16 +7,17 @@
 #include <QStringList>
 
 // A cheap text of everything on disk that can change a repository's dependency check: the
-// projects, the modification times of their manifests and lock files, and the Python
-// environments' configuration and package directories. Only listings and attributes are read.
+// projects, the modification times of their manifests and lock files, what is installed in
+// node_modules, and the Python environments' configuration and package directories. Only listings and
+// attributes are read.
 namespace DependencyScanner {
 
 // The format token every fingerprint starts with; stored fingerprints without it are stale.
 inline constexpr char16_t fingerprintVersion[] = u"v17";
 
-// "v17", then the Node block, then the Python block with its environment tokens, then a token per
-// file the last check read besides the fixed names, joined by "|". An ecosystem without projects
-// adds nothing, and so does an empty `filesRead`.
+// "v17", then the Node block with its node_modules tokens, then the Python block with its environment tokens,
+// then a token per file the last check read besides the fixed names, joined by "|". An ecosystem without
+// projects adds nothing, and so does an empty `filesRead`.
 QString buildFingerprint(const QString &repoPath, const DependencyMarkers &markers,
                          const QStringList &filesRead = {});
 
@@ -32,6 +33,9 @@ QStringList fingerprintTokens(const QString &repoPath, const QStringList &projec
 
 // Whether any of the files was modified at or after `since` (links followed); a missing file was not.
 bool modifiedSince(const QStringList &files, const QDateTime &since);
+
+// "node:<project>/node_modules:present" or ":missing" for each project, links followed.
+QStringList nodeInstallFingerprintTokens(const QString &repoPath, const QStringList &projectPaths);
 
 // The site-packages directories of each project's .venv and venv.
 QStringList pythonEnvironmentFingerprintTokens(const QString &repoPath, const QStringList &projectPaths);

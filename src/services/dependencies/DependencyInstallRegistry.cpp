@@ -2,6 +2,7 @@
 
 #include "services/dependencies/DependencyInstallRun.h"
 #include "services/dependencies/DependencyScanner.h"
+#include "services/dependencies/InstallFailureCause.h"
 
 #include <QCoreApplication>
 #include <QThread>
@@ -215,12 +216,9 @@ QString DependencyInstallRegistry::outcomeMessage(const CommandResult &result)
         return *result.launchError;
     if (result.terminationStatus == 0)
         return QStringLiteral("Install completed. ") + refreshingMarker + QChar(0x2026);
-    QStringList lines = result.standardError.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    if (lines.size() > 2)
-        lines = lines.mid(lines.size() - 2);
-    const QString tail = lines.join(QStringLiteral(" | "));
-    if (!tail.isEmpty())
-        return QStringLiteral("Install failed: ") + tail;
+    const QString cause = DependencyScanner::installFailureCause(result.standardError);
+    if (!cause.isEmpty())
+        return QStringLiteral("Install failed: ") + cause;
     return QStringLiteral("Install failed (") + QString::number(result.terminationStatus)
         + QStringLiteral(").");
 }

@@ -88,7 +88,8 @@ public:
     void clearRefreshingMessages(const QString &repoPath);
 
     static QString installingMessage();
-    // What a finished run says: time-out, launch error, success or the last standard-error lines.
+    // What a finished run says: time-out, launch error, success or the lines of its standard
+    // error that give the cause of the failure.
     static QString outcomeMessage(const CommandResult &result);
 
 Q_SIGNALS:

@@ -3,9 +3,11 @@
 #include "services/core/CommandRunner.h"
 #include "services/dependencies/DependencyInstaller.h"
 #include "services/dependencies/OutdatedListReader.h"
+#include "services/dependencies/ProjectPaths.h"
 #include "services/dependencies/PythonCheckScripts.h"
 #include "services/dependencies/PythonUpdatePipeline.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMutex>
@@ -43,6 +45,9 @@ QString refusedMessage(const QString &output)
             "The package index answered no lookup with a package; check pythonPackageIndexURL");
     url.truncate(longestAnswerPart);
     status.truncate(longestAnswerPart);
+    // A server error is the server's, not the address's.
+    if (status.startsWith(QLatin1Char('5')))
+        return QStringLiteral("The package index answered %1 for %2").arg(status, url);
     return QStringLiteral("The package index answered %1 for %2; check pythonPackageIndexURL")
         .arg(status, url);
 }
@@ -62,7 +67,7 @@ void setPythonPackageIndexURL(const QString &url)
 }
 
 DependencyEcosystemResult scanPythonProjectViaAPI(const QString &pythonExecutable, const QString &projectPath,
-                                                  const QString &project)
+                                                  const QString &project, PackageIndexAnswers *answers)
 {
     QString manager = QStringLiteral("pip");
     CommandResult listed = runCommand(pythonExecutable,
@@ -98,8 +103,19 @@ DependencyEcosystemResult scanPythonProjectViaAPI(const QString &pythonExecutabl
                        QStringLiteral("Could not reach the package index to check for updates"));
     if (checked.terminationStatus == indexRefusedStatus)
         return failure(project, manager, DependencyHealth::Error, refusedMessage(output));
-    const std::optional<QList<DependencyUpdate>> updates
-        = output.isEmpty() ? std::nullopt : parseOutdatedJSON(output, DependencyEcosystem::Python);
+    const QJsonObject answer = QJsonDocument::fromJson(output.toUtf8()).object();
+    const QJsonValue updateList = answer.value(QLatin1String("updates"));
+    const std::optional<QList<DependencyUpdate>> updates = updateList.isArray()
+        ? parseOutdatedJSON(
+            QString::fromUtf8(QJsonDocument(updateList.toArray()).toJson(QJsonDocument::Compact)),
+            DependencyEcosystem::Python)
+        : std::nullopt;
+    if (updates && answers) {
+        for (const QJsonValue &name : answer.value(QLatin1String("notFound")).toArray()) {
+            if (name.isString())
+                answers->notFound.append(normalizedPythonPackageName(name.toString()));
+        }
+    }
     if (!updates) {
         if (checked.terminationStatus != 0)
             return failure(project, manager, DependencyHealth::Error,

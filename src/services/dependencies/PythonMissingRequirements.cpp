@@ -65,9 +65,12 @@ std::optional<PythonMissingRequirements> missingPythonRequirements(const QString
     const QJsonDocument document = QJsonDocument::fromJson(result.standardOutput.trimmed().toUtf8());
     PythonMissingRequirements check;
     std::optional<QStringList> read;
+    std::optional<QStringList> required;
     if (!JsonRead::required(document.object(), QLatin1String("missing"), check.missing)
-        || !JsonRead::optional(document.object(), QLatin1String("read"), read))
+        || !JsonRead::optional(document.object(), QLatin1String("read"), read)
+        || !JsonRead::optional(document.object(), QLatin1String("required"), required))
         return failed(QStringLiteral("the check printed no list"));
+    check.required = required.value_or(QStringList());
     // The files given are read whatever the script reports; included ones are relative to the
     // directory of the file that names them.
     check.filesRead = files;

@@ -16,6 +16,8 @@ struct PythonMissingRequirements
     std::optional<QString> failure; // "Could not check for missing requirements: <reason>"
     // Every requirement file the check looked at, those it included too, as absolute paths.
     QStringList filesRead;
+    // Every requirement whose markers hold, names as written, in reading order.
+    QStringList required;
 };
 
 // What the project asks for (where the markers hold) that the interpreter's environment does not

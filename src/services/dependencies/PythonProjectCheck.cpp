@@ -3,6 +3,7 @@
 #include "services/core/CommandRunner.h"
 #include "services/dependencies/DependencyInstaller.h"
 #include "services/dependencies/OutdatedListReader.h"
+#include "services/dependencies/PackageIndexAnswers.h"
 #include "services/dependencies/PackageIndexCheck.h"
 #include "services/dependencies/ProjectPaths.h"
 #include "services/dependencies/PythonInterpreterDetection.h"
@@ -21,13 +22,15 @@ constexpr double outdatedTimeout = 90;
 
 // pip answers "nothing outdated" (exit status 0) even when it reached no index at all, and says so
 // only in its log: a page it could not fetch is logged, one it fetched is too.
-bool pipLogShowsNoIndexReached(const QString &logPath)
+bool pipLogShowsNoIndexReached(const QByteArray &log)
+{
+    return log.contains("Could not fetch URL") && !log.contains("Fetched page");
+}
+
+QByteArray readLog(const QString &logPath)
 {
     QFile log(logPath);
-    if (!log.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray text = log.readAll();
-    return text.contains("Could not fetch URL") && !text.contains("Fetched page");
+    return log.open(QIODevice::ReadOnly) ? log.readAll() : QByteArray();
 }
 
 // The result of one outdated listing, or none when the next source has to be tried.
@@ -49,9 +52,10 @@ readOutdatedListing(const CommandResult &listed, bool reachedNoIndex, const QStr
     return runPythonUpdatePipeline(*updates, projectPath, project, pythonExecutable, manager);
 }
 
-// pip's list, then uv's, then the package index.
+// pip's list, then uv's, then the package index; `answers` gets what the index that gave the
+// result answered besides packages.
 DependencyEcosystemResult outdatedResult(const QString &python, const QString &projectPath,
-                                         const QString &project)
+                                         const QString &project, PackageIndexAnswers &answers)
 {
     QTemporaryFile pipLog(QDir(QDir::tempPath()).filePath(QStringLiteral("quorvane-pip-log-XXXXXX.txt")));
     const bool logged = pipLog.open();
@@ -61,10 +65,18 @@ DependencyEcosystemResult outdatedResult(const QString &python, const QString &p
     if (logged)
         pipArguments << QStringLiteral("--log") << pipLog.fileName();
     const CommandResult pip = runCommand(python, pipArguments, projectPath, outdatedTimeout);
-    const bool pipReachedNoIndex = logged && pipLogShowsNoIndexReached(pipLog.fileName());
-    if (auto result
-        = readOutdatedListing(pip, pipReachedNoIndex, QStringLiteral("pip"), projectPath, project, python))
+    const QByteArray log = logged ? readLog(pipLog.fileName()) : QByteArray();
+    const PackageIndexAnswers pipAnswers = packageIndexAnswersFromPipLog(log);
+    // pip skips a package its index failed on; the server's error is the result, whatever else
+    // the list holds.
+    if (pipAnswers.serverError)
+        return DependencyEcosystemResult(DependencyEcosystem::Python, project, QStringLiteral("pip"),
+                                         DependencyHealth::Error, {}, *pipAnswers.serverError);
+    if (auto result = readOutdatedListing(pip, pipLogShowsNoIndexReached(log), QStringLiteral("pip"),
+                                          projectPath, project, python)) {
+        answers = pipAnswers;
         return *result;
+    }
 
     if (const std::optional<QString> uv = DependencyInstaller::resolveUVExecutable()) {
         const CommandResult listed
@@ -77,7 +89,7 @@ DependencyEcosystemResult outdatedResult(const QString &python, const QString &p
             return *result;
     }
 
-    return scanPythonProjectViaAPI(python, projectPath, project);
+    return scanPythonProjectViaAPI(python, projectPath, project, &answers);
 }
 
 } // namespace
@@ -99,13 +111,18 @@ ProjectCheckOutcome checkPythonProject(const QString &repoPath, const QString &p
             QStringLiteral("No local virtualenv found (.venv/ or venv/). Install to sync."));
     }
 
-    const DependencyEcosystemResult result = outdatedResult(*python, projectPath, project);
+    PackageIndexAnswers answers;
+    const DependencyEcosystemResult result = outdatedResult(*python, projectPath, project, answers);
     // An outdated listing only covers what is installed; a requirement that never was is
     // invisible to it. That needs no index, so it holds when the index could not be reached.
     const std::optional<PythonMissingRequirements> missing = missingPythonRequirements(projectPath, *python);
     ProjectCheckOutcome outcome(missing ? withMissingPythonRequirements(result, *missing) : result);
-    if (missing)
+    if (missing) {
         outcome.filesRead = missing->filesRead;
+        // The listing skips an installed requirement the index does not have, a private or
+        // mistyped name, as if it were current.
+        outcome.result = withRequirementsTheIndexLacks(outcome.result, missing->required, answers.notFound);
+    }
     // Unknown only ever means that no index answered; the missing packages may hide that status.
     outcome.inconclusive = result.status() == DependencyHealth::Unknown;
     return outcome;

@@ -45,11 +45,13 @@ private Q_SLOTS:
         const QString root = dir.path();
         writeAt(root, QStringLiteral("package.json"));
         writeAt(root, QStringLiteral("pnpm-lock.yaml"));
+        writeAt(root, QStringLiteral("node_modules/.modules.yaml"));
         writeAt(root, QStringLiteral("api/pyproject.toml"));
         writeAt(root, QStringLiteral("api/.venv/pyvenv.cfg"));
         QVERIFY(QDir().mkpath(root + QStringLiteral("/api/.venv/lib/python3.12/site-packages")));
         setTime(root + QStringLiteral("/package.json"), 1700000000001);
         setTime(root + QStringLiteral("/pnpm-lock.yaml"), 1700000000002);
+        setTime(root + QStringLiteral("/node_modules/.modules.yaml"), 1700000000006);
         setTime(root + QStringLiteral("/api/pyproject.toml"), 1700000000003);
         setTime(root + QStringLiteral("/api/.venv/pyvenv.cfg"), 1700000000004);
         setTime(root + QStringLiteral("/api/.venv/lib/python3.12/site-packages"), 1700000000005);
@@ -64,6 +66,9 @@ private Q_SLOTS:
             QStringLiteral("node:yarn.lock:missing"),
             QStringLiteral("node:bun.lock:missing"),
             QStringLiteral("node:bun.lockb:missing"),
+            QStringLiteral("node:node_modules/.package-lock.json:missing"),
+            QStringLiteral("node:node_modules/.modules.yaml:1700000000006"),
+            QStringLiteral("node:node_modules:present"),
             QStringLiteral("python-projects:api"),
             QStringLiteral("python:api/pyproject.toml:1700000000003"),
             QStringLiteral("python:api/requirements.txt:missing"),
@@ -97,6 +102,31 @@ private Q_SLOTS:
         const QString afterTouch = buildFingerprint(root, markers);
         setTime(root + QStringLiteral("/api/.venv/lib/python3.12/site-packages"), 1700000001000);
         QVERIFY(buildFingerprint(root, markers) != afterTouch);
+    }
+
+    void installedNodeModules()
+    {
+        QTemporaryDir dir;
+        const QString root = dir.path();
+        writeAt(root, QStringLiteral("package.json"));
+        writeAt(root, QStringLiteral("node_modules/.package-lock.json"));
+        const DependencyMarkers markers { { root }, {} };
+        const QString installed = buildFingerprint(root, markers);
+        QVERIFY(installed.contains(QLatin1String("|node:node_modules:present")));
+
+        // npm rewrites its record of the tree at each install.
+        setTime(root + QStringLiteral("/node_modules/.package-lock.json"), 1700000000001);
+        const QString reinstalled = buildFingerprint(root, markers);
+        QVERIFY(reinstalled != installed);
+
+        // Removing the tree shows, and so does one without any record of its installer.
+        QVERIFY(QDir(root + QStringLiteral("/node_modules")).removeRecursively());
+        const QString removed = buildFingerprint(root, markers);
+        QVERIFY(removed.endsWith(QLatin1String("|node:node_modules/.package-lock.json:missing"
+                                               "|node:node_modules/.modules.yaml:missing"
+                                               "|node:node_modules:missing")));
+        QVERIFY(QDir().mkpath(root + QStringLiteral("/node_modules")));
+        QVERIFY(buildFingerprint(root, markers) != removed);
     }
 
     void keysOrderAndOddEntries()

@@ -199,6 +199,81 @@ private Q_SLOTS:
         QTest::newRow("last two lines") << 2 << "a\n\nb\nc" << false << none << "Install failed: b | c";
         QTest::newRow("one line") << 2 << "$ npm x\n" << false << none << "Install failed: $ npm x";
         QTest::newRow("no error text") << 1 << "" << false << none << "Install failed (1).";
+
+        // What pip and npm print: the lines giving the cause are kept, their frames are not.
+        const QString editable = QStringLiteral(
+            "$ .venv/bin/python -m pip install -e .\n"
+            "  error: subprocess-exited-with-error\n  \n"
+            "  \u00D7 Preparing editable metadata (pyproject.toml) did not run successfully.\n"
+            "  \u2502 exit code: 1\n"
+            "  \u2570\u2500> [4 lines of output]\n"
+            "      Traceback (most recent call last):\n"
+            "        File \"<string>\", line 1, in <module>\n"
+            "      ModuleNotFoundError: No module named 'nonexistent_mod'\n"
+            "      [end of output]\n  \n"
+            "  note: This error originates from a subprocess, and is likely not a problem with pip.\n"
+            "error: metadata-generation-failed\n\n"
+            "\u00D7 Encountered error while generating package metadata.\n"
+            "\u2570\u2500> See above for output.\n\n"
+            "note: This is an issue with the package mentioned above, not pip.\n"
+            "hint: See above for details.\n");
+        QTest::newRow("pip build step") << 1 << editable << false << none
+                                        << "Install failed: Preparing editable metadata (pyproject.toml) did "
+                                           "not run successfully. | ModuleNotFoundError: No module named "
+                                           "'nonexistent_mod' | Encountered error while generating package "
+                                           "metadata.";
+        QTest::newRow("pip requirement not found")
+            << 1
+            << "Looking in indexes: http://127.0.0.1:9/simple/\n"
+               "ERROR: Could not find a version that satisfies the requirement reqeusts==1.0 (from versions: "
+               "none)\nERROR: No matching distribution found for reqeusts==1.0\n"
+            << false << none
+            << "Install failed: Could not find a version that satisfies the requirement reqeusts==1.0 (from "
+               "versions: none) | No matching distribution found for reqeusts==1.0";
+        QTest::newRow("pip compiler error inside the step")
+            << 1
+            << "  \u2570\u2500> [3 lines of output]\n"
+               "      src/fast.c:1:10: fatal error: Python.h: No such file or directory\n"
+               "      compilation terminated.\n"
+               "      error: command '/usr/bin/gcc' failed with exit code 1\n"
+               "      [end of output]\n"
+               "  ERROR: Failed building wheel for fast\n"
+            << false << none
+            << "Install failed: src/fast.c:1:10: fatal error: Python.h: No such file or directory | error: "
+               "command '/usr/bin/gcc' failed with exit code 1 | Failed building wheel for fast";
+        QTest::newRow("npm 404")
+            << 1
+            << "$ npm install\nnpm error code E404\n"
+               "npm error 404 Not Found - GET http://127.0.0.1:9/lefpad-nope - Not found\nnpm error 404\n"
+               "npm error 404  'lefpad-nope@^1.0.0' is not in this registry.\nnpm error 404\n"
+               "npm error 404 Note that you can also install from a\n"
+               "npm error 404 tarball, folder, http url, or git url.\n"
+               "npm error A complete log of this run can be found in: /home/u/.npm/_logs/x-debug-0.log\n"
+            << false << none
+            << "Install failed: 404 Not Found - GET http://127.0.0.1:9/lefpad-nope - Not found | 404 "
+               "'lefpad-nope@^1.0.0' is not in this registry.";
+        QTest::newRow("old npm, colours and a refused connection")
+            << 1
+            << "\x1b[31mnpm ERR!\x1b[39m code ECONNREFUSED\nnpm ERR! syscall connect\nnpm ERR! errno "
+               "ECONNREFUSED\nnpm ERR! FetchError: request to http://127.0.0.1:9/eps failed, reason: connect "
+               "ECONNREFUSED 127.0.0.1:9\r\n"
+               "npm ERR! \nnpm ERR! A complete log of this run can be found in:\nnpm ERR!     "
+               "/x-debug-0.log\n"
+            << false << none
+            << "Install failed: FetchError: request to http://127.0.0.1:9/eps failed, reason: connect "
+               "ECONNREFUSED 127.0.0.1:9";
+        QTest::newRow("pnpm")
+            << 1
+            << "\u2009ERR_PNPM_FETCH_404\u2009 GET http://127.0.0.1:9/nope: Not Found - 404\n\n"
+               "This error happened while installing a direct dependency of /r\n"
+            << false << none
+            << "Install failed: ERR_PNPM_FETCH_404 GET http://127.0.0.1:9/nope: Not Found - 404";
+        // One long line, control characters and a terminal title are cut or dropped.
+        QTest::newRow("cut and cleaned")
+            << 1
+            << "ERROR: " + QString(300, QLatin1Char('x')) + "\nERROR: bell\a and \x1b]0;title\x07tab\tend\n"
+            << false << none
+            << "Install failed: " + QString(199, QLatin1Char('x')) + QChar(0x2026) + " | bell and tab end";
     }
 
     void outcomeMessages()

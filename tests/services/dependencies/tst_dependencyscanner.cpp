@@ -315,6 +315,36 @@ private Q_SLOTS:
         QVERIFY(retried.ecosystems().first().message().value_or(QString()).contains(QLatin1String("alpha")));
     }
 
+    void removedNodeModulesAreCheckedAgain()
+    {
+        LocalNpmRegistry registry;
+        QVERIFY(registry.listen());
+        registry.publish(QStringLiteral("eps"), { "1.0.0" }, QStringLiteral("1.0.0"));
+        Harness h(true);
+        QTemporaryDir repo;
+        writeNodeProject(repo.path(), { { QStringLiteral("eps"), QStringLiteral("1.0.0") } },
+                         { QStringLiteral("eps") });
+        registry.writeNpmrc(repo.path());
+        QCOMPARE(scanWhileServing(repo.path()).status(), DependencyHealth::UpToDate);
+
+        // A restart reads the stored fingerprint back, and nothing changed: no check runs.
+        h.cache.flush();
+        DependencyCache restarted(h.cache.filePath());
+        DependencyScanner::ScanSeams seams;
+        seams.cache = &restarted;
+        seams.markersCache = &h.markers;
+        DependencyScanner::setScanSeamsForTesting(seams);
+        const int started = ChildProcessGroups::addedCountForTesting();
+        QCOMPARE(DependencyScanner::scan(repo.path(), false).status(), DependencyHealth::UpToDate);
+        QCOMPARE(ChildProcessGroups::addedCountForTesting(), started);
+
+        QVERIFY(QDir(repo.filePath(QStringLiteral("node_modules"))).removeRecursively());
+        const DependencySummary removed = scanWhileServing(repo.path());
+        QCOMPARE(removed.status(), DependencyHealth::SyncNeeded);
+        QVERIFY2(removed.ecosystems().first().message().value_or(QString()).contains(QLatin1String("eps")),
+                 qPrintable(removed.ecosystems().first().message().value_or(QStringLiteral("<none>"))));
+    }
+
     void unchangedRepositoriesAreNotCheckedAgainUnlessForced()
     {
         Harness h;

@@ -4,6 +4,7 @@
 #include "common/TestHome.h"
 #include "models/HomePath.h"
 #include "services/core/AppConfiguration.h"
+#include "services/dependencies/PackageIndexAnswers.h"
 #include "services/dependencies/PackageIndexCheck.h"
 #include "services/dependencies/PythonInterpreterDetection.h"
 #include "services/dependencies/PythonProjectCheck.h"
@@ -25,8 +26,8 @@ DependencyUpdate python(const QString &package, const QString &current, const QS
 std::optional<DependencyEcosystemResult> scanOffThread(const QString &repoPath, const QString &projectPath)
 {
     DependencyEcosystemResult result;
-    std::unique_ptr<QThread> thread(
-        QThread::create([&] { result = DependencyScanner::checkPythonProject(repoPath, projectPath).result; }));
+    std::unique_ptr<QThread> thread(QThread::create(
+        [&] { result = DependencyScanner::checkPythonProject(repoPath, projectPath).result; }));
     thread->start();
     if (!QTest::qWaitFor([&] { return thread->isFinished(); }, 240000)) {
         thread->wait();
@@ -399,16 +400,18 @@ private Q_SLOTS:
                 QFile::link(QStringLiteral("python3"), QDir(venv).filePath(QStringLiteral("bin/python"))));
         }
         TestFiles::writeFile(project + QStringLiteral("/requirements.txt"), "gamma\n");
-        const DependencyEcosystemResult result = DependencyScanner::checkPythonProject(repo.path(), project).result;
+        const DependencyEcosystemResult result
+            = DependencyScanner::checkPythonProject(repo.path(), project).result;
         QCOMPARE(result.message().value_or(QString()), message);
         QCOMPARE(result.status(), DependencyHealth::Error);
         QCOMPARE(result.manager(), QStringLiteral("pip"));
         // A folder that only shares the name is no virtualenv.
         QTemporaryDir other;
         QVERIFY(QDir().mkpath(other.filePath(QStringLiteral("venv/src"))));
-        QCOMPARE(
-            DependencyScanner::checkPythonProject(other.path(), other.path()).result.message().value_or(QString()),
-            QStringLiteral("No local virtualenv found (.venv/ or venv/). Install to sync."));
+        QCOMPARE(DependencyScanner::checkPythonProject(other.path(), other.path())
+                     .result.message()
+                     .value_or(QString()),
+                 QStringLiteral("No local virtualenv found (.venv/ or venv/). Install to sync."));
     }
 
     void pipThenUvThenPackageIndex()
@@ -501,6 +504,112 @@ private Q_SLOTS:
         QVERIFY(result->updates().isEmpty());
     }
 
+    void pipLogAnswers_data()
+    {
+        QTest::addColumn<QByteArray>("log");
+        QTest::addColumn<QStringList>("notFound");
+        QTest::addColumn<QString>("serverError");
+        const QByteArray head = "2026-01-01T00:00:00,000 ";
+        QTest::newRow("404 and 410, once each") << head
+                + "Could not fetch URL http://i/simple/Private_Thing/: 404 Client Error: Not Found for url: "
+                  "http://i/simple/private-thing/ - skipping\n"
+                + head + "Could not fetch URL http://i/simple/gone/: 410 Client Error: Gone for url: x\n"
+                + head + "Could not fetch URL http://i/simple/private-thing/: 404 Client Error: x\n"
+                                                << QStringList { "gone", "private-thing" } << QString();
+        QTest::newRow("another index has it")
+            << head + "Could not fetch URL http://a/simple/beta/: 404 Client Error: Not Found for url: x\n"
+                + head + "Fetched page http://b/simple/beta/ as text/html\n"
+            << QStringList() << QString();
+        QTest::newRow("retries ran out on a server error, no user information shown")
+            << head
+                + "Could not fetch URL https://user:secret@i.example/simple/boom/: "
+                  "HTTPSConnectionPool(host='i."
+                  "example', port=443): Max retries exceeded with url: /simple/boom/ (Caused by "
+                  "ResponseError('too many 503 error responses')) - skipping\n"
+                + head
+                + "Could not fetch URL http://i/simple/later/: 502 Server Error: Bad Gateway for url: x\n"
+            << QStringList()
+            << "The package index answered 503 Service Unavailable for https://i.example/simple/boom/";
+        QTest::newRow("unreachable is neither") << head
+                + "Could not fetch URL http://i/simple/a/: connection error: Connection refused - skipping\n"
+                                                << QStringList() << QString();
+    }
+
+    void pipLogAnswers()
+    {
+        QFETCH(QByteArray, log);
+        QFETCH(QStringList, notFound);
+        QFETCH(QString, serverError);
+        const DependencyScanner::PackageIndexAnswers answers
+            = DependencyScanner::packageIndexAnswersFromPipLog(log);
+        QCOMPARE(answers.notFound, notFound);
+        QCOMPARE(answers.serverError.value_or(QString()), serverError);
+    }
+
+    void indexAnswersBesidesPackages_data()
+    {
+        QTest::addColumn<QStringList>("installed"); // beside gamma, which the index has
+        QTest::addColumn<QByteArray>("requirements");
+        QTest::addColumn<QString>("failing"); // answered with `failStatus`; "*" for every package
+        QTest::addColumn<int>("failStatus");
+        QTest::addColumn<DependencyHealth>("status");
+        QTest::addColumn<QString>("message"); // its start; %1: the index's address
+        QTest::newRow("404 for a requirement")
+            << QStringList { "private-thing" } << QByteArray("gamma\nPrivate_Thing>=0.1\n") << QString() << 0
+            << DependencyHealth::Error
+            << "The package index does not have Private_Thing; check the name or the index";
+        // pip itself is not on the stub either.
+        QTest::newRow("404 for what nothing requires")
+            << QStringList { "private-thing" } << QByteArray("gamma\n") << QString() << 0
+            << DependencyHealth::UpToDate << QString();
+        QTest::newRow("500 for one package")
+            << QStringList { "boom" } << QByteArray() << "boom" << 500 << DependencyHealth::Error
+            << "The package index answered 500 Internal Server Error for %1/simple/boom/";
+        // The package-index check cannot reach its own index, which is not what failed.
+        QTest::newRow("503 for every package")
+            << QStringList() << QByteArray() << "*" << 503 << DependencyHealth::Error
+            << "The package index answered 503 Service Unavailable for %1/simple/";
+    }
+
+    void indexAnswersBesidesPackages()
+    {
+        QFETCH(QStringList, installed);
+        QFETCH(QByteArray, requirements);
+        QFETCH(QString, failing);
+        QFETCH(int, failStatus);
+        QFETCH(DependencyHealth, status);
+        QFETCH(QString, message);
+        PackageIndexStub index({ { QStringLiteral("gamma"), QStringLiteral("1.0") } });
+        QVERIFY(index.listen());
+        if (!failing.isEmpty())
+            index.answerWith(failStatus, failing == QLatin1String("*") ? QString() : failing);
+        if (message.contains(QLatin1String("%1")))
+            message = message.arg(index.baseURL());
+        const QString repo = m_dir.filePath(QStringLiteral("answers-%1").arg(++m_cases));
+        const QString venv = repo + QStringLiteral("/.venv");
+        QVERIFY(PythonVenvFixture::copy(m_template, venv));
+        QVERIFY(PythonVenvFixture::writePipConfig(venv, index.simpleURL()));
+        for (const QString &name : installed << QStringLiteral("gamma"))
+            QVERIFY(PythonVenvFixture::addDistribution(venv, name, QStringLiteral("1.0")));
+        if (!requirements.isEmpty())
+            TestFiles::writeFile(repo + QStringLiteral("/requirements.txt"), requirements);
+        QString deadURL;
+        {
+            HttpTestServer closed([](int, const HttpTestServer::Request &, QTcpSocket *) {});
+            QVERIFY(closed.listen());
+            deadURL = closed.url().toString(QUrl::StripTrailingSlash);
+        }
+        const QString previous = DependencyScanner::pythonPackageIndexURL();
+        DependencyScanner::setPythonPackageIndexURL(deadURL);
+        const auto result = scanOffThread(repo, repo);
+        DependencyScanner::setPythonPackageIndexURL(previous);
+        QVERIFY(result);
+        const QString shown = result->message().value_or(QStringLiteral("<none>"));
+        QVERIFY2(message.isEmpty() ? !result->message() : shown.startsWith(message), qPrintable(shown));
+        QCOMPARE(result->status(), status);
+        QCOMPARE(result->manager(), QStringLiteral("pip"));
+    }
+
     void nearestEnvironmentWithoutConstraints()
     {
         QTemporaryDir repo;
@@ -565,7 +674,8 @@ private:
     PackageIndexStub m_index { { { QStringLiteral("alpha"), QStringLiteral("3.0") },
                                  { QStringLiteral("beta"), QStringLiteral("2.1") },
                                  { QStringLiteral("gamma"), QStringLiteral("1.0") },
-                                 { QStringLiteral("delta"), QStringLiteral("1.2") } } };
+                                 { QStringLiteral("delta"), QStringLiteral("1.2") },
+                                 { QStringLiteral("typing.ext"), QStringLiteral("1.0") } } };
 };
 
 QUORVANE_TEST_GUILESS_MAIN(TestPythonProjectCheck)

@@ -4,8 +4,9 @@
 # with the files they include; constraints name nothing that is required. pyproject.toml counts
 # with its [project] dependencies, else Poetry's [tool.poetry.dependencies], else, when its
 # dependencies are dynamic, with those the installed project lists. Prints
-# {"missing": [name as written], "read": [path]}: each package once, in reading order, and every
-# requirement file looked at, included ones too.
+# {"missing": [name as written], "required": [name as written], "read": [path]}: each package
+# once, in reading order (every requirement whose markers hold, and those of them not installed),
+# and every requirement file looked at, included ones too.
 # A check that cannot be made exits with status 2 and its reason as the last line of stderr.
 import json
 import sys
@@ -311,17 +312,20 @@ def main():
         return CANNOT_CHECK
 
     missing = []
+    required = []
     seen = set()
     for text in texts:
         requirement = parsed_requirement(text)
         if requirement is None or not marker_holds(requirement):
             continue
         key = normalized(requirement.name)
-        if key in installed or key in seen:
+        if key in seen:
             continue
         seen.add(key)
-        missing.append(requirement.name)
-    print(json.dumps({"missing": missing, "read": read}))
+        required.append(requirement.name)
+        if key not in installed:
+            missing.append(requirement.name)
+    print(json.dumps({"missing": missing, "required": required, "read": read}))
     return 0
 
 

@@ -1,10 +1,12 @@
 # Asks the package index's JSON API for the newest version of each installed package.
 # Argument 1: {"inputFile": path, "indexURL": base address}; the file holds pip's installed list
-# [{"name", "version"}]. Prints [{"name", "version", "latest_version"}] for the packages whose
-# newest version differs, in the order of the list. When the list is not empty and not one lookup
-# succeeded, so that such an index never reads as "up to date": exits with status 4 and prints
-# {"url", "status"} of the first lookup that the index answered with an HTTP error status, else
-# with status 3, printing nothing, as the index could not be reached.
+# [{"name", "version"}]. Prints {"updates": [{"name", "version", "latest_version"}], "notFound":
+# [name]}: the packages whose newest version differs, in the order of the list, and those the
+# index answered 404 or 410 for. So that such an index never reads as "up to date": when the list
+# is not empty and not one lookup succeeded, exits with status 4 and prints {"url", "status"} of
+# the first lookup that the index answered with an HTTP error status, else with status 3,
+# printing nothing, as the index could not be reached; and a lookup answered with a server error
+# (5xx) exits with status 4 and prints that answer, as the lookups it failed were skipped.
 import http
 import json
 import sys
@@ -31,7 +33,8 @@ def status_text(code):
         return str(code)
 
 
-# Each lookup gives (reached, update or None, HTTP error answer or None).
+# Each lookup gives (reached, update or None, HTTP error answer or None), the answer with the
+# status code and the package's name beside what is printed.
 def lookup(base, package):
     name = package.get("name") if isinstance(package, dict) else None
     version = package.get("version") if isinstance(package, dict) else None
@@ -43,7 +46,8 @@ def lookup(base, package):
         with urllib.request.urlopen(request, timeout=10) as response:
             latest = json.loads(response.read().decode("utf-8"))["info"]["version"]
     except urllib.error.HTTPError as error:
-        return False, None, {"url": shown_url(url), "status": status_text(error.code)}
+        return False, None, {"url": shown_url(url), "status": status_text(error.code),
+                             "code": error.code, "name": name}
     except Exception:
         return False, None, None
     if not isinstance(latest, str):
@@ -62,13 +66,18 @@ def main():
     base = str(arguments.get("indexURL") or "https://pypi.org").rstrip("/")
     with ThreadPoolExecutor(max_workers=10) as pool:
         answers = list(pool.map(lambda package: lookup(base, package), installed))
-    if installed and not any(reached for reached, _, _ in answers):
-        refused = [answer for _, _, answer in answers if answer is not None]
+    refused = [answer for _, _, answer in answers if answer is not None]
+    server_errors = [answer for answer in refused if answer["code"] >= 500]
+    if installed and not any(reached for reached, _, _ in answers) or server_errors:
         if not refused:
             return UNREACHABLE
-        sys.stdout.write(json.dumps(refused[0]))
+        first = (server_errors or refused)[0]
+        sys.stdout.write(json.dumps({"url": first["url"], "status": first["status"]}))
         return REFUSED
-    sys.stdout.write(json.dumps([found for _, found, _ in answers if found is not None]))
+    sys.stdout.write(json.dumps({
+        "updates": [found for _, found, _ in answers if found is not None],
+        "notFound": [answer["name"] for answer in refused if answer["code"] in (404, 410)],
+    }))
     return 0
 
 
