@@ -204,6 +204,8 @@ private:
     void startPeriodicIssueRefresh();
     void startFullScan(const RepositoryRefreshRequest &request);
     void setUnreadableRepositories(const QList<RepositoryReadProblem> &problems);
+    // Updates the unreadable list after a targeted refresh of one listed repository.
+    void noteTargetedRead(const QString &path, const std::optional<RepositoryReadProblem> &problem);
     void completeFullScan(const RepositoryRefreshRequest &request, const QStringList &expandedPaths,
                           const QHash<QString, QDateTime> &fetchDates,
                           const QHash<QString, int> &failureCounts, const QList<GitRepository> &merged);

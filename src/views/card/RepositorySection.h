@@ -19,6 +19,7 @@
 #include <array>
 
 class DependencySubsection;
+class QLabel;
 class QPropertyAnimation;
 class QVBoxLayout;
 class RepoRoundedChrome;
@@ -163,6 +164,8 @@ public:
 
     // The parts, for the list and for tests.
     RepositoryCardHeader *header() const { return m_header; }
+    // Under the header while the last scan could not read the repository: why, in git's words.
+    QLabel *readProblemLabel() const { return m_readProblemLabel; }
     QWidget *detailsPanel() const { return m_panel; }
     RepoRoundedChrome *detailsPanelChrome() const { return m_panelChrome; }
     // The view the card puts into its git details slot; null once replaced, and while deferred.
@@ -185,6 +188,7 @@ private:
     void seedFromStore();
     void onHeaderTapped();
     void refreshHeader();
+    void refreshReadProblem();
     void refreshPanel(bool animated);
     // Keeps the issues-only slot's issue section in step with the card's inputs.
     void syncIssuesView();
@@ -209,6 +213,7 @@ private:
     QHash<QString, bool> m_branchChangesExpanded;
 
     RepositoryCardHeader *m_header;
+    QLabel *m_readProblemLabel;
     QWidget *m_panel;
     RepoRoundedChrome *m_panelChrome;
     QWidget *m_panelContent;
