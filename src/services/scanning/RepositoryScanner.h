@@ -94,7 +94,7 @@ public:
     // Off for scanners whose configuration must stay in memory (UI-test fixtures).
     void setPersistsConfiguration(bool persists) { m_persistsConfiguration = persists; }
 
-    // Published state.
+    // Published state. A configured path that could not be read is listed with its read problem.
     const QList<GitRepository> &repositories() const { return m_repositories; }
     bool isScanning() const { return m_isScanning; }
     bool dependencyScanInProgress() const { return m_dependencyScanInProgress; }
