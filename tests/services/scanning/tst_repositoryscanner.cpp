@@ -464,6 +464,16 @@ private Q_SLOTS:
             scanOnce(*scanner);
             check(placeholderAfterTwo && scan >= 2);
         }
+
+        // Mended: the next targeted refresh clears the mark, here and in the unreadable list.
+        if (fault != QLatin1String("index"))
+            return;
+        QVERIFY(QFile::remove(path + QStringLiteral("/.git/index")));
+        fixture.git({ QStringLiteral("reset"), QStringLiteral("-q") });
+        scanner->refreshGitForRepo(path);
+        QTRY_VERIFY_WITH_TIMEOUT(!scanner->repositories().constFirst().readProblem(), 20000);
+        QVERIFY(scanner->repositories().constFirst().isClean());
+        QVERIFY(scanner->unreadableRepositories().isEmpty());
     }
 
     void targetedGitRefreshRunsOnceAtATimeAndReplaysOnce()
