@@ -2,6 +2,8 @@
 
 #include "models/GitReferenceVisibility.h"
 
+#include <QFileInfo>
+
 #include <algorithm>
 
 namespace {
@@ -48,6 +50,18 @@ GitRepository::GitRepository(QString path, QString name, std::optional<QString> 
         m_gitHubOwnerRepos.insert(ownerRepo.toLower());
 }
 
+GitRepository GitRepository::placeholder(const RepositoryReadProblem &problem)
+{
+    GitRepository repository;
+    repository.m_path = problem.path();
+    repository.m_name = QFileInfo(problem.path()).fileName();
+    if (repository.m_name.isEmpty())
+        repository.m_name = problem.path();
+    repository.m_readProblem = problem;
+    repository.m_isPlaceholder = true;
+    return repository;
+}
+
 bool GitRepository::isClean() const
 {
     const bool onlyDefaultBranches
@@ -55,11 +69,13 @@ bool GitRepository::isClean() const
                       [](const GitBranch &branch) { return branch.isDefault(); });
     return onlyDefaultBranches && GitReferenceVisibility::visibleWorktrees(m_worktrees).isEmpty()
         && m_uncommittedChanges.isEmpty() && !m_isDetachedHead && m_stashCount == 0
-        && !m_gitConfigurationIssue;
+        && !m_gitConfigurationIssue && !m_readProblem;
 }
 
 QString GitRepository::statusIcon() const
 {
+    if (m_readProblem)
+        return QStringLiteral("xmark.circle.fill");
     if (m_gitConfigurationIssue)
         return QStringLiteral("exclamationmark.triangle.fill");
     if (m_isDetachedHead)
@@ -85,6 +101,8 @@ QString GitRepository::statusIcon() const
 
 StatusColor GitRepository::statusColor() const
 {
+    if (m_readProblem)
+        return StatusColor::Red;
     if (m_gitConfigurationIssue)
         return StatusColor::Orange;
     if (m_isDetachedHead || !m_uncommittedChanges.isEmpty())
@@ -129,5 +147,6 @@ bool GitRepository::hasSameGitState(const GitRepository &other) const
         && m_worktrees == other.m_worktrees && m_tags == other.m_tags
         && m_uncommittedChanges == other.m_uncommittedChanges && m_stashCount == other.m_stashCount
         && m_stashes == other.m_stashes && m_syncStatus == other.m_syncStatus
-        && m_gitConfigurationIssue == other.m_gitConfigurationIssue;
+        && m_gitConfigurationIssue == other.m_gitConfigurationIssue && m_readProblem == other.m_readProblem
+        && m_isPlaceholder == other.m_isPlaceholder;
 }

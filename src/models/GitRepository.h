@@ -10,6 +10,7 @@
 #include "models/GitStash.h"
 #include "models/GitSyncStatus.h"
 #include "models/GitWorktree.h"
+#include "models/RepositoryReadProblem.h"
 #include "models/StatusColor.h"
 
 #include <QList>
@@ -80,8 +81,17 @@ public:
         m_issueFetchFailure = std::move(failure);
     }
 
-    // Only main/master branches, no linked worktree, no changes, not detached, no stash and
-    // no configuration issue. Upstream state, tags, remote branches, worktree changes,
+    // A stand-in for a configured repository that has no snapshot to show: path, name and why it
+    // could not be read, no git facts.
+    static GitRepository placeholder(const RepositoryReadProblem &problem);
+    bool isPlaceholder() const { return m_isPlaceholder; }
+    // Set while the last scan could not read the repository: the git facts are then the last
+    // ones read, or none for a placeholder.
+    const std::optional<RepositoryReadProblem> &readProblem() const { return m_readProblem; }
+    void setReadProblem(std::optional<RepositoryReadProblem> problem) { m_readProblem = std::move(problem); }
+
+    // Only main/master branches, no linked worktree, no changes, not detached, no stash, no
+    // configuration issue and no read problem. Upstream state, tags, remote branches, worktree changes,
     // dependencies, issues and pull requests do not count.
     bool isClean() const;
     // Whether the two snapshots agree on everything git reports; dependencies, issues and pull
@@ -113,4 +123,6 @@ private:
     QList<GitHubIssue> m_issues;
     QList<GitHubPullRequest> m_pullRequests;
     std::optional<GitHubIssueFetchFailure> m_issueFetchFailure;
+    std::optional<RepositoryReadProblem> m_readProblem;
+    bool m_isPlaceholder = false;
 };

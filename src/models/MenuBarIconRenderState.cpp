@@ -1,10 +1,11 @@
 #include "models/MenuBarIconRenderState.h"
 
 MenuBarIconRenderState::MenuBarIconRenderState(int gitBadgeCount, std::optional<int> runnerBusyCount,
-                                               bool awakeActive)
+                                               bool awakeActive, int unreadableCount)
     : m_gitBadgeCount(gitBadgeCount)
     , m_runnerBusyCount(runnerBusyCount)
     , m_awakeActive(awakeActive)
+    , m_unreadableCount(unreadableCount)
 { }
 
 QDebug operator<<(QDebug debug, const MenuBarIconRenderState &state)
@@ -15,6 +16,6 @@ QDebug operator<<(QDebug debug, const MenuBarIconRenderState &state)
         debug << *state.runnerBusyCount();
     else
         debug << "none";
-    debug << ", awake " << state.awakeActive() << ')';
+    debug << ", awake " << state.awakeActive() << ", unreadable " << state.unreadableCount() << ')';
     return debug;
 }

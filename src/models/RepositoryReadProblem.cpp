@@ -7,6 +7,8 @@ QString RepositoryReadProblem::description() const
         return QStringLiteral("Missing: the folder does not exist");
     case Kind::NotARepository:
         return QStringLiteral("Not a git repository");
+    case Kind::PermissionDenied:
+        return QStringLiteral("Permission denied: the folder cannot be read");
     case Kind::OwnershipRefused:
         return QStringLiteral("Refused by git's ownership check (owned by another user; see safe.directory)");
     case Kind::GitFailed:

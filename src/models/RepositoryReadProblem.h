@@ -12,6 +12,8 @@ public:
         Missing,
         // The path exists but holds no usable repository (no ".git", or one pointing nowhere).
         NotARepository,
+        // The folder exists but this user may not look into it.
+        PermissionDenied,
         // git refused the repository because another user owns it (safe.directory).
         OwnershipRefused,
         // git failed otherwise; detail() holds the first line of what it said, message() all of it.
@@ -33,8 +35,9 @@ public:
     // Everything git said, when that is more than detail(); empty otherwise.
     const QString &message() const { return m_message; }
 
-    // The reason in a few words, for the settings list: "Missing: the folder does not exist",
-    // "Not a git repository", "Refused by git's ownership check (safe.directory)", "git failed: …".
+    // The reason in a few words, for the settings list and the card: "Missing: the folder does
+    // not exist", "Not a git repository", "Permission denied: the folder cannot be read", "Refused by git's
+    // ownership check (safe.directory)", "git failed: …".
     QString description() const;
     // The description with all of git's message instead of its first line, for a tooltip.
     QString fullDescription() const;

@@ -17,6 +17,7 @@ struct Shape
     GitSyncStatus sync;
     int issues = 0;
     int pullRequests = 0;
+    bool unreadable = false;
 };
 
 GitRepository makeRepository(const Shape &shape)
@@ -55,6 +56,9 @@ GitRepository makeRepository(const Shape &shape)
                                               std::nullopt, false, {}));
     repository.setIssues(issues);
     repository.setPullRequests(pullRequests);
+    if (shape.unreadable)
+        repository.setReadProblem(
+            RepositoryReadProblem(QStringLiteral("/r/repo"), RepositoryReadProblem::Kind::GitFailed));
     return repository;
 }
 
@@ -70,6 +74,7 @@ private Q_SLOTS:
     void derivedState_data();
     void derivedState();
     void ownerReposAreLowerCasedIntoASet();
+    void placeholderHasOnlyPathNameAndProblem();
     void mutableSlotsReplaceContent();
     void fileChange_data();
     void fileChange();
@@ -203,6 +208,17 @@ void TestGitRepository::derivedState_data()
     QTest::newRow("config issue beats behind")
         << s << false << "exclamationmark.triangle.fill" << StatusColor::Orange
         << QStringList { "git config issue", "behind 2" };
+
+    // The facts of a snapshot that the last scan could not read are only the last known ones.
+    s = {};
+    s.branches = { QStringLiteral("main") };
+    s.unreadable = true;
+    QTest::newRow("unreadable, last known clean")
+        << s << false << "xmark.circle.fill" << StatusColor::Red << QStringList {};
+    s.changes = 1;
+    s.sync = GitSyncStatus::ahead(origin, 1);
+    QTest::newRow("unreadable beats changes")
+        << s << false << "xmark.circle.fill" << StatusColor::Red << QStringList { "1 change", "ahead 1" };
 }
 
 void TestGitRepository::derivedState()
@@ -230,6 +246,26 @@ void TestGitRepository::ownerReposAreLowerCasedIntoASet()
     QCOMPARE(repository.id(), QStringLiteral("/r/widget"));
     QCOMPARE(repository.name(), QStringLiteral("widget"));
     QVERIFY(!repository.currentBranch());
+}
+
+void TestGitRepository::placeholderHasOnlyPathNameAndProblem()
+{
+    const RepositoryReadProblem problem(QStringLiteral("/r/gone"), RepositoryReadProblem::Kind::Missing);
+    const GitRepository placeholder = GitRepository::placeholder(problem);
+    QCOMPARE(placeholder.path(), QStringLiteral("/r/gone"));
+    QCOMPARE(placeholder.name(), QStringLiteral("gone"));
+    QVERIFY(placeholder.isPlaceholder());
+    QCOMPARE(placeholder.readProblem(), std::optional(problem));
+    QVERIFY(placeholder.branches().isEmpty());
+    QVERIFY(!placeholder.isClean());
+    QCOMPARE(placeholder.statusColor(), StatusColor::Red);
+    // A changed problem is a changed state.
+    GitRepository other = placeholder;
+    other.setReadProblem(
+        RepositoryReadProblem(QStringLiteral("/r/gone"), RepositoryReadProblem::Kind::NotARepository));
+    QVERIFY(!other.hasSameGitState(placeholder));
+    QVERIFY(!GitRepository().isPlaceholder());
+    QVERIFY(!GitRepository().readProblem());
 }
 
 void TestGitRepository::mutableSlotsReplaceContent()

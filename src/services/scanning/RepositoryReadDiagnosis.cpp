@@ -55,6 +55,9 @@ RepositoryReadProblem RepositoryReadDiagnosis::diagnose(const QString &path)
         return RepositoryReadProblem(path, Kind::Missing);
     if (!folder.isDir())
         return RepositoryReadProblem(path, Kind::NotARepository);
+    // Without these, the ".git" inside cannot even be seen.
+    if (!folder.isReadable() || !folder.isExecutable())
+        return RepositoryReadProblem(path, Kind::PermissionDenied);
     const QFileInfo dotGit(path + QLatin1String("/.git"));
     if (!dotGit.exists() && !dotGit.isSymLink())
         return RepositoryReadProblem(path, Kind::NotARepository);

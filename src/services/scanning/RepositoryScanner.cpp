@@ -17,6 +17,7 @@
 #include "services/scanning/RepositorySnapshotScan.h"
 #include "services/scanning/SpacedRefreshScheduler.h"
 #include "services/scanning/TimerInterval.h"
+#include "services/scanning/UnreadableRepositoryMarker.h"
 
 #include <QCollator>
 #include <QDir>
@@ -233,9 +234,10 @@ void RepositoryScanner::startFullScan(const RepositoryRefreshRequest &request)
         expandedPaths.append(full);
     }
 
+    // A placeholder is no snapshot to keep; the marks of this scan's outcome set it anew.
     QHash<QString, GitRepository> previousByPath;
     for (const GitRepository &repo : std::as_const(m_repositories)) {
-        if (!previousByPath.contains(repo.path()))
+        if (!repo.isPlaceholder() && !previousByPath.contains(repo.path()))
             previousByPath.insert(repo.path(), repo);
     }
     const QHash<QString, int> previousFailures = m_consecutiveScanFailuresByPath;
@@ -293,6 +295,16 @@ void RepositoryScanner::setUnreadableRepositories(const QList<RepositoryReadProb
     Q_EMIT changed();
 }
 
+void RepositoryScanner::noteTargetedRead(const QString &path,
+                                         const std::optional<RepositoryReadProblem> &problem)
+{
+    QStringList configuredPaths;
+    for (const QString &configured : std::as_const(m_configuration.repoPaths))
+        configuredPaths.append(standardized(configured));
+    setUnreadableRepositories(
+        UnreadableRepositoryMarker::withOutcome(m_unreadableRepositories, path, problem, configuredPaths));
+}
+
 std::optional<RepositoryReadProblem> RepositoryScanner::readProblemFor(const QString &configuredPath) const
 {
     const QString full = standardized(configuredPath);
@@ -312,7 +324,8 @@ void RepositoryScanner::completeFullScan(const RepositoryRefreshRequest &request
     m_consecutiveScanFailuresByPath = failureCounts;
 
     m_firstPicture->scanFinished();
-    m_repositories = withAsyncData(merged, expandedPaths);
+    m_repositories
+        = UnreadableRepositoryMarker::marked(withAsyncData(merged, expandedPaths), m_unreadableRepositories);
     if (m_fastForwardFailures.noteSnapshots(m_repositories))
         Q_EMIT repositoryProgressChanged();
     Q_EMIT repositoriesChanged();
@@ -690,7 +703,10 @@ void RepositoryScanner::refreshGitForRepo(const QString &path)
     const BackgroundTasks::AliveToken alive = m_alive;
     BackgroundTasks::run([this, alive, handler, path] {
         std::optional<GitRepository> snapshot = handler(path);
-        BackgroundTasks::postToMainThread(alive, [this, path, snapshot] {
+        std::optional<RepositoryReadProblem> problem;
+        if (!snapshot)
+            problem = RepositoryReadDiagnosis::diagnose(path);
+        BackgroundTasks::postToMainThread(alive, [this, path, snapshot, problem] {
             const int index = indexOfRepository(path);
             if (index >= 0 && snapshot) {
                 m_repositories[index] = carriedOver(*snapshot, m_repositories.at(index));
@@ -698,7 +714,13 @@ void RepositoryScanner::refreshGitForRepo(const QString &path)
                 Q_EMIT repositoriesChanged();
                 Q_EMIT changed();
                 refreshFileWatchingPaths(false);
+            } else if (index >= 0 && m_repositories.at(index).readProblem() != problem) {
+                m_repositories[index].setReadProblem(problem);
+                Q_EMIT repositoriesChanged();
+                Q_EMIT changed();
             }
+            if (index >= 0)
+                noteTargetedRead(path, problem);
             finishGitRefresh(path);
         });
     });

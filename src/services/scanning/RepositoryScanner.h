@@ -96,7 +96,7 @@ public:
     // Off for scanners whose configuration must stay in memory (UI-test fixtures).
     void setPersistsConfiguration(bool persists) { m_persistsConfiguration = persists; }
 
-    // Published state.
+    // Published state. A configured path that could not be read is listed with its read problem.
     const QList<GitRepository> &repositories() const { return m_repositories; }
     bool isScanning() const { return m_isScanning; }
     bool dependencyScanInProgress() const { return m_dependencyScanInProgress; }
@@ -220,6 +220,8 @@ private:
     void startPeriodicIssueRefresh();
     void startFullScan(const RepositoryRefreshRequest &request);
     void setUnreadableRepositories(const QList<RepositoryReadProblem> &problems);
+    // Updates the unreadable list after a targeted refresh of one listed repository.
+    void noteTargetedRead(const QString &path, const std::optional<RepositoryReadProblem> &problem);
     void completeFullScan(const RepositoryRefreshRequest &request, const QStringList &expandedPaths,
                           const QHash<QString, QDateTime> &fetchDates,
                           const QHash<QString, int> &failureCounts, const QList<GitRepository> &merged);

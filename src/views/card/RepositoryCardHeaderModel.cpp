@@ -130,6 +130,8 @@ QString summaryText(const QStringList &parts)
 
 bool hasVisibleDetails(const GitRepository &repository, const RepositoryCardOptions &options)
 {
+    if (repository.isPlaceholder())
+        return false;
     if (options.showGitDetails) {
         const bool worthShowing = !repository.branches().isEmpty()
             || !GitReferenceVisibility::visibleWorktrees(repository.worktrees()).isEmpty()
@@ -148,12 +150,15 @@ bool hasVisibleDetails(const GitRepository &repository, const RepositoryCardOpti
 bool showsSyncButton(const GitRepository &repository, bool hasSyncAction, bool refreshInProgress)
 {
     return !refreshInProgress && hasSyncAction && !repository.gitConfigurationIssue()
-        && repository.syncStatus().kind() == GitSyncStatus::Kind::Behind && !repository.isDetachedHead();
+        && !repository.readProblem() && repository.syncStatus().kind() == GitSyncStatus::Kind::Behind
+        && !repository.isDetachedHead();
 }
 
 Badge gitBadge(const GitRepository &repository)
 {
     const QString title = QStringLiteral("Git");
+    if (repository.readProblem())
+        return { title, QStringLiteral("Unreadable"), StatusColor::Red };
     if (repository.gitConfigurationIssue())
         return { title, QStringLiteral("Config"), StatusColor::Orange };
     if (repository.isDetachedHead())
@@ -213,9 +218,28 @@ QList<Badge> headerBadges(const GitRepository &repository, const RepositoryCardO
         badges.append(gitBadge(repository));
     if (const std::optional<Badge> sync = syncBadge(repository.syncStatus()))
         badges.append(*sync);
-    if (options.showDependencyDetails)
+    if (options.showDependencyDetails && !repository.isPlaceholder())
         badges.append(depsBadge(repository.dependencySummary().status()));
     return badges;
+}
+
+std::optional<QString> readProblemText(const GitRepository &repository)
+{
+    const std::optional<RepositoryReadProblem> &problem = repository.readProblem();
+    if (!problem)
+        return std::nullopt;
+    QString text = QStringLiteral("Could not be read: ") + problem->description();
+    if (!repository.isPlaceholder())
+        text += QStringLiteral(" (showing what was last read)");
+    return text;
+}
+
+std::optional<QString> readProblemToolTip(const GitRepository &repository)
+{
+    const std::optional<RepositoryReadProblem> &problem = repository.readProblem();
+    if (!problem)
+        return std::nullopt;
+    return problem->path() + QLatin1Char('\n') + problem->fullDescription();
 }
 
 bool repoBlocksInstallUntilSynced(const GitSyncStatus &syncStatus)

@@ -51,11 +51,13 @@ QString summaryText(const QStringList &parts);
 // visible worktree, a visible remote branch (when shown), a tag (when shown), a stash, a
 // detached HEAD or the issue subsections. Otherwise, and when none of those holds: true for
 // issues-only, else whether dependencies are shown. Uncommitted changes alone do not count.
+// A placeholder has none.
 bool hasVisibleDetails(const GitRepository &repository, const RepositoryCardOptions &options);
 
-// The Sync button: behind its upstream, no configuration issue, HEAD attached, a sync action
-// present, and no refresh of the scope running. Uncommitted changes do not hide it: git
-// fast-forwards over the changes its commits leave alone and says why it refuses the others.
+// The Sync button: behind its upstream, no configuration issue, no read problem, HEAD attached,
+// a sync action present, and no refresh of the scope running. Uncommitted changes do not hide
+// it: git fast-forwards over the changes its commits leave alone and says why it refuses the
+// others.
 bool showsSyncButton(const GitRepository &repository, bool hasSyncAction, bool refreshInProgress);
 
 // A title-and-value badge of the header.
@@ -68,8 +70,8 @@ struct Badge
     friend bool operator==(const Badge &, const Badge &) = default;
 };
 
-// "Git": Config (orange), Detached (red), Dirty (red), Clean (green) or Attention (orange),
-// first that holds.
+// "Git": Unreadable (red), Config (orange), Detached (red), Dirty (red), Clean (green) or
+// Attention (orange), first that holds.
 Badge gitBadge(const GitRepository &repository);
 // "Sync", only for ahead (orange), behind and diverged (yellow); the value is the sync
 // status's badge value.
@@ -77,8 +79,15 @@ std::optional<Badge> syncBadge(const GitSyncStatus &syncStatus);
 // "Deps" by the dependency status.
 Badge depsBadge(DependencyHealth status);
 // The badges the header shows, in order: Git (git shown), Sync (ahead, behind, diverged),
-// Deps (dependencies shown).
+// Deps (dependencies shown, not for a placeholder).
 QList<Badge> headerBadges(const GitRepository &repository, const RepositoryCardOptions &options);
+
+// The card's line for a repository whose last scan could not read it: "Could not be read: " and
+// the problem's description, noting for a kept snapshot that the rest is what was last read;
+// none without a problem. Holds git's words: plain text only.
+std::optional<QString> readProblemText(const GitRepository &repository);
+// The line's tooltip: the path and all that git said.
+std::optional<QString> readProblemToolTip(const GitRepository &repository);
 
 // For the dependency subsection: installs wait for a sync while behind or diverged.
 bool repoBlocksInstallUntilSynced(const GitSyncStatus &syncStatus);

@@ -7,10 +7,14 @@
 #include "views/card/IssuesSection.h"
 #include "views/card/RepositoryCardHeader.h"
 #include "views/card/RepositoryGitDetailsView.h"
+#include "views/common/CardFont.h"
+#include "views/common/OutsideText.h"
 #include "views/common/QuorvaneAppearance.h"
 #include "views/common/RepoRoundedChrome.h"
+#include "views/common/StatusColors.h"
 
 #include <QGraphicsOpacityEffect>
+#include <QLabel>
 #include <QPropertyAnimation>
 #include <QVBoxLayout>
 
@@ -95,6 +99,17 @@ RepositorySection::RepositorySection(const GitRepository &repository, bool isExp
         this);
     m_fastForwardFailure = new FastForwardFailureNote(this);
 
+    // Git's own words: plain text only.
+    m_readProblemLabel = new QLabel(this);
+    m_readProblemLabel->setTextFormat(Qt::PlainText);
+    m_readProblemLabel->setWordWrap(true);
+    m_readProblemLabel->setFont(CardFont::system(11, QFont::Normal));
+    QPalette problemPalette = m_readProblemLabel->palette();
+    problemPalette.setColor(QPalette::WindowText, StatusColors::color(StatusColor::Red));
+    m_readProblemLabel->setPalette(problemPalette);
+    m_readProblemLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_readProblemLabel->hide();
+
     m_panel = new QWidget(this);
     m_panelContent = new QWidget;
     auto *slots = new QVBoxLayout(m_panelContent);
@@ -120,6 +135,7 @@ RepositorySection::RepositorySection(const GitRepository &repository, bool isExp
     card->setSpacing(0);
     card->addWidget(m_header);
     card->addWidget(m_fastForwardFailure);
+    card->addWidget(m_readProblemLabel);
     card->addWidget(m_panel);
     card->addWidget(m_placeholder);
 
@@ -133,6 +149,7 @@ RepositorySection::RepositorySection(const GitRepository &repository, bool isExp
     });
 
     applyPanelInsets();
+    refreshReadProblem();
     if (!m_detailsDeferred)
         buildDetails();
     refreshPanel(false);
@@ -291,6 +308,7 @@ void RepositorySection::setRepository(const GitRepository &repository)
     if (m_gitDetails)
         m_gitDetails->setRepository(m_repository);
     refreshHeader();
+    refreshReadProblem();
     syncIssuesView();
     syncDependencyView();
     refreshPanel(false);
@@ -523,7 +541,8 @@ void RepositorySection::syncDependencyView()
     // A view put into the slot by someone else stays as it is.
     if (current && !dependencies)
         return;
-    if (!m_options.showDependencyDetails) {
+    // A placeholder has no project to check or install into.
+    if (!m_options.showDependencyDetails || m_repository.isPlaceholder()) {
         if (dependencies)
             setDetailView(DetailSlot::Dependencies, nullptr);
         return;
@@ -564,11 +583,24 @@ void RepositorySection::refreshHeader()
         RepositoryCardHeaderModel::headerContent(m_repository, m_options, m_progress, m_actions, m_expanded));
 }
 
+void RepositorySection::refreshReadProblem()
+{
+    const std::optional<QString> text = RepositoryCardHeaderModel::readProblemText(m_repository);
+    if (text) {
+        m_readProblemLabel->setText(OutsideText::shown(*text));
+        m_readProblemLabel->setToolTip(OutsideText::toolTip(
+            RepositoryCardHeaderModel::readProblemToolTip(m_repository).value_or(QString())));
+    }
+    m_readProblemLabel->setVisible(text.has_value());
+}
+
 void RepositorySection::applyPanelInsets()
 {
     const int side = m_options.canCollapse ? 10 : 4;
     m_panelContent->layout()->setContentsMargins(side, 8, side, 8);
     m_panel->layout()->setContentsMargins(m_options.canCollapse ? 18 : 0, 2, 0, 6);
+    // Under the name, past the chevron and the status symbol.
+    m_readProblemLabel->setContentsMargins(m_options.canCollapse ? 42 : 21, 0, 0, 4);
 }
 
 void RepositorySection::refreshPanel(bool animated)

@@ -20,6 +20,7 @@
 
 class DependencySubsection;
 class FastForwardFailureNote;
+class QLabel;
 class QPropertyAnimation;
 class QVBoxLayout;
 class RepoRoundedChrome;
@@ -166,6 +167,8 @@ public:
     RepositoryCardHeader *header() const { return m_header; }
     // Why the last fast-forward failed; hidden while it did not.
     FastForwardFailureNote *fastForwardFailureNote() const { return m_fastForwardFailure; }
+    // Under the header while the last scan could not read the repository: why, in git's words.
+    QLabel *readProblemLabel() const { return m_readProblemLabel; }
     QWidget *detailsPanel() const { return m_panel; }
     RepoRoundedChrome *detailsPanelChrome() const { return m_panelChrome; }
     // The view the card puts into its git details slot; null once replaced, and while deferred.
@@ -188,6 +191,7 @@ private:
     void seedFromStore();
     void onHeaderTapped();
     void refreshHeader();
+    void refreshReadProblem();
     void refreshPanel(bool animated);
     // Keeps the issues-only slot's issue section in step with the card's inputs.
     void syncIssuesView();
@@ -213,6 +217,7 @@ private:
 
     RepositoryCardHeader *m_header;
     FastForwardFailureNote *m_fastForwardFailure;
+    QLabel *m_readProblemLabel;
     QWidget *m_panel;
     RepoRoundedChrome *m_panelChrome;
     QWidget *m_panelContent;

@@ -74,6 +74,9 @@ bool repoNeedsGitAttention(const GitRepository &repo)
 
 bool repoNeedsAttention(const GitRepository &repo, DomainMode domainMode)
 {
+    // Whatever the domain: nothing shown for it is current.
+    if (repo.readProblem())
+        return true;
     switch (domainMode) {
     case DomainMode::Git:
         return repoNeedsGitAttention(repo);
@@ -148,7 +151,8 @@ QList<GitRepository> filterAndSortRepos(const QList<GitRepository> &repos, Domai
         if (filterMode == FilterMode::Dirty)
             passes = repoNeedsAttention(repo, domainMode);
         else if (domainMode == DomainMode::Issues)
-            passes = !repo.issues().isEmpty() || !repo.pullRequests().isEmpty() || repo.issueFetchFailure();
+            passes = !repo.issues().isEmpty() || !repo.pullRequests().isEmpty() || repo.issueFetchFailure()
+                || repo.readProblem();
         if (passes && !searchText.isEmpty())
             passes = repoMatchesSearch(repo, searchText);
         if (passes)

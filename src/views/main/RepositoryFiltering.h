@@ -30,6 +30,7 @@ bool isDashboardIssue(const GitHubIssue &issue);
 QList<GitHubIssue> realIssueItems(const GitRepository &repo);
 QList<GitHubIssue> dashboardIssueItems(const GitRepository &repo);
 
+// In every domain: a read problem (the last scan could not read the repository).
 // git: a configuration issue, not clean, or ahead/behind/diverged.
 // issues: a real issue or a pull request.
 // dependencies: actionable updates, constraints, errors, a needed sync, or still checking.
@@ -47,10 +48,10 @@ bool repoNeedsGitAttention(const GitRepository &repo);
 bool repoMatchesSearch(const GitRepository &repo, const QString &searchText);
 
 // The displayed list: the filter (Needs: the repositories needing attention in the domain; All:
-// every repository, except in the issues domain where only those with an issue or a pull
-// request), then the search (skipped for an empty text; the text is not trimmed), then a stable
-// sort by `sortMode` (RepositorySorting). Repositories the order does not separate keep the
-// input order.
+// every repository, except in the issues domain where only those with an issue, a pull request,
+// a failed issue fetch or a read problem), then the search (skipped for an empty text; the text is not
+// trimmed), then a stable sort by `sortMode` (RepositorySorting). Repositories the order does not separate
+// keep the input order.
 QList<GitRepository> filterAndSortRepos(const QList<GitRepository> &repos,
                                         MainViewModes::DomainMode domainMode,
                                         MainViewModes::FilterMode filterMode, const QString &searchText,

@@ -122,8 +122,11 @@ void MenuBarController::refreshIcon()
                                 [](const GitHubRunnerStatus &runner) { return runner.isBusyNow(); }));
     }
     const bool awakeActive = m_caffeinateController && m_caffeinateController->isActive();
+    const QList<GitRepository> &repositories = m_scanner->repositories();
+    const int unreadable = int(std::count_if(repositories.cbegin(), repositories.cend(),
+                                             [](const GitRepository &repo) { return repo.readProblem(); }));
 
-    const MenuBarIconRenderState state(gitBadgeCount, runnerBusyCount, awakeActive);
+    const MenuBarIconRenderState state(gitBadgeCount, runnerBusyCount, awakeActive, unreadable);
     if (m_lastRenderedIconState == state) {
         refreshToolTip();
         return;
@@ -219,12 +222,14 @@ void MenuBarController::populateContextMenu(QMenu *menu)
     menu->clear();
     const QList<GitRepository> repositories = m_scanner ? m_scanner->repositories() : QList<GitRepository>();
 
+    const bool noneReadable = std::all_of(repositories.cbegin(), repositories.cend(),
+                                          [](const GitRepository &repo) { return repo.readProblem(); });
     QString summary;
-    if (repositories.isEmpty()) {
+    if (repositories.isEmpty() || noneReadable) {
         // Configured paths that a scan could not read are not the same as none configured.
-        const bool noneReadable = m_scanner && !m_scanner->unreadableRepositories().isEmpty();
-        summary = noneReadable ? MainView::emptyStateTitle(m_scanner->configuration().repoPaths.size())
-                               : QStringLiteral("No repos configured");
+        const bool unreadable = m_scanner && !m_scanner->unreadableRepositories().isEmpty();
+        summary = unreadable ? MainView::emptyStateTitle(m_scanner->configuration().repoPaths.size())
+                             : QStringLiteral("No repos configured");
     } else {
         // Clean as the icon counts it: no uncommitted changes, stashes, other local branches,
         // worktrees or detached HEAD. Unlike the status bar's "healthy", sync state and the
@@ -237,13 +242,19 @@ void MenuBarController::populateContextMenu(QMenu *menu)
 
     QStringList dirtyNames;
     for (const GitRepository &repo : repositories) {
-        if (!repo.isClean())
+        if (repo.readProblem())
+            dirtyNames.append(repo.name() + QStringLiteral(" (cannot be read)"));
+        else if (!repo.isClean())
             dirtyNames.append(repo.name());
     }
     if (!dirtyNames.isEmpty()) {
         menu->addSeparator();
         for (const QString &name : dirtyNames.mid(0, kMaxDirtyRepositoriesInMenu))
             menu->addAction(OutsideText::actionText(name))->setEnabled(false);
+        if (dirtyNames.size() > kMaxDirtyRepositoriesInMenu)
+            menu->addAction(
+                    QStringLiteral("and %1 more").arg(dirtyNames.size() - kMaxDirtyRepositoriesInMenu))
+                ->setEnabled(false);
     }
 
     menu->addSeparator();

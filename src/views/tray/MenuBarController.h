@@ -58,7 +58,8 @@ public:
     // (and at least 1.5 % x 6 %), never below 760 x 560; 1400 x 980 without a screen.
     static QSize preferredPopoverSize(const std::optional<QRect> &availableGeometry);
 
-    // Fills `menu` with the summary, the dirty repositories and the commands, as of now.
+    // Fills `menu` with the summary, the repositories that are not clean (at most ten, then "and N
+    // more"; the unreadable ones marked so) and the commands, as of now.
     void populateContextMenu(QMenu *menu);
 
 public Q_SLOTS:

@@ -248,6 +248,22 @@ void drawBadge(QPainter &painter, const SlotBadge &badge, int size, const QColor
     painter.restore();
 }
 
+// The mark of repositories that cannot be read: an amber disc with "!" in the top-right
+// corner, clear of the count badge below it.
+void drawUnreadableMark(QPainter &painter, int size, const QColor &rim)
+{
+    const qreal diameter = std::max(8.0, std::round(size * 0.46));
+    const QRectF disc(size - diameter, 0, diameter, diameter);
+    painter.save();
+    painter.setPen(QPen(rim, std::max(1.0, size / 22.0)));
+    painter.setBrush(unreadableColor());
+    painter.drawEllipse(disc.adjusted(0.5, 0.5, -0.5, -0.5));
+    painter.setFont(badgeFont(std::max(kMinBadgeFontPixels - 1, int(std::round(diameter * 0.8)))));
+    painter.setPen(Qt::white);
+    painter.drawText(disc, Qt::AlignCenter, QStringLiteral("!"));
+    painter.restore();
+}
+
 void drawCountLine(QPainter &painter, const CountLine &line, const QRectF &rect, bool awakeActive,
                    const QColor &labelColor)
 {
@@ -279,6 +295,11 @@ void drawCountLine(QPainter &painter, const CountLine &line, const QRectF &rect,
 QColor awakeColor()
 {
     return QColor(0x34, 0xc7, 0x59);
+}
+
+QColor unreadableColor()
+{
+    return QColor(0xe0, 0x7a, 0x00);
 }
 
 QSize logicalSize(int gitBadgeCount, std::optional<int> runnerBusyCount, qreal statusBarThickness)
@@ -399,6 +420,8 @@ QImage renderSlot(const MenuBarIconRenderState &state, int size, const QColor &f
     drawBranchGlyph(painter, glyph, foreground, bottomDot, line, dot);
     if (badge)
         drawBadge(painter, *badge, size, rim);
+    if (state.unreadableCount() > 0)
+        drawUnreadableMark(painter, size, rim);
     painter.end();
     return image;
 }
@@ -411,10 +434,14 @@ QIcon icon(const MenuBarIconRenderState &state, const QColor &foreground)
 QString toolTip(const MenuBarIconRenderState &state)
 {
     QStringList lines { QStringLiteral("Quorvane") };
-    const int dirty = state.gitBadgeCount();
+    // The count includes the unreadable ones, which have a line of their own.
+    const int dirty = state.gitBadgeCount() - state.unreadableCount();
     if (dirty > 0)
         lines.append(dirty == 1 ? QStringLiteral("1 repository not clean")
                                 : QStringLiteral("%1 repositories not clean").arg(dirty));
+    if (const int unreadable = state.unreadableCount(); unreadable > 0)
+        lines.append(unreadable == 1 ? QStringLiteral("1 repository cannot be read")
+                                     : QStringLiteral("%1 repositories cannot be read").arg(unreadable));
     if (const std::optional<int> busy = state.runnerBusyCount(); busy && *busy > 0)
         lines.append(*busy == 1 ? QStringLiteral("1 runner busy")
                                 : QStringLiteral("%1 runners busy").arg(*busy));

@@ -26,6 +26,8 @@ inline constexpr int countColumnOrigin = 21;
 
 // The green of the bottom dot while keep-awake is active.
 QColor awakeColor();
+// The amber of the mark shown while some repository cannot be read.
+QColor unreadableColor();
 
 // One drawing. A template image is black with alpha only; whoever shows it tints it like any
 // other monochrome tray icon. A non-template image (keep-awake active) is shown as drawn, in
@@ -64,14 +66,16 @@ QList<int> slotSizes();
 // count sits as a badge in the bottom-right corner, with the glyph a little smaller beside it:
 // the dirty count, or the busy runners when nothing is dirty (only above zero; "99+" above 99,
 // "9+" where two digits do not fit). Two badges would hide the glyph in a small slot; toolTip()
-// names both counts. Keep-awake turns the glyph's bottom dot green.
+// names both counts. Keep-awake turns the glyph's bottom dot green. While some repository cannot
+// be read, an amber "!" disc sits in the top-right corner, whether counts are shown or not.
 QImage renderSlot(const MenuBarIconRenderState &state, int size, const QColor &foreground);
 
 // What the tray shows: the square picture, drawn by renderSlot() at the very size it is asked
 // for, never scaled from another size.
 QIcon icon(const MenuBarIconRenderState &state, const QColor &foreground);
 
-// The tray's tooltip: the app's name and, one per line, the counts the picture shows.
+// The tray's tooltip: the app's name and, one per line, the counts the picture shows ("2
+// repositories not clean", "1 repository cannot be read", ...).
 QString toolTip(const MenuBarIconRenderState &state);
 
 } // namespace MenuBarIconRenderer

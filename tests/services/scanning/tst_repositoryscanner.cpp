@@ -383,13 +383,97 @@ private Q_SLOTS:
         QVERIFY(!QFileInfo::exists(path));
         scanOnce(*scanner);
         QCOMPARE(scanner->repositories().size(), 1);
+        QVERIFY(!scanner->repositories().constFirst().isPlaceholder());
         QVERIFY(!readLog(m_logPath).contains(QStringLiteral("DROPPING STALE SNAPSHOT")));
 
+        // The snapshot goes; a placeholder keeps the path in the list.
         scanOnce(*scanner);
-        QCOMPARE(scanner->repositories().size(), 0);
+        QCOMPARE(scanner->repositories().size(), 1);
+        QVERIFY(scanner->repositories().constFirst().isPlaceholder());
         QVERIFY(readLog(m_logPath).contains(QStringLiteral("DROPPING STALE SNAPSHOT doomed: 2 consecutive "
                                                            "scan failures at %1 \u2014 path does not exist")
                                                 .arg(path)));
+        // Dropped once; the placeholder is not a snapshot to drop again.
+        scanOnce(*scanner);
+        QCOMPARE(readLog(m_logPath).count(QStringLiteral("DROPPING STALE SNAPSHOT")), 1);
+    }
+
+    // A repository read well once and then no more stays listed, marked with why: a kept snapshot
+    // carries the problem (and is not clean), and where it is dropped a placeholder without git
+    // facts takes its place. A targeted refresh marks it too, without waiting for a full scan.
+    void failedReadAfterAGoodSnapshotIsMarked_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<int>("kind");
+        // Part of git's own words that the problem keeps.
+        QTest::addColumn<QString>("detail");
+        QTest::addColumn<bool>("placeholderAfterTwo");
+        using Kind = RepositoryReadProblem::Kind;
+        QTest::newRow("corrupt index") << QStringLiteral("index") << int(Kind::GitFailed)
+                                       << QStringLiteral("index file smaller than expected") << false;
+        QTest::newRow("corrupt HEAD")
+            << QStringLiteral("HEAD") << int(Kind::NotARepository) << QString() << false;
+        QTest::newRow("deleted folder")
+            << QStringLiteral("delete") << int(Kind::Missing) << QString() << true;
+        QTest::newRow("stripped of .git")
+            << QStringLiteral("strip") << int(Kind::NotARepository) << QString() << true;
+    }
+
+    void failedReadAfterAGoodSnapshotIsMarked()
+    {
+        QFETCH(QString, fault);
+        QFETCH(int, kind);
+        QFETCH(QString, detail);
+        QFETCH(bool, placeholderAfterTwo);
+        GitFixture fixture(QStringLiteral("broken"));
+        const QString path = fixture.path();
+        const auto scanner = makeGitScanner({ path });
+        scanOnce(*scanner);
+        QCOMPARE(scanner->repositories().size(), 1);
+        QVERIFY(scanner->repositories().constFirst().isClean());
+        QVERIFY(!scanner->repositories().constFirst().readProblem());
+
+        if (fault == QLatin1String("index") || fault == QLatin1String("HEAD"))
+            fixture.writeFile(QStringLiteral(".git/") + fault, "junk\n");
+        else if (fault == QLatin1String("delete"))
+            QVERIFY(QDir(path).removeRecursively());
+        else
+            QVERIFY(QDir(path + QStringLiteral("/.git")).removeRecursively());
+
+        const auto check = [&](bool placeholder) {
+            QCOMPARE(scanner->repositories().size(), 1);
+            const GitRepository &shown = scanner->repositories().constFirst();
+            QCOMPARE(shown.path(), path);
+            QCOMPARE(shown.name(), QStringLiteral("broken"));
+            QVERIFY(shown.readProblem());
+            QCOMPARE(int(shown.readProblem()->kind()), kind);
+            QVERIFY2(detail.isEmpty() ? shown.readProblem()->detail().isEmpty()
+                                      : shown.readProblem()->detail().contains(detail),
+                     qPrintable(shown.readProblem()->detail()));
+            QVERIFY(!shown.isClean());
+            QCOMPARE(shown.isPlaceholder(), placeholder);
+            QCOMPARE(shown.branches().isEmpty(), placeholder);
+            QCOMPARE(scanner->dirtyRepoCount(), 1);
+            QCOMPARE(scanner->readProblemFor(path), shown.readProblem());
+        };
+        scanner->refreshGitForRepo(path);
+        QTRY_VERIFY_WITH_TIMEOUT(scanner->repositories().constFirst().readProblem().has_value(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(scanner->gitScanInProgressForRepo().isEmpty(), 20000);
+        check(false);
+        for (int scan = 1; scan <= 3; ++scan) {
+            scanOnce(*scanner);
+            check(placeholderAfterTwo && scan >= 2);
+        }
+
+        // Mended: the next targeted refresh clears the mark, here and in the unreadable list.
+        if (fault != QLatin1String("index"))
+            return;
+        QVERIFY(QFile::remove(path + QStringLiteral("/.git/index")));
+        fixture.git({ QStringLiteral("reset"), QStringLiteral("-q") });
+        scanner->refreshGitForRepo(path);
+        QTRY_VERIFY_WITH_TIMEOUT(!scanner->repositories().constFirst().readProblem(), 20000);
+        QVERIFY(scanner->repositories().constFirst().isClean());
+        QVERIFY(scanner->unreadableRepositories().isEmpty());
     }
 
     void targetedGitRefreshRunsOnceAtATimeAndReplaysOnce()
@@ -916,8 +1000,25 @@ private Q_SLOTS:
         const auto scanner = makeGitScanner(paths);
         QSignalSpy marked(scanner.get(), &RepositoryScanner::unreadableRepositoriesChanged);
         scanOnce(*scanner);
+        // Every unreadable path is listed too, as a placeholder that carries its problem.
+        const auto readable = [&] {
+            return std::count_if(scanner->repositories().cbegin(), scanner->repositories().cend(),
+                                 [](const GitRepository &repository) { return !repository.readProblem(); });
+        };
+        const auto placeholderProblems = [&] {
+            QList<RepositoryReadProblem> problems;
+            for (const QString &path : std::as_const(paths)) {
+                for (const GitRepository &repository : scanner->repositories()) {
+                    if (repository.path() == path && repository.isPlaceholder())
+                        problems.append(*repository.readProblem());
+                }
+            }
+            return problems;
+        };
 
-        QCOMPARE(scanner->repositories().size(), 2);
+        QCOMPARE(scanner->repositories().size(), paths.size());
+        QCOMPARE(readable(), 2);
+        QCOMPARE(placeholderProblems(), expected);
         const auto unborn
             = std::find_if(scanner->repositories().cbegin(), scanner->repositories().cend(),
                            [&](const GitRepository &repository) { return repository.path() == empty; });
@@ -941,7 +1042,9 @@ private Q_SLOTS:
                    QStringLiteral("-m"), QStringLiteral("first") },
                  missing);
         scanOnce(*scanner);
-        QCOMPARE(scanner->repositories().size(), 3);
+        QCOMPARE(readable(), 3);
+        QCOMPARE(scanner->repositories().size(), paths.size());
+        QCOMPARE(placeholderProblems(), expected.mid(1));
         QVERIFY(!scanner->readProblemFor(missing));
         QCOMPARE(scanner->unreadableRepositories().size(), expected.size() - 1);
         QCOMPARE(marked.count(), 2);
@@ -1389,12 +1492,14 @@ private Q_SLOTS:
         scanOnce(scanner);
         scanOnce(scanner);
         settle();
-        QVERIFY(scanner.repositories().isEmpty());
+        QCOMPARE(scanner.repositories().size(), 1);
+        QVERIFY(scanner.repositories().constFirst().isPlaceholder());
         QVERIFY(scanner.watchedPaths().isEmpty());
 
         fixture.git({ QStringLiteral("clone"), QStringLiteral("-q"), fixture.originPath(), path },
                     QFileInfo(path).path());
-        QTRY_COMPARE_WITH_TIMEOUT(scanner.repositories().size(), 1, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!scanner.repositories().constFirst().readProblem(), 10000);
+        QCOMPARE(scanner.repositories().size(), 1);
         settle();
 
         const int before = counting.calls(path);

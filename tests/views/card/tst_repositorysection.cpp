@@ -111,6 +111,8 @@ private Q_SLOTS:
     void deferredCardBuildsItsDetailsWhenAsked();
     void refusedFastForwardShowsGitsReason();
     void tapOnACollapsedDeferredCardBuildsItsDetails();
+    void unreadableRepositorySaysWhy_data();
+    void unreadableRepositorySaysWhy();
 
     void seedsDefaultsWithoutStoredState();
     void subsectionToggleSurvivesANewCard();
@@ -718,6 +720,78 @@ void TestRepositorySection::nameShowsWholeBesideThreeBadgesInAColumn()
     QTRY_VERIFY(header->height() >= header->sizeHint().height());
     QVERIFY(header->syncButton()->isVisible() || header->refreshButton()->isVisible());
     QVERIFY(label->geometry().right() < header->refreshButton()->geometry().left());
+}
+
+void TestRepositorySection::unreadableRepositorySaysWhy_data()
+{
+    QTest::addColumn<QString>("domainName");
+    for (const char *name : { "git", "issues", "dependencies", "combined" })
+        QTest::newRow(name) << QString::fromLatin1(name);
+}
+
+// A kept snapshot whose repository git can no longer read says so, and why, in git's words as
+// they are; it is neither Clean nor offers a fast-forward. A placeholder (no snapshot at all)
+// is a short card: the reason, no details, no dependency installs.
+void TestRepositorySection::unreadableRepositorySaysWhy()
+{
+    QFETCH(QString, domainName);
+    const RepositoryCardOptions options = domain(domainName);
+    ActionLog log;
+    const QString gitSaid
+        = QStringLiteral("error: bad <b>signature</b> 0x6a756e6b\nfatal: index file corrupt");
+    const RepositoryReadProblem problem(QStringLiteral("/repos/alpha"),
+                                        RepositoryReadProblem::Kind::GitFailed,
+                                        QStringLiteral("error: bad <b>signature</b> 0x6a756e6b"), gitSaid);
+    GitRepository kept = RepositoryBuilder(QStringLiteral("alpha"))
+                             .sync(GitSyncStatus::behind(QStringLiteral("origin/main"), 2))
+                             .dependencies(RepositoryBuilder::dependencySummary(DependencyHealth::UpToDate))
+                             .build();
+    QVERIFY(kept.isClean());
+    const auto card = makeCard(kept, options, log.actions());
+    card->show();
+    QVERIFY(QTest::qWaitForWindowExposed(card.get()));
+    QVERIFY(!card->readProblemLabel()->isVisible());
+    const bool showsGit = options.showGitDetails;
+    if (showsGit)
+        QCOMPARE(card->header()->gitBadge()->value(), QStringLiteral("Clean"));
+
+    kept.setReadProblem(problem);
+    card->setRepository(kept);
+    QLabel *line = card->readProblemLabel();
+    QVERIFY(line->isVisible());
+    QCOMPARE(line->textFormat(), Qt::PlainText);
+    QCOMPARE(line->text(),
+             QStringLiteral("Could not be read: git failed: error: bad <b>signature</b> 0x6a756e6b "
+                            "(showing what was last read)"));
+    QCOMPARE(ShownText::ofAutoText(line->toolTip()), QStringLiteral("/repos/alpha\ngit failed: ") + gitSaid);
+    RepositoryCardHeader *header = card->header();
+    QCOMPARE(header->statusIcon()->color(), StatusColors::color(StatusColor::Red));
+    QVERIFY(!header->syncButton()->isVisible());
+    QCOMPARE(header->gitBadge()->isVisible(), showsGit);
+    if (showsGit) {
+        QCOMPARE(header->gitBadge()->value(), QStringLiteral("Unreadable"));
+        QCOMPARE(header->gitBadge()->color(), StatusColors::color(StatusColor::Red));
+    }
+
+    // Dropped: only the placeholder is left.
+    card->setRepository(GitRepository::placeholder(
+        RepositoryReadProblem(QStringLiteral("/repos/alpha"), RepositoryReadProblem::Kind::Missing)));
+    QCOMPARE(header->nameLabel()->text(), QStringLiteral("alpha"));
+    QVERIFY(line->isVisible());
+    QCOMPARE(line->text(), QStringLiteral("Could not be read: Missing: the folder does not exist"));
+    QVERIFY(!card->hasVisibleDetails());
+    QVERIFY(!card->detailsPanel()->isVisible());
+    QVERIFY(!card->dependencySubsection());
+    QVERIFY(!header->syncButton()->isVisible());
+    QVERIFY(!header->syncBadge()->isVisible());
+    QVERIFY(!header->depsBadge()->isVisible());
+    QCOMPARE(header->gitBadge()->isVisible(), showsGit);
+    // Reading it again is what can work.
+    QVERIFY(header->refreshButton()->isVisible());
+
+    // Read again: the line goes.
+    card->setRepository(RepositoryBuilder(QStringLiteral("alpha")).build());
+    QVERIFY(!line->isVisible());
 }
 
 void TestRepositorySection::seedsDefaultsWithoutStoredState()

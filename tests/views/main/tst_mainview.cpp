@@ -207,8 +207,8 @@ private Q_SLOTS:
     void listModeExpansionFollowsAttentionUntilToggled();
     void subsectionToggleSurvivesANewMainView();
     void emptyStateOnlyWithoutRepositoriesAndScan();
-    void emptyStateSaysWhenNoConfiguredRepositoryCanBeRead_data();
-    void emptyStateSaysWhenNoConfiguredRepositoryCanBeRead();
+    void unreadableRepositoriesAreListedWithTheirReason_data();
+    void unreadableRepositoriesAreListedWithTheirReason();
     void searchUnderNeedsSaysTheFilterHidesTheMatch();
     void firstScanShowsScanningNotNoResults_data();
     void firstScanShowsScanningNotNoResults();
@@ -746,20 +746,20 @@ void TestMainView::emptyStateOnlyWithoutRepositoriesAndScan()
     QVERIFY(view->isEmptyStateShown());
 }
 
-void TestMainView::emptyStateSaysWhenNoConfiguredRepositoryCanBeRead_data()
+void TestMainView::unreadableRepositoriesAreListedWithTheirReason_data()
 {
     QTest::addColumn<int>("configured");
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("hint");
     QTest::newRow("none") << 0 << QStringLiteral("No repositories configured")
                           << QStringLiteral("Open Settings to add repositories");
-    QTest::newRow("one") << 1 << QStringLiteral("The configured repository cannot be read")
-                         << QStringLiteral("Check its path in Settings \u203a Repositories");
-    QTest::newRow("three") << 3 << QStringLiteral("None of the 3 configured repositories can be read")
-                           << QStringLiteral("Check their paths in Settings \u203a Repositories");
+    QTest::newRow("one") << 1 << QString() << QString();
+    QTest::newRow("three") << 3 << QString() << QString();
 }
 
-void TestMainView::emptyStateSaysWhenNoConfiguredRepositoryCanBeRead()
+// Configured paths that git cannot read are not an empty list: each has a short card that says
+// why, until it is removed in Settings.
+void TestMainView::unreadableRepositoriesAreListedWithTheirReason()
 {
     QFETCH(int, configured);
     QFETCH(QString, title);
@@ -791,22 +791,36 @@ void TestMainView::emptyStateSaysWhenNoConfiguredRepositoryCanBeRead()
     view.requestScan();
     QTRY_VERIFY(!scanner.isScanning());
     QCOMPARE(scanner.unreadableRepositories().size(), configured);
-
-    QVERIFY(view.isEmptyStateShown());
-    auto *titleLabel = view.emptyState()->findChild<QLabel *>(QStringLiteral("emptyStateTitle"));
-    auto *hintLabel = view.emptyState()->findChild<QLabel *>(QStringLiteral("emptyStateHint"));
-    QVERIFY(titleLabel && hintLabel);
-    QCOMPARE(titleLabel->text(), title);
-    QCOMPARE(hintLabel->text(), hint);
-    QVERIFY(view.emptyState()->findChild<QPushButton *>(QStringLiteral("openSettings"))->isVisible());
-
-    // Small grey text that still reads: the hint, the title, and the status bar's last-scan
-    // age and version.
     view.statusBar()->setVersionLabel(QStringLiteral("v1.2.3"));
+
+    // Small text that still reads: the empty state's hint and title, each card's reason, and the
+    // status bar's last-scan age and version.
+    QList<QLabel *> mustRead;
+    if (configured == 0) {
+        QVERIFY(view.isEmptyStateShown());
+        auto *titleLabel = view.emptyState()->findChild<QLabel *>(QStringLiteral("emptyStateTitle"));
+        auto *hintLabel = view.emptyState()->findChild<QLabel *>(QStringLiteral("emptyStateHint"));
+        QVERIFY(titleLabel && hintLabel);
+        QCOMPARE(titleLabel->text(), title);
+        QCOMPARE(hintLabel->text(), hint);
+        QVERIFY(view.emptyState()->findChild<QPushButton *>(QStringLiteral("openSettings"))->isVisible());
+        mustRead = { hintLabel, titleLabel };
+    } else {
+        QVERIFY(!view.isEmptyStateShown());
+        QTRY_COMPARE(listedPaths(view).size(), qsizetype(configured));
+        for (const QString &path : candidates.mid(0, configured)) {
+            RepositorySection *card = view.card(path);
+            QVERIFY2(card, qPrintable(path));
+            QTRY_VERIFY(card->readProblemLabel()->isVisible());
+            QCOMPARE(card->readProblemLabel()->text(),
+                     QStringLiteral("Could not be read: ") + scanner.readProblemFor(path)->description());
+            mustRead.append(card->readProblemLabel());
+        }
+    }
     const QImage image = renderedOverBlack(&view);
-    QVERIFY2(labelContrast(hintLabel, &view, image) >= 4.5,
-             qPrintable(QString::number(labelContrast(hintLabel, &view, image))));
-    QVERIFY(labelContrast(titleLabel, &view, image) >= 4.5);
+    for (QLabel *label : std::as_const(mustRead))
+        QVERIFY2(labelContrast(label, &view, image) >= 4.5,
+                 qPrintable(label->text() + QStringLiteral(": %1").arg(labelContrast(label, &view, image))));
     for (const QString &name : { QStringLiteral("lastScanText"), QStringLiteral("versionText") }) {
         QLabel *label = nullptr;
         for (QLabel *candidate : view.statusBar()->findChildren<QLabel *>(name)) {
@@ -906,10 +920,13 @@ void TestMainView::firstScanShowsScanningNotNoResults()
              qPrintable(shownTexts().join(u'|')));
     QVERIFY(view.repositoryList()->status().awaitsFirstResults);
 
-    // A scan that found nothing: the empty state.
+    // A scan that could read none: each path is listed with why, not an empty state.
     open();
     QTRY_VERIFY(!scanner.isScanning());
-    QVERIFY(view.isEmptyStateShown());
+    QVERIFY(!view.isEmptyStateShown());
+    QCOMPARE(scanner.repositories().size(), configuration.repoPaths.size());
+    for (const GitRepository &repository : scanner.repositories())
+        QVERIFY(repository.isPlaceholder());
     QVERIFY(!view.repositoryList()->status().awaitsFirstResults);
 }
 

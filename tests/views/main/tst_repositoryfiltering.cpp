@@ -71,6 +71,8 @@ private Q_SLOTS:
     void failedIssueFetchIsListedInTheIssuesView_data();
     void failedIssueFetchIsListedInTheIssuesView();
     void searchNarrowsTheFilterResult();
+    void unreadableIsListedInEveryView_data();
+    void unreadableIsListedInEveryView();
 };
 
 void TestRepositoryFiltering::needsAttention_data()
@@ -116,6 +118,12 @@ void TestRepositoryFiltering::needsAttention_data()
     GitRepository fetchFailed = base();
     fetchFailed.setIssueFetchFailure(GitHubIssueFetchFailure { QStringLiteral("gh is not installed"), {} });
     row("issue fetch failed", fetchFailed, false, true, false, false);
+    const RepositoryReadProblem problem(QStringLiteral("/repos/r"), RepositoryReadProblem::Kind::GitFailed,
+                                        QStringLiteral("fatal: index file corrupt"));
+    GitRepository unreadable = base();
+    unreadable.setReadProblem(problem);
+    row("kept snapshot that cannot be read", unreadable, true, true, true, true);
+    row("placeholder", GitRepository::placeholder(problem), true, true, true, true);
     row("deps checking", base().dependencies(deps(DependencyHealth::Checking)), false, false, true, true);
     row("deps up to date", base().dependencies(deps(DependencyHealth::UpToDate)), false, false, false, false);
     row("deps not applicable", base().dependencies(DependencySummary::notApplicable()), false, false, false,
@@ -384,6 +392,35 @@ void TestRepositoryFiltering::searchNarrowsTheFilterResult()
              QStringList({ "App", "app", "gamma" }));
     // The text is used as given.
     QVERIFY(filterAndSortRepos(repos, DomainMode::Git, FilterMode::All, " topic", SortMode::Name).isEmpty());
+}
+
+// A repository that cannot be read is never left out: it needs attention in every domain.
+void TestRepositoryFiltering::unreadableIsListedInEveryView_data()
+{
+    QTest::addColumn<DomainMode>("domain");
+    QTest::addColumn<FilterMode>("filter");
+    for (const DomainMode domain :
+         { DomainMode::Git, DomainMode::Issues, DomainMode::Dependencies, DomainMode::Combined }) {
+        for (const FilterMode filter : { FilterMode::All, FilterMode::Dirty }) {
+            QTest::addRow("%d, %s", int(domain), filter == FilterMode::All ? "all" : "needs")
+                << domain << filter;
+        }
+    }
+}
+
+void TestRepositoryFiltering::unreadableIsListedInEveryView()
+{
+    QFETCH(DomainMode, domain);
+    QFETCH(FilterMode, filter);
+    GitRepository kept = R("b-kept");
+    kept.setReadProblem(RepositoryReadProblem(kept.path(), RepositoryReadProblem::Kind::GitFailed));
+    const QList<GitRepository> repos { R("a-clean"), kept,
+                                       GitRepository::placeholder(
+                                           RepositoryReadProblem(QStringLiteral("/repos/c-gone"),
+                                                                 RepositoryReadProblem::Kind::Missing)) };
+    const QStringList shown = names(filterAndSortRepos(repos, domain, filter, QString(), SortMode::Name));
+    QVERIFY(shown.contains(QStringLiteral("b-kept")));
+    QVERIFY(shown.contains(QStringLiteral("c-gone")));
 }
 
 QUORVANE_TEST_GUILESS_MAIN(TestRepositoryFiltering)

@@ -8,6 +8,7 @@ using namespace MainViewModes;
 using namespace StatusBarModel;
 
 Q_DECLARE_METATYPE(StatusBarVariant)
+Q_DECLARE_METATYPE(MainViewModes::DomainMode)
 
 namespace {
 
@@ -66,6 +67,8 @@ private Q_SLOTS:
     void pillLooks();
     void noRepositories();
     void domainChangesOnlyHealthAndAttention();
+    void unreadableRepositoriesNeedAttention_data();
+    void unreadableRepositoriesNeedAttention();
     void dashboardAndCheckingCounts();
     void dependencyTexts_data();
     void dependencyTexts();
@@ -207,6 +210,39 @@ void TestStatusBarModel::domainChangesOnlyHealthAndAttention()
         QCOMPARE(other.dependencyAttention, issues.dependencyAttention);
         QCOMPARE(other.dependencySyncCount, issues.dependencySyncCount);
     }
+}
+
+void TestStatusBarModel::unreadableRepositoriesNeedAttention_data()
+{
+    QTest::addColumn<DomainMode>("domain");
+    QTest::newRow("git") << DomainMode::Git;
+    QTest::newRow("issues") << DomainMode::Issues;
+    QTest::newRow("dependencies") << DomainMode::Dependencies;
+    QTest::newRow("combined") << DomainMode::Combined;
+}
+
+// A kept snapshot that the last scan could not read, and a placeholder, are not healthy in any
+// domain, however clean their last known state.
+void TestStatusBarModel::unreadableRepositoriesNeedAttention()
+{
+    QFETCH(DomainMode, domain);
+    StatusBarInput input;
+    input.domainMode = domain;
+    GitRepository kept = R("kept");
+    kept.setReadProblem(RepositoryReadProblem(kept.path(), RepositoryReadProblem::Kind::GitFailed,
+                                              QStringLiteral("fatal: index file corrupt")));
+    input.repositories = { R("clean"), kept,
+                           GitRepository::placeholder(RepositoryReadProblem(
+                               QStringLiteral("/repos/gone"), RepositoryReadProblem::Kind::Missing)) };
+    input.unreadableRepositoryCount = 2;
+    input.now = kNow;
+    const StatusBarContent bar = content(input);
+    QCOMPARE(bar.counts.healthy, 1);
+    QCOMPARE(bar.counts.attention, 2);
+    QCOMPARE(bar.counts.gitAttention, 2);
+    QCOMPARE(texts(bar.row(StatusBarVariant::Full).healthGroup),
+             QStringList({ "1 healthy", "2 need attention" }));
+    QVERIFY(bar.tooltip.contains(QStringLiteral("2 configured repositories could not be read")));
 }
 
 void TestStatusBarModel::dashboardAndCheckingCounts()

@@ -335,10 +335,10 @@ private Q_SLOTS:
         QStringList dirtyNames;
         for (int i = 1; i <= 10; ++i)
             dirtyNames.append(QStringLiteral("dirty%1").arg(i, 2, 10, QLatin1Char('0')));
-        QTest::newRow("twelve dirty of fifteen: the first ten names")
+        QTest::newRow("twelve dirty of fifteen: the first ten names, then how many more")
             << 3 << 12
             << (QStringList { QStringLiteral("3/15 repos clean"), QStringLiteral("-") } + dirtyNames
-                + kCommands);
+                + QStringList { QStringLiteral("and 2 more") } + kCommands);
         QTest::newRow("one dirty") << 1 << 1
                                    << (QStringList { QStringLiteral("1/2 repos clean"), QStringLiteral("-"),
                                                      QStringLiteral("dirty01") }
@@ -398,11 +398,16 @@ private Q_SLOTS:
         QTest::newRow("all unreadable")
             << QStringList { QStringLiteral("unreadable"), QStringLiteral("unreadable"),
                              QStringLiteral("unreadable") }
-            << QStringLiteral("Quorvane")
+            << QStringLiteral("Quorvane\n3 repositories cannot be read")
             << QStringLiteral("None of the 3 configured repositories can be read");
-        QTest::newRow("the one unreadable")
-            << QStringList { QStringLiteral("unreadable") } << QStringLiteral("Quorvane")
-            << QStringLiteral("The configured repository cannot be read");
+        QTest::newRow("the one unreadable") << QStringList { QStringLiteral("unreadable") }
+                                            << QStringLiteral("Quorvane\n1 repository cannot be read")
+                                            << QStringLiteral("The configured repository cannot be read");
+        QTest::newRow("some unreadable")
+            << QStringList { QStringLiteral("dirty"), QStringLiteral("unreadable"), QStringLiteral("clean"),
+                             QStringLiteral("unreadable") }
+            << QStringLiteral("Quorvane\n1 repository not clean\n2 repositories cannot be read")
+            << QStringLiteral("1/4 repos clean");
     }
 
     void trayWordsSayWhatIsCounted()
@@ -423,9 +428,21 @@ private Q_SLOTS:
         m_scans.set(readable);
         m_controller->install();
         scan();
-        QCOMPARE(m_scanner->repositories().size(), readable.size());
+        // Each one is listed, the unreadable ones as placeholders.
+        QCOMPARE(m_scanner->repositories().size(), repositories.size());
         QTRY_COMPARE(m_controller->trayIcon()->toolTip(), toolTip);
-        QCOMPARE(currentMenuTexts().first(), summary);
+        const int unreadable = int(states.count(QStringLiteral("unreadable")));
+        QCOMPARE(m_controller->lastRenderedIconState()->unreadableCount(), unreadable);
+        // The icon shows them even with the counts hidden.
+        AppConfiguration configuration = m_scanner->configuration();
+        configuration.showDirtyCountInMenuBar = false;
+        m_scanner->setConfiguration(configuration);
+        m_controller->install();
+        QCOMPARE(m_controller->lastRenderedIconState()->gitBadgeCount(), 0);
+        QCOMPARE(m_controller->lastRenderedIconState()->unreadableCount(), unreadable);
+        const QStringList menu = currentMenuTexts();
+        QCOMPARE(menu.first(), summary);
+        QCOMPARE(menu.filter(QStringLiteral(" (cannot be read)")).size(), unreadable);
     }
 
     void repositoryNamesAreShownLiterally()

@@ -545,6 +545,49 @@ private Q_SLOTS:
         QCOMPARE(MenuBarIconRenderer::toolTip(MenuBarIconRenderState(3, 1, true)),
                  QStringLiteral("Quorvane\n3 repositories not clean\n1 runner busy\n"
                                 "Keeping the computer awake"));
+        // The dirty count holds the unreadable ones, which the tooltip names apart.
+        QCOMPARE(MenuBarIconRenderer::toolTip(MenuBarIconRenderState(3, std::nullopt, false, 2)),
+                 QStringLiteral("Quorvane\n1 repository not clean\n2 repositories cannot be read"));
+        QCOMPARE(MenuBarIconRenderer::toolTip(MenuBarIconRenderState(0, std::nullopt, false, 1)),
+                 QStringLiteral("Quorvane\n1 repository cannot be read"));
+    }
+
+    // Repositories that cannot be read mark the picture, counts shown or not: never the plain
+    // glyph of an all-clean state.
+    void unreadableRepositoriesMarkThePicture_data()
+    {
+        QTest::addColumn<int>("size");
+        QTest::addColumn<int>("gitBadgeCount");
+        for (const int size : MenuBarIconRenderer::slotSizes()) {
+            QTest::addRow("%d px, counts hidden", size) << size << 0;
+            QTest::addRow("%d px, beside the count", size) << size << 3;
+        }
+    }
+
+    void unreadableRepositoriesMarkThePicture()
+    {
+        QFETCH(int, size);
+        QFETCH(int, gitBadgeCount);
+        const auto amber = [](const QImage &image) {
+            const QColor mark = MenuBarIconRenderer::unreadableColor();
+            int count = 0;
+            for (int y = 0; y < image.height(); ++y) {
+                for (int x = 0; x < image.width(); ++x) {
+                    const QColor pixel = image.pixelColor(x, y);
+                    count += pixel.alpha() > 200 && std::abs(pixel.hsvHue() - mark.hsvHue()) < 8
+                        && pixel.hsvSaturation() > 150;
+                }
+            }
+            return count;
+        };
+        const QImage plain = MenuBarIconRenderer::renderSlot(
+            MenuBarIconRenderState(gitBadgeCount, std::nullopt, false), size, Qt::white);
+        const QImage marked = MenuBarIconRenderer::renderSlot(
+            MenuBarIconRenderState(gitBadgeCount, std::nullopt, false, 1), size, Qt::white);
+        QCOMPARE(amber(plain), 0);
+        QVERIFY2(amber(marked) >= size * size / 20, qPrintable(QString::number(amber(marked))));
+        QVERIFY(MenuBarIconRenderState(0, std::nullopt, false, 1)
+                != MenuBarIconRenderState(0, std::nullopt, false));
     }
 };
 

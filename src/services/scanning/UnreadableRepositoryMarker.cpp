@@ -1,0 +1,73 @@
+#include "services/scanning/UnreadableRepositoryMarker.h"
+
+#include <QCollator>
+#include <QHash>
+#include <QSet>
+
+#include <algorithm>
+
+QList<GitRepository> UnreadableRepositoryMarker::marked(QList<GitRepository> repositories,
+                                                        const QList<RepositoryReadProblem> &problems)
+{
+    QHash<QString, RepositoryReadProblem> problemByPath;
+    for (const RepositoryReadProblem &problem : problems)
+        problemByPath.insert(problem.path(), problem);
+
+    QSet<QString> listed;
+    for (GitRepository &repository : repositories) {
+        listed.insert(repository.path());
+        const auto problem = problemByPath.constFind(repository.path());
+        if (problem != problemByPath.cend())
+            repository.setReadProblem(*problem);
+        else if (repository.readProblem())
+            repository.setReadProblem(std::nullopt);
+    }
+
+    bool added = false;
+    for (const RepositoryReadProblem &problem : problems) {
+        if (listed.contains(problem.path()))
+            continue;
+        listed.insert(problem.path());
+        repositories.append(GitRepository::placeholder(problem));
+        added = true;
+    }
+    if (added) {
+        // The order the merge sorts by; the listed ones are in it already and keep their places.
+        QCollator collator;
+        collator.setCaseSensitivity(Qt::CaseInsensitive);
+        std::stable_sort(repositories.begin(), repositories.end(),
+                         [&collator](const GitRepository &a, const GitRepository &b) {
+                             return collator.compare(a.name(), b.name()) < 0;
+                         });
+    }
+    return repositories;
+}
+
+QList<RepositoryReadProblem>
+UnreadableRepositoryMarker::withOutcome(QList<RepositoryReadProblem> problems, const QString &path,
+                                        const std::optional<RepositoryReadProblem> &problem,
+                                        const QStringList &configuredPaths)
+{
+    const auto existing = std::find_if(problems.begin(), problems.end(),
+                                       [&path](const RepositoryReadProblem &p) { return p.path() == path; });
+    if (existing != problems.end()) {
+        if (problem)
+            *existing = *problem;
+        else
+            problems.erase(existing);
+        return problems;
+    }
+    if (!problem)
+        return problems;
+    // Before the first listed problem that is configured after this path.
+    const qsizetype position = configuredPaths.indexOf(path);
+    auto at = problems.begin();
+    while (at != problems.end() && position >= 0) {
+        const qsizetype other = configuredPaths.indexOf(at->path());
+        if (other > position)
+            break;
+        ++at;
+    }
+    problems.insert(at, *problem);
+    return problems;
+}

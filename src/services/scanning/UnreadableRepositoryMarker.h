@@ -1,0 +1,29 @@
+#pragma once
+
+#include "models/GitRepository.h"
+#include "models/RepositoryReadProblem.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// Makes a configured repository that could not be read show as such in the published list: a
+// snapshot kept from an earlier scan carries the problem, and a path without any snapshot gets
+// a placeholder, so that it is never shown as fine nor silently left out. Pure; any thread.
+class UnreadableRepositoryMarker
+{
+public:
+    // `repositories` (sorted by name) with each problem set on the snapshot of its path, or a
+    // placeholder added where there is none. Snapshots without a problem keep none.
+    static QList<GitRepository> marked(QList<GitRepository> repositories,
+                                       const QList<RepositoryReadProblem> &problems);
+
+    // `problems` after one repository at `path` was read again: its entry replaced by `problem`,
+    // dropped when it read well, or added in the order of `configuredPaths` (as scanned).
+    static QList<RepositoryReadProblem> withOutcome(QList<RepositoryReadProblem> problems,
+                                                    const QString &path,
+                                                    const std::optional<RepositoryReadProblem> &problem,
+                                                    const QStringList &configuredPaths);
+};
