@@ -358,11 +358,12 @@ void RepositoryScanner::completeFullScan(const RepositoryRefreshRequest &request
 
     if (request.refreshDependencies) {
         ++m_dependencyScanGeneration;
-        scheduleDependencyScan(m_repositories, m_dependencyScanGeneration);
+        scheduleDependencyScan(UnreadableRepositoryMarker::withoutPlaceholders(m_repositories),
+                               m_dependencyScanGeneration);
     }
     if (request.refreshIssues && m_configuration.showIssues) {
         const int generation = ++m_issueScanGeneration;
-        scheduleIssueScan(m_repositories, generation,
+        scheduleIssueScan(UnreadableRepositoryMarker::withoutPlaceholders(m_repositories), generation,
                           request.forceIssueRefresh ? GitHubIssueRefreshPolicy::ForceRefresh
                                                     : GitHubIssueRefreshPolicy::UseCache);
     }
@@ -621,7 +622,7 @@ void RepositoryScanner::refreshIssues(bool forceRefresh)
     if (!m_configuration.showIssues)
         return;
     const int generation = ++m_issueScanGeneration;
-    scheduleIssueScan(m_repositories, generation,
+    scheduleIssueScan(UnreadableRepositoryMarker::withoutPlaceholders(m_repositories), generation,
                       forceRefresh ? GitHubIssueRefreshPolicy::ForceRefresh
                                    : GitHubIssueRefreshPolicy::UseCache);
 }

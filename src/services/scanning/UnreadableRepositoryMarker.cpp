@@ -71,3 +71,14 @@ UnreadableRepositoryMarker::withOutcome(QList<RepositoryReadProblem> problems, c
     problems.insert(at, *problem);
     return problems;
 }
+
+QList<GitRepository> UnreadableRepositoryMarker::withoutPlaceholders(const QList<GitRepository> &repositories)
+{
+    QList<GitRepository> readable;
+    readable.reserve(repositories.size());
+    for (const GitRepository &repository : repositories) {
+        if (!repository.isPlaceholder())
+            readable.append(repository);
+    }
+    return readable;
+}

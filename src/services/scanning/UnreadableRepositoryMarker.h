@@ -20,6 +20,10 @@ public:
     static QList<GitRepository> marked(QList<GitRepository> repositories,
                                        const QList<RepositoryReadProblem> &problems);
 
+    // `repositories` without placeholders: the ones there is something to check dependencies
+    // and issues of.
+    static QList<GitRepository> withoutPlaceholders(const QList<GitRepository> &repositories);
+
     // `problems` after one repository at `path` was read again: its entry replaced by `problem`,
     // dropped when it read well, or added in the order of `configuredPaths` (as scanned).
     static QList<RepositoryReadProblem> withOutcome(QList<RepositoryReadProblem> problems,
