@@ -79,6 +79,10 @@ public:
     {
         m_issueFetchFailure = std::move(failure);
     }
+    // Set when the last issue scan found no GitHub repository behind origin: nothing was asked of
+    // GitHub, so the lists above say nothing about it.
+    bool gitHubOriginMissing() const { return m_gitHubOriginMissing; }
+    void setGitHubOriginMissing(bool missing) { m_gitHubOriginMissing = missing; }
 
     // Only main/master branches, no linked worktree, no changes, not detached, no stash and
     // no configuration issue. Upstream state, tags, remote branches, worktree changes,
@@ -113,4 +117,5 @@ private:
     QList<GitHubIssue> m_issues;
     QList<GitHubPullRequest> m_pullRequests;
     std::optional<GitHubIssueFetchFailure> m_issueFetchFailure;
+    bool m_gitHubOriginMissing = false;
 };

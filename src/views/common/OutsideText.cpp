@@ -2,6 +2,8 @@
 
 #include <QTextDocument>
 
+#include <algorithm>
+
 namespace OutsideText {
 
 bool isDirectionalControl(QChar c)
@@ -24,10 +26,15 @@ QString shown(const QString &text)
 QString toolTip(const QString &text)
 {
     const QString visible = shown(text);
-    // Qt renders a tooltip as rich text exactly when this says it might be.
-    if (!Qt::mightBeRichText(visible))
+    const bool hasLongLine = std::ranges::any_of(QStringView(visible).split(u'\n'), [](QStringView line) {
+        return line.size() > longestUnwrappedLine;
+    });
+    // Qt renders a tooltip as rich text exactly when this says it might be. Only rich text wraps:
+    // a plain line runs past the screen's edge however long it is.
+    if (!hasLongLine && !Qt::mightBeRichText(visible))
         return visible;
-    return QStringLiteral("<p style=\"white-space:pre\">") + visible.toHtmlEscaped() + QStringLiteral("</p>");
+    return QStringLiteral("<p style=\"white-space:pre-wrap\">") + visible.toHtmlEscaped()
+        + QStringLiteral("</p>");
 }
 
 QString notificationText(const QString &text, bool readAsMarkup)

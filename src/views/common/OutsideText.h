@@ -20,8 +20,10 @@ bool isDirectionalControl(QChar c);
 QString shown(const QString &text);
 
 // A tooltip that Qt shows as `shown(text)` exactly: the text itself when Qt would take it as
-// plain, else the same text escaped in a paragraph that keeps its spaces and lines.
+// plain and no line is longer than longestUnwrappedLine, else the same text escaped in a
+// paragraph that keeps its spaces and lines and wraps the long ones.
 QString toolTip(const QString &text);
+inline constexpr qsizetype longestUnwrappedLine = 100;
 
 // The message of a desktop notification that shows as `shown(text)`: escaped where the
 // notification service reads markup, else the text itself.

@@ -78,8 +78,9 @@ bool repoNeedsAttention(const GitRepository &repo, DomainMode domainMode)
     case DomainMode::Git:
         return repoNeedsGitAttention(repo);
     case DomainMode::Issues:
-        // A failed fetch needs the user: the lists may be out of date.
-        if (!repo.pullRequests().isEmpty() || repo.issueFetchFailure())
+        // A failed fetch needs the user: the lists may be out of date. Without a GitHub origin
+        // nothing is known, which is no all-clear either.
+        if (!repo.pullRequests().isEmpty() || repo.issueFetchFailure() || repo.gitHubOriginMissing())
             return true;
         for (const GitHubIssue &issue : repo.issues()) {
             if (!isDashboardIssue(issue))
@@ -148,7 +149,8 @@ QList<GitRepository> filterAndSortRepos(const QList<GitRepository> &repos, Domai
         if (filterMode == FilterMode::Dirty)
             passes = repoNeedsAttention(repo, domainMode);
         else if (domainMode == DomainMode::Issues)
-            passes = !repo.issues().isEmpty() || !repo.pullRequests().isEmpty() || repo.issueFetchFailure();
+            passes = !repo.issues().isEmpty() || !repo.pullRequests().isEmpty() || repo.issueFetchFailure()
+                || repo.gitHubOriginMissing();
         if (passes && !searchText.isEmpty())
             passes = repoMatchesSearch(repo, searchText);
         if (passes)

@@ -114,8 +114,12 @@ void TestRepositoryFiltering::needsAttention_data()
         true);
     row("pull request", base().pullRequest("Feature"), false, true, false, true);
     GitRepository fetchFailed = base();
-    fetchFailed.setIssueFetchFailure(GitHubIssueFetchFailure { QStringLiteral("gh is not installed"), {} });
+    fetchFailed.setIssueFetchFailure(
+        GitHubIssueFetchFailure::both(QStringLiteral("gh is not installed"), {}));
     row("issue fetch failed", fetchFailed, false, true, false, false);
+    GitRepository notOnGitHub = base();
+    notOnGitHub.setGitHubOriginMissing(true);
+    row("no GitHub origin", notOnGitHub, false, true, false, false);
     row("deps checking", base().dependencies(deps(DependencyHealth::Checking)), false, false, true, true);
     row("deps up to date", base().dependencies(deps(DependencyHealth::UpToDate)), false, false, false, false);
     row("deps not applicable", base().dependencies(DependencySummary::notApplicable()), false, false, false,
@@ -361,10 +365,13 @@ void TestRepositoryFiltering::failedIssueFetchIsListedInTheIssuesView()
     QFETCH(FilterMode, filter);
     GitRepository failed = R("b-failed");
     failed.setIssueFetchFailure(
-        GitHubIssueFetchFailure { QStringLiteral("gh is not logged in — run gh auth login"), {} });
-    const QList<GitRepository> repos { R("a-clean"), failed };
+        GitHubIssueFetchFailure::both(QStringLiteral("gh is not logged in — run gh auth login"), {}));
+    // Without a GitHub origin nothing is known either, which is no all-clear.
+    GitRepository notOnGitHub = R("c-not-on-github");
+    notOnGitHub.setGitHubOriginMissing(true);
+    const QList<GitRepository> repos { R("a-clean"), failed, notOnGitHub };
     QCOMPARE(names(filterAndSortRepos(repos, DomainMode::Issues, filter, QString(), SortMode::Name)),
-             QStringList { "b-failed" });
+             (QStringList { "b-failed", "c-not-on-github" }));
 }
 
 void TestRepositoryFiltering::searchNarrowsTheFilterResult()
