@@ -1,8 +1,7 @@
 #include "views/common/OutsideText.h"
 
+#include <QStringList>
 #include <QTextDocument>
-
-#include <algorithm>
 
 namespace OutsideText {
 
@@ -23,18 +22,36 @@ QString shown(const QString &text)
     return result;
 }
 
+QString wrapped(const QString &text)
+{
+    QStringList lines;
+    for (QString line : text.split(u'\n')) {
+        while (line.size() > longestUnwrappedLine) {
+            qsizetype cut = line.lastIndexOf(u' ', longestUnwrappedLine);
+            qsizetype next = cut + 1;
+            if (cut <= 0) {
+                cut = longestUnwrappedLine;
+                if (line.at(cut - 1).isHighSurrogate())
+                    --cut;
+                next = cut;
+            }
+            lines.append(line.left(cut));
+            line = line.mid(next);
+        }
+        lines.append(line);
+    }
+    return lines.join(u'\n');
+}
+
 QString toolTip(const QString &text)
 {
-    const QString visible = shown(text);
-    const bool hasLongLine = std::ranges::any_of(QStringView(visible).split(u'\n'), [](QStringView line) {
-        return line.size() > longestUnwrappedLine;
-    });
-    // Qt renders a tooltip as rich text exactly when this says it might be. Only rich text wraps:
-    // a plain line runs past the screen's edge however long it is.
-    if (!hasLongLine && !Qt::mightBeRichText(visible))
+    // Qt wraps a tooltip only between words, so a word wider than the screen would run past its
+    // edge: long lines are broken here.
+    const QString visible = wrapped(shown(text));
+    // Qt renders a tooltip as rich text exactly when this says it might be.
+    if (!Qt::mightBeRichText(visible))
         return visible;
-    return QStringLiteral("<p style=\"white-space:pre-wrap\">") + visible.toHtmlEscaped()
-        + QStringLiteral("</p>");
+    return QStringLiteral("<p style=\"white-space:pre\">") + visible.toHtmlEscaped() + QStringLiteral("</p>");
 }
 
 QString notificationText(const QString &text, bool readAsMarkup)

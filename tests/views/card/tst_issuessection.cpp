@@ -9,6 +9,7 @@
 #include "views/common/ActivitySpinner.h"
 #include "views/common/CopyGlyphButton.h"
 #include "views/common/ElidedLabel.h"
+#include "views/common/OutsideText.h"
 #include "views/common/RepositoryInlineActionIcon.h"
 #include "views/common/SearchHighlight.h"
 #include "views/common/StatusColors.h"
@@ -758,22 +759,28 @@ void TestIssuesSection::repositoryWithoutGitHubOriginSaysSo()
     QCOMPARE(listed(section->issuesSubsection()), QStringList { QStringLiteral("No open issues") });
 }
 
-// A tooltip line as long as a 2,000-character title wraps within the screen.
+// The tooltip of a 2,000-character title (one word, as a pasted log line or URL can be) wraps
+// within the screen; its lines still read as the title.
 void TestIssuesSection::longTitleTooltipWraps()
 {
     QString title;
     while (title.size() < 2000)
-        title += QStringLiteral("word%1 ").arg(title.size());
+        title += QStringLiteral("segment%1/").arg(title.size());
     title.truncate(2000);
     GitRepository repository = RepositoryBuilder(QStringLiteral("alpha"));
-    repository.setIssues({ issue(1, title) });
+    repository.setIssues({ issue(1, title + QStringLiteral(" <b>tail</b>")) });
     const auto section = makeSection(repository);
     section->show();
     QVERIFY(QTest::qWaitForWindowExposed(section.get()));
     IssueRow *row = rowsOf<IssueRow>(section->issuesSubsection()).value(0);
     QVERIFY(row);
-    QCOMPARE(ShownText::ofAutoText(row->toolTip()),
-             QStringLiteral("#1: ") + title + QStringLiteral("\nAuthor: octocat"));
+    const QStringList lines = ShownText::ofAutoText(row->toolTip()).split(u'\n');
+    for (const QString &line : lines)
+        QVERIFY2(line.size() <= OutsideText::longestUnwrappedLine, qPrintable(line));
+    QCOMPARE(lines.first(), QStringLiteral("#1:"));
+    QCOMPARE(lines.mid(1, lines.size() - 3).join(QString()), title);
+    QCOMPARE(lines.mid(lines.size() - 2),
+             (QStringList { QStringLiteral("<b>tail</b>"), QStringLiteral("Author: octocat") }));
 
     const QRect screen = row->screen()->geometry();
     QToolTip::showText(row->mapToGlobal(QPoint(2, 2)), row->toolTip(), row);
