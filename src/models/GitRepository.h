@@ -80,6 +80,10 @@ public:
     {
         m_issueFetchFailure = std::move(failure);
     }
+    // Set when the last issue scan found no GitHub repository behind origin: nothing was asked of
+    // GitHub, so the lists above say nothing about it.
+    bool gitHubOriginMissing() const { return m_gitHubOriginMissing; }
+    void setGitHubOriginMissing(bool missing) { m_gitHubOriginMissing = missing; }
 
     // A stand-in for a configured repository that has no snapshot to show: path, name and why it
     // could not be read, no git facts.
@@ -125,4 +129,5 @@ private:
     std::optional<GitHubIssueFetchFailure> m_issueFetchFailure;
     std::optional<RepositoryReadProblem> m_readProblem;
     bool m_isPlaceholder = false;
+    bool m_gitHubOriginMissing = false;
 };

@@ -37,15 +37,17 @@ GitHubCliClient::GitHubCliClient(QStringList candidates, double timeoutSeconds)
 std::optional<QString> GitHubCliClient::executablePath()
 {
     QMutexLocker locker(&m_searchMutex);
-    if (m_searched)
+    if (m_executable)
         return m_executable;
-    m_searched = true;
+    // A gh installed while the app runs is found by the next call.
     const QString found = resolveExecutable(m_candidates, QString());
     if (!found.isEmpty()) {
         m_executable = found;
         return m_executable;
     }
-    ScanLog::write(QStringLiteral("GITHUB gh CLI not found in known paths"));
+    if (!m_reportedMissing)
+        ScanLog::write(QStringLiteral("GITHUB gh CLI not found in known paths"));
+    m_reportedMissing = true;
     return std::nullopt;
 }
 

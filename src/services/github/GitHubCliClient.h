@@ -31,10 +31,10 @@ struct GitHubCliRun
     QString launchError;
 };
 
-// Runs the GitHub command-line client for the issue fetch. gh is looked for once per client in
-// fixed places (never through the application's PATH) and runs with a replaced environment:
-// HOME, PATH (the Homebrew places, the system places and ~/.local/bin), LC_ALL=C and
-// GH_NO_UPDATE_NOTIFIER=1, nothing else. Thread-safe; each run blocks its thread.
+// Runs the GitHub command-line client for the issue fetch. gh is looked for in fixed places (never through
+// the application's PATH) and runs with a replaced environment: HOME, PATH (the Homebrew places, the system
+// places and ~/.local/bin), LC_ALL=C and GH_NO_UPDATE_NOTIFIER=1, nothing else. Thread-safe; each run blocks
+// its thread.
 class GitHubCliClient
 {
 public:
@@ -47,8 +47,9 @@ public:
     // before it gets SIGTERM and, when that is ignored, SIGKILL.
     explicit GitHubCliClient(QStringList candidates = defaultCandidates(), double timeoutSeconds = 30.0);
 
-    // The first candidate that is an executable file, searched on the first call only. A failed
-    // search writes "GITHUB gh CLI not found in known paths" once.
+    // The first candidate that is an executable file, found once and kept; while none is found
+    // every call searches again. The first failed search writes "GITHUB gh CLI not found in known
+    // paths".
     std::optional<QString> executablePath();
 
     // Runs gh with `arguments` in the application's working directory.
@@ -58,6 +59,6 @@ private:
     QStringList m_candidates;
     double m_timeoutSeconds;
     QMutex m_searchMutex;
-    bool m_searched = false;
+    bool m_reportedMissing = false;
     std::optional<QString> m_executable;
 };

@@ -55,12 +55,14 @@ GitHubIssueCache::GitHubIssueCache(QString filePath)
 std::optional<GitHubRepositoryData> GitHubIssueCache::freshData(const QString &path, const QDateTime &now)
 {
     QMutexLocker locker(&m_mutex);
-    loadOnce();
-    const auto found = m_entries.constFind(path);
-    if (found == m_entries.constEnd())
+    const Entry *found = entry(path);
+    if (!found)
         return std::nullopt;
-    const qint64 ageMs = found->fetchedAt.msecsTo(now);
-    if (ageMs < 0 || ageMs >= FreshSeconds * 1000)
+    const auto fresh = [&now](const QDateTime &fetchedAt) {
+        const qint64 ageMs = fetchedAt.msecsTo(now);
+        return ageMs >= 0 && ageMs < FreshSeconds * 1000;
+    };
+    if (!fresh(found->issuesFetchedAt) || !fresh(found->pullRequestsFetchedAt))
         return std::nullopt;
     return found->data;
 }
@@ -69,11 +71,9 @@ bool GitHubIssueCache::store(const GitHubRepositoryData &data, const QString &pa
                              Completeness completeness)
 {
     QMutexLocker locker(&m_mutex);
-    loadOnce();
     if (completeness == Completeness::Partial && data.issues.isEmpty() && data.pullRequests.isEmpty()) {
-        const auto found = m_entries.constFind(path);
-        if (found != m_entries.constEnd()
-            && (!found->data.issues.isEmpty() || !found->data.pullRequests.isEmpty())) {
+        const Entry *found = entry(path);
+        if (found && (!found->data.issues.isEmpty() || !found->data.pullRequests.isEmpty())) {
             ScanLog::write(QLatin1String("ISSUES CACHE GUARD: not caching empty result for ") + path
                            + QLatin1String(" (had ") + QString::number(found->data.issues.size())
                            + QLatin1String(" issues, ") + QString::number(found->data.pullRequests.size())
@@ -81,7 +81,37 @@ bool GitHubIssueCache::store(const GitHubRepositoryData &data, const QString &pa
             return false;
         }
     }
-    m_entries.insert(path, Entry { data, now });
+    m_entries.insert(path, Entry { data, now, now });
+    persistLocked(locker);
+    return true;
+}
+
+bool GitHubIssueCache::storeArrived(const QString &path, const std::optional<QList<GitHubIssue>> &issues,
+                                    const std::optional<QList<GitHubPullRequest>> &pullRequests,
+                                    const QDateTime &now)
+{
+    if (issues && pullRequests)
+        return store({ *issues, *pullRequests }, path, now, Completeness::Complete);
+    if (!issues && !pullRequests)
+        return false;
+    QMutexLocker locker(&m_mutex);
+    if (!entry(path))
+        return false;
+    // The list that did not arrive keeps its items and its time: it was not fetched now.
+    Entry &found = m_entries[path];
+    if (issues) {
+        found.data.issues = *issues;
+        found.issuesFetchedAt = now;
+    } else {
+        found.data.pullRequests = *pullRequests;
+        found.pullRequestsFetchedAt = now;
+    }
+    persistLocked(locker);
+    return true;
+}
+
+void GitHubIssueCache::persistLocked(QMutexLocker<QMutex> &locker)
+{
     const QByteArray bytes = encoded();
     const quint64 generation = ++m_generation;
     locker.unlock();
@@ -92,37 +122,48 @@ bool GitHubIssueCache::store(const GitHubRepositoryData &data, const QString &pa
         persist(bytes);
         m_writtenGeneration = generation;
     }
-    return true;
+}
+
+const GitHubIssueCache::Entry *GitHubIssueCache::entry(const QString &path)
+{
+    loadOnce();
+    const auto found = m_entries.constFind(path);
+    return found == m_entries.constEnd() ? nullptr : &*found;
 }
 
 std::optional<QList<GitHubIssue>> GitHubIssueCache::lastKnownIssues(const QString &path)
 {
     QMutexLocker locker(&m_mutex);
-    loadOnce();
-    const auto found = m_entries.constFind(path);
-    if (found == m_entries.constEnd())
-        return std::nullopt;
-    return found->data.issues;
+    const Entry *found = entry(path);
+    return found ? std::optional(found->data.issues) : std::nullopt;
 }
 
 std::optional<QList<GitHubPullRequest>> GitHubIssueCache::lastKnownPullRequests(const QString &path)
 {
     QMutexLocker locker(&m_mutex);
-    loadOnce();
-    const auto found = m_entries.constFind(path);
-    if (found == m_entries.constEnd())
-        return std::nullopt;
-    return found->data.pullRequests;
+    const Entry *found = entry(path);
+    return found ? std::optional(found->data.pullRequests) : std::nullopt;
 }
 
 std::optional<QDateTime> GitHubIssueCache::lastKnownFetchDate(const QString &path)
 {
     QMutexLocker locker(&m_mutex);
-    loadOnce();
-    const auto found = m_entries.constFind(path);
-    if (found == m_entries.constEnd())
-        return std::nullopt;
-    return found->fetchedAt;
+    const Entry *found = entry(path);
+    return found ? std::optional(found->fetchedAt()) : std::nullopt;
+}
+
+std::optional<QDateTime> GitHubIssueCache::lastKnownIssuesFetchDate(const QString &path)
+{
+    QMutexLocker locker(&m_mutex);
+    const Entry *found = entry(path);
+    return found ? std::optional(found->issuesFetchedAt) : std::nullopt;
+}
+
+std::optional<QDateTime> GitHubIssueCache::lastKnownPullRequestsFetchDate(const QString &path)
+{
+    QMutexLocker locker(&m_mutex);
+    const Entry *found = entry(path);
+    return found ? std::optional(found->pullRequestsFetchedAt) : std::nullopt;
 }
 
 void GitHubIssueCache::loadOnce()
@@ -161,7 +202,18 @@ std::optional<QHash<QString, GitHubIssueCache::Entry>> GitHubIssueCache::decoded
         if (!fetchedAt || !readList(object, QLatin1String("issues"), entry.data.issues)
             || !readList(object, QLatin1String("pullRequests"), entry.data.pullRequests))
             return std::nullopt;
-        entry.fetchedAt = *fetchedAt;
+        // A list without a time of its own was fetched with the entry.
+        const auto listTime = [&](QLatin1String key) -> std::optional<QDateTime> {
+            const QJsonValue value = object.value(key);
+            return value.isUndefined() ? fetchedAt : ReferenceDate::fromJson(value);
+        };
+        const std::optional<QDateTime> issuesFetchedAt = listTime(QLatin1String("issuesFetchedAt"));
+        const std::optional<QDateTime> pullRequestsFetchedAt
+            = listTime(QLatin1String("pullRequestsFetchedAt"));
+        if (!issuesFetchedAt || !pullRequestsFetchedAt)
+            return std::nullopt;
+        entry.issuesFetchedAt = *issuesFetchedAt;
+        entry.pullRequestsFetchedAt = *pullRequestsFetchedAt;
         entries.insert(it.key(), std::move(entry));
     }
     return entries;
@@ -171,10 +223,18 @@ QByteArray GitHubIssueCache::encoded() const
 {
     QJsonObject root;
     for (auto it = m_entries.constBegin(); it != m_entries.constEnd(); ++it) {
-        root.insert(it.key(),
-                    QJsonObject { { QLatin1String("issues"), writeList(it->data.issues) },
-                                  { QLatin1String("pullRequests"), writeList(it->data.pullRequests) },
-                                  { QLatin1String("fetchedAt"), ReferenceDate::toSeconds(it->fetchedAt) } });
+        const QDateTime fetchedAt = it->fetchedAt();
+        QJsonObject entry { { QLatin1String("issues"), writeList(it->data.issues) },
+                            { QLatin1String("pullRequests"), writeList(it->data.pullRequests) },
+                            { QLatin1String("fetchedAt"), ReferenceDate::toSeconds(fetchedAt) } };
+        // Older versions read "fetchedAt" alone, the older time: they never take a list for
+        // fresher than it is.
+        if (it->issuesFetchedAt != fetchedAt)
+            entry.insert(QLatin1String("issuesFetchedAt"), ReferenceDate::toSeconds(it->issuesFetchedAt));
+        if (it->pullRequestsFetchedAt != fetchedAt)
+            entry.insert(QLatin1String("pullRequestsFetchedAt"),
+                         ReferenceDate::toSeconds(it->pullRequestsFetchedAt));
+        root.insert(it.key(), entry);
     }
     return QJsonDocument(root).toJson(QJsonDocument::Compact);
 }

@@ -10,10 +10,15 @@
 #include <QMutex>
 #include <QString>
 
+#include <algorithm>
 #include <optional>
 
 // The last issues and pull requests fetched per repository path, kept in memory and in a JSON
-// file (by default ~/.config/quorvane/github-issues-cache.json). The file is read on first use;
+// file (by default ~/.config/quorvane/github-issues-cache.json). Each list keeps the time it was
+// fetched: one list can arrive while the other fails, and data that was not fetched is never
+// stamped anew. The file's "fetchedAt" is the older of the two; a list fetched at another time
+// also has "issuesFetchedAt" or "pullRequestsFetchedAt" (an entry without them, as older versions
+// wrote, has both lists of its "fetchedAt"). The file is read on first use;
 // a missing, unreadable, oversized or malformed file gives an empty cache, and all but a missing
 // one is first renamed aside (".broken-<UTC time>") so that the next store does not destroy it.
 // Every store rewrites the whole file atomically, outside the lock that readers take. Thread-safe; the caller
@@ -28,8 +33,8 @@ public:
 
     explicit GitHubIssueCache(QString filePath = defaultFilePath());
 
-    // The entry for `path` while it is fresh at `now`: less than FreshSeconds old and not stored
-    // after `now` (an entry from the future, left by a clock set back, is not trusted).
+    // The entry for `path` while both its lists are fresh at `now`: less than FreshSeconds old and
+    // not fetched after `now` (an entry from the future, left by a clock set back, is not trusted).
     std::optional<GitHubRepositoryData> freshData(const QString &path, const QDateTime &now);
 
     // How much a stored result is known to hold.
@@ -46,17 +51,34 @@ public:
     bool store(const GitHubRepositoryData &data, const QString &path, const QDateTime &now,
                Completeness completeness = Completeness::Partial);
 
+    // Stores the lists that arrived whole, each as the truth for its kind (empty or not) with the
+    // time `now`; a list given as none keeps its cached items and time. Both lists are a complete
+    // store(). A single list needs an entry to join: without one nothing is stored and this
+    // returns false.
+    bool storeArrived(const QString &path, const std::optional<QList<GitHubIssue>> &issues,
+                      const std::optional<QList<GitHubPullRequest>> &pullRequests, const QDateTime &now);
+
     // What the entry for `path` holds, whatever its age; none without an entry.
     std::optional<QList<GitHubIssue>> lastKnownIssues(const QString &path);
     std::optional<QList<GitHubPullRequest>> lastKnownPullRequests(const QString &path);
+    // When the older of the entry's two lists was fetched.
     std::optional<QDateTime> lastKnownFetchDate(const QString &path);
+    // When each list was fetched.
+    std::optional<QDateTime> lastKnownIssuesFetchDate(const QString &path);
+    std::optional<QDateTime> lastKnownPullRequestsFetchDate(const QString &path);
 
 private:
     struct Entry
     {
         GitHubRepositoryData data;
-        QDateTime fetchedAt;
+        QDateTime issuesFetchedAt;
+        QDateTime pullRequestsFetchedAt;
+
+        QDateTime fetchedAt() const { return std::min(issuesFetchedAt, pullRequestsFetchedAt); }
     };
+
+    const Entry *entry(const QString &path);
+    void persistLocked(QMutexLocker<QMutex> &locker);
 
     void loadOnce();
     static std::optional<QHash<QString, Entry>> decoded(const QByteArray &bytes);

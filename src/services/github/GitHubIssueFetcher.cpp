@@ -104,20 +104,28 @@ QList<GitHubPullRequest> pullRequestsFrom(const QList<QJsonObject> &objects)
 
 } // namespace
 
-std::optional<QList<GitHubIssue>> GitHubIssueFetcher::fetchIssues(const QString &ownerRepo, QString *reason)
+std::optional<QList<GitHubIssue>> GitHubIssueFetcher::fetchIssues(const QString &ownerRepo, QString *reason,
+                                                                  QList<GitHubIssue> *readablePart)
 {
+    QList<QJsonObject> readable;
     const std::optional<QList<QJsonObject>> objects
-        = fetchWithRetry(ownerRepo, QStringLiteral("issue"), IssueFields, reason);
+        = fetchWithRetry(ownerRepo, QStringLiteral("issue"), IssueFields, reason, &readable);
+    if (readablePart)
+        *readablePart = issuesFrom(readable);
     if (!objects)
         return std::nullopt;
     return issuesFrom(*objects);
 }
 
-std::optional<QList<GitHubPullRequest>> GitHubIssueFetcher::fetchPullRequests(const QString &ownerRepo,
-                                                                              QString *reason)
+std::optional<QList<GitHubPullRequest>>
+GitHubIssueFetcher::fetchPullRequests(const QString &ownerRepo, QString *reason,
+                                      QList<GitHubPullRequest> *readablePart)
 {
+    QList<QJsonObject> readable;
     const std::optional<QList<QJsonObject>> objects
-        = fetchWithRetry(ownerRepo, QStringLiteral("pr"), PullRequestFields, reason);
+        = fetchWithRetry(ownerRepo, QStringLiteral("pr"), PullRequestFields, reason, &readable);
+    if (readablePart)
+        *readablePart = pullRequestsFrom(readable);
     if (!objects)
         return std::nullopt;
     return pullRequestsFrom(*objects);
@@ -125,7 +133,8 @@ std::optional<QList<GitHubPullRequest>> GitHubIssueFetcher::fetchPullRequests(co
 
 std::optional<QList<QJsonObject>> GitHubIssueFetcher::fetchWithRetry(const QString &ownerRepo,
                                                                      const QString &resource,
-                                                                     const QString &fields, QString *reason)
+                                                                     const QString &fields, QString *reason,
+                                                                     QList<QJsonObject> *readable)
 {
     if (!RepositorySlug::isValid(ownerRepo)) {
         // Asking again cannot help, so there is no second attempt.
@@ -136,11 +145,11 @@ std::optional<QList<QJsonObject>> GitHubIssueFetcher::fetchWithRetry(const QStri
                 + ScanLog::excerpt(ownerRepo, MaxReasonLength);
         return std::nullopt;
     }
-    if (std::optional<QList<QJsonObject>> objects = fetchOnce(ownerRepo, resource, fields, reason))
+    if (std::optional<QList<QJsonObject>> objects = fetchOnce(ownerRepo, resource, fields, reason, readable))
         return objects;
     if (m_retryDelaySeconds > 0)
         std::this_thread::sleep_for(std::chrono::duration<double>(m_retryDelaySeconds));
-    return fetchOnce(ownerRepo, resource, fields, reason);
+    return fetchOnce(ownerRepo, resource, fields, reason, readable);
 }
 
 QString GitHubIssueFetcher::failureReason(const GitHubCliRun &run)
@@ -168,21 +177,25 @@ QString GitHubIssueFetcher::failureReason(const GitHubCliRun &run)
 
 std::optional<QList<QJsonObject>> GitHubIssueFetcher::fetchOnce(const QString &ownerRepo,
                                                                 const QString &resource,
-                                                                const QString &fields, QString *reason)
+                                                                const QString &fields, QString *reason,
+                                                                QList<QJsonObject> *readable)
 {
     const GitHubCliRun run
         = m_client.run({ resource, QStringLiteral("list"), QStringLiteral("--repo"), ownerRepo,
                          QStringLiteral("--state=open"), QStringLiteral("--json"), fields,
                          QStringLiteral("--limit"), QStringLiteral("100") });
-    std::optional<QList<QJsonObject>> objects = readRun(run, ownerRepo, resource);
+    std::optional<QList<QJsonObject>> objects = readRun(run, ownerRepo, resource, readable);
     if (!objects && reason)
         *reason = failureReason(run);
     return objects;
 }
 
-std::optional<QList<QJsonObject>>
-GitHubIssueFetcher::readRun(const GitHubCliRun &run, const QString &ownerRepo, const QString &resource)
+std::optional<QList<QJsonObject>> GitHubIssueFetcher::readRun(const GitHubCliRun &run,
+                                                              const QString &ownerRepo,
+                                                              const QString &resource,
+                                                              QList<QJsonObject> *readable)
 {
+    readable->clear();
     switch (run.outcome) {
     case GitHubCliRun::Outcome::NotFound:
         return std::nullopt;
@@ -224,6 +237,21 @@ GitHubIssueFetcher::readRun(const GitHubCliRun &run, const QString &ownerRepo, c
             + QStringLiteral(" — not a JSON array of objects (%1 bytes)").arg(run.standardOutput.size()));
         return std::nullopt;
     }
+    // An item without its number, title or url cannot be shown: leaving it out would pass the
+    // rest off as every open item.
+    for (const QJsonObject &object : std::as_const(*objects)) {
+        if (readCore(object))
+            readable->append(object);
+    }
+    if (readable->size() < objects->size()) {
+        ScanLog::write(QLatin1String("GITHUB BAD OUTPUT gh ") + resource + QLatin1String(" list for ")
+                       + ownerRepo
+                       + QStringLiteral(" — %1 of %2 items could not be read")
+                             .arg(objects->size() - readable->size())
+                             .arg(objects->size()));
+        return std::nullopt;
+    }
+    readable->clear();
     return objects;
 }
 

@@ -25,39 +25,38 @@ GitHubRepoScanResult GitHubIssueScan::scan(const QString &path, GitHubIssueRefre
 
     QString issuesFailure;
     QString pullRequestsFailure;
-    std::optional<QList<GitHubIssue>> issues = m_fetcher.fetchIssues(*ownerRepo, &issuesFailure);
+    QList<GitHubIssue> readableIssues;
+    QList<GitHubPullRequest> readablePullRequests;
+    std::optional<QList<GitHubIssue>> issues
+        = m_fetcher.fetchIssues(*ownerRepo, &issuesFailure, &readableIssues);
     std::optional<QList<GitHubPullRequest>> pullRequests
-        = m_fetcher.fetchPullRequests(*ownerRepo, &pullRequestsFailure);
+        = m_fetcher.fetchPullRequests(*ownerRepo, &pullRequestsFailure, &readablePullRequests);
 
-    if (issues && pullRequests) {
-        GitHubRepositoryData data { std::move(*issues), std::move(*pullRequests) };
-        // Both lists came back whole: an empty pair means everything was closed.
-        m_cache.store(data, path, m_clock(), GitHubIssueCache::Completeness::Complete);
-        return GitHubRepoScanResult::success(std::move(data));
-    }
-
+    // A list that arrived whole is the truth for its kind, empty or not, whatever happened to the
+    // other; a list that did not arrive keeps its cached items and time.
     const QDateTime now = m_clock();
-    if (issues || pullRequests) {
-        // One half arrived: with a fresh entry for the other it replaces its cached counterpart,
-        // and the merged pair is renewed.
-        if (std::optional<GitHubRepositoryData> cached = m_cache.freshData(path, now)) {
-            GitHubRepositoryData merged { issues ? std::move(*issues) : cached->issues,
-                                          pullRequests ? std::move(*pullRequests) : cached->pullRequests };
-            m_cache.store(merged, path, now);
-            return GitHubRepoScanResult::success(std::move(merged));
-        }
-    }
+    m_cache.storeArrived(path, issues, pullRequests, now);
+    if (issues && pullRequests)
+        return GitHubRepoScanResult::success({ std::move(*issues), std::move(*pullRequests) });
 
-    // Nothing current: the last lists stand, marked with when they were fetched.
-    // The reason of a list that did not arrive: a first attempt that failed before its retry
-    // succeeded leaves a reason behind too.
-    const QString reason = !issues ? issuesFailure : pullRequestsFailure;
-    const std::optional<QDateTime> fetchedAt = m_cache.lastKnownFetchDate(path);
-    if (!fetchedAt)
-        return GitHubRepoScanResult::failed(reason);
-    return GitHubRepoScanResult::failed(
-        reason,
-        { m_cache.lastKnownIssues(path).value_or(QList<GitHubIssue> {}),
-          m_cache.lastKnownPullRequests(path).value_or(QList<GitHubPullRequest> {}) },
-        fetchedAt);
+    // A failed list shows what was last fetched of it, marked with when; without that, what could
+    // be read of its answer.
+    GitHubRepositoryData data;
+    GitHubIssueFetchFailure failure;
+    if (issues) {
+        data.issues = std::move(*issues);
+    } else {
+        const std::optional<QList<GitHubIssue>> kept = m_cache.lastKnownIssues(path);
+        data.issues = kept.value_or(readableIssues);
+        failure.issues = { issuesFailure, kept ? m_cache.lastKnownIssuesFetchDate(path) : std::nullopt };
+    }
+    if (pullRequests) {
+        data.pullRequests = std::move(*pullRequests);
+    } else {
+        const std::optional<QList<GitHubPullRequest>> kept = m_cache.lastKnownPullRequests(path);
+        data.pullRequests = kept.value_or(readablePullRequests);
+        failure.pullRequests
+            = { pullRequestsFailure, kept ? m_cache.lastKnownPullRequestsFetchDate(path) : std::nullopt };
+    }
+    return GitHubRepoScanResult::failed(std::move(data), std::move(failure));
 }

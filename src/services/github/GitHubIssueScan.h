@@ -13,9 +13,9 @@ class GitHubIssueFetcher;
 class GitHubIssueCache;
 
 // One repository's issue scan: resolves its GitHub repository, answers from a fresh cache entry
-// when the policy allows, otherwise fetches issues then pull requests and keeps them in the cache.
-// When one fetch fails a fresh entry stands in for the missing half; without one, or when both
-// fail, the scan fails with gh's reason and the cache's last lists and their time.
+// when the policy allows, otherwise fetches issues then pull requests and keeps each list that
+// arrived in the cache. When a fetch fails the scan fails for that list alone, with gh's reason
+// and the cache's last items of it and their time; the other list is current.
 // Blocking; call it off the main thread. Thread-safe as far as its parts are.
 class GitHubIssueScan
 {

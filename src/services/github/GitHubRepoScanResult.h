@@ -1,5 +1,6 @@
 #pragma once
 
+#include "models/GitHubIssueFetchFailure.h"
 #include "services/github/GitHubRepositoryData.h"
 
 #include <QDateTime>
@@ -17,7 +18,7 @@ public:
         Success,
         // Nothing to ask for: no GitHub repository behind it.
         Skipped,
-        // The fetch failed.
+        // One list or both did not arrive; failure() says which.
         Failed,
     };
 
@@ -27,17 +28,29 @@ public:
     // fetched and when, if any were.
     static GitHubRepoScanResult failed(QString reason = {}, GitHubRepositoryData kept = {},
                                        std::optional<QDateTime> keptFetchedAt = std::nullopt);
+    // Each list with its own outcome: `data` holds a list that arrived, and for one that failed
+    // the items last fetched (at the time `failure` gives) or, with none, what could be read.
+    static GitHubRepoScanResult failed(GitHubRepositoryData data, GitHubIssueFetchFailure failure);
 
     Kind kind() const { return m_kind; }
     bool isSuccess() const { return m_kind == Kind::Success; }
     bool isSkipped() const { return m_kind == Kind::Skipped; }
     bool isFailed() const { return m_kind == Kind::Failed; }
-    // The fetched lists on a success; on a failure the lists last fetched, else empty.
+    // The fetched lists on a success; on a failure the lists that arrived and, for those that
+    // did not, the lists last fetched, else empty.
     const GitHubRepositoryData &data() const { return m_data; }
-    // Why the fetch failed; empty unless it did.
-    const QString &failureReason() const { return m_failureReason; }
-    // When the lists a failure keeps were fetched; none unless a failure keeps some.
-    const std::optional<QDateTime> &keptFetchedAt() const { return m_keptFetchedAt; }
+    // Why the fetch failed (the first list that failed); empty unless it did.
+    QString failureReason() const { return m_failure ? m_failure->reason() : QString(); }
+    // When the lists a failure keeps were fetched (the first list that failed); none unless a
+    // failure keeps some.
+    std::optional<QDateTime> keptFetchedAt() const;
+    // Each list's failure; none unless the fetch failed.
+    const std::optional<GitHubIssueFetchFailure> &failure() const { return m_failure; }
+    // For the log: "2 issues, 1 PRs", "skipped", or "failed: " and failureSummary().
+    QString outcomeText() const;
+    // The reason when both lists failed alike, else each list's own outcome:
+    // "issues: <reason>; 1 PRs", "2 issues; PRs: <reason>", "issues: <reason>; PRs: <reason>".
+    QString failureSummary() const;
 
     // Equal when the kind and everything it carries are.
     friend bool operator==(const GitHubRepoScanResult &, const GitHubRepoScanResult &) = default;
@@ -50,8 +63,7 @@ private:
 
     Kind m_kind;
     GitHubRepositoryData m_data;
-    QString m_failureReason;
-    std::optional<QDateTime> m_keptFetchedAt;
+    std::optional<GitHubIssueFetchFailure> m_failure;
 };
 
 QDebug operator<<(QDebug debug, const GitHubRepoScanResult &result);

@@ -203,7 +203,10 @@ void RunnerMonitor::publish(const GitHubRunnerScanResult &result, const QStringL
             m_dependencies.cacheClearer();
         m_lastPersistedSnapshot.reset();
     } else if (!m_lastPersistedSnapshot || m_lastPersistedSnapshot->runners() != m_runners
-               || m_lastPersistedSnapshot->errors() != m_errors) {
+               || m_lastPersistedSnapshot->errors() != m_errors
+               || m_lastPersistedSnapshot->generatedAt() != *m_lastRefresh) {
+        // The time is saved too: after a restart, a runner kept for a repository that does not
+        // answer was last seen at the last listing, not at the last change.
         m_lastPersistedSnapshot = GitHubRunnerScanResult(*m_lastRefresh, m_runners, m_errors);
         if (m_dependencies.cacheSaver)
             m_dependencies.cacheSaver(*m_lastPersistedSnapshot);

@@ -20,9 +20,9 @@ class QTimer;
 // The app's picture of its self-hosted GitHub Actions runners, one per process, handed to the
 // menu-bar controller, the main view and the settings window. It decides when to scan (at start,
 // on a repeating timer, on request), finds the repositories and scans them in the background,
-// publishes the result on the main thread and keeps the last non-empty picture in the snapshot
-// cache, from which it starts. At most one scan runs at a time; the timer follows the API budget's
-// interval, which is never shorter than the configured one. Main thread only.
+// publishes the result on the main thread and keeps the last non-empty picture, with the time of
+// its last listing, in the snapshot cache, from which it starts. At most one scan runs at a time; the timer
+// follows the API budget's interval, which is never shorter than the configured one. Main thread only.
 class RunnerMonitor : public QObject
 {
     Q_OBJECT

@@ -154,6 +154,8 @@ QList<GitRepository> preserveAsyncData(QList<GitRepository> repositories,
         }
         if (hasPrevious && !repository.issueFetchFailure())
             repository.setIssueFetchFailure(previous->issueFetchFailure());
+        if (hasPrevious && previous->gitHubOriginMissing())
+            repository.setGitHubOriginMissing(true);
         if (hasPrevious && isProvisional(repository.dependencySummary().status())
             && !isProvisional(previous->dependencySummary().status()))
             repository.setDependencySummary(previous->dependencySummary());

@@ -6,6 +6,7 @@
 #include "services/core/GitCommand.h"
 #include "services/core/ScanLog.h"
 #include "services/dependencies/DependencyScanner.h"
+#include "services/github/GitHubIssueResultMerge.h"
 #include "services/github/GitHubScanner.h"
 #include "services/scanning/FileSystemWatcher.h"
 #include "services/scanning/FirstPicturePublisher.h"
@@ -40,18 +41,6 @@ QString expanded(const QString &path)
 QString standardized(const QString &path)
 {
     return QDir::cleanPath(expanded(path));
-}
-
-QString issueOutcome(const GitHubRepoScanResult &result)
-{
-    if (result.isSkipped())
-        return QStringLiteral("skipped");
-    if (result.isFailed() && !result.failureReason().isEmpty())
-        return QStringLiteral("failed: ") + result.failureReason();
-    if (result.isFailed())
-        return QStringLiteral("failed");
-    const GitHubRepositoryData &data = result.data();
-    return QStringLiteral("%1 issues, %2 PRs").arg(data.issues.size()).arg(data.pullRequests.size());
 }
 
 } // namespace
@@ -522,7 +511,7 @@ void RepositoryScanner::runIssueStep(const std::shared_ptr<IssueLoop> &loop, int
     const std::shared_ptr<IssueScanLog> issueLog = m_issueScanLog;
     BackgroundTasks::run([this, alive, handler, issueLog, loop, index, path] {
         const GitHubRepoScanResult result = handler(path, loop->policy);
-        issueLog->result(path, issueOutcome(result), result.isSkipped());
+        issueLog->result(path, result.outcomeText(), result.isSkipped());
         BackgroundTasks::postToMainThread(alive, [this, loop, index, path, result] {
             if (result.isSuccess())
                 loop->anySuccess = true;
@@ -537,7 +526,7 @@ void RepositoryScanner::applyIssueResult(const QString &path, const GitHubRepoSc
 {
     const int generation = m_issueScanGeneration;
     const int index = indexOfRepository(path);
-    if (index < 0 || result.isSkipped())
+    if (index < 0)
         return;
     const GitRepository &repo = m_repositories.at(index);
     const bool showsNothing = repo.issues().isEmpty() && repo.pullRequests().isEmpty();
@@ -553,27 +542,11 @@ void RepositoryScanner::applyIssueResult(const QString &path, const GitHubRepoSc
 void RepositoryScanner::showIssueResult(int index, const GitHubRepoScanResult &result)
 {
     const GitRepository &repo = m_repositories.at(index);
-    if (result.isSuccess()) {
-        const GitHubRepositoryData &data = result.data();
-        if (data.issues == repo.issues() && data.pullRequests == repo.pullRequests()
-            && !repo.issueFetchFailure())
-            return;
-        setRepositoryIssues(index, data.issues, data.pullRequests);
+    const GitHubIssueResultMerge::Shown shown = GitHubIssueResultMerge::merged(repo, result);
+    if (shown == GitHubIssueResultMerge::shownNow(repo))
         return;
-    }
-    // A failed fetch leaves what is shown (the bridge may have edited it since the last fetch);
-    // only an empty card takes the last fetched lists. Either way the card says they are not current.
-    const bool showsNothing = repo.issues().isEmpty() && repo.pullRequests().isEmpty();
-    const bool takesKept = showsNothing && result.keptFetchedAt();
-    QList<GitHubIssue> issues = takesKept ? result.data().issues : repo.issues();
-    QList<GitHubPullRequest> pullRequests = takesKept ? result.data().pullRequests : repo.pullRequests();
-    std::optional<QDateTime> lastFetchedAt = result.keptFetchedAt();
-    if (!lastFetchedAt && repo.issueFetchFailure())
-        lastFetchedAt = repo.issueFetchFailure()->lastFetchedAt;
-    const GitHubIssueFetchFailure failure { result.failureReason(), lastFetchedAt };
-    if (issues == repo.issues() && pullRequests == repo.pullRequests() && repo.issueFetchFailure() == failure)
-        return;
-    setRepositoryIssues(index, issues, pullRequests, failure);
+    m_repositories[index].setGitHubOriginMissing(shown.gitHubOriginMissing);
+    setRepositoryIssues(index, shown.issues, shown.pullRequests, shown.failure);
 }
 
 QList<GitRepository>
@@ -787,9 +760,11 @@ void RepositoryScanner::refreshIssuesForRepo(const QString &path)
             const int index = indexOfRepository(path);
             if (result.isSkipped()) {
                 ScanLog::write(QStringLiteral("ISSUES targeted refresh skipped for %1").arg(path));
+                if (index >= 0)
+                    showIssueResult(index, result);
             } else if (result.isFailed()) {
                 ScanLog::write(QStringLiteral("ISSUES targeted refresh failed for %1: %2")
-                                   .arg(path, ScanLog::excerpt(result.failureReason(), 300)));
+                                   .arg(path, ScanLog::excerpt(result.failureSummary(), 300)));
                 if (index >= 0)
                     showIssueResult(index, result);
             } else if (index >= 0) {

@@ -4,8 +4,8 @@
 #include "views/card/InlineRow.h"
 #include "views/card/IssueRow.h"
 #include "views/card/PullRequestRow.h"
-#include "views/common/OutsideText.h"
 #include "views/common/ActivitySpinner.h"
+#include "views/common/OutsideText.h"
 #include "views/common/RepositoryInlineActionIcon.h"
 #include "views/common/StatusColors.h"
 
@@ -15,10 +15,24 @@
 
 namespace {
 
-std::optional<QString> countSuffix(qsizetype count, const std::optional<GitHubIssueFetchFailure> &failure)
+using ListFailure = std::optional<GitHubIssueFetchFailure::List>;
+
+ListFailure issuesFailure(const GitRepository &repository)
+{
+    const std::optional<GitHubIssueFetchFailure> &failure = repository.issueFetchFailure();
+    return failure ? failure->issues : std::nullopt;
+}
+
+ListFailure pullRequestsFailure(const GitRepository &repository)
+{
+    const std::optional<GitHubIssueFetchFailure> &failure = repository.issueFetchFailure();
+    return failure ? failure->pullRequests : std::nullopt;
+}
+
+std::optional<QString> countSuffix(qsizetype count, const ListFailure &failure)
 {
     if (failure) {
-        // The count is as old as the lists; without any, nothing is known.
+        // The count is as old as the list; without one, nothing is known.
         if (failure->lastFetchedAt)
             return QStringLiteral("as of ") + IssuesSection::fetchTimeText(*failure->lastFetchedAt);
         return std::nullopt;
@@ -28,23 +42,38 @@ std::optional<QString> countSuffix(qsizetype count, const std::optional<GitHubIs
     return std::nullopt;
 }
 
-int shownCount(qsizetype count, const std::optional<GitHubIssueFetchFailure> &failure)
+int shownCount(qsizetype count, const ListFailure &failure)
 {
     return failure && !failure->lastFetchedAt ? CollapsibleSubsection::unknownCount : int(count);
 }
 
+// The header count of one list: without a GitHub origin there is none to give.
+void setCount(CollapsibleSubsection *subsection, qsizetype count, const ListFailure &failure,
+              bool originMissing)
+{
+    subsection->setCount(shownCount(count, failure), countSuffix(count, failure));
+    subsection->setCountText(originMissing ? std::optional(IssuesSection::noGitHubOriginCountText())
+                                           : std::nullopt);
+}
+
 // The rows of one list: the first maxRows items, an overflow row beyond, or one state row.
 // After a failed fetch the list opens with why, and with when what follows was fetched; "No open
-// issues" would then be a guess, so an empty list says nothing more.
+// issues" would then be a guess, so an empty list says nothing more. Without a GitHub origin
+// nothing was asked, which the list says instead.
 template<typename Row, typename Item>
 QWidget *buildList(const QList<Item> &items, bool scanInProgress, const QString &loadingText,
-                   const QString &emptyText, const std::optional<GitHubIssueFetchFailure> &failure,
+                   const QString &emptyText, const ListFailure &failure, bool originMissing,
                    const RepositorySectionLayout &layout, const GitHubItemRow::CopyHandler &onCopy)
 {
     auto *list = new QWidget;
     auto *rows = new QVBoxLayout(list);
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(0);
+    if (originMissing) {
+        rows->addWidget(new RepositoryInlineStateRow(IssuesSection::noGitHubOriginText(), layout,
+                                                     QStringLiteral("info.circle"), false, list));
+        return list;
+    }
     if (failure) {
         auto *reasonRow
             = new RepositoryInlineStateRow(IssuesSection::failureText(*failure), layout,
@@ -91,20 +120,16 @@ IssuesSection::IssuesSection(const GitRepository &repository, bool issueScanInPr
     , m_onRefreshIssues(std::move(onRefreshIssues))
     , m_onCopyRequested(std::move(onCopyRequested))
 {
-    const qsizetype issueCount = m_repository.issues().size();
-    const std::optional<GitHubIssueFetchFailure> &failure = m_repository.issueFetchFailure();
     m_issues = new CollapsibleSubsection(
-        QStringLiteral("Issues"), QStringLiteral("exclamationmark.bubble"), shownCount(issueCount, failure),
-        countSuffix(issueCount, failure),
+        QStringLiteral("Issues"), QStringLiteral("exclamationmark.bubble"), 0, std::nullopt,
         storedBinding(std::move(showIssuesSection), RepositorySectionExpansionStore::issuesSubsection),
         makeAccessory(m_issuesAccessory), [this] { return buildIssues(); }, this);
-    const qsizetype pullRequestCount = m_repository.pullRequests().size();
     m_pullRequests = new CollapsibleSubsection(
-        QStringLiteral("Pull Requests"), QStringLiteral("arrow.triangle.merge"),
-        shownCount(pullRequestCount, failure), countSuffix(pullRequestCount, failure),
+        QStringLiteral("Pull Requests"), QStringLiteral("arrow.triangle.merge"), 0, std::nullopt,
         storedBinding(std::move(showPullRequestsSection),
                       RepositorySectionExpansionStore::pullRequestsSubsection),
         makeAccessory(m_pullRequestsAccessory), [this] { return buildPullRequests(); }, this);
+    refreshCounts();
 
     auto *stack = new QVBoxLayout(this);
     stack->setContentsMargins(0, 0, 0, 0);
@@ -119,7 +144,17 @@ QString IssuesSection::fetchTimeText(const QDateTime &time)
     return time.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"));
 }
 
-QString IssuesSection::failureText(const GitHubIssueFetchFailure &failure)
+QString IssuesSection::noGitHubOriginText()
+{
+    return QStringLiteral("No GitHub origin: issues and pull requests are not fetched");
+}
+
+QString IssuesSection::noGitHubOriginCountText()
+{
+    return QStringLiteral("not on GitHub");
+}
+
+QString IssuesSection::failureText(const GitHubIssueFetchFailure::List &failure)
 {
     if (failure.reason.isEmpty())
         return QStringLiteral("Could not fetch from GitHub");
@@ -219,25 +254,30 @@ QWidget *IssuesSection::buildIssues() const
 {
     return buildList<IssueRow>(m_repository.issues(), m_issueScanInProgress,
                                QStringLiteral("Loading issues..."), QStringLiteral("No open issues"),
-                               m_repository.issueFetchFailure(), m_layout, m_onCopyRequested);
+                               issuesFailure(m_repository), m_repository.gitHubOriginMissing(), m_layout,
+                               m_onCopyRequested);
 }
 
 QWidget *IssuesSection::buildPullRequests() const
 {
-    return buildList<PullRequestRow>(m_repository.pullRequests(), m_issueScanInProgress,
-                                     QStringLiteral("Loading pull requests..."),
-                                     QStringLiteral("No open pull requests"),
-                                     m_repository.issueFetchFailure(), m_layout, m_onCopyRequested);
+    return buildList<PullRequestRow>(
+        m_repository.pullRequests(), m_issueScanInProgress, QStringLiteral("Loading pull requests..."),
+        QStringLiteral("No open pull requests"), pullRequestsFailure(m_repository),
+        m_repository.gitHubOriginMissing(), m_layout, m_onCopyRequested);
+}
+
+void IssuesSection::refreshCounts()
+{
+    const bool originMissing = m_repository.gitHubOriginMissing();
+    setCount(m_issues, m_repository.issues().size(), issuesFailure(m_repository), originMissing);
+    setCount(m_pullRequests, m_repository.pullRequests().size(), pullRequestsFailure(m_repository),
+             originMissing);
 }
 
 void IssuesSection::rebuild()
 {
-    const std::optional<GitHubIssueFetchFailure> &failure = m_repository.issueFetchFailure();
-    const qsizetype issueCount = m_repository.issues().size();
-    m_issues->setCount(shownCount(issueCount, failure), countSuffix(issueCount, failure));
+    refreshCounts();
     m_issues->setContentFactory([this] { return buildIssues(); });
-    const qsizetype pullRequestCount = m_repository.pullRequests().size();
-    m_pullRequests->setCount(shownCount(pullRequestCount, failure), countSuffix(pullRequestCount, failure));
     m_pullRequests->setContentFactory([this] { return buildPullRequests(); });
 }
 

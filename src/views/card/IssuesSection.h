@@ -18,8 +18,9 @@ class RepositoryInlineActionIcon;
 // "Issues" and "Pull Requests", one under the other. Each lists its items in the snapshot's
 // order (nothing is sorted or filtered out, a dependency dashboard issue included), at most
 // maxRows of them and then one "... and N more on GitHub" row; an empty list shows a loading
-// row while an issue scan runs and an empty row otherwise; after a failed fetch, rows with why
-// and when the lists were fetched come first (see failureText()). Both headers carry one reload
+// row while an issue scan runs and an empty row otherwise; after a failed fetch of a list, rows
+// with why and when that list was fetched come first (see failureText()). Without a GitHub origin
+// both say so (noGitHubOriginText()) in place of any list. Both headers carry one reload
 // control: a spinner while this repository's issues reload, else a button for onRefreshIssues.
 //
 // The expansion of each subsection is read from and written to the caller's binding; every
@@ -53,10 +54,13 @@ public:
 
     // "... and <count - maxRows> more on GitHub".
     static QString overflowText(qsizetype count);
-    // After a failed fetch: "Could not fetch from GitHub: <reason>" opens both lists, "Last fetched
-    // <time>" follows when lists were fetched before, and the counts say "as of <time>" (or are
-    // unknown).
-    static QString failureText(const GitHubIssueFetchFailure &failure);
+    // After a failed fetch of a list: "Could not fetch from GitHub: <reason>" opens it, "Last
+    // fetched <time>" follows when it was fetched before, and its count says "as of <time>" (or is
+    // unknown). A list that arrived is shown as current.
+    static QString failureText(const GitHubIssueFetchFailure::List &failure);
+    // The row and the header count of both lists when origin is not on GitHub.
+    static QString noGitHubOriginText();
+    static QString noGitHubOriginCountText();
     static QString lastFetchedText(const QDateTime &time);
     // Local time, "yyyy-MM-dd HH:mm".
     static QString fetchTimeText(const QDateTime &time);
@@ -78,6 +82,7 @@ private:
     ExpansionBinding storedBinding(ExpansionBinding binding, const QString &name) const;
     QWidget *buildIssues() const;
     QWidget *buildPullRequests() const;
+    void refreshCounts();
     void rebuild();
     void refreshAccessories();
 

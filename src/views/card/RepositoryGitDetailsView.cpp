@@ -89,7 +89,8 @@ void RepositoryGitDetailsView::syncIssuesView()
     const GitRepository &shown = m_issuesView->repository();
     if (shown.path() != m_repository.path() || shown.issues() != m_repository.issues()
         || shown.pullRequests() != m_repository.pullRequests()
-        || shown.issueFetchFailure() != m_repository.issueFetchFailure())
+        || shown.issueFetchFailure() != m_repository.issueFetchFailure()
+        || shown.gitHubOriginMissing() != m_repository.gitHubOriginMissing())
         m_issuesView->setRepository(m_repository);
     m_issuesView->setProgress(m_issueState.scanInProgress, m_issueState.reloadInProgress);
 }

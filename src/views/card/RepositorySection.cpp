@@ -510,7 +510,8 @@ void RepositorySection::syncIssuesView()
     const GitRepository &shown = issues->repository();
     if (shown.path() != path() || shown.issues() != m_repository.issues()
         || shown.pullRequests() != m_repository.pullRequests()
-        || shown.issueFetchFailure() != m_repository.issueFetchFailure())
+        || shown.issueFetchFailure() != m_repository.issueFetchFailure()
+        || shown.gitHubOriginMissing() != m_repository.gitHubOriginMissing())
         issues->setRepository(m_repository);
     issues->setProgress(m_progress.issueScanInProgress, m_progress.issueReloadInProgress);
     issues->setSectionLayout(m_layout);

@@ -1,5 +1,6 @@
 #include "views/common/OutsideText.h"
 
+#include <QStringList>
 #include <QTextDocument>
 
 namespace OutsideText {
@@ -21,9 +22,32 @@ QString shown(const QString &text)
     return result;
 }
 
+QString wrapped(const QString &text)
+{
+    QStringList lines;
+    for (QString line : text.split(u'\n')) {
+        while (line.size() > longestUnwrappedLine) {
+            qsizetype cut = line.lastIndexOf(u' ', longestUnwrappedLine);
+            qsizetype next = cut + 1;
+            if (cut <= 0) {
+                cut = longestUnwrappedLine;
+                if (line.at(cut - 1).isHighSurrogate())
+                    --cut;
+                next = cut;
+            }
+            lines.append(line.left(cut));
+            line = line.mid(next);
+        }
+        lines.append(line);
+    }
+    return lines.join(u'\n');
+}
+
 QString toolTip(const QString &text)
 {
-    const QString visible = shown(text);
+    // Qt wraps a tooltip only between words, so a word wider than the screen would run past its
+    // edge: long lines are broken here.
+    const QString visible = wrapped(shown(text));
     // Qt renders a tooltip as rich text exactly when this says it might be.
     if (!Qt::mightBeRichText(visible))
         return visible;

@@ -19,8 +19,13 @@ bool isDirectionalControl(QChar c);
 // positions in it still match the text itself.
 QString shown(const QString &text);
 
-// A tooltip that Qt shows as `shown(text)` exactly: the text itself when Qt would take it as
-// plain, else the same text escaped in a paragraph that keeps its spaces and lines.
+// `text` with every line longer than longestUnwrappedLine broken: at its last blank within that
+// length (the line break takes the blank's place), else after that many characters.
+inline constexpr qsizetype longestUnwrappedLine = 80;
+QString wrapped(const QString &text);
+
+// A tooltip that Qt shows as `wrapped(shown(text))` exactly: that text itself when Qt would take
+// it as plain, else the same text escaped in a paragraph that keeps its spaces and lines.
 QString toolTip(const QString &text);
 
 // The message of a desktop notification that shows as `shown(text)`: escaped where the

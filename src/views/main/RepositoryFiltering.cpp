@@ -81,7 +81,8 @@ bool repoNeedsAttention(const GitRepository &repo, DomainMode domainMode)
     case DomainMode::Git:
         return repoNeedsGitAttention(repo);
     case DomainMode::Issues:
-        // A failed fetch needs the user: the lists may be out of date.
+        // A failed fetch needs the user: the lists may be out of date. A repository without a
+        // GitHub origin is listed under All with that said, but there is nothing to act on.
         if (!repo.pullRequests().isEmpty() || repo.issueFetchFailure())
             return true;
         for (const GitHubIssue &issue : repo.issues()) {
@@ -152,7 +153,7 @@ QList<GitRepository> filterAndSortRepos(const QList<GitRepository> &repos, Domai
             passes = repoNeedsAttention(repo, domainMode);
         else if (domainMode == DomainMode::Issues)
             passes = !repo.issues().isEmpty() || !repo.pullRequests().isEmpty() || repo.issueFetchFailure()
-                || repo.readProblem();
+                || repo.readProblem() || repo.gitHubOriginMissing();
         if (passes && !searchText.isEmpty())
             passes = repoMatchesSearch(repo, searchText);
         if (passes)

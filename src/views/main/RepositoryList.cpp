@@ -92,7 +92,8 @@ bool sameSnapshot(const GitRepository &a, const GitRepository &b)
         && a.stashes() == b.stashes() && a.syncStatus() == b.syncStatus()
         && a.gitConfigurationIssue() == b.gitConfigurationIssue()
         && a.dependencySummary() == b.dependencySummary() && a.issues() == b.issues()
-        && a.pullRequests() == b.pullRequests() && a.issueFetchFailure() == b.issueFetchFailure();
+        && a.pullRequests() == b.pullRequests() && a.issueFetchFailure() == b.issueFetchFailure()
+        && a.gitHubOriginMissing() == b.gitHubOriginMissing();
 }
 
 // Removes a card or column that may still be on the call stack (a card's own button can set

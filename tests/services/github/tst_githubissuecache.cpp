@@ -274,6 +274,48 @@ private Q_SLOTS:
                  std::optional(ReferenceDate::fromSeconds(10.5)));
     }
 
+    // A list that arrived alone is stored with its own time; the other keeps its items and time.
+    // The file says "fetchedAt" with the older time, as older versions read it, and the newer
+    // list's time under a key of its own; an entry without such keys has both lists of its
+    // "fetchedAt".
+    void eachListKeepsItsOwnTime()
+    {
+        const QString file = freshFile();
+        writeFile(file, R"({"/a": {"fetchedAt": 10.5, "issues": []}})");
+        const QDateTime old = ReferenceDate::fromSeconds(10.5);
+        const QDateTime later = T0;
+        {
+            GitHubIssueCache cache(file);
+            QCOMPARE(cache.lastKnownIssuesFetchDate(QStringLiteral("/a")), std::optional(old));
+            QCOMPARE(cache.lastKnownPullRequestsFetchDate(QStringLiteral("/a")), std::optional(old));
+            // Half a pair for a path without an entry is not stored.
+            QVERIFY(!cache.storeArrived(Repo, QList { issue(1) }, std::nullopt, later));
+            QVERIFY(!cache.lastKnownFetchDate(Repo));
+
+            QVERIFY(cache.storeArrived(QStringLiteral("/a"), std::nullopt, QList { pullRequest(4) }, later));
+            // An empty list that arrived whole is stored: it is the truth for its kind.
+            QVERIFY(cache.store(SomeData, Repo, old));
+            QVERIFY(cache.storeArrived(Repo, QList<GitHubIssue> {}, std::nullopt, later));
+            QVERIFY(!cache.freshData(Repo, later));
+        }
+        GitHubIssueCache reread(file);
+        QCOMPARE(reread.lastKnownIssuesFetchDate(QStringLiteral("/a")), std::optional(old));
+        QCOMPARE(reread.lastKnownPullRequestsFetchDate(QStringLiteral("/a")), std::optional(later));
+        QCOMPARE(reread.lastKnownPullRequests(QStringLiteral("/a")), std::optional(QList { pullRequest(4) }));
+        QCOMPARE(reread.lastKnownIssues(Repo), std::optional(QList<GitHubIssue> {}));
+        QCOMPARE(reread.lastKnownPullRequests(Repo), std::optional(SomeData.pullRequests));
+        QCOMPARE(reread.lastKnownIssuesFetchDate(Repo), std::optional(later));
+        QCOMPARE(reread.lastKnownPullRequestsFetchDate(Repo), std::optional(old));
+        QCOMPARE(reread.lastKnownFetchDate(Repo), std::optional(old));
+
+        QFile raw(file);
+        QVERIFY(raw.open(QIODevice::ReadOnly));
+        const QJsonObject entry = QJsonDocument::fromJson(raw.readAll()).object().value(Repo).toObject();
+        QCOMPARE(entry.value(QLatin1String("fetchedAt")).toDouble(), 10.5);
+        QCOMPARE(entry.value(QLatin1String("issuesFetchedAt")).toDouble(), ReferenceDate::toSeconds(later));
+        QVERIFY(!entry.contains(QLatin1String("pullRequestsFetchedAt")));
+    }
+
     void deletedFileIsWrittenAgainWithEveryEntry()
     {
         const QString file = freshFile();

@@ -3,13 +3,16 @@
 #include "common/ScanLogProbe.h"
 #include "common/TestHome.h"
 #include "platform/ChildProcess.h"
-#include "platform/ProcessTimings.h"
+#include "services/core/ScanLog.h"
 #include "services/github/GitHubCliClient.h"
 #include "services/github/GitHubIssueFetcher.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <memory>
 
 namespace {
 
@@ -32,12 +35,17 @@ class TestGitHubIssueFetcher : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir m_logDir;
+    // A log of its own for every test: a line still queued from the one before never lands in it.
+    std::unique_ptr<QTemporaryDir> m_logDir;
     QString m_log;
 
 private Q_SLOTS:
-    void initTestCase() { ProcessTimings::setScaleForTesting(0.1); }
-    void init() { m_log = ScanLogProbe::useFreshLog(m_logDir.path()); }
+    void init()
+    {
+        ScanLog::flush();
+        m_logDir = std::make_unique<QTemporaryDir>();
+        m_log = ScanLogProbe::useFreshLog(m_logDir->path());
+    }
 
     void runsGhWithExactArgumentsAndReplacedEnvironment()
     {
@@ -134,7 +142,8 @@ private Q_SLOTS:
     {
         GhStub gh;
         gh.hang(QStringLiteral("issue"));
-        GitHubCliClient client({ gh.executable() }, 0.3);
+        // Long enough for the stub to record its run and ignore SIGTERM first, on a busy machine too.
+        GitHubCliClient client({ gh.executable() }, 3.0);
         GitHubIssueFetcher fetcher(client, 0);
 
         QVERIFY(!fetcher.fetchIssues(Slug));
@@ -246,6 +255,56 @@ private Q_SLOTS:
         GitHubCliClient client({ gh.executable() });
         QVERIFY(!GitHubIssueFetcher(client, 0).fetchPullRequests(Slug, &reason));
         QCOMPARE(reason, QStringLiteral("gh's answer could not be read"));
+    }
+
+    // Items without a readable number, title or url make the answer a failure, tried again like
+    // any other; the items that could be read are handed back beside it.
+    void unreadableItemsFailTheFetch()
+    {
+        GhStub gh;
+        gh.reply(
+            QStringLiteral("issue"),
+            R"([{"number":"7","title":"t","url":"u7"},{"id":8},{"number":9,"title":"Nine","url":"u9"}])");
+        GitHubCliClient client({ gh.executable() });
+        GitHubIssueFetcher fetcher(client, 0);
+        QString reason;
+        QList<GitHubIssue> readable;
+        QVERIFY(!fetcher.fetchIssues(Slug, &reason, &readable));
+        QCOMPARE(reason, QStringLiteral("gh's answer could not be read"));
+        QCOMPARE(readable,
+                 (QList<GitHubIssue> { GitHubIssue(9, 9, QStringLiteral("Nine"), QStringLiteral("OPEN"), {},
+                                                   {}, {}, std::nullopt, QStringLiteral("u9")) }));
+        QCOMPARE(gh.runCount(), 2);
+        const QString line = QStringLiteral(
+            "GITHUB BAD OUTPUT gh issue list for octo/widgets — 2 of 3 items could not be read");
+        QCOMPARE(ScanLogProbe::messages(m_log), (QStringList { line, line }));
+
+        // A whole answer leaves nothing beside it.
+        gh.reply(QStringLiteral("issue"), OneIssue);
+        QVERIFY(fetcher.fetchIssues(Slug, &reason, &readable));
+        QVERIFY(readable.isEmpty());
+    }
+
+    // gh installed while the app runs is found by the next fetch.
+    void ghInstalledAfterTheFirstLookupIsFound()
+    {
+        GhStub gh;
+        gh.reply(QStringLiteral("issue"), OneIssue);
+        QTemporaryDir bin;
+        const QString installed = bin.filePath(QStringLiteral("gh"));
+        GitHubCliClient client({ installed });
+        GitHubIssueFetcher fetcher(client, 0);
+        QString reason;
+        QVERIFY(!fetcher.fetchIssues(Slug, &reason));
+        QCOMPARE(reason, QStringLiteral("gh is not installed"));
+
+        QVERIFY(QFile::copy(gh.executable(), installed));
+        QVERIFY(QFile::setPermissions(installed, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+        QCOMPARE(fetcher.fetchIssues(Slug), std::optional(QList<GitHubIssue> { crashIssue() }));
+        QCOMPARE(client.executablePath(), std::optional(installed));
+        QCOMPARE(gh.runCount(), 1);
+        QCOMPARE(ScanLogProbe::messages(m_log),
+                 QStringList { QStringLiteral("GITHUB gh CLI not found in known paths") });
     }
 
     void missingGhIsLoggedOnceAndNeverRuns()

@@ -2,9 +2,11 @@
 #include "common/GitFixture.h"
 #include "common/ScanLogProbe.h"
 #include "common/TestHome.h"
+#include "models/GitRepository.h"
 #include "services/github/GitHubCliClient.h"
 #include "services/github/GitHubIssueCache.h"
 #include "services/github/GitHubIssueFetcher.h"
+#include "services/github/GitHubIssueResultMerge.h"
 #include "services/github/GitHubIssueScan.h"
 #include "services/github/GitHubRepositoryResolver.h"
 
@@ -123,37 +125,106 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(s.cacheFile));
     }
 
-    void oneFailedHalfIsFilledFromAFreshEntry_data()
+    // One list arrives, the other fails (HTTP 502): each list has its own outcome. The one that
+    // arrived is current and stored with the time of now, empty or not; the one that failed shows
+    // its cached items with their own time, which the cache never renews.
+    void halfFetchedAnswers_data()
     {
+        QTest::addColumn<bool>("issuesFail");
+        QTest::addColumn<QByteArray>("arrived");
+        QTest::addColumn<bool>("cached");
         QTest::addColumn<int>("ageSeconds");
-        QTest::addColumn<bool>("succeeds");
-        QTest::newRow("10 minutes") << 600 << true;
-        QTest::newRow("20 minutes") << 1200 << false;
+        for (const bool issuesFail : { false, true }) {
+            const QByteArray arrived = issuesFail ? issuesJson({ 7 }) : QByteArray("[]");
+            const char *failing = issuesFail ? "issues fail" : "pull requests fail";
+            QTest::addRow("%s, fresh entry", failing) << issuesFail << arrived << true << 600;
+            QTest::addRow("%s, aged entry", failing) << issuesFail << arrived << true << 1200;
+            QTest::addRow("%s, no entry", failing) << issuesFail << arrived << false << 1200;
+        }
     }
 
-    void oneFailedHalfIsFilledFromAFreshEntry()
+    void halfFetchedAnswers()
     {
+        QFETCH(bool, issuesFail);
+        QFETCH(QByteArray, arrived);
+        QFETCH(bool, cached);
         QFETCH(int, ageSeconds);
-        QFETCH(bool, succeeds);
         ScanSetup s;
-        s.gh.reply("issue", issuesJson({ 1 }));
-        s.gh.reply("pr", issuesJson({ 2 }));
-        QVERIFY(s.run(GitHubIssueRefreshPolicy::ForceRefresh).isSuccess());
-
-        s.gh.fail("issue");
-        s.gh.reply("pr", issuesJson({ 7, 8 }));
+        if (cached) {
+            s.gh.reply("issue", issuesJson({ 1, 2 }));
+            s.gh.reply("pr", issuesJson({ 3 }));
+            QVERIFY(s.run(GitHubIssueRefreshPolicy::ForceRefresh).isSuccess());
+        }
+        const QString failing = issuesFail ? QStringLiteral("issue") : QStringLiteral("pr");
+        const QString answering = issuesFail ? QStringLiteral("pr") : QStringLiteral("issue");
+        s.gh.fail(failing, "HTTP 502: Bad Gateway");
+        s.gh.reply(answering, arrived);
         s.now = T0.addSecs(ageSeconds);
         const GitHubRepoScanResult result = s.run(GitHubIssueRefreshPolicy::ForceRefresh);
-        if (succeeds) {
-            QVERIFY(result.isSuccess());
-            QCOMPARE(numbers(result.data().issues), QList<qint64> { 1 });
-            QCOMPARE(numbers(result.data().pullRequests), (QList<qint64> { 7, 8 }));
-            QCOMPARE(s.cache.lastKnownFetchDate(s.repo.path()), std::optional(s.now));
-        } else {
-            QVERIFY(result.isFailed());
-            QCOMPARE(numbers(*s.cache.lastKnownPullRequests(s.repo.path())), QList<qint64> { 2 });
-            QCOMPARE(s.cache.lastKnownFetchDate(s.repo.path()), std::optional(T0));
+
+        const QString reason = QStringLiteral("gh failed: HTTP 502: Bad Gateway");
+        const GitHubIssueFetchFailure::List listFailure { reason, cached ? std::optional(T0) : std::nullopt };
+        GitHubIssueFetchFailure failure;
+        (issuesFail ? failure.issues : failure.pullRequests) = listFailure;
+        QVERIFY(result.isFailed());
+        QCOMPARE(result.failure(), std::optional(failure));
+        const QList<qint64> arrivedNumbers = issuesFail ? QList<qint64> { 7 } : QList<qint64> {};
+        const QList<qint64> keptNumbers
+            = cached ? (issuesFail ? QList<qint64> { 1, 2 } : QList<qint64> { 3 }) : QList<qint64> {};
+        QCOMPARE(numbers(result.data().issues), issuesFail ? keptNumbers : arrivedNumbers);
+        QCOMPARE(numbers(result.data().pullRequests), issuesFail ? arrivedNumbers : keptNumbers);
+        // The log names the list that failed.
+        QCOMPARE(result.outcomeText(),
+                 issuesFail ? QString(QStringLiteral("failed: issues: ") + reason + QStringLiteral("; 1 PRs"))
+                            : QString(QStringLiteral("failed: 0 issues; PRs: ") + reason));
+
+        if (!cached) {
+            // Half a pair has no entry to join.
+            QVERIFY(!s.cache.lastKnownFetchDate(s.repo.path()));
+            return;
         }
+        // Read back as after a restart: the list that arrived with the time of now, the other
+        // with its own.
+        GitHubIssueCache reloaded(s.cacheFile);
+        const std::optional<QDateTime> arrivedAt = s.now;
+        QCOMPARE(reloaded.lastKnownIssuesFetchDate(s.repo.path()),
+                 issuesFail ? std::optional(T0) : arrivedAt);
+        QCOMPARE(reloaded.lastKnownPullRequestsFetchDate(s.repo.path()),
+                 issuesFail ? arrivedAt : std::optional(T0));
+        QCOMPARE(reloaded.lastKnownFetchDate(s.repo.path()), std::optional(T0));
+        QCOMPARE(numbers(*reloaded.lastKnownIssues(s.repo.path())),
+                 issuesFail ? keptNumbers : arrivedNumbers);
+        QCOMPARE(numbers(*reloaded.lastKnownPullRequests(s.repo.path())),
+                 issuesFail ? arrivedNumbers : keptNumbers);
+
+        // Later both fail: what is kept of each list is what was last fetched of it, so closed
+        // items never come back.
+        s.gh.fail(answering);
+        s.now = T0.addSecs(ageSeconds + 1200);
+        const GitHubRepoScanResult later = s.run(GitHubIssueRefreshPolicy::UseCache);
+        QVERIFY(later.isFailed());
+        QCOMPARE(later.failure()->issues->lastFetchedAt, issuesFail ? std::optional(T0) : arrivedAt);
+        QCOMPARE(later.failure()->pullRequests->lastFetchedAt, issuesFail ? arrivedAt : std::optional(T0));
+        QCOMPARE(numbers(later.data().issues), issuesFail ? keptNumbers : arrivedNumbers);
+        QCOMPARE(numbers(later.data().pullRequests), issuesFail ? arrivedNumbers : keptNumbers);
+    }
+
+    // Items gh lists without a readable number, title or url fail their list: the readable ones
+    // are shown with that failure when nothing was fetched before, and nothing is stored.
+    void unreadableItemsFailTheirList()
+    {
+        ScanSetup s;
+        s.gh.reply("issue",
+                   R"([{"number":"7","title":"t","url":"u"},{"id":8},{"number":9,"title":"I9","url":"u9"}])");
+        s.gh.reply("pr", issuesJson({ 3 }));
+        const GitHubRepoScanResult result = s.run(GitHubIssueRefreshPolicy::ForceRefresh);
+        QVERIFY(result.isFailed());
+        GitHubIssueFetchFailure failure;
+        failure.issues = { QStringLiteral("gh's answer could not be read"), std::nullopt };
+        QCOMPARE(result.failure(), std::optional(failure));
+        QCOMPARE(numbers(result.data().issues), QList<qint64> { 9 });
+        QCOMPARE(numbers(result.data().pullRequests), QList<qint64> { 3 });
+        QVERIFY(!s.cache.lastKnownFetchDate(s.repo.path()));
     }
 
     // Everything closed on GitHub: the empty answer replaces the cached lists, so nothing that
@@ -185,23 +256,6 @@ private Q_SLOTS:
         QVERIFY(failed.isFailed());
         QCOMPARE(failed.data(), GitHubRepositoryData {});
         QCOMPARE(failed.keptFetchedAt(), std::optional(T0.addSecs(30)));
-    }
-
-    // Half an answer is not known to be complete: an empty merge never clears cached items.
-    void emptyMergeIsNotCachedOverItems()
-    {
-        ScanSetup s;
-        s.gh.reply("issue", issuesJson({ 1, 2, 3 }));
-        QVERIFY(s.run(GitHubIssueRefreshPolicy::ForceRefresh).isSuccess());
-        QCOMPARE(s.cache.lastKnownIssues(s.repo.path())->size(), 3);
-        s.gh.reply("issue", "[]");
-        s.gh.fail("pr");
-        s.now = T0.addSecs(30);
-        const GitHubRepoScanResult result = s.run(GitHubIssueRefreshPolicy::ForceRefresh);
-        QVERIFY(result.isSuccess());
-        QVERIFY(result.data().issues.isEmpty());
-        QCOMPARE(s.cache.lastKnownIssues(s.repo.path())->size(), 3);
-        QCOMPARE(s.cache.lastKnownFetchDate(s.repo.path()), std::optional(T0));
     }
 
     // gh logged out: the scan fails with gh's reason, with or without lists to keep.
@@ -267,6 +321,60 @@ private Q_SLOTS:
         QCOMPARE(numbers(result.data().pullRequests), QList<qint64> { 3 });
         QCOMPARE(numbers(*s.cache.lastKnownIssues(s.repo.path())), (QList<qint64> { 1, 2 }));
         QCOMPARE(s.cache.lastKnownFetchDate(s.repo.path()), std::optional(T0));
+    }
+
+    // What the card shows after a result, list by list: a list that arrived replaces what is
+    // shown; one that failed keeps what is shown (or takes the kept items when nothing is) and
+    // carries its failure and time; a skipped scan says origin is not on GitHub.
+    void mergeShowsEachListWithItsOwnOutcome()
+    {
+        const auto issue = [](int n) {
+            return GitHubIssue(n, n, QStringLiteral("I%1").arg(n), QStringLiteral("OPEN"), {}, {}, {}, {},
+                               QStringLiteral("u%1").arg(n));
+        };
+        const auto pullRequest = [](int n) {
+            return GitHubPullRequest(n, n, QStringLiteral("P%1").arg(n), QStringLiteral("OPEN"), {}, {}, {},
+                                     {}, false, QStringLiteral("u%1").arg(n));
+        };
+        GitRepository shown;
+        shown.setIssues({ issue(1), issue(2) });
+        shown.setPullRequests({ pullRequest(3) });
+        const QString reason = QStringLiteral("gh failed: HTTP 502: Bad Gateway");
+
+        // Issues closed meanwhile arrive empty; pull requests fail and keep their age.
+        GitHubIssueFetchFailure prsFailed;
+        prsFailed.pullRequests = { reason, T0 };
+        GitHubIssueResultMerge::Shown merged = GitHubIssueResultMerge::merged(
+            shown, GitHubRepoScanResult::failed({ {}, { pullRequest(4) } }, prsFailed));
+        QCOMPARE(merged.issues, QList<GitHubIssue> {});
+        QCOMPARE(merged.pullRequests, QList<GitHubPullRequest> { pullRequest(3) });
+        QCOMPARE(merged.failure, std::optional(prsFailed));
+        QVERIFY(!merged.gitHubOriginMissing);
+
+        // A card with nothing shown takes the kept items of the failed list.
+        GitRepository empty;
+        merged = GitHubIssueResultMerge::merged(
+            empty, GitHubRepoScanResult::failed({ { issue(5) }, { pullRequest(4) } }, prsFailed));
+        QCOMPARE(merged.issues, QList<GitHubIssue> { issue(5) });
+        QCOMPARE(merged.pullRequests, QList<GitHubPullRequest> { pullRequest(4) });
+
+        // A failure without a time keeps the time already shown for that list.
+        shown.setIssueFetchFailure(prsFailed);
+        GitHubIssueFetchFailure bothFailed = GitHubIssueFetchFailure::both(reason, std::nullopt);
+        bothFailed.issues->lastFetchedAt = T0.addSecs(60);
+        merged = GitHubIssueResultMerge::merged(shown, GitHubRepoScanResult::failed({}, bothFailed));
+        QCOMPARE(merged.failure->issues, bothFailed.issues);
+        QCOMPARE(merged.failure->pullRequests, prsFailed.pullRequests);
+
+        // A skipped scan: no GitHub origin, and no failure to show.
+        merged = GitHubIssueResultMerge::merged(shown, GitHubRepoScanResult::skipped());
+        QVERIFY(merged.gitHubOriginMissing);
+        QVERIFY(!merged.failure);
+        shown.setGitHubOriginMissing(true);
+        merged = GitHubIssueResultMerge::merged(shown, GitHubRepoScanResult::success({ { issue(6) }, {} }));
+        QVERIFY(!merged.gitHubOriginMissing);
+        QVERIFY(!merged.failure);
+        QCOMPARE(merged.issues, QList<GitHubIssue> { issue(6) });
     }
 
     void repositoryNotOnGitHubIsSkippedWithoutGh()

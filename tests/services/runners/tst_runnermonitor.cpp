@@ -219,13 +219,37 @@ private Q_SLOTS:
         QCOMPARE(f.saves, 1);
         QCOMPARE(f.cache.load()->generatedAt(), at(2));
 
-        // An unchanged result publishes only the time and does not write the file.
+        // An unchanged result still moves the time of the last listing, in the file too.
         f.scan->answer(GitHubRunnerScanResult(at(3), cached.runners(), cached.errors()));
         f.scan->gate.release();
         monitor->refreshNow(false);
         waitForIdle(*monitor);
         QCOMPARE(monitor->lastRefresh(), std::optional<QDateTime>(at(3)));
-        QCOMPARE(f.saves, 1);
+        QCOMPARE(f.saves, 2);
+        QCOMPARE(f.cache.load()->generatedAt(), at(3));
+    }
+
+    // After a restart, a runner kept for a repository that does not answer was last seen at the
+    // last listing that showed it, not when the saved picture last changed.
+    void lastSeenSurvivesARestart()
+    {
+        Fixture f;
+        {
+            auto monitor = f.make(false);
+            for (const int listed : { 1, 2 }) {
+                f.scan->answer(GitHubRunnerScanResult(at(listed), { runner(1, "a") }, {}));
+                monitor->refreshNow(true);
+                waitForIdle(*monitor);
+            }
+        }
+        f.scan->answer(GitHubRunnerScanResult(at(3), {}, { QStringLiteral("gh api failed for acme/web: x") },
+                                              { QStringLiteral("acme/web") }));
+        auto restarted = f.make(false);
+        QCOMPARE(restarted->lastRefresh(), std::optional<QDateTime>(at(2)));
+        restarted->refreshNow(true);
+        waitForIdle(*restarted);
+        QCOMPARE(restarted->runners().size(), 1);
+        QCOMPARE(restarted->runners().constFirst().lastSeenAt(), std::optional<QDateTime>(at(2)));
     }
 
     void emptyOrCorruptCacheSeedsNothing_data()

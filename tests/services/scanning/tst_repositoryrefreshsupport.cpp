@@ -374,6 +374,21 @@ private Q_SLOTS:
         QCOMPARE(result.first().pullRequests(), QList<GitHubPullRequest>({ pullRequest(2) }));
     }
 
+    // What the last issue scan learned stays through a git rescan: which list failed, and that
+    // origin is not on GitHub.
+    void preserveIssueScanVerdicts()
+    {
+        const QString path = QStringLiteral("/r/widgets");
+        GitRepository previous = repo(path);
+        GitHubIssueFetchFailure failure;
+        failure.pullRequests = { QStringLiteral("gh failed: HTTP 502: Bad Gateway"), std::nullopt };
+        previous.setIssueFetchFailure(failure);
+        previous.setGitHubOriginMissing(true);
+        const QList<GitRepository> result = preserveAsyncData({ repo(path) }, byPath({ previous }), {});
+        QCOMPARE(result.first().issueFetchFailure(), std::optional(failure));
+        QVERIFY(result.first().gitHubOriginMissing());
+    }
+
     void preserveDependencySummary_data()
     {
         QTest::addColumn<DependencyHealth>("fresh");

@@ -855,7 +855,7 @@ private Q_SLOTS:
         QTRY_VERIFY(!scanner->issueScanInProgress());
         QVERIFY(!repo(0).issueFetchFailure());
         QCOMPARE(repo(1).issueFetchFailure(),
-                 std::optional(GitHubIssueFetchFailure { loggedOut, std::nullopt }));
+                 std::optional(GitHubIssueFetchFailure::both(loggedOut, std::nullopt)));
         QVERIFY(repo(1).issues().isEmpty());
 
         // The kept lists stay on the card, marked with when they were fetched.
@@ -864,13 +864,13 @@ private Q_SLOTS:
         QTRY_VERIFY(!scanner->issueScanInProgress());
         QCOMPARE(repo(0).issues(), QList<GitHubIssue> { issue(1) });
         QCOMPARE(repo(0).issueFetchFailure(),
-                 std::optional(GitHubIssueFetchFailure { loggedOut, fetchedAt }));
+                 std::optional(GitHubIssueFetchFailure::both(loggedOut, fetchedAt)));
         QVERIFY(readLog(m_logPath).contains(QStringLiteral("ISSUES scan result /r/A: failed: ") + loggedOut));
 
         // The mark survives a git rescan and goes with the next success.
         scanOnce(*scanner);
         QCOMPARE(repo(0).issueFetchFailure(),
-                 std::optional(GitHubIssueFetchFailure { loggedOut, fetchedAt }));
+                 std::optional(GitHubIssueFetchFailure::both(loggedOut, fetchedAt)));
         setResult(a, GitHubRepoScanResult::success({ { issue(2) }, {} }));
         scanner->refreshIssues(true);
         QTRY_VERIFY(!scanner->issueScanInProgress());
@@ -883,7 +883,7 @@ private Q_SLOTS:
         QVERIFY(log.contains(QStringLiteral("ISSUES targeted refresh failed for /r/B: ") + loggedOut));
         QVERIFY(!log.contains(QStringLiteral("ISSUES targeted refresh success for /r/B")));
         QCOMPARE(repo(1).issueFetchFailure(),
-                 std::optional(GitHubIssueFetchFailure { loggedOut, std::nullopt }));
+                 std::optional(GitHubIssueFetchFailure::both(loggedOut, std::nullopt)));
     }
 
     void staleIssueLoopStopsBeforeItsNextRepository()

@@ -9,14 +9,17 @@
 #include "views/common/ActivitySpinner.h"
 #include "views/common/CopyGlyphButton.h"
 #include "views/common/ElidedLabel.h"
+#include "views/common/OutsideText.h"
 #include "views/common/RepositoryInlineActionIcon.h"
 #include "views/common/SearchHighlight.h"
 #include "views/common/StatusColors.h"
 #include "views/common/SymbolGlyph.h"
 
 #include <QPointer>
+#include <QScreen>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QToolTip>
 #include <QtTest>
 
 #include <memory>
@@ -100,6 +103,10 @@ private Q_SLOTS:
     void cardShowsTheSectionInTheIssuesDomain();
     void failedFetchIsShownWhereTheIssuesAre_data();
     void failedFetchIsShownWhereTheIssuesAre();
+    void eachListShowsItsOwnOutcome_data();
+    void eachListShowsItsOwnOutcome();
+    void repositoryWithoutGitHubOriginSaysSo();
+    void longTitleTooltipWraps();
 
 private:
     std::unique_ptr<IssuesSection> makeSection(const GitRepository &repository, bool scan = false,
@@ -652,13 +659,13 @@ void TestIssuesSection::failedFetchIsShownWhereTheIssuesAre()
     const QString reason = QStringLiteral("gh is not logged in — run gh auth login <b>now</b>");
     GitRepository repository = repositoryWith(keptIssues, 0);
     repository.setIssueFetchFailure(
-        GitHubIssueFetchFailure { reason, fetchedBefore ? std::optional(fetchedAt) : std::nullopt });
+        GitHubIssueFetchFailure::both(reason, fetchedBefore ? std::optional(fetchedAt) : std::nullopt));
     const auto section = makeSection(repository);
     section->show();
     QVERIFY(QTest::qWaitForWindowExposed(section.get()));
 
     const QString failure = QStringLiteral("Could not fetch from GitHub: ") + reason;
-    QCOMPARE(IssuesSection::failureText(*repository.issueFetchFailure()), failure);
+    QCOMPARE(IssuesSection::failureText(*repository.issueFetchFailure()->issues), failure);
     QStringList expectedIssues { failure };
     if (fetchedBefore)
         expectedIssues.append(QStringLiteral("Last fetched 2026-03-04 09:30"));
@@ -694,6 +701,99 @@ void TestIssuesSection::failedFetchIsShownWhereTheIssuesAre()
         = qobject_cast<IssuesSection *>(card.detailView(RepositorySection::DetailSlot::IssuesOnly));
     QVERIFY(cardSection);
     QCOMPARE(listed(cardSection->issuesSubsection()).first(), failure);
+}
+
+// One list failed, the other arrived: the one that arrived is current, the failed one says why
+// and how old it is.
+void TestIssuesSection::eachListShowsItsOwnOutcome_data()
+{
+    QTest::addColumn<bool>("issuesFailed");
+    QTest::newRow("pull requests failed") << false;
+    QTest::newRow("issues failed") << true;
+}
+
+void TestIssuesSection::eachListShowsItsOwnOutcome()
+{
+    QFETCH(bool, issuesFailed);
+    const QDateTime fetchedAt = QDateTime(QDate(2026, 3, 4), QTime(18, 12)).toUTC();
+    const QString reason = QStringLiteral("gh failed: HTTP 502: Bad Gateway");
+    GitRepository repository = repositoryWith(issuesFailed ? 1 : 0, issuesFailed ? 0 : 1);
+    GitHubIssueFetchFailure failure;
+    (issuesFailed ? failure.issues : failure.pullRequests)
+        = GitHubIssueFetchFailure::List { reason, fetchedAt };
+    repository.setIssueFetchFailure(failure);
+    const auto section = makeSection(repository);
+
+    CollapsibleSubsection *failed
+        = issuesFailed ? section->issuesSubsection() : section->pullRequestsSubsection();
+    CollapsibleSubsection *arrived
+        = issuesFailed ? section->pullRequestsSubsection() : section->issuesSubsection();
+    QCOMPARE(failed->countLabel(), QStringLiteral("1 as of 2026-03-04 18:12"));
+    QCOMPARE(listed(failed),
+             (QStringList { QStringLiteral("Could not fetch from GitHub: ") + reason,
+                            QStringLiteral("Last fetched 2026-03-04 18:12"), QStringLiteral("row:1") }));
+    // The list that arrived empty is known to be empty.
+    QCOMPARE(arrived->countLabel(), QStringLiteral("0"));
+    QCOMPARE(listed(arrived),
+             QStringList { issuesFailed ? QStringLiteral("No open pull requests")
+                                        : QStringLiteral("No open issues") });
+}
+
+// Nothing was asked of GitHub: the card says why instead of "No open issues" with a check mark.
+void TestIssuesSection::repositoryWithoutGitHubOriginSaysSo()
+{
+    GitRepository repository = repositoryWith(0, 0);
+    repository.setGitHubOriginMissing(true);
+    const auto section = makeSection(repository);
+    for (CollapsibleSubsection *subsection :
+         { section->issuesSubsection(), section->pullRequestsSubsection() }) {
+        QCOMPARE(subsection->countLabel(), IssuesSection::noGitHubOriginCountText());
+        QCOMPARE(listed(subsection), QStringList { IssuesSection::noGitHubOriginText() });
+        auto *row = subsection->content()->findChild<RepositoryInlineStateRow *>();
+        QCOMPARE(row->systemImage(), std::optional<QString>(QStringLiteral("info.circle")));
+    }
+
+    // Once origin is on GitHub and fetched, the lists are back.
+    section->setRepository(repositoryWith(0, 0));
+    QCOMPARE(section->issuesSubsection()->countLabel(), QStringLiteral("0"));
+    QCOMPARE(listed(section->issuesSubsection()), QStringList { QStringLiteral("No open issues") });
+}
+
+// The tooltip of a 2,000-character title (one word, as a pasted log line or URL can be) wraps
+// within the screen; its lines still read as the title.
+void TestIssuesSection::longTitleTooltipWraps()
+{
+    QString title;
+    while (title.size() < 2000)
+        title += QStringLiteral("segment%1/").arg(title.size());
+    title.truncate(2000);
+    GitRepository repository = RepositoryBuilder(QStringLiteral("alpha"));
+    repository.setIssues({ issue(1, title + QStringLiteral(" <b>tail</b>")) });
+    const auto section = makeSection(repository);
+    section->show();
+    QVERIFY(QTest::qWaitForWindowExposed(section.get()));
+    IssueRow *row = rowsOf<IssueRow>(section->issuesSubsection()).value(0);
+    QVERIFY(row);
+    const QStringList lines = ShownText::ofAutoText(row->toolTip()).split(u'\n');
+    for (const QString &line : lines)
+        QVERIFY2(line.size() <= OutsideText::longestUnwrappedLine, qPrintable(line));
+    QCOMPARE(lines.first(), QStringLiteral("#1:"));
+    QCOMPARE(lines.mid(1, lines.size() - 3).join(QString()), title);
+    QCOMPARE(lines.mid(lines.size() - 2),
+             (QStringList { QStringLiteral("<b>tail</b>"), QStringLiteral("Author: octocat") }));
+
+    const QRect screen = row->screen()->geometry();
+    QToolTip::showText(row->mapToGlobal(QPoint(2, 2)), row->toolTip(), row);
+    QWidget *tip = nullptr;
+    QTRY_VERIFY((tip = [] {
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            if (widget->inherits("QTipLabel") && widget->isVisible())
+                return widget;
+        }
+        return static_cast<QWidget *>(nullptr);
+    }()));
+    QVERIFY2(tip->width() <= screen.width(), qPrintable(QStringLiteral("%1 wide").arg(tip->width())));
+    QToolTip::hideText();
 }
 
 QTEST_MAIN(TestIssuesSection)

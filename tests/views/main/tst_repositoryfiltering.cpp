@@ -116,7 +116,8 @@ void TestRepositoryFiltering::needsAttention_data()
         true);
     row("pull request", base().pullRequest("Feature"), false, true, false, true);
     GitRepository fetchFailed = base();
-    fetchFailed.setIssueFetchFailure(GitHubIssueFetchFailure { QStringLiteral("gh is not installed"), {} });
+    fetchFailed.setIssueFetchFailure(
+        GitHubIssueFetchFailure::both(QStringLiteral("gh is not installed"), {}));
     row("issue fetch failed", fetchFailed, false, true, false, false);
     const RepositoryReadProblem problem(QStringLiteral("/repos/r"), RepositoryReadProblem::Kind::GitFailed,
                                         QStringLiteral("fatal: index file corrupt"));
@@ -124,6 +125,9 @@ void TestRepositoryFiltering::needsAttention_data()
     unreadable.setReadProblem(problem);
     row("kept snapshot that cannot be read", unreadable, true, true, true, true);
     row("placeholder", GitRepository::placeholder(problem), true, true, true, true);
+    GitRepository notOnGitHub = base();
+    notOnGitHub.setGitHubOriginMissing(true);
+    row("no GitHub origin", notOnGitHub, false, false, false, false);
     row("deps checking", base().dependencies(deps(DependencyHealth::Checking)), false, false, true, true);
     row("deps up to date", base().dependencies(deps(DependencyHealth::UpToDate)), false, false, false, false);
     row("deps not applicable", base().dependencies(DependencySummary::notApplicable()), false, false, false,
@@ -369,10 +373,15 @@ void TestRepositoryFiltering::failedIssueFetchIsListedInTheIssuesView()
     QFETCH(FilterMode, filter);
     GitRepository failed = R("b-failed");
     failed.setIssueFetchFailure(
-        GitHubIssueFetchFailure { QStringLiteral("gh is not logged in — run gh auth login"), {} });
-    const QList<GitRepository> repos { R("a-clean"), failed };
+        GitHubIssueFetchFailure::both(QStringLiteral("gh is not logged in — run gh auth login"), {}));
+    // A repository without a GitHub origin is listed with that said, but is nothing to act on.
+    GitRepository notOnGitHub = R("c-not-on-github");
+    notOnGitHub.setGitHubOriginMissing(true);
+    const QList<GitRepository> repos { R("a-clean"), failed, notOnGitHub };
+    const QStringList expected = filter == FilterMode::All ? QStringList { "b-failed", "c-not-on-github" }
+                                                           : QStringList { "b-failed" };
     QCOMPARE(names(filterAndSortRepos(repos, DomainMode::Issues, filter, QString(), SortMode::Name)),
-             QStringList { "b-failed" });
+             expected);
 }
 
 void TestRepositoryFiltering::searchNarrowsTheFilterResult()
