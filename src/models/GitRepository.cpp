@@ -55,14 +55,15 @@ bool GitRepository::isClean() const
                       [](const GitBranch &branch) { return branch.isDefault(); });
     return onlyDefaultBranches && GitReferenceVisibility::visibleWorktrees(m_worktrees).isEmpty()
         && m_uncommittedChanges.isEmpty() && !m_isDetachedHead && m_stashCount == 0
-        && !m_gitConfigurationIssue;
+        && !m_gitConfigurationIssue && m_operations.isEmpty();
 }
 
 QString GitRepository::statusIcon() const
 {
     if (m_gitConfigurationIssue)
         return QStringLiteral("exclamationmark.triangle.fill");
-    if (m_isDetachedHead)
+    // A stopped rebase or an uncommitted merge holds the working tree until it is finished.
+    if (m_isDetachedHead || !m_operations.isEmpty())
         return QStringLiteral("exclamationmark.octagon.fill");
     if (!m_uncommittedChanges.isEmpty())
         return QStringLiteral("pencil.circle.fill");
@@ -75,6 +76,7 @@ QString GitRepository::statusIcon() const
         return QStringLiteral("arrow.left.arrow.right.circle.fill");
     case GitSyncStatus::Kind::UpToDate:
     case GitSyncStatus::Kind::NoUpstream:
+    case GitSyncStatus::Kind::UpstreamGone:
     case GitSyncStatus::Kind::Unknown:
         break;
     }
@@ -87,7 +89,7 @@ StatusColor GitRepository::statusColor() const
 {
     if (m_gitConfigurationIssue)
         return StatusColor::Orange;
-    if (m_isDetachedHead || !m_uncommittedChanges.isEmpty())
+    if (m_isDetachedHead || !m_uncommittedChanges.isEmpty() || !m_operations.isEmpty())
         return StatusColor::Red;
     const GitSyncStatus::Kind kind = m_syncStatus.kind();
     if (kind == GitSyncStatus::Kind::Behind || kind == GitSyncStatus::Kind::Diverged)
@@ -104,6 +106,8 @@ QStringList GitRepository::summaryParts() const
     QStringList parts;
     if (m_gitConfigurationIssue)
         parts.append(QStringLiteral("git config issue"));
+    for (const GitOperation &operation : m_operations)
+        parts.append(operation.label());
     const qsizetype otherBranches
         = std::count_if(m_branches.cbegin(), m_branches.cend(),
                         [](const GitBranch &branch) { return !branch.isDefault(); });
@@ -129,5 +133,5 @@ bool GitRepository::hasSameGitState(const GitRepository &other) const
         && m_worktrees == other.m_worktrees && m_tags == other.m_tags
         && m_uncommittedChanges == other.m_uncommittedChanges && m_stashCount == other.m_stashCount
         && m_stashes == other.m_stashes && m_syncStatus == other.m_syncStatus
-        && m_gitConfigurationIssue == other.m_gitConfigurationIssue;
+        && m_gitConfigurationIssue == other.m_gitConfigurationIssue && m_operations == other.m_operations;
 }

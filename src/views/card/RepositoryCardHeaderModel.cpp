@@ -136,7 +136,8 @@ bool hasVisibleDetails(const GitRepository &repository, const RepositoryCardOpti
             || (options.showRemotes
                 && !GitReferenceVisibility::visibleRemoteBranches(repository.remoteBranches()).isEmpty())
             || (options.showTags && !repository.tags().isEmpty()) || repository.stashCount() > 0
-            || repository.isDetachedHead() || options.showIssues;
+            || repository.isDetachedHead() || !repository.operationsInProgress().isEmpty()
+            || options.showIssues;
         if (worthShowing)
             return true;
     }
@@ -157,6 +158,9 @@ Badge gitBadge(const GitRepository &repository)
     const QString title = QStringLiteral("Git");
     if (repository.gitConfigurationIssue())
         return { title, QStringLiteral("Config"), StatusColor::Orange };
+    // What git is in the middle of explains a detached HEAD or the changes, so it goes first.
+    if (!repository.operationsInProgress().isEmpty())
+        return { title, repository.operationsInProgress().constFirst().badgeValue(), StatusColor::Red };
     if (repository.isDetachedHead())
         return { title, QStringLiteral("Detached"), StatusColor::Red };
     if (!repository.uncommittedChanges().isEmpty())
@@ -177,6 +181,7 @@ std::optional<Badge> syncBadge(const GitSyncStatus &syncStatus)
         return Badge { title, syncStatus.badgeValue(), StatusColor::Yellow };
     case GitSyncStatus::Kind::UpToDate:
     case GitSyncStatus::Kind::NoUpstream:
+    case GitSyncStatus::Kind::UpstreamGone:
     case GitSyncStatus::Kind::Unknown:
         break;
     }
@@ -238,6 +243,8 @@ QString repoSyncStatusLabel(const GitSyncStatus &syncStatus)
         return QStringLiteral("Diverged");
     case GitSyncStatus::Kind::NoUpstream:
         return QStringLiteral("No upstream");
+    case GitSyncStatus::Kind::UpstreamGone:
+        return QStringLiteral("Upstream gone");
     case GitSyncStatus::Kind::Unknown:
         break;
     }

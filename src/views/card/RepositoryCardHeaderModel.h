@@ -49,8 +49,9 @@ QString summaryText(const QStringList &parts);
 
 // Whether the details panel has anything worth showing. With git shown: a local branch, a
 // visible worktree, a visible remote branch (when shown), a tag (when shown), a stash, a
-// detached HEAD or the issue subsections. Otherwise, and when none of those holds: true for
-// issues-only, else whether dependencies are shown. Uncommitted changes alone do not count.
+// detached HEAD, an operation in progress or the issue subsections. Otherwise, and when none of
+// those holds: true for issues-only, else whether dependencies are shown. Uncommitted changes
+// alone do not count.
 bool hasVisibleDetails(const GitRepository &repository, const RepositoryCardOptions &options);
 
 // The Sync button: behind its upstream, no configuration issue, no uncommitted changes, HEAD
@@ -67,8 +68,8 @@ struct Badge
     friend bool operator==(const Badge &, const Badge &) = default;
 };
 
-// "Git": Config (orange), Detached (red), Dirty (red), Clean (green) or Attention (orange),
-// first that holds.
+// "Git": Config (orange), the first operation in progress ("Merging", "Rebasing", red),
+// Detached (red), Dirty (red), Clean (green) or Attention (orange), first that holds.
 Badge gitBadge(const GitRepository &repository);
 // "Sync", only for ahead (orange), behind and diverged (yellow); the value is the sync
 // status's badge value.
@@ -81,7 +82,8 @@ QList<Badge> headerBadges(const GitRepository &repository, const RepositoryCardO
 
 // For the dependency subsection: installs wait for a sync while behind or diverged.
 bool repoBlocksInstallUntilSynced(const GitSyncStatus &syncStatus);
-// "Up to date", "Ahead", "Behind", "Diverged", "No upstream" or "Sync unknown"; no counts.
+// "Up to date", "Ahead", "Behind", "Diverged", "No upstream", "Upstream gone" or "Sync unknown";
+// no counts.
 QString repoSyncStatusLabel(const GitSyncStatus &syncStatus);
 
 // Everything the header row draws, for one set of card inputs.
