@@ -74,9 +74,10 @@ QString GitRepository::statusIcon() const
         return QStringLiteral("arrow.down.circle.fill");
     case GitSyncStatus::Kind::Diverged:
         return QStringLiteral("arrow.left.arrow.right.circle.fill");
+    case GitSyncStatus::Kind::UpstreamGone:
+        return QStringLiteral("exclamationmark.triangle.fill");
     case GitSyncStatus::Kind::UpToDate:
     case GitSyncStatus::Kind::NoUpstream:
-    case GitSyncStatus::Kind::UpstreamGone:
     case GitSyncStatus::Kind::Unknown:
         break;
     }
@@ -94,7 +95,7 @@ StatusColor GitRepository::statusColor() const
     const GitSyncStatus::Kind kind = m_syncStatus.kind();
     if (kind == GitSyncStatus::Kind::Behind || kind == GitSyncStatus::Kind::Diverged)
         return StatusColor::Yellow;
-    if (kind == GitSyncStatus::Kind::Ahead)
+    if (kind == GitSyncStatus::Kind::Ahead || kind == GitSyncStatus::Kind::UpstreamGone)
         return StatusColor::Orange;
     if (isClean())
         return StatusColor::Green;

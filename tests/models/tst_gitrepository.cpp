@@ -17,6 +17,7 @@ struct Shape
     GitSyncStatus sync;
     int issues = 0;
     int pullRequests = 0;
+    QList<GitOperation> operations;
 };
 
 GitRepository makeRepository(const Shape &shape)
@@ -45,6 +46,7 @@ GitRepository makeRepository(const Shape &shape)
                              shape.detached, branches, { QStringLiteral("origin/feature") }, {}, worktrees,
                              { QStringLiteral("v1") }, changes, shape.stashCount, {}, shape.sync, issue,
                              DependencySummary::notApplicable(), {}, {});
+    repository.setOperationsInProgress(shape.operations);
     QList<GitHubIssue> issues;
     for (int i = 0; i < shape.issues; ++i)
         issues.append(
@@ -203,6 +205,29 @@ void TestGitRepository::derivedState_data()
     QTest::newRow("config issue beats behind")
         << s << false << "exclamationmark.triangle.fill" << StatusColor::Orange
         << QStringList { "git config issue", "behind 2" };
+
+    s = {};
+    s.branches = { QStringLiteral("main") };
+    s.sync = GitSyncStatus::upToDate(origin);
+    s.operations = { GitOperation(GitOperation::Kind::Merge) };
+    QTest::newRow("merge with nothing left to change")
+        << s << false << "exclamationmark.octagon.fill" << StatusColor::Red << QStringList { "merging" };
+
+    s = {};
+    s.branches = { QStringLiteral("main") };
+    s.detached = true;
+    s.changes = 1;
+    s.operations = { GitOperation(GitOperation::Kind::Rebase, 2, 5, QStringLiteral("main")),
+                     GitOperation(GitOperation::Kind::Bisect) };
+    QTest::newRow("stopped rebase during a bisect")
+        << s << false << "exclamationmark.octagon.fill" << StatusColor::Red
+        << QStringList { "rebasing 2/5", "bisecting", "1 change", "detached HEAD" };
+
+    s = {};
+    s.branches = { QStringLiteral("main") };
+    s.sync = GitSyncStatus::upstreamGone(origin);
+    QTest::newRow("upstream gone") << s << true << "exclamationmark.triangle.fill" << StatusColor::Orange
+                                   << QStringList { "upstream gone" };
 }
 
 void TestGitRepository::derivedState()
