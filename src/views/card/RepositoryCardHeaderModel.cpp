@@ -150,7 +150,8 @@ bool showsSyncButton(const GitRepository &repository, bool hasSyncAction, bool r
 {
     return !refreshInProgress && hasSyncAction && !repository.gitConfigurationIssue()
         && repository.syncStatus().kind() == GitSyncStatus::Kind::Behind
-        && repository.uncommittedChanges().isEmpty() && !repository.isDetachedHead();
+        && repository.uncommittedChanges().isEmpty() && !repository.isDetachedHead()
+        && repository.operationsInProgress().isEmpty();
 }
 
 Badge gitBadge(const GitRepository &repository)

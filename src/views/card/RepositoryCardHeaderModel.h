@@ -55,7 +55,7 @@ QString summaryText(const QStringList &parts);
 bool hasVisibleDetails(const GitRepository &repository, const RepositoryCardOptions &options);
 
 // The Sync button: behind its upstream, no configuration issue, no uncommitted changes, HEAD
-// attached, a sync action present, and no refresh of the scope running.
+// attached, no operation in progress, a sync action present, and no refresh of the scope running.
 bool showsSyncButton(const GitRepository &repository, bool hasSyncAction, bool refreshInProgress);
 
 // A title-and-value badge of the header.

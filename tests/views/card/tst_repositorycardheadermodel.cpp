@@ -369,6 +369,10 @@ void TestRepositoryCardHeaderModel::syncButton_data()
                               << false;
     QTest::newRow("configuration issue")
         << RepositoryBuilder(base).sync(behind).configurationIssue().build() << true << false << false;
+    // git refuses to pull in the middle of a merge.
+    QTest::newRow("merge resolved to HEAD")
+        << withOperations(RepositoryBuilder(base).sync(behind), { GitOperation(GitOperation::Kind::Merge) })
+        << true << false << false;
     QTest::newRow("behind with a stash and extra branch")
         << RepositoryBuilder(base).sync(behind).stashCount(2).branches({ "main", "x" }).build() << true
         << false << true;
