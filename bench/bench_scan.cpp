@@ -85,7 +85,8 @@ QList<QStringList> scanCommandLines(const QString &path)
                        QStringLiteral("--is-bare-repository") });
     repo({ QStringLiteral("rev-parse"), QStringLiteral("--abbrev-ref"), QStringLiteral("HEAD") });
     repo({ QStringLiteral("branch"),
-           QStringLiteral("--format=%(refname:short)") + tab + QStringLiteral("%(HEAD)") });
+           QStringLiteral("--format=%(refname:short)") + tab + QStringLiteral("%(HEAD)") + tab
+               + QStringLiteral("%(upstream:short)") });
     repo({ QStringLiteral("rev-parse"), QStringLiteral("--is-bare-repository") });
     repo({ QStringLiteral("remote"), QStringLiteral("-v") });
     repo({ QStringLiteral("branch"), QStringLiteral("-r"), QStringLiteral("--format=%(refname:short)") });

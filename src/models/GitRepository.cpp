@@ -64,12 +64,11 @@ GitRepository GitRepository::placeholder(const RepositoryReadProblem &problem)
 
 bool GitRepository::isClean() const
 {
-    const bool onlyDefaultBranches
-        = std::all_of(m_branches.cbegin(), m_branches.cend(),
-                      [](const GitBranch &branch) { return branch.isDefault(); });
+    const bool onlyDefaultBranches = std::all_of(m_branches.cbegin(), m_branches.cend(),
+                                                 [](const GitBranch &branch) { return branch.isDefault(); });
     return onlyDefaultBranches && GitReferenceVisibility::visibleWorktrees(m_worktrees).isEmpty()
         && m_uncommittedChanges.isEmpty() && !m_isDetachedHead && m_stashCount == 0
-        && !m_gitConfigurationIssue && !m_readProblem;
+        && !m_gitConfigurationIssue && !m_readProblem && m_operations.isEmpty();
 }
 
 QString GitRepository::statusIcon() const
@@ -78,7 +77,8 @@ QString GitRepository::statusIcon() const
         return QStringLiteral("xmark.circle.fill");
     if (m_gitConfigurationIssue)
         return QStringLiteral("exclamationmark.triangle.fill");
-    if (m_isDetachedHead)
+    // A stopped rebase or an uncommitted merge holds the working tree until it is finished.
+    if (m_isDetachedHead || !m_operations.isEmpty())
         return QStringLiteral("exclamationmark.octagon.fill");
     if (!m_uncommittedChanges.isEmpty())
         return QStringLiteral("pencil.circle.fill");
@@ -89,6 +89,8 @@ QString GitRepository::statusIcon() const
         return QStringLiteral("arrow.down.circle.fill");
     case GitSyncStatus::Kind::Diverged:
         return QStringLiteral("arrow.left.arrow.right.circle.fill");
+    case GitSyncStatus::Kind::UpstreamGone:
+        return QStringLiteral("exclamationmark.triangle.fill");
     case GitSyncStatus::Kind::UpToDate:
     case GitSyncStatus::Kind::NoUpstream:
     case GitSyncStatus::Kind::Unknown:
@@ -105,12 +107,12 @@ StatusColor GitRepository::statusColor() const
         return StatusColor::Red;
     if (m_gitConfigurationIssue)
         return StatusColor::Orange;
-    if (m_isDetachedHead || !m_uncommittedChanges.isEmpty())
+    if (m_isDetachedHead || !m_uncommittedChanges.isEmpty() || !m_operations.isEmpty())
         return StatusColor::Red;
     const GitSyncStatus::Kind kind = m_syncStatus.kind();
     if (kind == GitSyncStatus::Kind::Behind || kind == GitSyncStatus::Kind::Diverged)
         return StatusColor::Yellow;
-    if (kind == GitSyncStatus::Kind::Ahead)
+    if (kind == GitSyncStatus::Kind::Ahead || kind == GitSyncStatus::Kind::UpstreamGone)
         return StatusColor::Orange;
     if (isClean())
         return StatusColor::Green;
@@ -122,9 +124,10 @@ QStringList GitRepository::summaryParts() const
     QStringList parts;
     if (m_gitConfigurationIssue)
         parts.append(QStringLiteral("git config issue"));
-    const qsizetype otherBranches
-        = std::count_if(m_branches.cbegin(), m_branches.cend(),
-                        [](const GitBranch &branch) { return !branch.isDefault(); });
+    for (const GitOperation &operation : m_operations)
+        parts.append(operation.label());
+    const qsizetype otherBranches = std::count_if(
+        m_branches.cbegin(), m_branches.cend(), [](const GitBranch &branch) { return !branch.isDefault(); });
     appendCount(parts, otherBranches, QLatin1String("branch"), QLatin1String("es"));
     appendCount(parts, GitReferenceVisibility::visibleWorktrees(m_worktrees).size(),
                 QLatin1String("worktree"), QLatin1String("s"));
@@ -148,5 +151,5 @@ bool GitRepository::hasSameGitState(const GitRepository &other) const
         && m_uncommittedChanges == other.m_uncommittedChanges && m_stashCount == other.m_stashCount
         && m_stashes == other.m_stashes && m_syncStatus == other.m_syncStatus
         && m_gitConfigurationIssue == other.m_gitConfigurationIssue && m_readProblem == other.m_readProblem
-        && m_isPlaceholder == other.m_isPlaceholder;
+        && m_isPlaceholder == other.m_isPlaceholder && m_operations == other.m_operations;
 }

@@ -7,6 +7,7 @@
 #include "models/GitHubIssue.h"
 #include "models/GitHubIssueFetchFailure.h"
 #include "models/GitHubPullRequest.h"
+#include "models/GitOperation.h"
 #include "models/GitStash.h"
 #include "models/GitSyncStatus.h"
 #include "models/GitWorktree.h"
@@ -68,6 +69,11 @@ public:
         return m_gitConfigurationIssue;
     }
 
+    // Operations left unfinished in the main working tree (a merge, a stopped rebase, a
+    // bisect, ...), in the order git's status names them. Set by the scan after construction.
+    const QList<GitOperation> &operationsInProgress() const { return m_operations; }
+    void setOperationsInProgress(QList<GitOperation> operations) { m_operations = std::move(operations); }
+
     const DependencySummary &dependencySummary() const { return m_dependencySummary; }
     void setDependencySummary(DependencySummary summary) { m_dependencySummary = std::move(summary); }
     const QList<GitHubIssue> &issues() const { return m_issues; }
@@ -95,8 +101,8 @@ public:
     void setReadProblem(std::optional<RepositoryReadProblem> problem) { m_readProblem = std::move(problem); }
 
     // Only main/master branches, no linked worktree, no changes, not detached, no stash, no
-    // configuration issue and no read problem. Upstream state, tags, remote branches, worktree changes,
-    // dependencies, issues and pull requests do not count.
+    // operation in progress, no configuration issue and no read problem. Upstream state, tags,
+    // remote branches, worktree changes, dependencies, issues and pull requests do not count.
     bool isClean() const;
     // Whether the two snapshots agree on everything git reports; dependencies, issues and pull
     // requests are not compared.
@@ -123,6 +129,7 @@ private:
     QList<GitStash> m_stashes;
     GitSyncStatus m_syncStatus;
     std::optional<GitConfigurationIssue> m_gitConfigurationIssue;
+    QList<GitOperation> m_operations;
     DependencySummary m_dependencySummary;
     QList<GitHubIssue> m_issues;
     QList<GitHubPullRequest> m_pullRequests;

@@ -39,6 +39,11 @@ GitSyncStatus GitSyncStatus::noUpstream()
     return GitSyncStatus(Kind::NoUpstream, QString(), 0, 0);
 }
 
+GitSyncStatus GitSyncStatus::upstreamGone(const QString &upstream)
+{
+    return GitSyncStatus(Kind::UpstreamGone, upstream, 0, 0);
+}
+
 GitSyncStatus GitSyncStatus::unknown()
 {
     return GitSyncStatus();
@@ -58,6 +63,8 @@ QString GitSyncStatus::badgeValue() const
             + QString::number(m_behind) + downArrow;
     case Kind::NoUpstream:
         return QStringLiteral("No upstream");
+    case Kind::UpstreamGone:
+        return QStringLiteral("Upstream gone");
     case Kind::Unknown:
         break;
     }
@@ -74,6 +81,8 @@ std::optional<QString> GitSyncStatus::summaryLabel() const
     case Kind::Diverged:
         return QStringLiteral("diverged (") + QString::number(m_ahead) + upArrow + QLatin1Char(' ')
             + QString::number(m_behind) + downArrow + QLatin1Char(')');
+    case Kind::UpstreamGone:
+        return QStringLiteral("upstream gone");
     case Kind::UpToDate:
     case Kind::NoUpstream:
     case Kind::Unknown:

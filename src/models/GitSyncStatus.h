@@ -9,7 +9,8 @@
 class GitSyncStatus
 {
 public:
-    enum class Kind { UpToDate, Ahead, Behind, Diverged, NoUpstream, Unknown };
+    // UpstreamGone: an upstream is configured but its branch no longer exists.
+    enum class Kind { UpToDate, Ahead, Behind, Diverged, NoUpstream, Unknown, UpstreamGone };
 
     // Unknown.
     GitSyncStatus() = default;
@@ -19,10 +20,12 @@ public:
     static GitSyncStatus behind(const QString &upstream, int count);
     static GitSyncStatus diverged(const QString &upstream, int ahead, int behind);
     static GitSyncStatus noUpstream();
+    static GitSyncStatus upstreamGone(const QString &upstream);
     static GitSyncStatus unknown();
 
     Kind kind() const { return m_kind; }
-    // The upstream's name as git prints it ("origin/main"); empty for NoUpstream and Unknown.
+    // The upstream's name as git prints it ("origin/main"), also the one that is gone; empty for
+    // NoUpstream and Unknown.
     const QString &upstream() const { return m_upstream; }
     // Commits the upstream lacks: the count of Ahead, the ahead count of Diverged, else 0.
     int aheadCount() const { return m_ahead; }
@@ -31,7 +34,8 @@ public:
 
     // Capitalised badge text of the repository card, such as "Ahead 2".
     QString badgeValue() const;
-    // Lower-case phrase for the repository summary; none when in step or without upstream.
+    // Lower-case phrase for the repository summary ("ahead 2", "upstream gone"); none when in step
+    // or without upstream.
     std::optional<QString> summaryLabel() const;
 
     friend bool operator==(const GitSyncStatus &, const GitSyncStatus &) = default;

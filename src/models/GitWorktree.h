@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/FileChange.h"
+#include "models/GitOperation.h"
 
 #include <QList>
 #include <QString>
@@ -39,6 +40,13 @@ public:
     const QList<FileChange> &changes() const { return m_changes; }
     void setChanges(QList<FileChange> changes) { m_changes = std::move(changes); }
 
+    // git marks the worktree "prunable": its folder (or the folder's link back) is gone.
+    bool isMissing() const { return m_isMissing; }
+    void setMissing(bool missing) { m_isMissing = missing; }
+    // Operations left unfinished in this worktree; filled after listing, only for linked ones.
+    const QList<GitOperation> &operationsInProgress() const { return m_operations; }
+    void setOperationsInProgress(QList<GitOperation> operations) { m_operations = std::move(operations); }
+
     // The path with the home directory shortened to "~" (whole path components only).
     QString shortPath() const;
 
@@ -52,4 +60,6 @@ private:
     bool m_isDetached = false;
     bool m_isMainWorktree = false;
     QList<FileChange> m_changes;
+    bool m_isMissing = false;
+    QList<GitOperation> m_operations;
 };

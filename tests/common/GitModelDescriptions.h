@@ -28,7 +28,8 @@ inline QStringList describe(const QList<GitBranch> &branches)
 {
     QStringList out;
     for (const GitBranch &b : branches)
-        out << (b.isCurrent() ? QStringLiteral("*") : QString()) + b.name();
+        out << (b.isCurrent() ? QStringLiteral("*") : QString()) + b.name()
+                + (b.isUpstreamGone() ? QStringLiteral(" (gone)") : QString());
     return out;
 }
 
@@ -69,6 +70,8 @@ inline QStringList describe(const QList<GitWorktree> &worktrees)
             flags << QStringLiteral("bare");
         if (w.isDetached())
             flags << QStringLiteral("detached");
+        if (w.isMissing())
+            flags << QStringLiteral("missing");
         if (!w.changes().isEmpty())
             flags << QStringLiteral("changes");
         out << QStringList { w.path(), w.branch().value_or(QStringLiteral("-")),

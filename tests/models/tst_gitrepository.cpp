@@ -18,6 +18,7 @@ struct Shape
     int issues = 0;
     int pullRequests = 0;
     bool unreadable = false;
+    QList<GitOperation> operations;
 };
 
 GitRepository makeRepository(const Shape &shape)
@@ -46,6 +47,7 @@ GitRepository makeRepository(const Shape &shape)
                              shape.detached, branches, { QStringLiteral("origin/feature") }, {}, worktrees,
                              { QStringLiteral("v1") }, changes, shape.stashCount, {}, shape.sync, issue,
                              DependencySummary::notApplicable(), {}, {});
+    repository.setOperationsInProgress(shape.operations);
     QList<GitHubIssue> issues;
     for (int i = 0; i < shape.issues; ++i)
         issues.append(
@@ -219,6 +221,28 @@ void TestGitRepository::derivedState_data()
     s.sync = GitSyncStatus::ahead(origin, 1);
     QTest::newRow("unreadable beats changes")
         << s << false << "xmark.circle.fill" << StatusColor::Red << QStringList { "1 change", "ahead 1" };
+    s = {};
+    s.branches = { QStringLiteral("main") };
+    s.sync = GitSyncStatus::upToDate(origin);
+    s.operations = { GitOperation(GitOperation::Kind::Merge) };
+    QTest::newRow("merge with nothing left to change")
+        << s << false << "exclamationmark.octagon.fill" << StatusColor::Red << QStringList { "merging" };
+
+    s = {};
+    s.branches = { QStringLiteral("main") };
+    s.detached = true;
+    s.changes = 1;
+    s.operations = { GitOperation(GitOperation::Kind::Rebase, 2, 5, QStringLiteral("main")),
+                     GitOperation(GitOperation::Kind::Bisect) };
+    QTest::newRow("stopped rebase during a bisect")
+        << s << false << "exclamationmark.octagon.fill" << StatusColor::Red
+        << QStringList { "rebasing 2/5", "bisecting", "1 change", "detached HEAD" };
+
+    s = {};
+    s.branches = { QStringLiteral("main") };
+    s.sync = GitSyncStatus::upstreamGone(origin);
+    QTest::newRow("upstream gone") << s << true << "exclamationmark.triangle.fill" << StatusColor::Orange
+                                   << QStringList { "upstream gone" };
 }
 
 void TestGitRepository::derivedState()

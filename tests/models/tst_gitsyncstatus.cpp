@@ -35,6 +35,8 @@ void TestGitSyncStatus::labels_data()
                               << QStringLiteral("Diverged 3\u2191 12\u2193")
                               << QStringLiteral("diverged (3\u2191 12\u2193)");
     QTest::newRow("no upstream") << GitSyncStatus::noUpstream() << "No upstream" << QString();
+    QTest::newRow("upstream gone") << GitSyncStatus::upstreamGone(origin) << "Upstream gone"
+                                   << "upstream gone";
     QTest::newRow("unknown") << GitSyncStatus::unknown() << "Unknown" << QString();
     QTest::newRow("default is unknown") << GitSyncStatus() << "Unknown" << QString();
 }

@@ -1,5 +1,7 @@
 #include "services/scanning/GitOutputParsers.h"
 
+#include <QSet>
+
 #include <optional>
 
 namespace GitOutputParsers {
@@ -62,10 +64,12 @@ GitSyncStatus parseSyncStatus(const QString &output)
         }
     }
 
-    // git prints the upstream header but no ahead/behind header when the configured upstream
-    // branch no longer exists; such a branch has nothing to be in step with.
-    if (!upstream || !sawAheadBehind)
+    if (!upstream)
         return GitSyncStatus::noUpstream();
+    // git prints the upstream header but no ahead/behind header when the configured upstream
+    // branch no longer exists.
+    if (!sawAheadBehind)
+        return GitSyncStatus::upstreamGone(*upstream);
     if (ahead >= 1 && behind >= 1)
         return GitSyncStatus::diverged(*upstream, ahead, behind);
     if (ahead >= 1)
@@ -89,15 +93,24 @@ QList<GitBranch> parseLocalBranches(const QString &output)
         if (line.startsWith(QLatin1Char('('))
             && line.left(line.indexOf(QLatin1Char('\t'))).contains(QLatin1Char(' ')))
             continue;
-        const qsizetype tab = line.indexOf(QLatin1Char('\t'));
-        if (tab < 0) {
-            branches.append(GitBranch(line.toString(), false));
-            continue;
-        }
-        const QStringView marker = line.mid(tab + 1);
-        branches.append(GitBranch(line.left(tab).toString(), marker == QLatin1String("*")));
+        const QList<QStringView> fields = line.split(QLatin1Char('\t'));
+        const bool isCurrent = fields.value(1) == QLatin1String("*");
+        branches.append(GitBranch(fields.at(0).toString(), isCurrent, fields.value(2).toString()));
     }
     return branches;
+}
+
+void markGoneUpstreams(QList<GitBranch> &branches, const QString &remoteBranchOutput)
+{
+    // Both listings and the upstream field shorten names the same way, so a name that neither
+    // listing holds belongs to no existing branch.
+    QSet<QStringView> existing;
+    for (QStringView line : nonEmptyLines(remoteBranchOutput))
+        existing.insert(line);
+    for (const GitBranch &branch : std::as_const(branches))
+        existing.insert(branch.name());
+    for (GitBranch &branch : branches)
+        branch.setUpstreamGone(!branch.upstream().isEmpty() && !existing.contains(branch.upstream()));
 }
 
 QList<QString> parseRemoteBranches(const QString &output)
@@ -165,6 +178,7 @@ QList<GitWorktree> parseWorktrees(const QString &output)
         std::optional<QString> branch;
         bool isBare = false;
         bool isDetached = false;
+        bool isMissing = false;
     };
     std::optional<Block> open;
     const auto closeBlock = [&] {
@@ -172,6 +186,7 @@ QList<GitWorktree> parseWorktrees(const QString &output)
             return;
         worktrees.append(GitWorktree(open->path, open->branch, open->head, open->isBare, open->isDetached,
                                      worktrees.isEmpty()));
+        worktrees.last().setMissing(open->isMissing);
         open.reset();
     };
 
@@ -179,11 +194,12 @@ QList<GitWorktree> parseWorktrees(const QString &output)
     static const QLatin1String headPrefix("HEAD ");
     static const QLatin1String localBranchPrefix("branch refs/heads/");
     static const QLatin1String branchPrefix("branch ");
+    static const QLatin1String prunablePrefix("prunable ");
 
     for (QStringView line : QStringView(output).split(QChar(0))) {
         if (line.startsWith(worktreePrefix)) {
             closeBlock();
-            open = Block { line.mid(worktreePrefix.size()).toString(), {}, {}, false, false };
+            open = Block { line.mid(worktreePrefix.size()).toString(), {}, {}, false, false, false };
         } else if (!open) {
             // Attributes before the first worktree line belong to nothing.
             continue;
@@ -197,6 +213,8 @@ QList<GitWorktree> parseWorktrees(const QString &output)
             open->isDetached = true;
         } else if (line == QLatin1String("bare")) {
             open->isBare = true;
+        } else if (line.startsWith(prunablePrefix) || line == QLatin1String("prunable")) {
+            open->isMissing = true;
         }
     }
     closeBlock();

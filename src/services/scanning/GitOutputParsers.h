@@ -17,8 +17,14 @@ namespace GitOutputParsers {
 // Output of `status --porcelain=v2 --branch -u`.
 GitSyncStatus parseSyncStatus(const QString &output);
 
-// Output of `branch --format=%(refname:short)<TAB>%(HEAD)`.
+// Output of `branch --format=%(refname:short)<TAB>%(HEAD)<TAB>%(upstream:short)`; the upstream
+// field may be missing.
 QList<GitBranch> parseLocalBranches(const QString &output);
+
+// Marks the branches whose upstream is neither a local branch of the list nor one of the
+// remote-tracking branches in `remoteBranchOutput`, the output of `branch -r
+// --format=%(refname:short)`.
+void markGoneUpstreams(QList<GitBranch> &branches, const QString &remoteBranchOutput);
 
 // Output of `branch -r --format=%(refname:short)`; symbolic heads and bare remote names dropped.
 QList<QString> parseRemoteBranches(const QString &output);
@@ -35,7 +41,7 @@ QList<FileChange> parseChanges(const QByteArray &output);
 QList<GitStash> parseStashes(const QString &output);
 
 // Output of `worktree list --porcelain -z`: NUL-terminated attribute fields, as a path may hold a
-// line feed. The first listed worktree is the main one.
+// line feed. The first listed worktree is the main one; one git calls "prunable" is missing.
 QList<GitWorktree> parseWorktrees(const QString &output);
 
 } // namespace GitOutputParsers

@@ -5,6 +5,7 @@
 #include "services/core/ScanLog.h"
 #include "services/dependencies/DependencyScanner.h"
 #include "services/github/GitHubScanner.h"
+#include "services/scanning/GitOperationReader.h"
 #include "services/scanning/GitOutputParsers.h"
 
 #include <QFileInfo>
@@ -133,9 +134,9 @@ std::optional<GitRepository> scanRepositoryImpl(const QString &configuredPath, i
     }
 
     // Before its first commit a repository may have no branch to list at all.
-    const std::optional<QString> branchOutput
-        = git({ QStringLiteral("branch"), QStringLiteral("--format=%(refname:short)\t%(HEAD)") },
-              unbornBranch.has_value());
+    const std::optional<QString> branchOutput = git(
+        { QStringLiteral("branch"), QStringLiteral("--format=%(refname:short)\t%(HEAD)\t%(upstream:short)") },
+        unbornBranch.has_value());
     if (!branchOutput)
         return retryPoint(QStringLiteral("branch enumeration failed"));
     QList<GitBranch> branches = GitOutputParsers::parseLocalBranches(*branchOutput);
@@ -164,10 +165,14 @@ std::optional<GitRepository> scanRepositoryImpl(const QString &configuredPath, i
     const QSet<QString> ownerRepos
         = gitHubOwnerRepos(git({ QStringLiteral("remote"), QStringLiteral("-v") }, true).value_or(QString()));
 
-    const QList<QString> remoteBranches = GitOutputParsers::parseRemoteBranches(
-        git({ QStringLiteral("branch"), QStringLiteral("-r"), QStringLiteral("--format=%(refname:short)") },
-            true)
-            .value_or(QString()));
+    const std::optional<QString> remoteBranchOutput
+        = git({ QStringLiteral("branch"), QStringLiteral("-r"), QStringLiteral("--format=%(refname:short)") },
+              true);
+    const QList<QString> remoteBranches
+        = GitOutputParsers::parseRemoteBranches(remoteBranchOutput.value_or(QString()));
+    // Without the remote listing every remote upstream would look gone.
+    if (remoteBranchOutput)
+        GitOutputParsers::markGoneUpstreams(branches, *remoteBranchOutput);
 
     GitSyncStatus syncStatus = GitSyncStatus::unknown();
     if (!isBare) {
@@ -187,8 +192,10 @@ std::optional<GitRepository> scanRepositoryImpl(const QString &configuredPath, i
     const QStringList statusArgs { QStringLiteral("status"), QStringLiteral("--porcelain"),
                                    QStringLiteral("-uall"), QStringLiteral("-z") };
     for (GitWorktree &worktree : worktrees) {
-        if (worktree.isMainWorktree() || worktree.isBare())
+        // A missing worktree has no folder to ask.
+        if (worktree.isMainWorktree() || worktree.isBare() || worktree.isMissing())
             continue;
+        worktree.setOperationsInProgress(GitOperationReader::readWorktree(worktree.path()));
         // Linked worktrees have their own .git file, so they always use the plain form.
         QByteArray statusBytes;
         runPlain(worktree.path(), statusArgs, true, &statusBytes);
@@ -201,7 +208,9 @@ std::optional<GitRepository> scanRepositoryImpl(const QString &configuredPath, i
 
     QList<FileChange> uncommittedChanges;
     QList<GitStash> stashes;
+    QList<GitOperation> operations;
     if (!isBare) {
+        operations = GitOperationReader::readWorktree(path);
         QByteArray statusBytes;
         if (!git(statusArgs, true, &statusBytes))
             return retryPoint(QStringLiteral("working tree status failed"));
@@ -228,10 +237,12 @@ std::optional<GitRepository> scanRepositoryImpl(const QString &configuredPath, i
 
     DependencySummary dependencySummary = DependencyScanner::initialSummary(path);
     const int stashCount = int(stashes.size());
-    return GitRepository(path, name, currentBranch, isDetachedHead, branches, remoteBranches, ownerRepos,
-                         std::move(worktrees), tags, std::move(uncommittedChanges), stashCount,
-                         std::move(stashes), syncStatus, configurationIssue, std::move(dependencySummary), {},
-                         {});
+    GitRepository repository(path, name, currentBranch, isDetachedHead, branches, remoteBranches, ownerRepos,
+                             std::move(worktrees), tags, std::move(uncommittedChanges), stashCount,
+                             std::move(stashes), syncStatus, configurationIssue, std::move(dependencySummary),
+                             {}, {});
+    repository.setOperationsInProgress(std::move(operations));
+    return repository;
 }
 
 QSet<QString> gitHubOwnerRepos(const QString &remoteOutput)

@@ -6,6 +6,7 @@
 #include "views/common/CardFont.h"
 #include "views/common/CopyGlyphButton.h"
 #include "views/common/ElidedLabel.h"
+#include "views/common/OutsideText.h"
 #include "views/common/RepoDataRowChrome.h"
 #include "views/common/SearchHighlight.h"
 #include "views/common/StatusColors.h"
@@ -103,6 +104,17 @@ GitBranchRow::GitBranchRow(const GitBranch &branch, const std::optional<Changes>
                                               "border: 0.5px solid rgba(255,255,255,15); "
                                               "border-radius: 5px; padding: 2px 6px; }"));
         row->addWidget(m_badge, 0, Qt::AlignVCenter);
+    }
+
+    if (branch.isUpstreamGone()) {
+        m_upstreamGone = new QLabel(tr("upstream gone"), inner);
+        m_upstreamGone->setFont(CardFont::system(10, QFont::Medium));
+        QPalette palette = m_upstreamGone->palette();
+        palette.setColor(QPalette::WindowText, StatusColors::color(StatusColor::Orange));
+        m_upstreamGone->setPalette(palette);
+        m_upstreamGone->setToolTip(
+            OutsideText::toolTip(tr("Its upstream %1 no longer exists").arg(branch.upstream())));
+        row->addWidget(m_upstreamGone, 0, Qt::AlignVCenter);
     }
 
     const QSize actionFrame(points(layout.actionColumnWidth), points(layout.actionControlHeight));

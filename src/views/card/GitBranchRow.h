@@ -22,10 +22,11 @@ class RepoDataRowChrome;
 class SymbolGlyph;
 
 // One local branch in the Branches subsection: status dot, branch icon, name, copy button,
-// "current" badge, and at the end either the number of the branch's changed files or, for a
-// branch other than main and master, a warning mark. A branch with changes opens and closes its
-// list of changed files (at most maxFileRows, then a "… and N more" line) with a click on its
-// row; the open state belongs to the caller, who is told of every click.
+// "current" badge, "upstream gone" when the branch's upstream was deleted, and at the end either
+// the number of the branch's changed files or, for a branch other than main and master, a warning
+// mark. A branch with changes opens and closes its list of changed files (at most maxFileRows,
+// then a "… and N more" line) with a click on its row; the open state belongs to the caller, who
+// is told of every click.
 class GitBranchRow : public QWidget
 {
     Q_OBJECT
@@ -74,6 +75,8 @@ public:
     ElidedLabel *nameLabel() const { return m_name; }
     CopyGlyphButton *copyButton() const { return m_copyButton; }
     QLabel *currentBadge() const { return m_badge; }
+    // "upstream gone", for a branch whose upstream no longer exists.
+    QLabel *upstreamGoneLabel() const { return m_upstreamGone; }
     QLabel *countLabel() const { return m_count; }
     SymbolGlyph *warningMark() const { return m_warning; }
     QWidget *fileList() const { return m_fileList; }
@@ -101,6 +104,7 @@ private:
     ElidedLabel *m_name;
     CopyGlyphButton *m_copyButton;
     QLabel *m_badge = nullptr;
+    QLabel *m_upstreamGone = nullptr;
     QLabel *m_count = nullptr;
     SymbolGlyph *m_warning = nullptr;
     QPointer<QWidget> m_fileList;

@@ -138,7 +138,8 @@ bool hasVisibleDetails(const GitRepository &repository, const RepositoryCardOpti
             || (options.showRemotes
                 && !GitReferenceVisibility::visibleRemoteBranches(repository.remoteBranches()).isEmpty())
             || (options.showTags && !repository.tags().isEmpty()) || repository.stashCount() > 0
-            || repository.isDetachedHead() || options.showIssues;
+            || repository.isDetachedHead() || !repository.operationsInProgress().isEmpty()
+            || options.showIssues;
         if (worthShowing)
             return true;
     }
@@ -151,7 +152,7 @@ bool showsSyncButton(const GitRepository &repository, bool hasSyncAction, bool r
 {
     return !refreshInProgress && hasSyncAction && !repository.gitConfigurationIssue()
         && !repository.readProblem() && repository.syncStatus().kind() == GitSyncStatus::Kind::Behind
-        && !repository.isDetachedHead();
+        && !repository.isDetachedHead() && repository.operationsInProgress().isEmpty();
 }
 
 Badge gitBadge(const GitRepository &repository)
@@ -161,6 +162,9 @@ Badge gitBadge(const GitRepository &repository)
         return { title, QStringLiteral("Unreadable"), StatusColor::Red };
     if (repository.gitConfigurationIssue())
         return { title, QStringLiteral("Config"), StatusColor::Orange };
+    // What git is in the middle of explains a detached HEAD or the changes, so it goes first.
+    if (!repository.operationsInProgress().isEmpty())
+        return { title, repository.operationsInProgress().constFirst().badgeValue(), StatusColor::Red };
     if (repository.isDetachedHead())
         return { title, QStringLiteral("Detached"), StatusColor::Red };
     if (!repository.uncommittedChanges().isEmpty())
@@ -181,6 +185,7 @@ std::optional<Badge> syncBadge(const GitSyncStatus &syncStatus)
         return Badge { title, syncStatus.badgeValue(), StatusColor::Yellow };
     case GitSyncStatus::Kind::UpToDate:
     case GitSyncStatus::Kind::NoUpstream:
+    case GitSyncStatus::Kind::UpstreamGone:
     case GitSyncStatus::Kind::Unknown:
         break;
     }
@@ -261,6 +266,8 @@ QString repoSyncStatusLabel(const GitSyncStatus &syncStatus)
         return QStringLiteral("Diverged");
     case GitSyncStatus::Kind::NoUpstream:
         return QStringLiteral("No upstream");
+    case GitSyncStatus::Kind::UpstreamGone:
+        return QStringLiteral("Upstream gone");
     case GitSyncStatus::Kind::Unknown:
         break;
     }

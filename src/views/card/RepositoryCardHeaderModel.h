@@ -49,15 +49,15 @@ QString summaryText(const QStringList &parts);
 
 // Whether the details panel has anything worth showing. With git shown: a local branch, a
 // visible worktree, a visible remote branch (when shown), a tag (when shown), a stash, a
-// detached HEAD or the issue subsections. Otherwise, and when none of those holds: true for
-// issues-only, else whether dependencies are shown. Uncommitted changes alone do not count.
-// A placeholder has none.
+// detached HEAD, an operation in progress or the issue subsections. Otherwise, and when none of
+// those holds: true for issues-only, else whether dependencies are shown. Uncommitted changes
+// alone do not count. A placeholder has none.
 bool hasVisibleDetails(const GitRepository &repository, const RepositoryCardOptions &options);
 
 // The Sync button: behind its upstream, no configuration issue, no read problem, HEAD attached,
-// a sync action present, and no refresh of the scope running. Uncommitted changes do not hide
-// it: git fast-forwards over the changes its commits leave alone and says why it refuses the
-// others.
+// no operation in progress, a sync action present, and no refresh of the scope running.
+// Uncommitted changes do not hide it: git fast-forwards over the changes its commits leave alone
+// and says why it refuses the others.
 bool showsSyncButton(const GitRepository &repository, bool hasSyncAction, bool refreshInProgress);
 
 // A title-and-value badge of the header.
@@ -70,8 +70,9 @@ struct Badge
     friend bool operator==(const Badge &, const Badge &) = default;
 };
 
-// "Git": Unreadable (red), Config (orange), Detached (red), Dirty (red), Clean (green) or
-// Attention (orange), first that holds.
+// "Git": Unreadable (red), Config (orange), the first operation in progress ("Merging",
+// "Rebasing", red), Detached (red), Dirty (red), Clean (green) or Attention (orange), first that
+// holds.
 Badge gitBadge(const GitRepository &repository);
 // "Sync", only for ahead (orange), behind and diverged (yellow); the value is the sync
 // status's badge value.
@@ -91,7 +92,8 @@ std::optional<QString> readProblemToolTip(const GitRepository &repository);
 
 // For the dependency subsection: installs wait for a sync while behind or diverged.
 bool repoBlocksInstallUntilSynced(const GitSyncStatus &syncStatus);
-// "Up to date", "Ahead", "Behind", "Diverged", "No upstream" or "Sync unknown"; no counts.
+// "Up to date", "Ahead", "Behind", "Diverged", "No upstream", "Upstream gone" or "Sync unknown";
+// no counts.
 QString repoSyncStatusLabel(const GitSyncStatus &syncStatus);
 
 // Everything the header row draws, for one set of card inputs.

@@ -146,6 +146,13 @@ QString RepositoryGitDetailsView::worktreeLabel(const GitWorktree &worktree)
     return first + QStringLiteral(" \u00B7 ") + worktree.shortPath();
 }
 
+QString RepositoryGitDetailsView::worktreeState(const GitWorktree &worktree)
+{
+    if (worktree.isMissing())
+        return QStringLiteral("missing");
+    return gitOperationLabels(worktree.operationsInProgress());
+}
+
 void RepositoryGitDetailsView::copyReferenceToClipboard(const QString &text, const QString &toastText)
 {
     m_toast->copyToClipboard(text, toastText);
@@ -239,6 +246,14 @@ void RepositoryGitDetailsView::rebuild()
                       tr("Git config issue: core.bare=true despite an existing worktree"),
                       m_configurationNote));
     }
+    m_operationNote = nullptr;
+    if (!m_repository.operationsInProgress().isEmpty()) {
+        QStringList descriptions;
+        for (const GitOperation &operation : m_repository.operationsInProgress())
+            descriptions.append(operation.description());
+        add(buildNote(QStringLiteral("exclamationmark.octagon"),
+                      descriptions.join(QStringLiteral(" \u00B7 ")), m_operationNote));
+    }
     m_detachedNote = nullptr;
     if (m_repository.isDetachedHead()) {
         add(buildNote(
@@ -317,8 +332,11 @@ CollapsibleSubsection *RepositoryGitDetailsView::buildWorktrees()
         for (const GitWorktree &worktree : worktrees) {
             GitReferenceRow::Content row;
             row.icon = QStringLiteral("folder.fill");
-            row.iconColor = StatusColors::color(StatusColor::Orange);
+            row.iconColor
+                = StatusColors::color(worktree.isMissing() ? StatusColor::Red : StatusColor::Orange);
             row.text = worktreeLabel(worktree);
+            if (const QString state = worktreeState(worktree); !state.isEmpty())
+                row.detail = state;
             row.textColor = StatusColors::secondaryLabel();
             row.searchHighlight = true;
             row.copyHelpText = tr("Copy worktree label");

@@ -27,7 +27,7 @@ class QVBoxLayout;
 // The git half of an expanded repository card, top to bottom: the local branches with their
 // changed files, the linked worktrees, the non-default remote branches, the tags, the stashes,
 // the repository's issues and pull requests (when issues are shown), and one-line notes for a
-// core.bare mismatch and a detached HEAD. Each subsection is left out
+// core.bare mismatch, an operation in progress and a detached HEAD. Each subsection is left out
 // when it has nothing to list. Every copy made from its rows goes through one copy toast at its
 // bottom.
 //
@@ -86,6 +86,9 @@ public:
     // The worktree's branch, "detached @ " and its short hash (or "?"), or "worktree", then " · "
     // and its short path.
     static QString worktreeLabel(const GitWorktree &worktree);
+    // What the worktree row adds after its label: "missing" for a worktree whose folder is gone
+    // (git's "prunable"), else its operations in progress ("merging"); empty for neither.
+    static QString worktreeState(const GitWorktree &worktree);
 
     // Puts `text` on the clipboard and shows `toastText` in the copy toast.
     void copyReferenceToClipboard(const QString &text, const QString &toastText);
@@ -99,6 +102,8 @@ public:
     CollapsibleSubsection *stashesSection() const { return m_stashes; }
     IssuesSection *issuesView() const { return m_issuesView; }
     QLabel *configurationNote() const { return m_configurationNote; }
+    // "Merge in progress", "Rebase of topic in progress (2/5)", ...
+    QLabel *operationNote() const { return m_operationNote; }
     QLabel *detachedNote() const { return m_detachedNote; }
     // The subsections and notes present, in order.
     QList<QWidget *> pieces() const;
@@ -142,5 +147,6 @@ private:
     QPointer<CollapsibleSubsection> m_stashes;
     QPointer<IssuesSection> m_issuesView;
     QPointer<QLabel> m_configurationNote;
+    QPointer<QLabel> m_operationNote;
     QPointer<QLabel> m_detachedNote;
 };

@@ -63,6 +63,8 @@ bool repoNeedsGitAttention(const GitRepository &repo)
     case GitSyncStatus::Kind::Ahead:
     case GitSyncStatus::Kind::Behind:
     case GitSyncStatus::Kind::Diverged:
+    // The branch tracks something that was deleted: push it again or move on.
+    case GitSyncStatus::Kind::UpstreamGone:
         return true;
     case GitSyncStatus::Kind::UpToDate:
     case GitSyncStatus::Kind::NoUpstream:

@@ -91,6 +91,7 @@ bool sameSnapshot(const GitRepository &a, const GitRepository &b)
         && a.uncommittedChanges() == b.uncommittedChanges() && a.stashCount() == b.stashCount()
         && a.stashes() == b.stashes() && a.syncStatus() == b.syncStatus()
         && a.gitConfigurationIssue() == b.gitConfigurationIssue()
+        && a.operationsInProgress() == b.operationsInProgress()
         && a.dependencySummary() == b.dependencySummary() && a.issues() == b.issues()
         && a.pullRequests() == b.pullRequests() && a.issueFetchFailure() == b.issueFetchFailure()
         && a.gitHubOriginMissing() == b.gitHubOriginMissing();

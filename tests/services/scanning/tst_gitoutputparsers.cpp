@@ -37,7 +37,7 @@ private Q_SLOTS:
         QTest::newRow("counts without upstream")
             << kHeads + QStringLiteral("# branch.ab +2 -1") << GitSyncStatus::noUpstream();
         // The upstream header alone means the configured upstream branch is gone.
-        QTest::newRow("upstream gone") << kHeads + kUpstream.trimmed() << GitSyncStatus::noUpstream();
+        QTest::newRow("upstream gone") << kHeads + kUpstream.trimmed() << GitSyncStatus::upstreamGone(origin);
         QTest::newRow("empty") << QString() << GitSyncStatus::unknown();
         QTest::newRow("only line feeds") << QStringLiteral("\n\n") << GitSyncStatus::noUpstream();
         QTest::newRow("later upstream wins")
@@ -86,6 +86,38 @@ private Q_SLOTS:
         QFETCH(QString, output);
         QFETCH(QStringList, expected);
         QCOMPARE(describe(GitOutputParsers::parseLocalBranches(output)), expected);
+    }
+
+    void goneUpstreams_data()
+    {
+        QTest::addColumn<QString>("local");
+        QTest::addColumn<QString>("remote");
+        QTest::addColumn<QStringList>("expected");
+        const QString local = QStringLiteral("main\t \torigin/main\ntopic\t*\torigin/topic\n"
+                                             "stacked\t \ttopic\nold\t \tdeleted\nsolo\t \t");
+        QTest::newRow("remote and local upstreams")
+            << local << QStringLiteral("origin/HEAD\norigin/main\nfork/topic")
+            << QStringList { QStringLiteral("main"), QStringLiteral("*topic (gone)"),
+                             QStringLiteral("stacked"), QStringLiteral("old (gone)"),
+                             QStringLiteral("solo") };
+        // git's listings leave out nothing, even a name holding "HEAD".
+        QTest::newRow("name holding HEAD")
+            << QStringLiteral("fix\t*\torigin/HEAD-fix") << QStringLiteral("origin/HEAD-fix")
+            << QStringList { QStringLiteral("*fix") };
+        QTest::newRow("no remote branches") << QStringLiteral("main\t*\torigin/main") << QString()
+                                            << QStringList { QStringLiteral("*main (gone)") };
+    }
+
+    void goneUpstreams()
+    {
+        QFETCH(QString, local);
+        QFETCH(QString, remote);
+        QFETCH(QStringList, expected);
+        QList<GitBranch> branches = GitOutputParsers::parseLocalBranches(local);
+        GitOutputParsers::markGoneUpstreams(branches, remote);
+        QCOMPARE(describe(branches), expected);
+        QCOMPARE(branches.at(0).upstream(),
+                 local.section(QLatin1Char('\t'), 2, 2).section(QLatin1Char('\n'), 0, 0));
     }
 
     void remoteBranches()
@@ -203,11 +235,13 @@ private Q_SLOTS:
             << QStringList { QStringLiteral("/r/main|main|aaa|main"),
                              QStringLiteral("/r/linked|-|bbb|detached"),
                              QStringLiteral("/r/bare.git|-|-|bare") };
-        QTest::newRow("markers ignored, nested branch kept")
+        QTest::newRow("lock ignored, prunable is missing, nested branch kept")
             << z(QStringLiteral(
                    "worktree /a\nHEAD 1\nbranch refs/heads/main\n\nworktree /b c\nHEAD 2\n"
-                   "branch refs/heads/feature/x\nlocked reason\nprunable gitdir file points nowhere"))
-            << QStringList { QStringLiteral("/a|main|1|main"), QStringLiteral("/b c|feature/x|2|") };
+                   "branch refs/heads/feature/x\nlocked reason\nprunable gitdir file points nowhere\n\n"
+                   "worktree /d\nHEAD 3\nlocked\n\nworktree /e\nHEAD 4\nprunable"))
+            << QStringList { QStringLiteral("/a|main|1|main"), QStringLiteral("/b c|feature/x|2|missing"),
+                             QStringLiteral("/d|-|3|"), QStringLiteral("/e|-|4|missing") };
         QTest::newRow("branch outside refs/heads stays whole")
             << z(QStringLiteral("worktree /a\nbranch refs/remotes/origin/x"))
             << QStringList { QStringLiteral("/a|refs/remotes/origin/x|-|main") };

@@ -163,7 +163,8 @@ private Q_SLOTS:
         QTest::newRow("behind") << SyncSetup::Behind << main << GitSyncStatus::behind(originMain, 3);
         QTest::newRow("diverged") << SyncSetup::Diverged << main << GitSyncStatus::diverged(originMain, 1, 2);
         QTest::newRow("no upstream") << SyncSetup::NoUpstream << topic << GitSyncStatus::noUpstream();
-        QTest::newRow("upstream gone") << SyncSetup::UpstreamGone << topic << GitSyncStatus::noUpstream();
+        QTest::newRow("upstream gone") << SyncSetup::UpstreamGone << topic
+                                       << GitSyncStatus::upstreamGone(QStringLiteral("origin/topic"));
     }
 
     void syncStatus()
@@ -200,6 +201,145 @@ private Q_SLOTS:
         QCOMPARE(result.repository->syncStatus(), expected);
         QCOMPARE(result.repository->currentBranch(), std::optional<QString>(branch));
         QVERIFY(!result.repository->isDetachedHead());
+        QVERIFY(logLines().isEmpty());
+        // Only the branch whose upstream was deleted says so; main's still exists.
+        for (const GitBranch &b : result.repository->branches())
+            QCOMPARE(b.isUpstreamGone(), setup == SyncSetup::UpstreamGone && b.name() == QLatin1String("topic"));
+        QCOMPARE(result.repository->summaryParts().contains(QStringLiteral("upstream gone")),
+                 setup == SyncSetup::UpstreamGone);
+    }
+
+    void operationInProgress_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<bool>("inLinkedWorktree");
+        QTest::addColumn<QStringList>("labels");
+        QTest::addColumn<QString>("description");
+        const auto both = [](const char *name, const QString &operation, const QStringList &labels,
+                             const QString &description) {
+            QTest::addRow("%s", name) << operation << false << labels << description;
+            QTest::addRow("%s in a linked worktree", name) << operation << true << labels << description;
+        };
+        both("merge resolved to HEAD", QStringLiteral("merge"), { QStringLiteral("merging") },
+             QStringLiteral("Merge in progress"));
+        both("cherry-pick resolved to HEAD", QStringLiteral("cherry-pick"),
+             { QStringLiteral("cherry-picking") }, QStringLiteral("Cherry-pick in progress"));
+        both("revert resolved to HEAD", QStringLiteral("revert"), { QStringLiteral("reverting") },
+             QStringLiteral("Revert in progress"));
+        both("bisect", QStringLiteral("bisect"), { QStringLiteral("bisecting") },
+             QStringLiteral("Bisect in progress"));
+        both("rebase stopped at its second commit", QStringLiteral("rebase"),
+             { QStringLiteral("rebasing 2/3") }, QStringLiteral("Rebase of topic in progress (2/3)"));
+        both("apply-based rebase stopped at its second commit", QStringLiteral("rebase --apply"),
+             { QStringLiteral("rebasing 2/3") }, QStringLiteral("Rebase of topic in progress (2/3)"));
+    }
+
+    // Each state made with real git; the operation is read from the marker files, so the
+    // scan runs as many git commands as for a repository at rest.
+    void operationInProgress()
+    {
+        QFETCH(QString, operation);
+        QFETCH(bool, inLinkedWorktree);
+        QFETCH(QStringList, labels);
+        QFETCH(QString, description);
+        GitFixture repo;
+        const QString dir = inLinkedWorktree ? repo.addWorktree(QStringLiteral("side")) : repo.path();
+        const QString base = inLinkedWorktree ? QStringLiteral("side") : QStringLiteral("main");
+        const QString a = QStringLiteral("a.txt");
+        const auto git = [&](const QStringList &args) {
+            return repo.git(args, dir);
+        };
+        // "other" and "topic" change a.txt unlike the base branch does, so bringing one of their
+        // commits over stops on a conflict.
+        repo.commitFile(a, "base\n", dir);
+        git({ QStringLiteral("checkout"), QStringLiteral("-q"), QStringLiteral("-b"),
+              QStringLiteral("other") });
+        repo.commitFile(a, "theirs\n", dir);
+        git({ QStringLiteral("checkout"), QStringLiteral("-q"), QStringLiteral("-b"), QStringLiteral("topic"),
+              base });
+        repo.commitFile(QStringLiteral("t1.txt"), "1\n", dir);
+        repo.commitFile(a, "topic\n", dir);
+        repo.commitFile(QStringLiteral("t3.txt"), "3\n", dir);
+        git({ QStringLiteral("checkout"), QStringLiteral("-q"), base });
+        repo.commitFile(a, "ours\n", dir);
+        repo.commitFile(QStringLiteral("later.txt"), "later\n", dir);
+        repo.commitFile(a, "later\n", dir);
+
+        const auto stopsOnConflict = [&](const QStringList &args) {
+            QVERIFY2(!repo.tryGit(args, dir), qPrintable(args.join(QLatin1Char(' '))));
+        };
+        // Resolved to HEAD's content and staged, nothing differs from HEAD any more.
+        const auto resolveToHead = [&] {
+            repo.writeFile(a, "later\n", dir);
+            git({ QStringLiteral("add"), a });
+            QCOMPARE(git({ QStringLiteral("status"), QStringLiteral("--porcelain") }), QString());
+        };
+        if (operation == QLatin1String("merge")) {
+            stopsOnConflict({ QStringLiteral("merge"), QStringLiteral("-q"), QStringLiteral("other") });
+            resolveToHead();
+        } else if (operation == QLatin1String("cherry-pick")) {
+            stopsOnConflict({ QStringLiteral("cherry-pick"), QStringLiteral("other") });
+            resolveToHead();
+        } else if (operation == QLatin1String("revert")) {
+            stopsOnConflict(
+                { QStringLiteral("revert"), QStringLiteral("--no-edit"), QStringLiteral("HEAD~2") });
+            resolveToHead();
+        } else if (operation == QLatin1String("bisect")) {
+            git({ QStringLiteral("bisect"), QStringLiteral("start") });
+        } else {
+            git({ QStringLiteral("checkout"), QStringLiteral("-q"), QStringLiteral("topic") });
+            QStringList args { QStringLiteral("rebase") };
+            if (operation.endsWith(QLatin1String("--apply")))
+                args << QStringLiteral("--apply");
+            stopsOnConflict(args << base);
+        }
+        if (QTest::currentTestFailed())
+            return;
+
+        installGitWrapper(); // records the command lines only
+        const ScanResult result = scan(repo.path());
+        QVERIFY(result.repository);
+        const GitRepository &r = *result.repository;
+        QCOMPARE(r.worktrees().size(), inLinkedWorktree ? 2 : 1);
+        const QList<GitOperation> operations
+            = inLinkedWorktree ? r.worktrees().at(1).operationsInProgress() : r.operationsInProgress();
+        QStringList shown;
+        for (const GitOperation &op : operations)
+            shown << op.label();
+        QCOMPARE(shown, labels);
+        QCOMPARE(operations.constFirst().description(), description);
+        QVERIFY(!r.isClean());
+        if (!inLinkedWorktree) {
+            QCOMPARE(r.summaryParts().constFirst(), labels.constFirst());
+            QVERIFY(r.worktrees().at(0).operationsInProgress().isEmpty());
+        } else {
+            QVERIFY(r.operationsInProgress().isEmpty());
+        }
+        // As at rest: one run more for a linked worktree, and one for a detached HEAD's hash.
+        QCOMPARE(commands().size(), 12 + (inLinkedWorktree ? 1 : 0) + (r.isDetachedHead() ? 1 : 0));
+    }
+
+    void missingLinkedWorktree()
+    {
+        GitFixture repo;
+        const QString gone = repo.addWorktree(QStringLiteral("gone"));
+        const QString kept = repo.addWorktree(QStringLiteral("kept"));
+        QVERIFY(QDir(gone).removeRecursively());
+        installGitWrapper(); // records the command lines only
+        const ScanResult result = scan(repo.path());
+        QVERIFY(result.repository);
+        const QList<GitWorktree> &worktrees = result.repository->worktrees();
+        QCOMPARE(worktrees.size(), 3);
+        QVERIFY(!worktrees.at(0).isMissing());
+        // git lists linked worktrees in the order of its administrative folders.
+        for (const GitWorktree &linked : worktrees.mid(1)) {
+            const bool isGone = linked.branch() == QStringLiteral("gone");
+            QCOMPARE(linked.isMissing(), isGone);
+            if (!isGone)
+                QCOMPARE(canonical(linked.path()), canonical(kept));
+        }
+        // A folder that is gone is not asked for its changes.
+        QCOMPARE(commands().filter(QStringLiteral(" status --porcelain -uall")).size(), 2);
         QVERIFY(logLines().isEmpty());
     }
 

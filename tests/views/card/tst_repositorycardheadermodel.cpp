@@ -25,6 +25,12 @@ RepositoryCardOptions domain(const QString &name)
     return options;
 }
 
+GitRepository withOperations(GitRepository repository, const QList<GitOperation> &operations)
+{
+    repository.setOperationsInProgress(operations);
+    return repository;
+}
+
 RepositoryCardOptions flags(bool git, bool issuesOnly, bool dependencies)
 {
     RepositoryCardOptions options;
@@ -241,6 +247,19 @@ void TestRepositoryCardHeaderModel::summaryParts_data()
 
     const GitRepository quiet = RepositoryBuilder(QStringLiteral("quiet"));
     QTest::newRow("clean git: nothing") << quiet << "git" << QStringList();
+    QTest::newRow("merge with nothing left to change")
+        << withOperations(quiet, { GitOperation(GitOperation::Kind::Merge) }) << "git"
+        << QStringList { "merging" };
+    QTest::newRow("stopped rebase, then its detached HEAD")
+        << withOperations(RepositoryBuilder(QStringLiteral("r")).detached().changes({ "a.txt" }),
+                          { GitOperation(GitOperation::Kind::Rebase, 2, 5, QStringLiteral("topic")) })
+        << "git" << QStringList { "rebasing 2/5", "1 change", "detached HEAD" };
+    QTest::newRow("upstream gone kept")
+        << RepositoryBuilder(QStringLiteral("gone"))
+               .branches({ "topic" })
+               .sync(GitSyncStatus::upstreamGone(QStringLiteral("origin/topic")))
+               .build()
+        << "git" << QStringList { "1 branch", "upstream gone" };
     QTest::newRow("no issues or PRs: nothing") << quiet << "issues" << QStringList();
     QTest::newRow("not applicable dependencies: nothing") << quiet << "dependencies" << QStringList();
     const GitRepository oneIssue = RepositoryBuilder(QStringLiteral("one")).issue(QStringLiteral("Only"));
@@ -351,6 +370,10 @@ void TestRepositoryCardHeaderModel::syncButton_data()
                               << false;
     QTest::newRow("configuration issue")
         << RepositoryBuilder(base).sync(behind).configurationIssue().build() << true << false << false;
+    // git refuses to pull in the middle of a merge.
+    QTest::newRow("merge resolved to HEAD")
+        << withOperations(RepositoryBuilder(base).sync(behind), { GitOperation(GitOperation::Kind::Merge) })
+        << true << false << false;
     QTest::newRow("behind with a stash and extra branch")
         << RepositoryBuilder(base).sync(behind).stashCount(2).branches({ "main", "x" }).build() << true
         << false << true;
@@ -386,6 +409,14 @@ void TestRepositoryCardHeaderModel::gitBadge_data()
     QTest::newRow("behind but clean")
         << RepositoryBuilder(base).sync(GitSyncStatus::behind("origin/main", 4)).build() << "Clean"
         << StatusColor::Green;
+    QTest::newRow("merge resolved to HEAD")
+        << withOperations(base, { GitOperation(GitOperation::Kind::Merge) }) << "Merging" << StatusColor::Red;
+    QTest::newRow("bisect") << withOperations(base, { GitOperation(GitOperation::Kind::Bisect) })
+                            << "Bisecting" << StatusColor::Red;
+    QTest::newRow("rebase beats detached and dirty")
+        << withOperations(RepositoryBuilder(base).detached().changes({ "a" }),
+                          { GitOperation(GitOperation::Kind::Rebase, 2, 5) })
+        << "Rebasing" << StatusColor::Red;
 }
 
 void TestRepositoryCardHeaderModel::gitBadge()
@@ -494,6 +525,8 @@ void TestRepositoryCardHeaderModel::syncStatusForDependencies_data()
     QTest::newRow("behind") << GitSyncStatus::behind(upstream, 5) << "Behind" << true;
     QTest::newRow("diverged") << GitSyncStatus::diverged(upstream, 1, 2) << "Diverged" << true;
     QTest::newRow("no upstream") << GitSyncStatus::noUpstream() << "No upstream" << false;
+    QTest::newRow("upstream gone") << GitSyncStatus::upstreamGone(QStringLiteral("origin/x"))
+                                   << "Upstream gone" << false;
     QTest::newRow("unknown") << GitSyncStatus::unknown() << "Sync unknown" << false;
 }
 

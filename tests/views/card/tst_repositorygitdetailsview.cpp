@@ -127,6 +127,7 @@ private Q_SLOTS:
     void copyFillsClipboardAndRestartsToast();
     void refreshAccessory();
     void piecesAndNotes();
+    void unfinishedStateMarks();
     void outsideNamesShowAsPlainText_data();
     void outsideNamesShowAsPlainText();
     void searchHighlightsBranchesAndWorktrees();
@@ -816,6 +817,54 @@ void TestRepositoryGitDetailsView::piecesAndNotes()
     view->setRepository(unknown);
     QCOMPARE(view->configurationNote(), nullptr);
     QCOMPARE(view->detachedNote()->text(), QStringLiteral("Detached HEAD at unknown"));
+}
+
+// A stopped rebase gets a note before the detached HEAD's, a branch whose upstream was deleted
+// says so, and a linked worktree says it is missing or what git is in the middle of there.
+void TestRepositoryGitDetailsView::unfinishedStateMarks()
+{
+    const GitRepository base = RepositoryBuilder(QStringLiteral("alpha")).detached();
+    GitWorktree missing(QStringLiteral("/wt/gone"), QStringLiteral("gone"), {}, false, false, false);
+    missing.setMissing(true);
+    GitWorktree merging(QStringLiteral("/wt/side"), QStringLiteral("side"), {}, false, false, false);
+    merging.setOperationsInProgress({ GitOperation(GitOperation::Kind::Merge) });
+    GitWorktree plain(QStringLiteral("/wt/plain"), QStringLiteral("plain"), {}, false, false, false);
+    GitRepository repository(
+        base.path(), base.name(), base.currentBranch(), true,
+        { GitBranch(QStringLiteral("main"), false, QStringLiteral("origin/main")),
+          GitBranch(QStringLiteral("topic"), false, QStringLiteral("origin/topic"), true) },
+        {}, {}, { base.worktrees().first(), missing, merging, plain }, {}, {}, 0, {}, base.syncStatus(),
+        std::nullopt, {}, {}, {});
+    repository.setOperationsInProgress(
+        { GitOperation(GitOperation::Kind::Rebase, 2, 5, QStringLiteral("topic")) });
+    const auto view = makeView(repository);
+
+    QVERIFY(view->operationNote());
+    QCOMPARE(view->operationNote()->text(), QStringLiteral("Rebase of topic in progress (2/5)"));
+    QCOMPARE(view->operationNote()->textFormat(), Qt::PlainText);
+    const QList<QWidget *> pieces = view->pieces();
+    QVERIFY(pieces.at(pieces.size() - 2)->isAncestorOf(view->operationNote()));
+    QVERIFY(pieces.last()->isAncestorOf(view->detachedNote()));
+
+    const QList<GitBranchRow *> branches = view->branchRows();
+    QCOMPARE(branches.size(), 2);
+    QCOMPARE(branches.at(0)->upstreamGoneLabel(), nullptr);
+    QVERIFY(branches.at(1)->upstreamGoneLabel());
+    QCOMPARE(branches.at(1)->upstreamGoneLabel()->text(), QStringLiteral("upstream gone"));
+
+    const QList<GitReferenceRow *> rows = RepositoryGitDetailsView::referenceRows(view->worktreesSection());
+    QCOMPARE(rows.size(), 3);
+    QCOMPARE(rows.at(0)->detailLabel()->text(), QStringLiteral("missing"));
+    QCOMPARE(rows.at(0)->icon()->color(), StatusColors::color(StatusColor::Red));
+    QCOMPARE(rows.at(1)->detailLabel()->text(), QStringLiteral("merging"));
+    QCOMPARE(rows.at(2)->detailLabel(), nullptr);
+
+    // The rebase finished: only the operation changed, and its note goes.
+    GitRepository finished = repository;
+    finished.setOperationsInProgress({});
+    view->setRepository(finished);
+    QCOMPARE(view->operationNote(), nullptr);
+    QVERIFY(view->detachedNote());
 }
 
 // Branch, tag, stash and worktree names come from the repository: shown literally with their

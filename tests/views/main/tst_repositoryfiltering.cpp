@@ -110,6 +110,15 @@ void TestRepositoryFiltering::needsAttention_data()
                            GitWorktree("/repos/r.git", {}, {}, true, false, false) }),
         false, false, false, false);
     row("configuration issue", base().configurationIssue(), true, false, false, true);
+    GitRepository merging = base();
+    merging.setOperationsInProgress({ GitOperation(GitOperation::Kind::Merge) });
+    row("merge resolved to HEAD", merging, true, false, false, true);
+    GitRepository bisecting = base();
+    bisecting.setOperationsInProgress({ GitOperation(GitOperation::Kind::Bisect) });
+    row("bisect", bisecting, true, false, false, true);
+    row("master whose upstream is gone",
+        base().branches({ "master" }).sync(GitSyncStatus::upstreamGone(QStringLiteral("origin/master"))),
+        true, false, false, true);
     row("real issue", base().issue("Bug"), false, true, false, true);
     row("only the dashboard issue", base().issue(" dependency dashboard\n"), false, false, false, true);
     row("dashboard and a real issue", base().issue("Dependency Dashboard").issue("Bug"), false, true, false,
