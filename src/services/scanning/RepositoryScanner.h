@@ -7,6 +7,7 @@
 #include "services/github/GitHubBridgeStreamMessage.h"
 #include "services/github/GitHubIssueRefreshPolicy.h"
 #include "services/github/GitHubRepoScanResult.h"
+#include "services/scanning/RepositoryReadOrder.h"
 #include "services/scanning/RepositoryRefreshRequest.h"
 
 #include <QDateTime>
@@ -21,6 +22,7 @@
 #include <memory>
 #include <optional>
 
+class FileEventRefreshPlanner;
 class FileSystemWatcher;
 class IssueScanLog;
 class FirstPicturePublisher;
@@ -204,9 +206,11 @@ private:
     void startPeriodicIssueRefresh();
     void startFullScan(const RepositoryRefreshRequest &request);
     void setUnreadableRepositories(const QList<RepositoryReadProblem> &problems);
+    // `readStamps`: when the scan started reading each path (see RepositoryReadOrder).
     void completeFullScan(const RepositoryRefreshRequest &request, const QStringList &expandedPaths,
                           const QHash<QString, QDateTime> &fetchDates,
-                          const QHash<QString, int> &failureCounts, const QList<GitRepository> &merged);
+                          const QHash<QString, int> &failureCounts, const QList<GitRepository> &merged,
+                          const QHash<QString, RepositoryReadOrder::Stamp> &readStamps);
     // Publishes what the first full scan has ready so far.
     void publishScanProgress(const QList<GitRepository> &ready);
     // `merged` with the issues and dependency summaries of the published list and the issue cache.
@@ -223,6 +227,7 @@ private:
 
     void scheduleDelayedFileSystemRefresh(double delaySeconds);
     void performFileSystemRefresh();
+    void refreshForFileEvents(const QStringList &repos, const QSet<QString> &changedPaths);
 
     void refreshIssuesForBridgeEvent(const GitHubBridgeEvent &event, const QString &repoFullName,
                                      const QString &reason);
@@ -294,6 +299,9 @@ private:
     std::optional<QElapsedTimer> m_lastFileSystemRefreshAt;
     QSet<QString> m_pendingFileSystemEventPaths;
     bool m_pendingFileSystemFullScan = false;
+    std::unique_ptr<FileEventRefreshPlanner> m_fileEventPlanner;
+    // Shared with the reads running in the background, which take its stamps.
+    std::shared_ptr<RepositoryReadOrder> m_readOrder;
     QStringList m_prioritizedIssueRepoPaths;
     QSet<QString> m_queuedGitRefreshPaths;
     SpacedRefreshScheduler *m_bridgeFullIssueRefresh = nullptr;
