@@ -8,6 +8,7 @@
 #include "services/dependencies/DependencyScanner.h"
 #include "services/github/GitHubIssueResultMerge.h"
 #include "services/github/GitHubScanner.h"
+#include "services/scanning/FileEventRefreshPlanner.h"
 #include "services/scanning/FileSystemWatcher.h"
 #include "services/scanning/FirstPicturePublisher.h"
 #include "services/scanning/GitFastForward.h"
@@ -73,6 +74,8 @@ RepositoryScanner::RepositoryScanner(const AppConfiguration &configuration, bool
     , m_issueScanHandler(std::move(issueScanHandler))
     , m_issueScanLog(std::make_shared<IssueScanLog>())
     , m_dependencyScanHandler(&DependencyScanner::scan)
+    , m_fileEventPlanner(std::make_unique<FileEventRefreshPlanner>())
+    , m_readOrder(std::make_shared<RepositoryReadOrder>())
     , m_fileSystemRefreshMinimumInterval(fileSystemRefreshMinimumInterval)
     , m_issueRefreshInterval(issueRefreshInterval)
 {
@@ -242,10 +245,12 @@ void RepositoryScanner::startFullScan(const RepositoryRefreshRequest &request)
 
     const ScanRepositoryHandler handler = m_scanRepositoryHandler;
     const BackgroundTasks::AliveToken alive = m_alive;
-    BackgroundTasks::run([this, alive, handler, request, configuredPaths, expandedPaths, previousByPath,
-                          previousFailures, fetchDates, reportsProgress] {
+    const std::shared_ptr<RepositoryReadOrder> readOrder = m_readOrder;
+    BackgroundTasks::run([this, alive, handler, readOrder, request, configuredPaths, expandedPaths,
+                          previousByPath, previousFailures, fetchDates, reportsProgress] {
         QList<GitRepository> scanned;
         QList<RepositoryReadProblem> problems;
+        QHash<QString, RepositoryReadOrder::Stamp> readStamps;
         for (qsizetype i = 0; i < configuredPaths.size(); ++i) {
             if (!alive->load())
                 return;
@@ -254,6 +259,7 @@ void RepositoryScanner::startFullScan(const RepositoryRefreshRequest &request)
                 GitCommand::runInRepository(
                     full, { QStringLiteral("fetch"), QStringLiteral("--prune"), QStringLiteral("--quiet") },
                     GitCommand::DefaultTimeout, true);
+            readStamps.insert(full, readOrder->stamp());
             if (std::optional<GitRepository> snapshot = handler(configuredPaths.at(i))) {
                 if (reportsProgress)
                     BackgroundTasks::postToMainThread(
@@ -268,9 +274,9 @@ void RepositoryScanner::startFullScan(const RepositoryRefreshRequest &request)
         const QList<GitRepository> merged = RepositoryRefreshSupport::mergeScanResults(
             scanned, expandedPaths, previousByPath, failureCounts);
         BackgroundTasks::postToMainThread(
-            alive, [this, request, expandedPaths, fetchDates, failureCounts, merged, problems] {
+            alive, [this, request, expandedPaths, fetchDates, failureCounts, merged, problems, readStamps] {
                 setUnreadableRepositories(problems);
-                completeFullScan(request, expandedPaths, fetchDates, failureCounts, merged);
+                completeFullScan(request, expandedPaths, fetchDates, failureCounts, merged, readStamps);
             });
     });
 }
@@ -308,13 +314,16 @@ void RepositoryScanner::completeFullScan(const RepositoryRefreshRequest &request
                                          const QStringList &expandedPaths,
                                          const QHash<QString, QDateTime> &fetchDates,
                                          const QHash<QString, int> &failureCounts,
-                                         const QList<GitRepository> &merged)
+                                         const QList<GitRepository> &merged,
+                                         const QHash<QString, RepositoryReadOrder::Stamp> &readStamps)
 {
     m_consecutiveScanFailuresByPath = failureCounts;
 
     m_firstPicture->scanFinished();
-    m_repositories
-        = UnreadableRepositoryMarker::marked(withAsyncData(merged, expandedPaths), m_unreadableRepositories);
+    // A repository refreshed while the scan ran keeps that snapshot if it was read later.
+    m_repositories = UnreadableRepositoryMarker::marked(
+        withAsyncData(m_readOrder->newest(merged, readStamps, m_repositories), expandedPaths),
+        m_unreadableRepositories);
     if (m_fastForwardFailures.noteSnapshots(m_repositories))
         Q_EMIT repositoryProgressChanged();
     Q_EMIT repositoriesChanged();
@@ -340,10 +349,20 @@ void RepositoryScanner::completeFullScan(const RepositoryRefreshRequest &request
     m_lastFileSystemRefreshAt->start();
     Q_EMIT lastScanChanged();
 
+    // Changes that came in during the scan for repositories it had not shown yet; a full scan
+    // they ask for joins the queued request.
+    const FileEventRefreshPlanner::Plan waiting = m_fileEventPlanner->planAfterFullScan(
+        [this](const QString &repo) { return indexOfRepository(repo) >= 0; });
+    if (waiting.fullScan)
+        requestRefresh({ RepositoryRefreshTrigger::FileSystemEvent, false, false, false, false });
+
     m_isScanning = false;
     m_activeRefreshRequest.reset();
     Q_EMIT isScanningChanged();
     Q_EMIT changed();
+
+    for (const QString &repo : waiting.refreshNow)
+        refreshGitForRepo(repo);
 
     if (request.refreshDependencies) {
         ++m_dependencyScanGeneration;
@@ -370,8 +389,12 @@ void RepositoryScanner::publishScanProgress(const QList<GitRepository> &ready)
     QStringList paths;
     for (const GitRepository &repo : ready)
         paths.append(repo.path());
-    // Without configured paths the merge keeps every fresh snapshot and only sorts them.
-    m_repositories = withAsyncData(RepositoryRefreshSupport::mergeScanResults(ready, {}, {}, {}), paths);
+    // Without configured paths the merge keeps every fresh snapshot and only sorts them. A
+    // repository refreshed since it was first shown was read after the scan read it.
+    m_repositories
+        = withAsyncData(m_readOrder->newest(RepositoryRefreshSupport::mergeScanResults(ready, {}, {}, {}), {},
+                                            m_repositories),
+                        paths);
     Q_EMIT repositoriesChanged();
     Q_EMIT changed();
     m_firstPicture->published(m_repositories.size());
@@ -675,13 +698,20 @@ void RepositoryScanner::refreshGitForRepo(const QString &path)
     setRepoFlag(m_gitScanInProgressForRepo, path, true);
     const ScanRepositoryHandler handler = m_scanRepositoryHandler;
     const BackgroundTasks::AliveToken alive = m_alive;
-    BackgroundTasks::run([this, alive, handler, path] {
+    const std::shared_ptr<RepositoryReadOrder> readOrder = m_readOrder;
+    BackgroundTasks::run([this, alive, handler, readOrder, path] {
+        const RepositoryReadOrder::Stamp stamp = readOrder->stamp();
         std::optional<GitRepository> snapshot = handler(path);
         std::optional<RepositoryReadProblem> problem;
         if (!snapshot)
             problem = RepositoryReadDiagnosis::diagnose(path);
-        BackgroundTasks::postToMainThread(alive, [this, path, snapshot, problem] {
+        BackgroundTasks::postToMainThread(alive, [this, path, snapshot, problem, stamp] {
             const int index = indexOfRepository(path);
+            // A full scan that read the repository later has published already.
+            if (index >= 0 && snapshot && !m_readOrder->admit(path, stamp)) {
+                finishGitRefresh(path);
+                return;
+            }
             if (index >= 0 && snapshot) {
                 m_repositories[index] = carriedOver(*snapshot, m_repositories.at(index));
                 m_fastForwardFailures.noteSnapshot(m_repositories.at(index));
@@ -717,17 +747,19 @@ void RepositoryScanner::syncRepo(const QString &path)
     setRepoFlag(m_gitScanInProgressForRepo, path, true);
     const ScanRepositoryHandler handler = m_scanRepositoryHandler;
     const BackgroundTasks::AliveToken alive = m_alive;
-    BackgroundTasks::run([this, alive, handler, path] {
+    const std::shared_ptr<RepositoryReadOrder> readOrder = m_readOrder;
+    BackgroundTasks::run([this, alive, handler, readOrder, path] {
         std::optional<QString> failure = GitFastForward::fetch(path);
         const std::optional<GitRepository> first = handler(path);
         // Local changes are git's to judge: it refuses only those the incoming commits touch.
         if (first && !first->gitConfigurationIssue()
             && first->syncStatus().kind() == GitSyncStatus::Kind::Behind && !first->isDetachedHead())
             failure = GitFastForward::pull(path);
+        const RepositoryReadOrder::Stamp stamp = readOrder->stamp();
         std::optional<GitRepository> second = handler(path);
-        BackgroundTasks::postToMainThread(alive, [this, path, second, failure] {
+        BackgroundTasks::postToMainThread(alive, [this, path, second, failure, stamp] {
             const int current = indexOfRepository(path);
-            if (current >= 0 && second) {
+            if (current >= 0 && second && m_readOrder->admit(path, stamp)) {
                 m_repositories[current] = carriedOver(*second, m_repositories.at(current));
                 Q_EMIT repositoriesChanged();
                 Q_EMIT changed();
@@ -1010,20 +1042,27 @@ void RepositoryScanner::performFileSystemRefresh()
     const QSet<QString> paths = std::exchange(m_pendingFileSystemEventPaths, {});
     const bool fullScan = std::exchange(m_pendingFileSystemFullScan, false);
 
+    // While a full scan runs, a change is still its repository's own refresh: the newer snapshot
+    // stands over the scan's, and the scan is not followed by another for it.
     const std::optional<QSet<QString>> affected
-        = (fullScan || m_isScanning) ? std::nullopt : repoPathsAffected(paths, m_watchRootToRepoPath);
-    const bool scoped = affected && !affected->isEmpty() && affected->size() <= 4
-        && std::all_of(affected->cbegin(), affected->cend(),
-                       [this](const QString &p) { return indexOfRepository(p) >= 0; });
-    if (!scoped) {
+        = fullScan ? std::nullopt : repoPathsAffected(paths, m_watchRootToRepoPath);
+    const FileEventRefreshPlanner::Plan plan = m_fileEventPlanner->plan(
+        affected, [this](const QString &repo) { return indexOfRepository(repo) >= 0; }, m_isScanning);
+    if (plan.fullScan) {
         requestRefresh({ RepositoryRefreshTrigger::FileSystemEvent, false, false, false, false });
         return;
     }
+    if (!plan.waitForFullScan.isEmpty())
+        ScanLog::write(QStringLiteral("FSEVENT waiting for full scan repos=%1")
+                           .arg(plan.waitForFullScan.join(QLatin1Char(','))));
+    if (!plan.refreshNow.isEmpty())
+        refreshForFileEvents(plan.refreshNow, paths);
+}
 
+void RepositoryScanner::refreshForFileEvents(const QStringList &repos, const QSet<QString> &paths)
+{
     m_lastFileSystemRefreshAt.emplace();
     m_lastFileSystemRefreshAt->start();
-    QStringList repos(affected->cbegin(), affected->cend());
-    std::sort(repos.begin(), repos.end());
     QStringList changed(paths.cbegin(), paths.cend());
     std::sort(changed.begin(), changed.end());
     ScanLog::write(QStringLiteral("FSEVENT scoped refresh repos=%1 paths[%2]=%3")

@@ -8,6 +8,7 @@
 #include "services/github/GitHubIssueRefreshPolicy.h"
 #include "services/github/GitHubRepoScanResult.h"
 #include "services/scanning/FastForwardFailures.h"
+#include "services/scanning/RepositoryReadOrder.h"
 #include "services/scanning/RepositoryRefreshRequest.h"
 
 #include <QDateTime>
@@ -23,6 +24,7 @@
 #include <optional>
 
 class ConfigurationFileStatus;
+class FileEventRefreshPlanner;
 class FileSystemWatcher;
 class IssueScanLog;
 class FirstPicturePublisher;
@@ -222,9 +224,11 @@ private:
     void setUnreadableRepositories(const QList<RepositoryReadProblem> &problems);
     // Updates the unreadable list after a targeted refresh of one listed repository.
     void noteTargetedRead(const QString &path, const std::optional<RepositoryReadProblem> &problem);
+    // `readStamps`: when the scan started reading each path (see RepositoryReadOrder).
     void completeFullScan(const RepositoryRefreshRequest &request, const QStringList &expandedPaths,
                           const QHash<QString, QDateTime> &fetchDates,
-                          const QHash<QString, int> &failureCounts, const QList<GitRepository> &merged);
+                          const QHash<QString, int> &failureCounts, const QList<GitRepository> &merged,
+                          const QHash<QString, RepositoryReadOrder::Stamp> &readStamps);
     // Publishes what the first full scan has ready so far.
     void publishScanProgress(const QList<GitRepository> &ready);
     // `merged` with the issues and dependency summaries of the published list and the issue cache.
@@ -241,6 +245,7 @@ private:
 
     void scheduleDelayedFileSystemRefresh(double delaySeconds);
     void performFileSystemRefresh();
+    void refreshForFileEvents(const QStringList &repos, const QSet<QString> &changedPaths);
 
     void refreshIssuesForBridgeEvent(const GitHubBridgeEvent &event, const QString &repoFullName,
                                      const QString &reason);
@@ -314,6 +319,9 @@ private:
     std::optional<QElapsedTimer> m_lastFileSystemRefreshAt;
     QSet<QString> m_pendingFileSystemEventPaths;
     bool m_pendingFileSystemFullScan = false;
+    std::unique_ptr<FileEventRefreshPlanner> m_fileEventPlanner;
+    // Shared with the reads running in the background, which take its stamps.
+    std::shared_ptr<RepositoryReadOrder> m_readOrder;
     QStringList m_prioritizedIssueRepoPaths;
     QSet<QString> m_queuedGitRefreshPaths;
     SpacedRefreshScheduler *m_bridgeFullIssueRefresh = nullptr;

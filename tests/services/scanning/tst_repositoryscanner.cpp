@@ -80,6 +80,10 @@ struct FakeScans
     std::atomic<bool> calledOnMainThread { false };
     std::atomic<bool> holding { false };
     QSemaphore released;
+    // Reads of a path still to be held after they took their snapshot, until `slowReadReleased`:
+    // a slow read that saw the repository as it was when it started.
+    QHash<QString, int> slowReads;
+    QSemaphore slowReadReleased;
 
     RepositoryScanner::ScanRepositoryHandler handler()
     {
@@ -88,12 +92,34 @@ struct FakeScans
                 calledOnMainThread = true;
             if (holding)
                 released.acquire();
-            QMutexLocker lock(&mutex);
-            ++calls[path];
-            if (!snapshots.contains(path))
-                return std::nullopt;
-            return snapshots.value(path);
+            std::optional<GitRepository> snapshot;
+            bool slow = false;
+            {
+                QMutexLocker lock(&mutex);
+                ++calls[path];
+                if (snapshots.contains(path))
+                    snapshot = snapshots.value(path);
+                if (slowReads.value(path) > 0) {
+                    --slowReads[path];
+                    slow = true;
+                }
+            }
+            if (slow)
+                slowReadReleased.acquire();
+            return snapshot;
         };
+    }
+    void holdNextRead(const QString &path)
+    {
+        QMutexLocker lock(&mutex);
+        ++slowReads[path];
+    }
+    // The repository as the next read sees it: behind its upstream by `version` commits.
+    void setVersion(const QString &path, int version)
+    {
+        QMutexLocker lock(&mutex);
+        snapshots.insert(path,
+                         makeRepo(path, {}, GitSyncStatus::behind(QStringLiteral("origin/main"), version)));
     }
     int callCount(const QString &path)
     {
@@ -162,6 +188,17 @@ RepositoryScanner::Timing fastTiming()
     timing.bridgeFullIssueRefreshMinimumInterval = 0.5;
     timing.secondsPerScanIntervalMinute = 0.01;
     return timing;
+}
+
+// The version FakeScans::setVersion gave the shown snapshot of `path`; -1 when it is not shown.
+int shownVersion(const RepositoryScanner &scanner, const QString &path)
+{
+    for (const GitRepository &repo : scanner.repositories()) {
+        if (repo.path() == path)
+            return repo.syncStatus().kind() == GitSyncStatus::Kind::Behind ? repo.syncStatus().behindCount()
+                                                                           : 0;
+    }
+    return -1;
 }
 
 AppConfiguration configWith(const QStringList &paths)
@@ -1443,6 +1480,99 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(fullScans.size(), 2, 10000);
         QCOMPARE(fullScans.last(), RepositoryRefreshTrigger::FileSystemEvent);
         QTRY_VERIFY_WITH_TIMEOUT(!scanner.isScanning(), 20000);
+    }
+
+    // A change during a full scan is its repository's own refresh, shown at once; the scan, which
+    // read that repository before the change, neither puts its older snapshot back nor is
+    // followed by another full scan.
+    void fileChangeDuringAFullScanRefreshesItsRepositoryAtOnce()
+    {
+        FakeScans scans;
+        const QStringList paths = addRepos(scans, 2);
+        const QString a = paths.at(0);
+        const QString b = paths.at(1);
+        auto scanner = makeScanner(scans, nullptr, paths);
+        int fullScans = 0;
+        connect(scanner.get(), &RepositoryScanner::isScanningChanged, scanner.get(), [&] {
+            if (scanner->isScanning())
+                ++fullScans;
+        });
+        scanOnce(*scanner);
+        const auto release = qScopeGuard([&] { scans.slowReadReleased.release(4); });
+
+        scans.holdNextRead(b); // the scan has read a and stays in b
+        scanner->requestRefresh(kGitOnly);
+        QTRY_COMPARE(scans.callCount(b), 2);
+        scans.setVersion(a, 1);
+        scanner->requestFileSystemRefresh({ a + QStringLiteral("/src/main.c") });
+        QTRY_COMPARE(shownVersion(*scanner, a), 1);
+        QVERIFY(scanner->isScanning());
+        QVERIFY(!scanner->queuedRefreshRequest());
+
+        scans.slowReadReleased.release();
+        QTRY_VERIFY(!scanner->isScanning());
+        QCOMPARE(shownVersion(*scanner, a), 1);
+        QTRY_VERIFY(scanner->gitScanInProgressForRepo().isEmpty());
+        QTest::qWait(100);
+        QCOMPARE(fullScans, 2);
+        QCOMPARE(scans.callCount(a), 3);
+        QCOMPARE(scans.callCount(b), 2);
+    }
+
+    // A targeted refresh that read a repository before a full scan did and finishes after the
+    // scan has published leaves the scan's newer snapshot.
+    void olderReadNeverReplacesANewerSnapshot()
+    {
+        FakeScans scans;
+        const QString a = addRepos(scans, 1).constFirst();
+        auto scanner = makeScanner(scans, nullptr, { a });
+        scanOnce(*scanner);
+        const auto release = qScopeGuard([&] { scans.slowReadReleased.release(4); });
+
+        scans.setVersion(a, 1);
+        scans.holdNextRead(a);
+        scanner->refreshGitForRepo(a);
+        QTRY_COMPARE(scans.callCount(a), 2);
+        scans.setVersion(a, 2);
+        scanOnce(*scanner);
+        QCOMPARE(shownVersion(*scanner, a), 2);
+
+        scans.slowReadReleased.release();
+        QTRY_VERIFY(scanner->gitScanInProgressForRepo().isEmpty());
+        QCOMPARE(shownVersion(*scanner, a), 2);
+    }
+
+    // A change in a repository the running full scan has not shown yet waits for the scan, then
+    // refreshes that repository alone.
+    void fileChangeInARepositoryTheScanHasNotShownWaitsForIt()
+    {
+        FakeScans scans;
+        const QStringList paths = addRepos(scans, 2);
+        const QString added = paths.at(1);
+        auto scanner = makeScanner(scans, nullptr, { paths.at(0) });
+        int fullScans = 0;
+        connect(scanner.get(), &RepositoryScanner::isScanningChanged, scanner.get(), [&] {
+            if (scanner->isScanning())
+                ++fullScans;
+        });
+        scanOnce(*scanner);
+        const auto release = qScopeGuard([&] { scans.slowReadReleased.release(4); });
+
+        scans.holdNextRead(added);
+        scanner->addRepo(added);
+        QTRY_COMPARE(scans.callCount(added), 1);
+        scans.setVersion(added, 1);
+        scanner->requestFileSystemRefresh({ added + QStringLiteral("/notes.txt") });
+        QTRY_VERIFY(
+            readLog(m_logPath).contains(QStringLiteral("FSEVENT waiting for full scan repos=%1").arg(added)));
+        QVERIFY(!scanner->queuedRefreshRequest());
+
+        scans.slowReadReleased.release();
+        QTRY_COMPARE(shownVersion(*scanner, added), 1);
+        QTRY_VERIFY(!scanner->isScanning() && scanner->gitScanInProgressForRepo().isEmpty());
+        QTest::qWait(100);
+        QCOMPARE(fullScans, 2);
+        QCOMPARE(scans.callCount(added), 2);
     }
 
     void replacedRepositoryIsWatchedAgainAfterAFullScan()
