@@ -12,6 +12,8 @@ QString useFreshLog(const QString &directory)
 {
     QDir().mkpath(directory);
     const QString path = directory + QLatin1String("/scan.log");
+    // Lines still queued from before would be written after the removal, into the fresh file.
+    ScanLog::flush();
     QFile::remove(path);
     ScanLog::setLogFilePathForTesting(path);
     return path;

@@ -67,7 +67,11 @@ public:
                     onCredentials();
                 return credentials;
             },
-            [this] { ++connects; },
+            [this] {
+                ++connects;
+                if (onConnect)
+                    onConnect();
+            },
             [this](const GitHubBridgeStreamMessage &message) {
                 messages.append(message);
                 if (onMessage)
@@ -109,6 +113,8 @@ public:
     std::function<void(const GitHubBridgeStreamMessage &)> onMessage;
     // Runs while the client waits for its credentials, as a keyring's event loop would.
     std::function<void()> onCredentials;
+    // Runs when the client has taken a stream.
+    std::function<void()> onConnect;
     int connects = 0;
 };
 
@@ -252,14 +258,24 @@ private Q_SLOTS:
         QFETCH(int, openMs);
         QFETCH(int, provenMs);
         QFETCH(QList<int>, delays);
+        // The stream ends `openMs` after the client took it, not after the server sent it: a busy
+        // client may read the head late, and the time open is what it saw.
+        auto stream = std::make_shared<QPointer<QTcpSocket>>();
         Harness h(
-            [body, openMs](int, const HttpTestServer::Request &, QTcpSocket *socket) {
+            [body, stream](int, const HttpTestServer::Request &, QTcpSocket *socket) {
+                *stream = socket;
                 HttpTestServer::writeStreamHead(socket);
                 if (!body.isEmpty())
                     HttpTestServer::writeBody(socket, body);
-                QTimer::singleShot(openMs, socket, [socket] { HttpTestServer::endChunkedBody(socket); });
             },
             1, provenMs);
+        h.onConnect = [stream, openMs] {
+            const QPointer<QTcpSocket> socket = *stream;
+            QTimer::singleShot(openMs, socket.data(), [socket] {
+                if (socket)
+                    HttpTestServer::endChunkedBody(socket);
+            });
+        };
         h.client->start();
         QTRY_VERIFY_WITH_TIMEOUT(h.delays->size() >= delays.size(), 20000);
         h.client->stop();

@@ -475,8 +475,12 @@ private Q_SLOTS:
         DependencySubsection section(repo.path(), summaryOf({ result }), false, QStringLiteral("Up to date"),
                                      ExpansionBinding::variable(true), false, {}, &m_registry);
         section.projectRows().first()->installButton()->click();
-        // The plan is built off the main thread; meanwhile the block shows progress.
-        QTRY_VERIFY(section.projectRows().first()->installSpinner());
+        // The plan is built off the main thread; meanwhile the block shows progress. Only the
+        // rebuild the click scheduled is delivered here: the plan's answer goes through the
+        // application object, so it cannot end the planning before the block is looked at.
+        QCoreApplication::sendPostedEvents(&section, QEvent::MetaCall);
+        QCOMPARE(m_registry.phase(repo.path()), Phase::Planning);
+        QVERIFY(section.projectRows().first()->installSpinner());
         QCOMPARE(section.projectRows().first()->installSpinner()->toolTip(),
                  DependencyProjectRow::planningHelp());
         QTRY_VERIFY(section.projectRows().first()->installButton());
