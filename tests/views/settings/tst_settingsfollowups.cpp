@@ -419,7 +419,8 @@ void TestSettingsFollowUps::gitsMessageShowsLiterally_data()
         << (QByteArray("[core]\n\trepositoryformatversion = 0\n\tbare = \"")
             + value.toUtf8().replace("\"", "\\\"") + QByteArray("\"\n"))
         << reason.arg(value)
-        << reason.arg(QStringLiteral("<h1 style=\"color:red\">Big</h1> pay\uFFFD100-999\uFFFD \uFFFDevil"));
+        // The tooltip breaks its long line at the last blank before 80 characters.
+        << reason.arg(QStringLiteral("<h1 style=\"color:red\">Big</h1>\npay\uFFFD100-999\uFFFD \uFFFDevil"));
     // HEAD resolves with a corrupt index; the status the scan reads does not.
     QTest::newRow("corrupt index") << QStringLiteral(".git/index") << QByteArray(64, 'x')
                                    << QStringLiteral("git failed: error: bad signature 0x78787878")
