@@ -8,12 +8,18 @@ namespace {
 
 const char Script[] = R"SH(#!/bin/sh
 dir='@DIR@'
-n=$(( $(cat "$dir/count" 2>/dev/null || echo 0) + 1 ))
+# A hanging run may be ended any moment after it starts, so it ignores SIGTERM and records itself
+# before anything else, with built-ins only; the count is written last, once the pid is there.
+trap '' TERM
+n=0
+if [ -e "$dir/count" ]; then read n < "$dir/count"; fi
+n=$((n + 1))
+echo $$ > "$dir/pid.$n"
 echo "$n" > "$dir/count"
 printf '%s\n' "$@" > "$dir/args.$n"
-tr '\0' '\n' < /proc/$$/environ > "$dir/env.$n"
-echo $$ > "$dir/pid.$n"
 if [ "$1" = api ]; then key=$(printf '%s' "$2" | tr '/?&=' '____'); else key=$1; fi
+if [ ! -e "$dir/$key.hang" ]; then trap - TERM; fi
+tr '\0' '\n' < /proc/$$/environ > "$dir/env.$n"
 if [ -e "$dir/$key.failonce" ]; then
     rm -f "$dir/$key.failonce"
     cat "$dir/$key.stderr" >&2
@@ -24,7 +30,6 @@ if [ -e "$dir/$key.fail" ]; then
     exit "$(cat "$dir/$key.fail")"
 fi
 if [ -e "$dir/$key.hang" ]; then
-    trap '' TERM
     while :; do sleep 1; done
 fi
 if [ -e "$dir/$key.json" ]; then cat "$dir/$key.json"; fi

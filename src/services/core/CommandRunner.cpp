@@ -13,6 +13,8 @@ namespace {
 
 using Clock = ChildProcess::Clock;
 
+std::function<void()> s_limitStartHook;
+
 } // namespace
 
 QStringList toolSearchPath()
@@ -42,6 +44,8 @@ CommandResult runCommand(const QString &executable, const QStringList &args, con
         return result;
     }
 
+    if (s_limitStartHook)
+        s_limitStartHook();
     if (!child.waitForExit(Clock::now() + ProcessTimings::limit(timeout))) {
         result.timedOut = true;
         child.terminate(ProcessTimings::scaled(0.05));
@@ -55,6 +59,11 @@ CommandResult runCommand(const QString &executable, const QStringList &args, con
         = ProcessOutput::standardOutputText(child.standardOutput(), child.standardOutputCut());
     result.standardError = ProcessOutput::standardErrorText(child.standardError(), child.standardErrorCut());
     return result;
+}
+
+void setLimitStartHookForTesting(std::function<void()> hook)
+{
+    s_limitStartHook = std::move(hook);
 }
 
 QString resolveExecutable(const QStringList &candidates, const QString &fallback)

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 // What one run of a command-line tool gave. The output fields are named standardOutput and
@@ -42,3 +43,8 @@ QString resolveExecutable(const QStringList &candidates, const QString &fallback
 // thread. Nothing is logged.
 CommandResult runCommand(const QString &executable, const QStringList &args, const QString &cwd,
                          double timeout);
+
+// Called on the running thread once the child has started, just before its time limit starts
+// counting, so a test can hold the limit back until the child is set up. Set it only while no
+// run is in progress; an empty function removes it.
+void setLimitStartHookForTesting(std::function<void()> hook);

@@ -3,10 +3,11 @@
 #include "platform/ProcessTimings.h"
 #include "services/core/CommandRunner.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtTest>
 
 #include <csignal>
@@ -147,6 +148,8 @@ private Q_SLOTS:
     }
 
     // Past the limit the child and everything it started are ended; the output so far is kept.
+    // "@" in the arguments stands for a scratch directory. A child that has a "ready" step gets
+    // its limit only once it is set up, however long a busy machine takes to start it.
     void endsARunPastItsLimit_data()
     {
         QTest::addColumn<QStringList>("args");
@@ -155,10 +158,13 @@ private Q_SLOTS:
         QTest::newRow("zero limit") << QStringList { QStringLiteral("sleep=60") } << 0.0 << false;
         QTest::newRow("negative limit") << QStringList { QStringLiteral("sleep=60") } << -5.0 << false;
         QTest::newRow("ignores SIGTERM")
-            << QStringList { QStringLiteral("ignore-term"), QStringLiteral("sleep=60") } << 1.0 << true;
+            << QStringList { QStringLiteral("ignore-term"), QStringLiteral("ready=@/ready"),
+                             QStringLiteral("sleep=60") }
+            << 1.0 << true;
         QTest::newRow("helper ignores SIGTERM")
             << QStringList { QStringLiteral("ignore-term"), QStringLiteral("grandchild=60"),
-                             QStringLiteral("default-term"), QStringLiteral("sleep=60") }
+                             QStringLiteral("default-term"), QStringLiteral("ready=@/ready"),
+                             QStringLiteral("sleep=60") }
             << 1.0 << false;
     }
 
@@ -169,49 +175,68 @@ private Q_SLOTS:
         QFETCH(bool, ignoresTerm);
         QTemporaryDir dir;
         const QString pidFile = dir.filePath(QStringLiteral("pid"));
-        // A zero limit may end the child before it writes anything; a second is ample otherwise.
-        const bool expectOutput = timeout > 0;
+        const QString readyFile = dir.filePath(QStringLiteral("ready"));
+        args.replaceInStrings(QStringLiteral("@"), dir.path());
+        // A zero limit may end the child before it writes anything.
+        const bool waitsForReady = args.contains(QLatin1String("ready=") + readyFile);
         args = QStringList { QLatin1String("pidfile=") + pidFile, QStringLiteral("out=partial\\n"),
                              QStringLiteral("err=  progress ") }
             + args;
 
-        QElapsedTimer elapsed;
-        elapsed.start();
+        bool ready = !waitsForReady;
+        if (waitsForReady) {
+            setLimitStartHookForTesting([&] {
+                const QDeadlineTimer deadline(60000);
+                while (!(ready = QFile::exists(readyFile)) && !deadline.hasExpired())
+                    QThread::msleep(10);
+            });
+        }
         const CommandResult result = runCommand(ProcessProbe::childFixture(), args, m_dir.path(), timeout);
-        QVERIFY(elapsed.elapsed() < 5000);
+        setLimitStartHookForTesting({});
+        QVERIFY(ready);
         QCOMPARE(result.timedOut, true);
-        // A child that does not ignore SIGTERM normally ends on it, but on a busy machine it may
-        // not be gone within the grace and be killed.
-        if (ignoresTerm)
+        QVERIFY(!result.launchError);
+        if (ignoresTerm) {
+            // Set up to ignore SIGTERM before its limit started, the child can only have been
+            // ended by the SIGKILL that follows it.
             QCOMPARE(result.terminationStatus, SIGKILL);
-        else
+        } else {
+            // A child that does not ignore SIGTERM normally ends on it, but on a busy machine it
+            // may not be gone within the grace and be killed.
             QVERIFY2(result.terminationStatus == SIGTERM || result.terminationStatus == SIGKILL,
                      qPrintable(QString::number(result.terminationStatus)));
-        QVERIFY(!result.launchError);
-        if (expectOutput) {
+        }
+        if (waitsForReady) {
             QCOMPARE(result.standardOutput, QStringLiteral("partial"));
             QCOMPARE(result.standardError, QStringLiteral("progress"));
+            QVERIFY(ProcessProbe::readPidFile(pidFile) > 0);
         }
         const pid_t pid = ProcessProbe::readPidFile(pidFile);
         if (pid > 0)
             QVERIFY(ProcessProbe::hasEnded(pid));
-        if (QFile::exists(pidFile + QLatin1String(".gc")))
-            QVERIFY(ProcessProbe::hasEnded(ProcessProbe::readPidFile(pidFile + QLatin1String(".gc"))));
+        // The helper ignores SIGTERM and sleeps for a minute: only the SIGKILL to the group ends it.
+        if (args.contains(QStringLiteral("grandchild=60"))) {
+            const pid_t helper = ProcessProbe::readPidFile(pidFile + QLatin1String(".gc"));
+            QVERIFY(helper > 0);
+            QVERIFY(ProcessProbe::hasEnded(helper));
+        }
     }
 
     void helperHoldingThePipesAfterExitDoesNotHoldTheRun()
     {
         QTemporaryDir dir;
         const QString pidFile = dir.filePath(QStringLiteral("pid"));
-        QElapsedTimer elapsed;
-        elapsed.start();
         const CommandResult result
             = runCommand(ProcessProbe::childFixture(),
                          { QLatin1String("pidfile=") + pidFile, QStringLiteral("grandchild=60"),
                            QStringLiteral("out=done"), QStringLiteral("exit=2") },
                          m_dir.path(), 15);
-        ::kill(ProcessProbe::readPidFile(pidFile + QLatin1String(".gc")), SIGKILL);
-        QVERIFY(elapsed.elapsed() < 5000);
+        const pid_t helper = ProcessProbe::readPidFile(pidFile + QLatin1String(".gc"));
+        // The run came back while the helper, asleep for a minute, still held the pipes.
+        const bool helperRan = helper > 0 && !ProcessProbe::hasEnded(helper, 0);
+        if (helper > 0)
+            ::kill(helper, SIGKILL);
+        QVERIFY(helperRan);
         QCOMPARE(result.timedOut, false);
         QCOMPARE(result.terminationStatus, 2);
         QCOMPARE(result.standardOutput, QStringLiteral("done"));

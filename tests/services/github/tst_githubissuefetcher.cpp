@@ -148,6 +148,8 @@ private Q_SLOTS:
 
         QVERIFY(!fetcher.fetchIssues(Slug));
         QCOMPARE(gh.runCount(), 2);
+        QVERIFY(gh.pid(1) > 0);
+        QVERIFY(gh.pid(2) > 0);
         QVERIFY(ProcessProbe::hasEnded(pid_t(gh.pid(1))));
         QVERIFY(ProcessProbe::hasEnded(pid_t(gh.pid(2))));
         const QString line = QStringLiteral("GITHUB TIMEOUT gh issue list for octo/widgets");
