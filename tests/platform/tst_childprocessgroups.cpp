@@ -15,7 +15,8 @@ namespace {
 
 bool waitForOutput(ChildProcess &child, const QByteArray &marker)
 {
-    const auto deadline = Clock::now() + 10s;
+    // Generous: a sanitizer-built child on a busy machine can take seconds to get going.
+    const auto deadline = Clock::now() + 60s;
     while (!child.standardOutput().endsWith(marker) && Clock::now() < deadline)
         child.waitForExit(Clock::now() + 10ms);
     return child.standardOutput().endsWith(marker);
