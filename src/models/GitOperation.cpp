@@ -2,49 +2,37 @@
 
 namespace {
 
-QString verb(GitOperation::Kind kind)
+struct Words
 {
-    switch (kind) {
-    case GitOperation::Kind::Rebase:
-        return QStringLiteral("rebasing");
-    case GitOperation::Kind::ApplyMailbox:
-        return QStringLiteral("applying patches");
-    case GitOperation::Kind::Merge:
-        break;
-    case GitOperation::Kind::CherryPick:
-        return QStringLiteral("cherry-picking");
-    case GitOperation::Kind::Revert:
-        return QStringLiteral("reverting");
-    case GitOperation::Kind::Bisect:
-        return QStringLiteral("bisecting");
-    }
-    return QStringLiteral("merging");
-}
+    // git's own word in its status ("rebasing") and the name of the operation ("Rebase").
+    const char *verb;
+    const char *noun;
+};
 
-QString noun(GitOperation::Kind kind)
+Words words(GitOperation::Kind kind)
 {
     switch (kind) {
     case GitOperation::Kind::Rebase:
-        return QStringLiteral("Rebase");
+        return { "rebasing", "Rebase" };
     case GitOperation::Kind::ApplyMailbox:
-        return QStringLiteral("am session");
+        return { "applying patches", "am session" };
     case GitOperation::Kind::Merge:
         break;
     case GitOperation::Kind::CherryPick:
-        return QStringLiteral("Cherry-pick");
+        return { "cherry-picking", "Cherry-pick" };
     case GitOperation::Kind::Revert:
-        return QStringLiteral("Revert");
+        return { "reverting", "Revert" };
     case GitOperation::Kind::Bisect:
-        return QStringLiteral("Bisect");
+        return { "bisecting", "Bisect" };
     }
-    return QStringLiteral("Merge");
+    return { "merging", "Merge" };
 }
 
 } // namespace
 
 QString GitOperation::label() const
 {
-    QString text = verb(m_kind);
+    QString text = QLatin1String(words(m_kind).verb);
     if (m_step > 0 && m_total > 0)
         text += QLatin1Char(' ') + QString::number(m_step) + QLatin1Char('/') + QString::number(m_total);
     return text;
@@ -52,13 +40,13 @@ QString GitOperation::label() const
 
 QString GitOperation::badgeValue() const
 {
-    const QString word = verb(m_kind).section(QLatin1Char(' '), 0, 0);
+    const QString word = QString::fromLatin1(words(m_kind).verb).section(QLatin1Char(' '), 0, 0);
     return word.left(1).toUpper() + word.mid(1);
 }
 
 QString GitOperation::description() const
 {
-    QString text = noun(m_kind);
+    QString text = QLatin1String(words(m_kind).noun);
     if (!m_branch.isEmpty())
         text += QStringLiteral(" of ") + m_branch;
     text += QStringLiteral(" in progress");

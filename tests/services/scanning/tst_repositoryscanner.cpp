@@ -191,6 +191,17 @@ RepositoryScanner::Timing fastTiming()
 }
 
 // The version FakeScans::setVersion gave the shown snapshot of `path`; -1 when it is not shown.
+// The number of full scans that start from now on.
+std::shared_ptr<int> countFullScans(RepositoryScanner &scanner)
+{
+    auto count = std::make_shared<int>(0);
+    QObject::connect(&scanner, &RepositoryScanner::isScanningChanged, &scanner, [&scanner, count] {
+        if (scanner.isScanning())
+            ++*count;
+    });
+    return count;
+}
+
 int shownVersion(const RepositoryScanner &scanner, const QString &path)
 {
     for (const GitRepository &repo : scanner.repositories()) {
@@ -1492,11 +1503,7 @@ private Q_SLOTS:
         const QString a = paths.at(0);
         const QString b = paths.at(1);
         auto scanner = makeScanner(scans, nullptr, paths);
-        int fullScans = 0;
-        connect(scanner.get(), &RepositoryScanner::isScanningChanged, scanner.get(), [&] {
-            if (scanner->isScanning())
-                ++fullScans;
-        });
+        const std::shared_ptr<int> fullScans = countFullScans(*scanner);
         scanOnce(*scanner);
         const auto release = qScopeGuard([&] { scans.slowReadReleased.release(4); });
 
@@ -1514,7 +1521,7 @@ private Q_SLOTS:
         QCOMPARE(shownVersion(*scanner, a), 1);
         QTRY_VERIFY(scanner->gitScanInProgressForRepo().isEmpty());
         QTest::qWait(100);
-        QCOMPARE(fullScans, 2);
+        QCOMPARE(*fullScans, 2);
         QCOMPARE(scans.callCount(a), 3);
         QCOMPARE(scans.callCount(b), 2);
     }
@@ -1550,11 +1557,7 @@ private Q_SLOTS:
         const QStringList paths = addRepos(scans, 2);
         const QString added = paths.at(1);
         auto scanner = makeScanner(scans, nullptr, { paths.at(0) });
-        int fullScans = 0;
-        connect(scanner.get(), &RepositoryScanner::isScanningChanged, scanner.get(), [&] {
-            if (scanner->isScanning())
-                ++fullScans;
-        });
+        const std::shared_ptr<int> fullScans = countFullScans(*scanner);
         scanOnce(*scanner);
         const auto release = qScopeGuard([&] { scans.slowReadReleased.release(4); });
 
@@ -1571,7 +1574,7 @@ private Q_SLOTS:
         QTRY_COMPARE(shownVersion(*scanner, added), 1);
         QTRY_VERIFY(!scanner->isScanning() && scanner->gitScanInProgressForRepo().isEmpty());
         QTest::qWait(100);
-        QCOMPARE(fullScans, 2);
+        QCOMPARE(*fullScans, 2);
         QCOMPARE(scans.callCount(added), 2);
     }
 
