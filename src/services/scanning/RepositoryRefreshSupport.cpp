@@ -112,13 +112,18 @@ QList<GitRepository> mergeScanResults(const QList<GitRepository> &scanned, const
         result.append(*previous);
     }
 
+    return sortedByName(std::move(result));
+}
+
+QList<GitRepository> sortedByName(QList<GitRepository> repositories)
+{
     QCollator collator;
     collator.setCaseSensitivity(Qt::CaseInsensitive);
-    std::stable_sort(result.begin(), result.end(),
+    std::stable_sort(repositories.begin(), repositories.end(),
                      [&collator](const GitRepository &a, const GitRepository &b) {
                          return collator.compare(a.name(), b.name()) < 0;
                      });
-    return result;
+    return repositories;
 }
 
 QList<GitRepository> preserveAsyncData(QList<GitRepository> repositories,

@@ -30,6 +30,10 @@ QList<GitRepository> mergeScanResults(const QList<GitRepository> &scanned, const
                                       const QHash<QString, GitRepository> &previousReposByPath,
                                       const QHash<QString, int> &consecutiveScanFailuresByPath);
 
+// `repositories` in the list's order: by name, localized and case-insensitive; equal names keep
+// their order.
+QList<GitRepository> sortedByName(QList<GitRepository> repositories);
+
 // Carries into fresh snapshots what a git scan does not produce. Empty issues (and,
 // separately, empty pull requests) come from the previous snapshot when it has some, or from
 // the issue cache only when there is no previous snapshot. A provisional dependency summary

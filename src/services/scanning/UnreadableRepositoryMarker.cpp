@@ -1,6 +1,7 @@
 #include "services/scanning/UnreadableRepositoryMarker.h"
 
-#include <QCollator>
+#include "services/scanning/RepositoryRefreshSupport.h"
+
 #include <QHash>
 #include <QSet>
 
@@ -31,15 +32,9 @@ QList<GitRepository> UnreadableRepositoryMarker::marked(QList<GitRepository> rep
         repositories.append(GitRepository::placeholder(problem));
         added = true;
     }
-    if (added) {
-        // The order the merge sorts by; the listed ones are in it already and keep their places.
-        QCollator collator;
-        collator.setCaseSensitivity(Qt::CaseInsensitive);
-        std::stable_sort(repositories.begin(), repositories.end(),
-                         [&collator](const GitRepository &a, const GitRepository &b) {
-                             return collator.compare(a.name(), b.name()) < 0;
-                         });
-    }
+    // The listed ones are in the merge's order already and keep their places.
+    if (added)
+        repositories = RepositoryRefreshSupport::sortedByName(std::move(repositories));
     return repositories;
 }
 
