@@ -3,7 +3,7 @@
 #include "AccessoryAppCommandMenu.h"
 #include "CaffeinateController.h"
 #include "SingleInstanceController.h"
-#include "WindowFrameKeeper.h"
+#include "WindowFrameAutosave.h"
 #include "WindowGeometry.h"
 #include "platform/ChildProcessGroups.h"
 #include "platform/ProcessTimings.h"
@@ -30,6 +30,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScreen>
 #include <QSystemTrayIcon>
 #include <QTimer>
 
@@ -115,8 +116,14 @@ QuorvaneApp::QuorvaneApp(QObject *parent)
     // Wide enough for the toolbar in one row, unless the screen is smaller in either direction.
     m_mainWindow->resize(MainViewToolbar::defaultWindowWidth, kDefaultWindowHeight);
     // The frame of the last run wins over the default, fitted into the screen it is on now.
-    m_mainWindowFrame = new WindowFrameKeeper(m_mainWindow, mainWindowFrameName(), this);
-    m_mainWindowFrame->restore();
+    // The main window is hidden rather than closed: its frame is kept then, and at quit.
+    m_mainWindowFrame = new WindowFrameAutosave(m_mainWindow, mainWindowFrameName(), this);
+    m_mainWindowFrame->setSavesOnHideAndQuit(true);
+    // On the screen it was kept on while that screen is there.
+    if (m_mainWindowFrame->restore()) {
+        if (QScreen *kept = QGuiApplication::screenAt(m_mainWindow->geometry().center()))
+            m_mainWindow->setScreen(kept);
+    }
     WindowGeometry::fitInsideScreen(m_mainWindow);
     m_mainWindow->installEventFilter(this);
 

@@ -15,7 +15,7 @@ class RepositoryScanner;
 class RunnerMonitor;
 class SettingsWindowController;
 class SingleInstanceController;
-class WindowFrameKeeper;
+class WindowFrameAutosave;
 
 // The application object: creates the long-lived models and the window-side controllers once,
 // in a fixed order, resolves the launch mode and hosts the main window.
@@ -71,7 +71,7 @@ private:
     MenuBarController *m_menuBar = nullptr;
     SettingsWindowController *m_settings = nullptr;
     QPointer<QMainWindow> m_mainWindow;
-    WindowFrameKeeper *m_mainWindowFrame = nullptr;
+    WindowFrameAutosave *m_mainWindowFrame = nullptr;
     QPointer<SingleInstanceController> m_singleInstance;
     std::function<bool()> m_trayAvailable;
     bool m_showsMainWindow = false;

@@ -4,10 +4,8 @@
 #include "WindowGeometry.h"
 
 #include <QCloseEvent>
-#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QScreen>
-#include <QSettings>
 #include <QVBoxLayout>
 
 SettingsWindow::SettingsWindow(QWidget *parent)
@@ -16,22 +14,10 @@ SettingsWindow::SettingsWindow(QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-
-    m_frameSaveTimer.setSingleShot(true);
-    m_frameSaveTimer.setInterval(500);
-    connect(&m_frameSaveTimer, &QTimer::timeout, this, &SettingsWindow::saveFrame);
-    // Quitting with a move still pending keeps it too.
-    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
-        if (m_frameSaveTimer.isActive())
-            saveFrame();
-    });
 }
 
-SettingsWindow::~SettingsWindow()
-{
-    if (m_frameSaveTimer.isActive())
-        saveFrame();
-}
+// m_frameAutosave writes a pending frame as it is destroyed, while this window still exists.
+SettingsWindow::~SettingsWindow() = default;
 
 void SettingsWindow::setContentView(QWidget *content)
 {
@@ -75,24 +61,18 @@ void SettingsWindow::fitOnceFramed()
 
 bool SettingsWindow::setFrameAutosaveName(const QString &name)
 {
-    m_autosaveName = name;
-    if (name.isEmpty())
-        return false;
-    const QByteArray frame = QSettings().value(frameSettingsKey(name)).toByteArray();
-    return !frame.isEmpty() && restoreGeometry(frame);
+    m_frameAutosave.setName(name);
+    return m_frameAutosave.restore();
 }
 
 void SettingsWindow::saveFrame()
 {
-    m_frameSaveTimer.stop();
-    if (m_autosaveName.isEmpty())
-        return;
-    QSettings().setValue(frameSettingsKey(m_autosaveName), saveGeometry());
+    m_frameAutosave.save();
 }
 
 QString SettingsWindow::frameSettingsKey(const QString &name)
 {
-    return QStringLiteral("WindowFrames/") + name;
+    return WindowFrameAutosave::settingsKey(name);
 }
 
 void SettingsWindow::closeEvent(QCloseEvent *event)
@@ -103,22 +83,16 @@ void SettingsWindow::closeEvent(QCloseEvent *event)
         m_delegate->windowWillClose(this);
 }
 
-// Frames are kept as they change, like a frame autosave, but written once a drag settles:
-// each write rewrites the whole settings file. Moves of a hidden window (before the first show)
-// are not frames the user chose.
+// The frame write that moves and resizes start is m_frameAutosave's (it watches this window).
 void SettingsWindow::moveEvent(QMoveEvent *event)
 {
     QWidget::moveEvent(event);
-    if (isVisible())
-        m_frameSaveTimer.start();
     fitOnceFramed();
 }
 
 void SettingsWindow::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    if (isVisible())
-        m_frameSaveTimer.start();
     fitOnceFramed();
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 
+#include "WindowFrameAutosave.h"
+
 #include <QPointer>
 #include <QString>
-#include <QTimer>
 #include <QWidget>
 
 class SettingsWindowDelegate;
@@ -32,7 +33,7 @@ public:
     // Takes the frame kept under `name` when there is one (returns whether it did) and keeps
     // the frame under it from now on. An empty name stops keeping the frame.
     bool setFrameAutosaveName(const QString &name);
-    QString frameAutosaveName() const { return m_autosaveName; }
+    QString frameAutosaveName() const { return m_frameAutosave.name(); }
 
     // Shrinks and moves the window as little as needed for its frame to lie inside the available
     // geometry of its screen. Where that is smaller than the content's minimum, the minimum
@@ -44,7 +45,7 @@ public:
     void saveFrame();
 
     // How long after the last move or resize the frame is written (a drag sends many).
-    void setFrameSaveDelay(int milliseconds) { m_frameSaveTimer.setInterval(milliseconds); }
+    void setFrameSaveDelay(int milliseconds) { m_frameAutosave.setSaveDelay(milliseconds); }
 
     // The QSettings key that holds the frame kept under `name`.
     static QString frameSettingsKey(const QString &name);
@@ -60,8 +61,7 @@ private:
 
     QPointer<QWidget> m_content; // content deleted elsewhere must not be deleted again
     SettingsWindowDelegate *m_delegate = nullptr;
-    QString m_autosaveName;
     QSize m_contentMinimum;
     bool m_fitsOnceFramed = false;
-    QTimer m_frameSaveTimer;
+    WindowFrameAutosave m_frameAutosave { this };
 };
