@@ -1,11 +1,12 @@
 #include "platform/NativePath.h"
 
+#include "platform/DirectoryListing.h"
+
 #include <QString>
 
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -97,24 +98,21 @@ QList<QByteArray> entriesBelow(const QByteArray &path, qsizetype limit)
 {
     QList<QByteArray> entries;
     QList<QByteArray> pending { path };
+    std::vector<DirectoryListing::Entry> listing;
     while (!pending.isEmpty() && entries.size() < limit) {
         const QByteArray directory = pending.takeLast();
-        DIR *handle = ::opendir(directory.constData());
-        if (!handle)
+        listing.clear();
+        // Below the top, a directory swapped for a link since it was listed is not entered.
+        if (!DirectoryListing::read(directory.constData(), directory == path, listing))
             continue;
-        while (const dirent *entry = ::readdir(handle)) {
-            const QByteArray name(entry->d_name);
-            if (name == "." || name == "..")
-                continue;
-            const QByteArray child = directory + '/' + name;
+        for (const DirectoryListing::Entry &entry : listing) {
+            const QByteArray child = directory + '/' + QByteArray::fromStdString(entry.name);
             entries.append(child);
             if (entries.size() >= limit)
                 break;
-            const Status status = entryStatus(child);
-            if (status.isDirectory && !status.isSymLink)
+            if (entry.isDirectory)
                 pending.append(child);
         }
-        ::closedir(handle);
     }
     return entries;
 }

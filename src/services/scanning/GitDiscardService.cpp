@@ -153,11 +153,6 @@ bool isNestedRepository(const QString &repoPath, const QByteArray &path)
     return NativePath::entryStatus(entry + "/.git").exists;
 }
 
-bool isStillChanged(const QString &repoPath, const QString &filePath)
-{
-    return isStillChanged(repoPath, filePath.toUtf8());
-}
-
 bool isStillChanged(const QString &repoPath, const QByteArray &path)
 {
     const GitCommand::Execution execution = GitCommand::executeWithRawArguments(
@@ -170,11 +165,6 @@ bool isStillChanged(const QString &repoPath, const QByteArray &path)
 QString stillChangedMessage(const QString &filePath)
 {
     return filePath + QLatin1String(" still has uncommitted changes after the discard");
-}
-
-QByteArray workingTreeFingerprint(const QString &repoPath, const QString &filePath)
-{
-    return workingTreeFingerprint(repoPath, filePath.toUtf8());
 }
 
 QByteArray workingTreeFingerprint(const QString &repoPath, const QByteArray &path)

@@ -44,7 +44,6 @@ bool isNestedRepository(const QString &repoPath, const QString &filePath);
 // Whether git's status still lists `filePath` as changed, staged or untracked. False when git
 // cannot tell, so that a failing git never passes for a change left in place.
 bool isStillChanged(const QString &repoPath, const QByteArray &filePath);
-bool isStillChanged(const QString &repoPath, const QString &filePath);
 
 // The text for a change still listed after git accepted its discard.
 QString stillChangedMessage(const QString &filePath);
@@ -53,7 +52,6 @@ QString stillChangedMessage(const QString &filePath);
 // directory's entries), to tell whether it changed between two moments. Reads the file system
 // only; fine on the main thread for the files a card lists.
 QByteArray workingTreeFingerprint(const QString &repoPath, const QByteArray &filePath);
-QByteArray workingTreeFingerprint(const QString &repoPath, const QString &filePath);
 
 // Runs `executable` in place of /usr/bin/git; an empty text restores git. For tests.
 void setExecutableForTesting(const QString &executable);

@@ -322,6 +322,36 @@ private Q_SLOTS:
         QCOMPARE(statusEntries(fixture, path), QSet<QString> { QStringLiteral("A kept.txt") });
     }
 
+    // An untracked directory's digest follows what lies below it, every level, but not what a
+    // link inside it leads to.
+    void fingerprintsADirectory_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("differs");
+        QTest::newRow("nothing") << "" << false;
+        QTest::newRow("file added deep down") << "dir/a/b/new.txt" << true;
+        QTest::newRow("file edited deep down") << "dir/a/b/c.txt" << true;
+        QTest::newRow("file outside the directory") << "other.txt" << false;
+        QTest::newRow("file behind a link") << "elsewhere/inside.txt" << false;
+    }
+    void fingerprintsADirectory()
+    {
+        QFETCH(QString, change);
+        QFETCH(bool, differs);
+
+        GitFixture repo(QStringLiteral("repo"));
+        repo.commitFile(QStringLiteral("tracked.txt"));
+        repo.writeFile(QStringLiteral("dir/a/b/c.txt"), "one\n");
+        repo.writeFile(QStringLiteral("elsewhere/inside.txt"), "one\n");
+        QVERIFY(
+            QFile::link(repo.path() + QLatin1String("/elsewhere"), repo.path() + QLatin1String("/dir/link")));
+        const QByteArray before = GitDiscardService::workingTreeFingerprint(repo.path(), QByteArray("dir/"));
+        if (!change.isEmpty())
+            repo.writeFile(change, "edited, longer\n");
+        const QByteArray after = GitDiscardService::workingTreeFingerprint(repo.path(), QByteArray("dir/"));
+        QCOMPARE(after != before, differs);
+    }
+
     void reportsFailures()
     {
         GitFixture repo;
