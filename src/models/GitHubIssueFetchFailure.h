@@ -29,12 +29,14 @@ struct GitHubIssueFetchFailure
         return { List { reason, lastFetchedAt }, List { reason, lastFetchedAt } };
     }
 
+    // The first list that failed; none when neither did.
+    const std::optional<List> &firstFailed() const { return issues ? issues : pullRequests; }
+
     // The reason of the first list that failed.
     QString reason() const
     {
-        if (issues)
-            return issues->reason;
-        return pullRequests ? pullRequests->reason : QString();
+        const std::optional<List> &first = firstFailed();
+        return first ? first->reason : QString();
     }
 
     friend bool operator==(const GitHubIssueFetchFailure &, const GitHubIssueFetchFailure &) = default;

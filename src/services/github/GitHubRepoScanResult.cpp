@@ -27,11 +27,9 @@ GitHubRepoScanResult GitHubRepoScanResult::failed(GitHubRepositoryData data, Git
 
 std::optional<QDateTime> GitHubRepoScanResult::keptFetchedAt() const
 {
-    if (m_failure && m_failure->issues)
-        return m_failure->issues->lastFetchedAt;
-    if (m_failure && m_failure->pullRequests)
-        return m_failure->pullRequests->lastFetchedAt;
-    return std::nullopt;
+    if (!m_failure || !m_failure->firstFailed())
+        return std::nullopt;
+    return m_failure->firstFailed()->lastFetchedAt;
 }
 
 QString GitHubRepoScanResult::outcomeText() const

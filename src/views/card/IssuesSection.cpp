@@ -17,16 +17,12 @@ namespace {
 
 using ListFailure = std::optional<GitHubIssueFetchFailure::List>;
 
-ListFailure issuesFailure(const GitRepository &repository)
+// The failure of one list (`&GitHubIssueFetchFailure::issues` or `::pullRequests`); none when it
+// arrived.
+ListFailure listFailure(const GitRepository &repository, ListFailure GitHubIssueFetchFailure::*list)
 {
     const std::optional<GitHubIssueFetchFailure> &failure = repository.issueFetchFailure();
-    return failure ? failure->issues : std::nullopt;
-}
-
-ListFailure pullRequestsFailure(const GitRepository &repository)
-{
-    const std::optional<GitHubIssueFetchFailure> &failure = repository.issueFetchFailure();
-    return failure ? failure->pullRequests : std::nullopt;
+    return failure ? (*failure).*list : std::nullopt;
 }
 
 std::optional<QString> countSuffix(qsizetype count, const ListFailure &failure)
@@ -254,24 +250,26 @@ QWidget *IssuesSection::buildIssues() const
 {
     return buildList<IssueRow>(m_repository.issues(), m_issueScanInProgress,
                                QStringLiteral("Loading issues..."), QStringLiteral("No open issues"),
-                               issuesFailure(m_repository), m_repository.gitHubOriginMissing(), m_layout,
-                               m_onCopyRequested);
+                               listFailure(m_repository, &GitHubIssueFetchFailure::issues),
+                               m_repository.gitHubOriginMissing(), m_layout, m_onCopyRequested);
 }
 
 QWidget *IssuesSection::buildPullRequests() const
 {
-    return buildList<PullRequestRow>(
-        m_repository.pullRequests(), m_issueScanInProgress, QStringLiteral("Loading pull requests..."),
-        QStringLiteral("No open pull requests"), pullRequestsFailure(m_repository),
-        m_repository.gitHubOriginMissing(), m_layout, m_onCopyRequested);
+    return buildList<PullRequestRow>(m_repository.pullRequests(), m_issueScanInProgress,
+                                     QStringLiteral("Loading pull requests..."),
+                                     QStringLiteral("No open pull requests"),
+                                     listFailure(m_repository, &GitHubIssueFetchFailure::pullRequests),
+                                     m_repository.gitHubOriginMissing(), m_layout, m_onCopyRequested);
 }
 
 void IssuesSection::refreshCounts()
 {
     const bool originMissing = m_repository.gitHubOriginMissing();
-    setCount(m_issues, m_repository.issues().size(), issuesFailure(m_repository), originMissing);
-    setCount(m_pullRequests, m_repository.pullRequests().size(), pullRequestsFailure(m_repository),
-             originMissing);
+    setCount(m_issues, m_repository.issues().size(),
+             listFailure(m_repository, &GitHubIssueFetchFailure::issues), originMissing);
+    setCount(m_pullRequests, m_repository.pullRequests().size(),
+             listFailure(m_repository, &GitHubIssueFetchFailure::pullRequests), originMissing);
 }
 
 void IssuesSection::rebuild()
