@@ -71,8 +71,20 @@ RunnerMonitor::RunnerMonitor(std::function<AppConfiguration()> configurationProv
 
 RunnerMonitor::~RunnerMonitor()
 {
+    // The time of the last listing is saved too: after a restart, a runner kept for a repository
+    // that does not answer was last seen then, not at the last change.
+    if (m_lastPersistedSnapshot && m_lastRefresh && m_lastPersistedSnapshot->generatedAt() != *m_lastRefresh
+        && !m_runners.isEmpty())
+        persistSnapshot();
     // A scan still running finishes in the background; its result is dropped.
     m_alive->store(false);
+}
+
+void RunnerMonitor::persistSnapshot()
+{
+    m_lastPersistedSnapshot = GitHubRunnerScanResult(*m_lastRefresh, m_runners, m_errors);
+    if (m_dependencies.cacheSaver)
+        m_dependencies.cacheSaver(*m_lastPersistedSnapshot);
 }
 
 std::optional<int> RunnerMonitor::refreshTimerInterval() const
@@ -204,12 +216,8 @@ void RunnerMonitor::publish(const GitHubRunnerScanResult &result, const QStringL
         m_lastPersistedSnapshot.reset();
     } else if (!m_lastPersistedSnapshot || m_lastPersistedSnapshot->runners() != m_runners
                || m_lastPersistedSnapshot->errors() != m_errors
-               || m_lastPersistedSnapshot->generatedAt() != *m_lastRefresh) {
-        // The time is saved too: after a restart, a runner kept for a repository that does not
-        // answer was last seen at the last listing, not at the last change.
-        m_lastPersistedSnapshot = GitHubRunnerScanResult(*m_lastRefresh, m_runners, m_errors);
-        if (m_dependencies.cacheSaver)
-            m_dependencies.cacheSaver(*m_lastPersistedSnapshot);
+               || m_lastPersistedSnapshot->generatedAt().secsTo(*m_lastRefresh) >= kListingTimeSaveSeconds) {
+        persistSnapshot();
     }
     Q_EMIT changed();
 

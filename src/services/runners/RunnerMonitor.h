@@ -102,6 +102,11 @@ Q_SIGNALS:
     void changed();
 
 private:
+    // An unchanged listing only moves the time its runners were last seen; that is written at
+    // most this often while running, and when the monitor goes, instead of at every refresh.
+    static constexpr qint64 kListingTimeSaveSeconds = 300;
+    void persistSnapshot();
+
     void publish(const GitHubRunnerScanResult &result, const QStringList &slugs);
     // The timer interval for `seconds`, scaled and clamped.
     int timerInterval(qint64 seconds) const;

@@ -219,14 +219,28 @@ private Q_SLOTS:
         QCOMPARE(f.saves, 1);
         QCOMPARE(f.cache.load()->generatedAt(), at(2));
 
-        // An unchanged result still moves the time of the last listing, in the file too.
+        // An unchanged result publishes only the time and does not write the file at every
+        // refresh; the file's time follows once it is minutes behind, and when the monitor goes.
         f.scan->answer(GitHubRunnerScanResult(at(3), cached.runners(), cached.errors()));
         f.scan->gate.release();
         monitor->refreshNow(false);
         waitForIdle(*monitor);
         QCOMPARE(monitor->lastRefresh(), std::optional<QDateTime>(at(3)));
+        QCOMPARE(f.saves, 1);
+        f.scan->answer(GitHubRunnerScanResult(at(2 + 300), cached.runners(), cached.errors()));
+        f.scan->gate.release();
+        monitor->refreshNow(false);
+        waitForIdle(*monitor);
         QCOMPARE(f.saves, 2);
-        QCOMPARE(f.cache.load()->generatedAt(), at(3));
+        QCOMPARE(f.cache.load()->generatedAt(), at(2 + 300));
+        f.scan->answer(GitHubRunnerScanResult(at(310), cached.runners(), cached.errors()));
+        f.scan->gate.release();
+        monitor->refreshNow(false);
+        waitForIdle(*monitor);
+        QCOMPARE(f.saves, 2);
+        monitor.reset();
+        QCOMPARE(f.saves, 3);
+        QCOMPARE(f.cache.load()->generatedAt(), at(310));
     }
 
     // After a restart, a runner kept for a repository that does not answer was last seen at the
