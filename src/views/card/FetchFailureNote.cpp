@@ -23,11 +23,16 @@ FetchFailureNote::FetchFailureNote(QWidget *parent)
 
 QString FetchFailureNote::shownText(const QString &reason)
 {
-    QStringList lines = reason.split(QLatin1Char('\n'));
-    if (lines.size() > maximumShownLines) {
-        lines = lines.mid(0, maximumShownLines);
-        lines.append(QStringLiteral("\u2026"));
+    // Git's first paragraph says what went wrong; the advice after it is left to the tooltip.
+    const QStringList all = reason.split(QLatin1Char('\n'));
+    QStringList lines;
+    for (const QString &line : all) {
+        if (line.trimmed().isEmpty() || lines.size() == maximumShownLines)
+            break;
+        lines.append(line);
     }
+    if (lines.size() < all.size())
+        lines.append(QStringLiteral("\u2026"));
     return QStringLiteral("Fetch from the remote failed: ")
         + OutsideText::shown(lines.join(QLatin1Char('\n')));
 }

@@ -4,8 +4,8 @@
 #include <QString>
 
 // The line under a card's header that says why the last fetch from the repository's remote
-// failed, in git's own words (plain text; the first lines when git said much, all of it in the
-// tooltip). Hidden while there is nothing to say.
+// failed, in git's own words (plain text; the first lines of its first paragraph when git said
+// more, all of it in the tooltip). Hidden while there is nothing to say.
 class FetchFailureNote : public QLabel
 {
     Q_OBJECT

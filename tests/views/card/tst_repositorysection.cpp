@@ -555,14 +555,19 @@ void TestRepositorySection::failedFetchSaysWhyUntilAFetchWorks()
     QCOMPARE(header->statusIcon()->color(), StatusColors::color(StatusColor::Green));
     QVERIFY(!header->syncBadge()->isVisible());
 
-    const QString gitSaid = QStringLiteral("fatal: '/srv/<b>gone</b>.git' does not appear to be a git "
-                                           "repository\nfatal: Could not read from remote repository.");
+    const QString what = QStringLiteral("fatal: '/srv/<b>gone</b>.git' does not appear to be a git "
+                                        "repository\nfatal: Could not read from remote repository.");
+    const QString gitSaid
+        = what
+        + QStringLiteral(
+              "\n\nPlease make sure you have the correct access rights\nand the repository exists.");
     GitRepository failed = fetched;
     failed.setFetchFailure(gitSaid);
     card->setRepository(failed);
     QVERIFY(note->isVisible());
     QCOMPARE(note->textFormat(), Qt::PlainText);
-    QCOMPARE(note->text(), QStringLiteral("Fetch from the remote failed: ") + gitSaid);
+    QCOMPARE(note->text(),
+             QStringLiteral("Fetch from the remote failed: ") + what + QStringLiteral("\n\u2026"));
     QCOMPARE(ShownText::ofAutoText(note->toolTip()), gitSaid);
     QCOMPARE(header->statusIcon()->color(), StatusColors::color(StatusColor::Orange));
     QVERIFY(header->syncBadge()->isVisible());
