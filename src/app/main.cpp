@@ -2,6 +2,7 @@
 #include "SingleInstanceConfiguration.h"
 #include "SingleInstanceController.h"
 #include "SingleInstanceStartup.h"
+#include "app/CommandLineAnswer.h"
 #include "app/QuorvaneApp.h"
 #include "platform/AtomicFileWriter.h"
 #include "platform/CheckedSettingsFormat.h"
@@ -14,8 +15,17 @@
 #include <QDateTime>
 #include <QFileInfo>
 
+#include <cstdio>
+
 int main(int argc, char **argv)
 {
+    // Answered before the application object exists: no display is needed, and no settings
+    // file or instance lock is made.
+    if (const std::optional<QString> answer = CommandLineAnswer::forArguments(argc, argv)) {
+        std::fputs(answer->toLocal8Bit().constData(), stdout);
+        return 0;
+    }
+
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quorvane"));
     QApplication::setOrganizationName(QStringLiteral("quorvane"));

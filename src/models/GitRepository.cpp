@@ -82,6 +82,9 @@ QString GitRepository::statusIcon() const
         return QStringLiteral("exclamationmark.octagon.fill");
     if (!m_uncommittedChanges.isEmpty())
         return QStringLiteral("pencil.circle.fill");
+    // The upstream state below is not current.
+    if (m_fetchFailure)
+        return QStringLiteral("exclamationmark.triangle.fill");
     switch (m_syncStatus.kind()) {
     case GitSyncStatus::Kind::Ahead:
         return QStringLiteral("arrow.up.circle.fill");
@@ -109,6 +112,8 @@ StatusColor GitRepository::statusColor() const
         return StatusColor::Orange;
     if (m_isDetachedHead || !m_uncommittedChanges.isEmpty() || !m_operations.isEmpty())
         return StatusColor::Red;
+    if (m_fetchFailure)
+        return StatusColor::Orange;
     const GitSyncStatus::Kind kind = m_syncStatus.kind();
     if (kind == GitSyncStatus::Kind::Behind || kind == GitSyncStatus::Kind::Diverged)
         return StatusColor::Yellow;

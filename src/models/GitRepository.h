@@ -86,6 +86,10 @@ public:
     {
         m_issueFetchFailure = std::move(failure);
     }
+    // Git's reason while the last fetch from the remote failed: the upstream state above is then
+    // what was fetched before, not what the remote holds now. Set by the scanner.
+    const std::optional<QString> &fetchFailure() const { return m_fetchFailure; }
+    void setFetchFailure(std::optional<QString> failure) { m_fetchFailure = std::move(failure); }
     // Set when the last issue scan found no GitHub repository behind origin: nothing was asked of
     // GitHub, so the lists above say nothing about it.
     bool gitHubOriginMissing() const { return m_gitHubOriginMissing; }
@@ -134,6 +138,7 @@ private:
     QList<GitHubIssue> m_issues;
     QList<GitHubPullRequest> m_pullRequests;
     std::optional<GitHubIssueFetchFailure> m_issueFetchFailure;
+    std::optional<QString> m_fetchFailure;
     std::optional<RepositoryReadProblem> m_readProblem;
     bool m_isPlaceholder = false;
     bool m_gitHubOriginMissing = false;

@@ -1,15 +1,18 @@
-// The real application binary on a real X server: the test starts its own Xvfb (with no tray
-// host on it) and runs `quorvane` as a child process with a temporary home.
+// The real application binary: on a real X server (the test starts its own Xvfb, with no tray
+// host on it), and without any display; always as a child process with a temporary home.
 #include "common/TestHome.h"
 #include "common/VirtualDisplay.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <csignal>
@@ -63,17 +66,73 @@ private:
     }
 
 private Q_SLOTS:
-    void initTestCase()
+    void initTestCase() { m_xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool")); }
+
+    void helpAndVersionAnswerWithoutStarting_data()
     {
-        if (!m_unavailable.isEmpty())
-            QSKIP(qPrintable(m_unavailable));
-        m_xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
-        if (m_xdotool.isEmpty())
-            QSKIP("xdotool is not installed");
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("printed");
+        const QString help = QStringLiteral("^Usage: quorvane \\[options\\]\n(.*\n)*  --version .*\n$");
+        const QString version = QStringLiteral("^Quorvane \\d+(\\.\\d+)* \\(\\w+\\)\n$");
+        QTest::newRow("--help") << QStringList { QStringLiteral("--help") } << help;
+        QTest::newRow("-h") << QStringList { QStringLiteral("-h") } << help;
+        QTest::newRow("--version") << QStringList { QStringLiteral("--version") } << version;
+        QTest::newRow("--version with a launch mode")
+            << QStringList { QStringLiteral("--app-mode=menubar"), QStringLiteral("--version") } << version;
+    }
+
+    // Printed and done before anything starts: no display, and nothing written to the home, no
+    // settings file and no instance lock or socket.
+    void helpAndVersionAnswerWithoutStarting()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, printed);
+        QTemporaryDir home;
+        const QString runtime = home.filePath(QStringLiteral("run"));
+        QVERIFY(QDir().mkpath(runtime));
+        QVERIFY(QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const char *name : { "DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM" })
+            environment.remove(QString::fromLatin1(name));
+        environment.insert(QStringLiteral("HOME"), home.path());
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral(".config")));
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral(".local/share")));
+        environment.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral(".cache")));
+        environment.insert(QStringLiteral("XDG_STATE_HOME"), home.filePath(QStringLiteral(".local/state")));
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+
+        QProcess app;
+        app.setProcessEnvironment(environment);
+        app.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGKILL); });
+        app.start(QStringLiteral(QUORVANE_APP_EXECUTABLE), arguments);
+        QVERIFY(app.waitForStarted(5000));
+        const bool finished = app.waitForFinished(30000);
+        if (!finished) {
+            app.kill();
+            app.waitForFinished(5000);
+        }
+        QVERIFY2(finished, "still running");
+        const QByteArray errors = app.readAllStandardError();
+        QCOMPARE(app.exitStatus(), QProcess::NormalExit);
+        QVERIFY2(app.exitCode() == 0, errors.constData());
+        const QString output = QString::fromUtf8(app.readAllStandardOutput());
+        QVERIFY2(QRegularExpression(printed).match(output).hasMatch(), qPrintable(output));
+
+        QStringList written;
+        QDirIterator entries(home.path(),
+                             QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                             QDirIterator::Subdirectories);
+        while (entries.hasNext())
+            written.append(entries.next());
+        QCOMPARE(written, QStringList { runtime });
     }
 
     void trayModeWithoutATrayShowsTheMainWindow()
     {
+        if (!m_unavailable.isEmpty())
+            QSKIP(qPrintable(m_unavailable));
+        if (m_xdotool.isEmpty())
+            QSKIP("xdotool is not installed");
         QDir().mkpath(QFileInfo(configPath()).path());
         QFile config(configPath());
         QVERIFY(config.open(QIODevice::WriteOnly | QIODevice::Truncate));

@@ -4,13 +4,13 @@
 
 #include <optional>
 
-// The git runs behind a card's Sync button, each in the repository form (git -C <repo>) with
-// the standard git environment and a 15 s limit. Each gives nothing when git succeeded, else
-// the reason to show: git's own error output (trimmed), "git <args> failed with exit code N"
-// when it said nothing, "git <args> timed out after 15 seconds", or "Could not run git: " and
-// why. A failure is also written to the scan log as "FAIL(<status>) git <args> at <repo> — …"
-// (or TIMEOUT/EXCEPTION, as for every git run). A run ended because the application is quitting
-// is no failure.
+// The git runs that reach a remote (a Scan's fetch, a card's Sync button), each in the
+// repository form (git -C <repo>) with the standard git environment and a 15 s limit. Each
+// gives nothing when git succeeded, else the reason to show: git's own error output (trimmed),
+// "git <args> failed with exit code N" when it said nothing, "git <args> timed out after 15
+// seconds", or "Could not run git: " and why. A failure is also written to the scan log as
+// "FAIL(<status>) git <args> at <repo> — …" (or TIMEOUT/EXCEPTION, as for every git run). A run
+// ended because the application is quitting is no failure.
 //
 // Blocks the calling thread; never call it on the main thread.
 namespace GitFastForward {

@@ -251,14 +251,13 @@ void RepositoryScanner::startFullScan(const RepositoryRefreshRequest &request)
         QList<GitRepository> scanned;
         QList<RepositoryReadProblem> problems;
         QHash<QString, RepositoryReadOrder::Stamp> readStamps;
+        QHash<QString, std::optional<QString>> fetchOutcomes;
         for (qsizetype i = 0; i < configuredPaths.size(); ++i) {
             if (!alive->load())
                 return;
             const QString &full = expandedPaths.at(i);
             if (request.refreshRemotes && QFileInfo::exists(full + QStringLiteral("/.git")))
-                GitCommand::runInRepository(
-                    full, { QStringLiteral("fetch"), QStringLiteral("--prune"), QStringLiteral("--quiet") },
-                    GitCommand::DefaultTimeout, true);
+                fetchOutcomes.insert(full, GitFastForward::fetch(full));
             readStamps.insert(full, readOrder->stamp());
             if (std::optional<GitRepository> snapshot = handler(configuredPaths.at(i))) {
                 if (reportsProgress)
@@ -273,11 +272,14 @@ void RepositoryScanner::startFullScan(const RepositoryRefreshRequest &request)
             previousFailures, expandedPaths, scanned);
         const QList<GitRepository> merged = RepositoryRefreshSupport::mergeScanResults(
             scanned, expandedPaths, previousByPath, failureCounts);
-        BackgroundTasks::postToMainThread(
-            alive, [this, request, expandedPaths, fetchDates, failureCounts, merged, problems, readStamps] {
-                setUnreadableRepositories(problems);
-                completeFullScan(request, expandedPaths, fetchDates, failureCounts, merged, readStamps);
-            });
+        BackgroundTasks::postToMainThread(alive,
+                                          [this, request, expandedPaths, fetchDates, failureCounts, merged,
+                                           problems, readStamps, fetchOutcomes] {
+                                              setUnreadableRepositories(problems);
+                                              m_fetchFailures.finished(fetchOutcomes);
+                                              completeFullScan(request, expandedPaths, fetchDates,
+                                                               failureCounts, merged, readStamps);
+                                          });
     });
 }
 
@@ -321,9 +323,9 @@ void RepositoryScanner::completeFullScan(const RepositoryRefreshRequest &request
 
     m_firstPicture->scanFinished();
     // A repository refreshed while the scan ran keeps that snapshot if it was read later.
-    m_repositories = UnreadableRepositoryMarker::marked(
+    m_repositories = m_fetchFailures.marked(UnreadableRepositoryMarker::marked(
         withAsyncData(m_readOrder->newest(merged, readStamps, m_repositories), expandedPaths),
-        m_unreadableRepositories);
+        m_unreadableRepositories));
     if (m_fastForwardFailures.noteSnapshots(m_repositories))
         Q_EMIT repositoryProgressChanged();
     Q_EMIT repositoriesChanged();
@@ -713,7 +715,8 @@ void RepositoryScanner::refreshGitForRepo(const QString &path)
                 return;
             }
             if (index >= 0 && snapshot) {
-                m_repositories[index] = carriedOver(*snapshot, m_repositories.at(index));
+                m_repositories[index]
+                    = m_fetchFailures.marked(carriedOver(*snapshot, m_repositories.at(index)));
                 m_fastForwardFailures.noteSnapshot(m_repositories.at(index));
                 Q_EMIT repositoriesChanged();
                 Q_EMIT changed();
@@ -749,7 +752,8 @@ void RepositoryScanner::syncRepo(const QString &path)
     const BackgroundTasks::AliveToken alive = m_alive;
     const std::shared_ptr<RepositoryReadOrder> readOrder = m_readOrder;
     BackgroundTasks::run([this, alive, handler, readOrder, path] {
-        std::optional<QString> failure = GitFastForward::fetch(path);
+        const std::optional<QString> fetchFailure = GitFastForward::fetch(path);
+        std::optional<QString> failure = fetchFailure;
         const std::optional<GitRepository> first = handler(path);
         // Local changes are git's to judge: it refuses only those the incoming commits touch.
         if (first && !first->gitConfigurationIssue()
@@ -757,10 +761,14 @@ void RepositoryScanner::syncRepo(const QString &path)
             failure = GitFastForward::pull(path);
         const RepositoryReadOrder::Stamp stamp = readOrder->stamp();
         std::optional<GitRepository> second = handler(path);
-        BackgroundTasks::postToMainThread(alive, [this, path, second, failure, stamp] {
+        BackgroundTasks::postToMainThread(alive, [this, path, second, failure, fetchFailure, stamp] {
+            // A failed fetch is said by the Sync note; one that worked ends an earlier failure.
+            if (!fetchFailure)
+                m_fetchFailures.finished(path, std::nullopt);
             const int current = indexOfRepository(path);
             if (current >= 0 && second && m_readOrder->admit(path, stamp)) {
-                m_repositories[current] = carriedOver(*second, m_repositories.at(current));
+                m_repositories[current]
+                    = m_fetchFailures.marked(carriedOver(*second, m_repositories.at(current)));
                 Q_EMIT repositoriesChanged();
                 Q_EMIT changed();
                 refreshDependenciesForRepo(path);

@@ -8,6 +8,7 @@
 #include "services/github/GitHubIssueRefreshPolicy.h"
 #include "services/github/GitHubRepoScanResult.h"
 #include "services/scanning/FastForwardFailures.h"
+#include "services/scanning/FetchFailures.h"
 #include "services/scanning/RepositoryReadOrder.h"
 #include "services/scanning/RepositoryRefreshRequest.h"
 
@@ -284,6 +285,7 @@ private:
     QHash<QString, bool> m_dependencyScanInProgressForRepo;
     QHash<QString, bool> m_gitScanInProgressForRepo;
     FastForwardFailures m_fastForwardFailures;
+    FetchFailures m_fetchFailures;
     std::optional<QDateTime> m_lastIssueRefresh;
     std::optional<QDateTime> m_lastScan;
     AppConfiguration m_configuration;

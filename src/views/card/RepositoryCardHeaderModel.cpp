@@ -221,7 +221,10 @@ QList<Badge> headerBadges(const GitRepository &repository, const RepositoryCardO
     QList<Badge> badges;
     if (options.showGitDetails)
         badges.append(gitBadge(repository));
-    if (const std::optional<Badge> sync = syncBadge(repository.syncStatus()))
+    // After a failed fetch the counts are those of the fetch before: not known now.
+    if (repository.fetchFailure())
+        badges.append({ QStringLiteral("Sync"), QStringLiteral("Fetch failed"), StatusColor::Orange });
+    else if (const std::optional<Badge> sync = syncBadge(repository.syncStatus()))
         badges.append(*sync);
     if (options.showDependencyDetails && !repository.isPlaceholder())
         badges.append(depsBadge(repository.dependencySummary().status()));

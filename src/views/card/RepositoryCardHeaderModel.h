@@ -79,8 +79,9 @@ Badge gitBadge(const GitRepository &repository);
 std::optional<Badge> syncBadge(const GitSyncStatus &syncStatus);
 // "Deps" by the dependency status.
 Badge depsBadge(DependencyHealth status);
-// The badges the header shows, in order: Git (git shown), Sync (ahead, behind, diverged),
-// Deps (dependencies shown, not for a placeholder).
+// The badges the header shows, in order: Git (git shown), Sync (ahead, behind, diverged; "Fetch
+// failed" in orange whatever the sync status while the last fetch failed), Deps (dependencies
+// shown, not for a placeholder).
 QList<Badge> headerBadges(const GitRepository &repository, const RepositoryCardOptions &options);
 
 // The card's line for a repository whose last scan could not read it: "Could not be read: " and

@@ -4,6 +4,7 @@
 #include "services/dependencies/DependencyInstallRegistry.h"
 #include "views/card/DependencySubsection.h"
 #include "views/card/FastForwardFailureNote.h"
+#include "views/card/FetchFailureNote.h"
 #include "views/card/IssuesSection.h"
 #include "views/card/RepositoryCardHeader.h"
 #include "views/card/RepositoryGitDetailsView.h"
@@ -98,6 +99,7 @@ RepositorySection::RepositorySection(const GitRepository &repository, bool isExp
         RepositoryCardHeaderModel::headerContent(m_repository, m_options, m_progress, m_actions, m_expanded),
         this);
     m_fastForwardFailure = new FastForwardFailureNote(this);
+    m_fetchFailure = new FetchFailureNote(this);
 
     // Git's own words: plain text only.
     m_readProblemLabel = new QLabel(this);
@@ -135,6 +137,7 @@ RepositorySection::RepositorySection(const GitRepository &repository, bool isExp
     card->setSpacing(0);
     card->addWidget(m_header);
     card->addWidget(m_fastForwardFailure);
+    card->addWidget(m_fetchFailure);
     card->addWidget(m_readProblemLabel);
     card->addWidget(m_panel);
     card->addWidget(m_placeholder);
@@ -150,6 +153,7 @@ RepositorySection::RepositorySection(const GitRepository &repository, bool isExp
 
     applyPanelInsets();
     refreshReadProblem();
+    m_fetchFailure->setReason(m_repository.fetchFailure().value_or(QString()));
     if (!m_detailsDeferred)
         buildDetails();
     refreshPanel(false);
@@ -309,6 +313,7 @@ void RepositorySection::setRepository(const GitRepository &repository)
         m_gitDetails->setRepository(m_repository);
     refreshHeader();
     refreshReadProblem();
+    m_fetchFailure->setReason(m_repository.fetchFailure().value_or(QString()));
     syncIssuesView();
     syncDependencyView();
     refreshPanel(false);

@@ -20,6 +20,7 @@
 
 class DependencySubsection;
 class FastForwardFailureNote;
+class FetchFailureNote;
 class QLabel;
 class QPropertyAnimation;
 class QVBoxLayout;
@@ -167,6 +168,8 @@ public:
     RepositoryCardHeader *header() const { return m_header; }
     // Why the last fast-forward failed; hidden while it did not.
     FastForwardFailureNote *fastForwardFailureNote() const { return m_fastForwardFailure; }
+    // Why the last fetch from the remote failed; hidden while it did not.
+    FetchFailureNote *fetchFailureNote() const { return m_fetchFailure; }
     // Under the header while the last scan could not read the repository: why, in git's words.
     QLabel *readProblemLabel() const { return m_readProblemLabel; }
     QWidget *detailsPanel() const { return m_panel; }
@@ -217,6 +220,7 @@ private:
 
     RepositoryCardHeader *m_header;
     FastForwardFailureNote *m_fastForwardFailure;
+    FetchFailureNote *m_fetchFailure;
     QLabel *m_readProblemLabel;
     QWidget *m_panel;
     RepoRoundedChrome *m_panelChrome;

@@ -57,7 +57,8 @@ QList<GitHubIssue> dashboardIssueItems(const GitRepository &repo)
 
 bool repoNeedsGitAttention(const GitRepository &repo)
 {
-    if (repo.gitConfigurationIssue().has_value() || !repo.isClean())
+    // A failed fetch leaves the upstream state unknown.
+    if (repo.gitConfigurationIssue().has_value() || !repo.isClean() || repo.fetchFailure())
         return true;
     switch (repo.syncStatus().kind()) {
     case GitSyncStatus::Kind::Ahead:

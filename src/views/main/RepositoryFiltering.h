@@ -31,7 +31,7 @@ QList<GitHubIssue> realIssueItems(const GitRepository &repo);
 QList<GitHubIssue> dashboardIssueItems(const GitRepository &repo);
 
 // In every domain: a read problem (the last scan could not read the repository).
-// git: a configuration issue, not clean, or ahead/behind/diverged.
+// git: a configuration issue, not clean, a failed fetch, or ahead/behind/diverged.
 // issues: a real issue or a pull request.
 // dependencies: actionable updates, constraints, errors, a needed sync, or still checking.
 // combined: any of the git or dependency conditions, any issue (the dashboard included) or a

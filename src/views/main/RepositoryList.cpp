@@ -94,7 +94,7 @@ bool sameSnapshot(const GitRepository &a, const GitRepository &b)
         && a.operationsInProgress() == b.operationsInProgress()
         && a.dependencySummary() == b.dependencySummary() && a.issues() == b.issues()
         && a.pullRequests() == b.pullRequests() && a.issueFetchFailure() == b.issueFetchFailure()
-        && a.gitHubOriginMissing() == b.gitHubOriginMissing();
+        && a.gitHubOriginMissing() == b.gitHubOriginMissing() && a.fetchFailure() == b.fetchFailure();
 }
 
 // Removes a card or column that may still be on the call stack (a card's own button can set

@@ -589,6 +589,46 @@ private Q_SLOTS:
                  GitSyncStatus::upToDate(QStringLiteral("origin/main")));
     }
 
+    // A Scan whose fetch fails says so with git's reason, and keeps saying it through refreshes
+    // and Scans without a fetch, until a fetch works again and finds what the remote got.
+    void failedFetchIsShownUntilAFetchWorks()
+    {
+        GitFixture fixture(QStringLiteral("moved"));
+        QTemporaryDir elsewhere;
+        const QString other = elsewhere.filePath(QStringLiteral("other"));
+        fixture.git({ QStringLiteral("clone"), QStringLiteral("-q"), fixture.originPath(), other });
+        fixture.addCommits(2, other);
+        fixture.git({ QStringLiteral("push"), QStringLiteral("-q") }, other);
+        const auto scanner = makeGitScanner({ fixture.path() });
+        const RepositoryRefreshRequest withFetch { RepositoryRefreshTrigger::Manual, false, false, false,
+                                                   true };
+        const QString moved = fixture.originPath() + QStringLiteral(".moved");
+        QVERIFY(QDir().rename(fixture.originPath(), moved));
+        auto restore = qScopeGuard([&] { QDir().rename(moved, fixture.originPath()); });
+        const auto shown = [&] {
+            return scanner->repositories().at(0);
+        };
+
+        scanOnce(*scanner, withFetch);
+        QVERIFY(shown().fetchFailure());
+        QVERIFY2(shown().fetchFailure()->contains(QLatin1String("does not appear to be a git repository")),
+                 qPrintable(*shown().fetchFailure()));
+        QVERIFY2(shown().fetchFailure()->contains(fixture.originPath()), qPrintable(*shown().fetchFailure()));
+        QCOMPARE(shown().syncStatus().kind(), GitSyncStatus::Kind::UpToDate);
+
+        scanner->refreshGitForRepo(fixture.path());
+        QTRY_VERIFY_WITH_TIMEOUT(scanner->gitScanInProgressForRepo().isEmpty(), 20000);
+        QVERIFY(shown().fetchFailure());
+        scanOnce(*scanner);
+        QVERIFY(shown().fetchFailure());
+
+        restore.dismiss();
+        QVERIFY(QDir().rename(moved, fixture.originPath()));
+        scanOnce(*scanner, withFetch);
+        QCOMPARE(shown().fetchFailure(), std::nullopt);
+        QCOMPARE(shown().syncStatus(), GitSyncStatus::behind(QStringLiteral("origin/main"), 2));
+    }
+
     void dependencyLoopPublishesEachSummary()
     {
         FakeScans scans;

@@ -5,6 +5,7 @@
 #include "services/scanning/RepositoryScanner.h"
 #include "views/card/CollapsibleSubsection.h"
 #include "views/card/FastForwardFailureNote.h"
+#include "views/card/FetchFailureNote.h"
 #include "views/card/GitBranchRow.h"
 #include "views/card/RepositoryCardHeader.h"
 #include "views/card/RepositoryHeaderActionIcon.h"
@@ -110,6 +111,7 @@ private Q_SLOTS:
     void nameShowsWholeBesideThreeBadgesInAColumn();
     void deferredCardBuildsItsDetailsWhenAsked();
     void refusedFastForwardShowsGitsReason();
+    void failedFetchSaysWhyUntilAFetchWorks();
     void tapOnACollapsedDeferredCardBuildsItsDetails();
     void unreadableRepositorySaysWhy_data();
     void unreadableRepositorySaysWhy();
@@ -537,6 +539,44 @@ void TestRepositorySection::refusedFastForwardShowsGitsReason()
     QTRY_VERIFY_WITH_TIMEOUT(!note->isVisible(), 30000);
     QVERIFY(scanner.fastForwardFailure(repo.path()).isEmpty());
     QVERIFY(header->syncButton()->isVisible());
+}
+
+// A clean repository whose fetch failed is not shown as fine: the header warns and its Sync badge
+// says the fetch failed, and a line says why in git's words, until a fetch works again.
+void TestRepositorySection::failedFetchSaysWhyUntilAFetchWorks()
+{
+    const GitRepository fetched = RepositoryBuilder(QStringLiteral("alpha"));
+    const auto card = makeCard(fetched, domain(QStringLiteral("git")));
+    card->show();
+    QVERIFY(QTest::qWaitForWindowExposed(card.get()));
+    RepositoryCardHeader *header = card->header();
+    FetchFailureNote *note = card->fetchFailureNote();
+    QVERIFY(!note->isVisible());
+    QCOMPARE(header->statusIcon()->color(), StatusColors::color(StatusColor::Green));
+    QVERIFY(!header->syncBadge()->isVisible());
+
+    const QString what = QStringLiteral("fatal: '/srv/<b>gone</b>.git' does not appear to be a git "
+                                        "repository\nfatal: Could not read from remote repository.");
+    const QString gitSaid
+        = what
+        + QStringLiteral(
+              "\n\nPlease make sure you have the correct access rights\nand the repository exists.");
+    GitRepository failed = fetched;
+    failed.setFetchFailure(gitSaid);
+    card->setRepository(failed);
+    QVERIFY(note->isVisible());
+    QCOMPARE(note->textFormat(), Qt::PlainText);
+    QCOMPARE(note->text(),
+             QStringLiteral("Fetch from the remote failed: ") + what + QStringLiteral("\n\u2026"));
+    QCOMPARE(ShownText::ofAutoText(note->toolTip()), gitSaid);
+    QCOMPARE(header->statusIcon()->color(), StatusColors::color(StatusColor::Orange));
+    QVERIFY(header->syncBadge()->isVisible());
+    QCOMPARE(header->syncBadge()->value(), QStringLiteral("Fetch failed"));
+
+    card->setRepository(fetched);
+    QVERIFY(!note->isVisible());
+    QVERIFY(!header->syncBadge()->isVisible());
+    QCOMPARE(header->statusIcon()->color(), StatusColors::color(StatusColor::Green));
 }
 
 void TestRepositorySection::deferredCardBuildsItsDetailsWhenAsked()

@@ -98,6 +98,9 @@ void TestRepositoryFiltering::needsAttention_data()
         false, false, false);
     row("no local branches", base().branches({}), false, false, false, false);
     row("behind 1", base().sync(GitSyncStatus::behind(upstream, 1)), true, false, false, true);
+    GitRepository remoteUnreachable = base();
+    remoteUnreachable.setFetchFailure(QStringLiteral("fatal: Could not read from remote repository."));
+    row("clean, up to date, fetch failed", remoteUnreachable, true, false, false, true);
     row("ahead 2", base().sync(GitSyncStatus::ahead(upstream, 2)), true, false, false, true);
     row("diverged", base().sync(GitSyncStatus::diverged(upstream, 1, 1)), true, false, false, true);
     row("sync unknown", base().sync(GitSyncStatus::unknown()), false, false, false, false);

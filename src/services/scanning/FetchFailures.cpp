@@ -1,0 +1,33 @@
+#include "services/scanning/FetchFailures.h"
+
+void FetchFailures::finished(const QString &path, const std::optional<QString> &failure)
+{
+    if (failure)
+        m_reasons.insert(path, *failure);
+    else
+        m_reasons.remove(path);
+}
+
+void FetchFailures::finished(const QHash<QString, std::optional<QString>> &outcomes)
+{
+    for (auto it = outcomes.cbegin(); it != outcomes.cend(); ++it)
+        finished(it.key(), it.value());
+}
+
+GitRepository FetchFailures::marked(GitRepository repository) const
+{
+    const auto it = m_reasons.constFind(repository.path());
+    // A placeholder has no upstream state to qualify.
+    if (it == m_reasons.cend() || repository.isPlaceholder())
+        repository.setFetchFailure(std::nullopt);
+    else
+        repository.setFetchFailure(*it);
+    return repository;
+}
+
+QList<GitRepository> FetchFailures::marked(QList<GitRepository> repositories) const
+{
+    for (GitRepository &repository : repositories)
+        repository = marked(std::move(repository));
+    return repositories;
+}
