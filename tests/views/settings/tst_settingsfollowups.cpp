@@ -412,8 +412,8 @@ void TestSettingsFollowUps::addingAMonitoredRepositoryAgainSaysWhere_data()
     QTest::addColumn<QString>("typed");
     QTest::newRow("same path") << QStringLiteral("~/projects/app");
     QTest::newRow("full path, trailing slash") << QDir::homePath() + QStringLiteral("/projects/app/");
-    QTest::newRow("through a link") << QStringLiteral("~/code/app");
-    QTest::newRow("through a link, untidy") << QStringLiteral("~/code/../code//app/");
+    QTest::newRow("through a link") << QStringLiteral("~/linked/app");
+    QTest::newRow("through a link, untidy") << QStringLiteral("~/linked/../linked//app/");
 }
 
 // A repository is one repository whatever path leads to it: adding it again adds nothing
@@ -421,7 +421,7 @@ void TestSettingsFollowUps::addingAMonitoredRepositoryAgainSaysWhere_data()
 void TestSettingsFollowUps::addingAMonitoredRepositoryAgainSaysWhere()
 {
     QFETCH(QString, typed);
-    const QString link = QDir::homePath() + QStringLiteral("/code");
+    const QString link = QDir::homePath() + QStringLiteral("/linked");
     QVERIFY(QFile::link(QDir::homePath() + QStringLiteral("/projects"), link));
     const auto removeLink = qScopeGuard([link] { QFile::remove(link); });
     auto *pane = qobject_cast<SettingsRepositoriesPane *>(m_view->currentPane());
@@ -443,7 +443,7 @@ void TestSettingsFollowUps::addingAMonitoredRepositoryAgainSaysWhere()
 
     // Another repository through the same link is added as written, and the message goes.
     pane->customPathField()->clear();
-    QTest::keyClicks(pane->customPathField(), QStringLiteral("~/code/other"));
+    QTest::keyClicks(pane->customPathField(), QStringLiteral("~/linked/other"));
     pane->addButton()->click();
     QCOMPARE(m_scanner->configuration().repoPaths,
              (QStringList { m_repo->path(), link + QStringLiteral("/other") }));
@@ -456,11 +456,11 @@ void TestSettingsFollowUps::addingAMonitoredRepositoryAgainSaysWhere()
 // under the first path; the file keeps both, and the second's row says where it is monitored.
 void TestSettingsFollowUps::secondStoredPathToARepositoryIsOneCard()
 {
-    const QString link = QDir::homePath() + QStringLiteral("/code");
+    const QString link = QDir::homePath() + QStringLiteral("/linked");
     QVERIFY(QFile::link(QDir::homePath() + QStringLiteral("/projects"), link));
     const auto removeLink = qScopeGuard([link] { QFile::remove(link); });
     AppConfiguration configuration = m_scanner->configuration();
-    const QStringList stored { QStringLiteral("~/code/app/"), m_repo->path() };
+    const QStringList stored { QStringLiteral("~/linked/app/"), m_repo->path() };
     configuration.repoPaths = stored;
     m_scanner->setConfiguration(configuration);
     m_scanner->requestRefresh(RepositoryRefreshRequest::manualFull());
@@ -482,8 +482,8 @@ void TestSettingsFollowUps::secondStoredPathToARepositoryIsOneCard()
                     + (label ? label->text() : QString()));
     }
     QCOMPARE(rows,
-             (QStringList { QStringLiteral("~/code/app/ | "),
-                            m_repo->path() + QStringLiteral(" | Already monitored as ~/code/app/") }));
+             (QStringList { QStringLiteral("~/linked/app/ | "),
+                            m_repo->path() + QStringLiteral(" | Already monitored as ~/linked/app/") }));
     m_scanner->saveConfiguration();
     QCOMPARE(savedConfiguration().value("repoPaths").toArray(), QJsonArray::fromStringList(stored));
 }
