@@ -5,6 +5,7 @@
 #include "platform/AtomicFileWriter.h"
 #include "platform/StateFileReader.h"
 #include "services/core/RepositoryDiscovery.h"
+#include "services/core/RepositoryIdentities.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -226,6 +227,11 @@ QList<AppConfiguration::AppMode> AppConfiguration::allAppModes()
 QStringList AppConfiguration::defaultScanDirectories()
 {
     return { QStringLiteral("~/projects") };
+}
+
+QStringList AppConfiguration::monitoredRepoPaths() const
+{
+    return RepositoryIdentities::firstOfEach(repoPaths);
 }
 
 QString AppConfiguration::configFilePath()

@@ -45,6 +45,10 @@ public:
 
     static QStringList defaultScanDirectories();
 
+    // The repositories to monitor: `repoPaths` as written, less the later paths to a
+    // repository listed already (an older version kept a link and its real path both).
+    QStringList monitoredRepoPaths() const;
+
     // HOME + "/.config/quorvane/config.json".
     static QString configFilePath();
 

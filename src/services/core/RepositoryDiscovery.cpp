@@ -2,6 +2,7 @@
 
 #include "models/HomePath.h"
 #include "platform/DirectoryListing.h"
+#include "services/core/RepositoryIdentities.h"
 #include "services/core/WatchExcludes.h"
 
 #include <QByteArray>
@@ -50,7 +51,8 @@ public:
             if (isIgnored(path))
                 continue;
             if (holdsGitEntry(path)) {
-                m_found.insert(path);
+                if (m_found.insert(path).second)
+                    m_foundInOrder.push_back(path);
                 continue;
             }
             if (name.startsWith('.') || m_excludes.contains(name))
@@ -59,12 +61,20 @@ public:
         }
     }
 
+    // Each repository once: of two paths to it (the scan directories named it through a link
+    // and by its real path), the one found first.
     QStringList result() const
     {
+        RepositoryIdentities identities;
+        std::set<QByteArray> kept;
+        for (const QByteArray &path : m_foundInOrder) {
+            if (identities.insert(QFile::decodeName(path)))
+                kept.insert(path);
+        }
         // Byte order of UTF-8 names is code-point order.
         QStringList list;
-        list.reserve(qsizetype(m_found.size()));
-        for (const QByteArray &path : m_found)
+        list.reserve(qsizetype(kept.size()));
+        for (const QByteArray &path : kept)
             list.append(QFile::decodeName(path));
         return list;
     }
@@ -104,6 +114,7 @@ private:
     std::vector<QByteArray> m_ignored;
     QSet<QByteArray> m_excludes;
     std::set<QByteArray> m_found;
+    std::vector<QByteArray> m_foundInOrder;
 };
 
 } // namespace

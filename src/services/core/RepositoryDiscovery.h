@@ -18,7 +18,8 @@ QString normalizePath(const QString &path);
 // Walks below each scan directory, depth first, without following symbolic links. A directory
 // holding a ".git" file or directory is a repository and is not entered; hidden and excluded
 // names are not entered; ignore paths skip themselves and everything below them (whole path
-// components). Returns absolute normalised paths, each once, sorted by code point.
+// components). Returns absolute normalised paths, one per repository however many scan
+// directories lead to it (the first path found is kept), sorted by code point.
 QStringList discoverRepos(const QStringList &scanDirectories, const QStringList &ignorePaths);
 
 // The scan directories, normalised, that name no directory (nothing there, or a file), in the

@@ -4,6 +4,7 @@
 #include "platform/FileEventSource.h"
 #include "services/core/ConfigurationFileStatus.h"
 #include "services/core/GitCommand.h"
+#include "services/core/RepositoryIdentities.h"
 #include "services/core/ScanLog.h"
 #include "services/dependencies/DependencyScanner.h"
 #include "services/github/GitHubIssueResultMerge.h"
@@ -213,12 +214,12 @@ void RepositoryScanner::startFullScan(const RepositoryRefreshRequest &request)
     m_pendingFileSystemFullScan = false;
     m_queuedRefreshRequest.reset();
 
-    // One entry per repository: a path configured twice, also as "~/x", "<home>/x/" or
-    // "<home>/./x", is scanned once. An untidy spelling is scanned as its clean form, so the
-    // snapshot's path matches the entry it is merged under.
+    // One entry per repository: a path configured twice, also as "~/x", "<home>/x/",
+    // "<home>/./x" or through a link, is scanned once. An untidy spelling is scanned as its
+    // clean form, so the snapshot's path matches the entry it is merged under.
     QStringList configuredPaths;
     QStringList expandedPaths;
-    for (const QString &path : std::as_const(m_configuration.repoPaths)) {
+    for (const QString &path : m_configuration.monitoredRepoPaths()) {
         const QString full = standardized(path);
         if (expandedPaths.contains(full))
             continue;
@@ -859,19 +860,18 @@ bool RepositoryScanner::applyDependencySummary(const QString &path, const Depend
     return true;
 }
 
-void RepositoryScanner::addRepo(const QString &path)
+std::optional<QString> RepositoryScanner::addRepo(const QString &path)
 {
-    // Another spelling of a configured directory is no new repository.
-    const QString full = standardized(path);
-    if (std::any_of(m_configuration.repoPaths.cbegin(), m_configuration.repoPaths.cend(),
-                    [&](const QString &entry) { return standardized(entry) == full; }))
-        return;
-    m_configuration.repoPaths.append(full);
+    // Another path to a configured repository is no new repository.
+    if (const std::optional<QString> configured = RepositoryIdentities(m_configuration.repoPaths).find(path))
+        return configured;
+    m_configuration.repoPaths.append(standardized(path));
     Q_EMIT configurationChanged();
     Q_EMIT changed();
     saveConfiguration();
     refreshFileWatchingPaths(true);
     requestRefresh(RepositoryRefreshRequest::manualFull());
+    return std::nullopt;
 }
 
 void RepositoryScanner::removeRepoByPath(const QString &path)
@@ -922,16 +922,18 @@ void RepositoryScanner::noteFileWatchLimit(int watched, std::optional<int> syste
 
 void RepositoryScanner::refreshFileWatchingPaths(bool force)
 {
-    m_watchRootToRepoPath = buildWatchRootMapping(m_configuration.repoPaths, m_repositories);
+    // A second path to a repository has no card of its own for changes to be reported under.
+    const QStringList configuredPaths = m_configuration.monitoredRepoPaths();
+    m_watchRootToRepoPath = buildWatchRootMapping(configuredPaths, m_repositories);
     if (!m_fileWatcher)
         return;
-    const QStringList paths = buildWatchPaths(m_configuration.repoPaths, m_repositories);
+    const QStringList paths = buildWatchPaths(configuredPaths, m_repositories);
     if (force || paths != m_watchedPaths) {
         m_watchedPaths = paths;
         // A configured repository that is missing stays with the watcher, which then notices it
         // coming back (deleted and cloned again, a drive mounted) without waiting for a scan.
         QStringList armed = paths;
-        for (const QString &path : std::as_const(m_configuration.repoPaths)) {
+        for (const QString &path : configuredPaths) {
             const QString full = expanded(path);
             if (!armed.contains(full))
                 armed.append(full);

@@ -164,7 +164,9 @@ public:
     void syncRepo(const QString &path);
     void refreshIssuesForRepo(const QString &path);
     void refreshDependenciesForRepo(const QString &path);
-    void addRepo(const QString &path);
+    // Adds `path` unless a configured path leads to the same repository already; that path is
+    // returned then, and nothing changes.
+    std::optional<QString> addRepo(const QString &path);
     void removeRepoByPath(const QString &path);
 
     // File watching.

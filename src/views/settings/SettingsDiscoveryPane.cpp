@@ -122,6 +122,17 @@ void SettingsDiscoveryPane::reloadResults()
         missing->setPalette(palette);
         layout->addWidget(missing);
     }
+    for (const QString &message : state.discoveryAddMessages) {
+        QLabel *refused = SettingsText::label(OutsideText::shown(message), SettingsText::font(13));
+        refused->setObjectName(QStringLiteral("discoveryAddMessage"));
+        refused->setTextFormat(Qt::PlainText);
+        refused->setWordWrap(true);
+        refused->setContentsMargins(14, 14, 14, 0);
+        QPalette palette = refused->palette();
+        palette.setColor(QPalette::WindowText, StatusColors::color(StatusColor::Orange));
+        refused->setPalette(palette);
+        layout->addWidget(refused);
+    }
     if (rows.isEmpty() && (state.discoveryMissingDirectories.isEmpty() || state.discoveryWalkedADirectory)) {
         QLabel *empty = SettingsText::label(tr("No new repositories found."), SettingsText::font(13), true);
         empty->setObjectName(QStringLiteral("noNewReposText"));

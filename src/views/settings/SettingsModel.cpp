@@ -2,6 +2,7 @@
 
 #include "models/HomePath.h"
 #include "services/core/RepositoryDiscovery.h"
+#include "services/core/RepositoryIdentities.h"
 #include "services/github/BridgeUrlPolicy.h"
 #include "services/scanning/RepositoryScanner.h"
 
@@ -31,12 +32,6 @@ QString trimmedBlanks(const QString &text)
     return text.mid(begin, end - begin);
 }
 
-// The form in which a configured path and a discovered one are compared.
-QString standardized(const QString &path)
-{
-    return QDir::cleanPath(HomePath::expandTilde(path));
-}
-
 } // namespace
 
 SettingsModel::SettingsModel(RepositoryScanner *scanner, GitHubBridgeCredentialStore credentialStore,
@@ -56,6 +51,8 @@ void SettingsModel::syncStateFromConfiguration()
 {
     const AppConfiguration &configuration = m_scanner->configuration();
     m_state.configuredRepoPaths = configuration.repoPaths;
+    m_state.repositoryAddMessage.clear();
+    m_state.discoveryAddMessages.clear();
     m_state.scanDirsText = configuration.scanDirectories.join(QLatin1Char('\n'));
     m_state.ignorePathsText = configuration.discoveryIgnorePaths.join(QLatin1Char('\n'));
     m_state.showRemoteBranches = configuration.showRemoteBranches;
@@ -92,12 +89,21 @@ void SettingsModel::addCustomPath()
     if (typed.isEmpty())
         return;
     const QString path = HomePath::expandTilde(typed);
-    m_scanner->addRepo(path);
+    if (const std::optional<QString> configured = m_scanner->addRepo(path)) {
+        m_state.repositoryAddMessage = alreadyMonitoredMessage(*configured);
+        return;
+    }
+    m_state.repositoryAddMessage.clear();
     // The scanner keeps the path in its clean form; the list shows the same.
     const QString stored = QDir::cleanPath(path);
     if (!m_state.configuredRepoPaths.contains(stored))
         m_state.configuredRepoPaths.append(stored);
     m_state.customPath.clear();
+}
+
+QString SettingsModel::alreadyMonitoredMessage(const QString &configuredPath)
+{
+    return tr("Already monitored as %1").arg(HomePath::abbreviate(configuredPath));
 }
 
 void SettingsModel::removeRepo(const QString &path)
@@ -177,11 +183,10 @@ void SettingsModel::discoverRepos()
 {
     const QStringList scanDirectories = parseMultilinePaths(m_state.scanDirsText);
     const QStringList ignorePaths = parseMultilinePaths(m_state.ignorePathsText);
-    QSet<QString> excluded;
-    for (const QString &path : std::as_const(m_state.configuredRepoPaths))
-        excluded.insert(standardized(path));
+    const QStringList configured = m_state.configuredRepoPaths;
     const quint64 generation = ++m_state.discoveryScanGeneration;
     m_state.isDiscoveryScanInProgress = true;
+    m_state.discoveryAddMessages.clear();
     writeConfiguration([&](AppConfiguration &c) {
         c.scanDirectories = scanDirectories;
         c.discoveryIgnorePaths = ignorePaths;
@@ -189,31 +194,30 @@ void SettingsModel::discoverRepos()
     Q_EMIT discoveryStateChanged();
 
     const BackgroundTasks::AliveToken alive = m_alive;
-    BackgroundTasks::run([this, alive, generation, scanDirectories, ignorePaths, excluded] {
-        const QStringList found = AppConfiguration::discoverRepos(scanDirectories, ignorePaths);
+    BackgroundTasks::run([this, alive, generation, scanDirectories, ignorePaths, configured] {
+        // Whatever path leads to a monitored repository, it is not offered again.
+        const RepositoryIdentities monitored(configured);
+        QStringList found = AppConfiguration::discoverRepos(scanDirectories, ignorePaths);
+        found.removeIf([&](const QString &path) { return monitored.contains(path); });
         const QStringList missing = RepositoryDiscovery::missingDirectories(scanDirectories);
         QSet<QString> walked;
         for (const QString &directory : scanDirectories)
             walked.insert(RepositoryDiscovery::normalizePath(directory));
         const bool walkedADirectory = walked.size() > missing.size();
-        BackgroundTasks::postToMainThread(
-            alive, [this, generation, found, excluded, missing, walkedADirectory] {
-                applyDiscoveryResult(generation, found, excluded, missing, walkedADirectory);
-            });
+        BackgroundTasks::postToMainThread(alive, [this, generation, found, missing, walkedADirectory] {
+            applyDiscoveryResult(generation, found, missing, walkedADirectory);
+        });
     });
 }
 
 void SettingsModel::applyDiscoveryResult(quint64 generation, const QStringList &found,
-                                         const QSet<QString> &excluded, const QStringList &missing,
-                                         bool walkedADirectory)
+                                         const QStringList &missing, bool walkedADirectory)
 {
     // A newer walk has started since: its result is the one to show.
     if (generation != m_state.discoveryScanGeneration)
         return;
     QList<SettingsDiscoveredRepo> rows;
     for (const QString &path : found) {
-        if (excluded.contains(path))
-            continue;
         rows.append({ ++m_nextRowId, path, QFileInfo(path).fileName(), false });
     }
     m_state.discoveredRepos = rows;
@@ -248,9 +252,16 @@ void SettingsModel::addSelectedRepos()
     }
     if (selected.isEmpty())
         return;
-    for (const QString &path : std::as_const(selected))
-        m_scanner->addRepo(path);
-    QStringList paths = m_state.configuredRepoPaths + selected;
+    // A repository added by another path since the walk stays as it is configured.
+    QStringList added;
+    m_state.discoveryAddMessages.clear();
+    for (const QString &path : std::as_const(selected)) {
+        if (const std::optional<QString> configured = m_scanner->addRepo(path))
+            m_state.discoveryAddMessages.append(alreadyMonitoredMessage(*configured));
+        else
+            added.append(path);
+    }
+    QStringList paths = m_state.configuredRepoPaths + added;
     paths.removeDuplicates();
     std::sort(paths.begin(), paths.end());
     m_state.configuredRepoPaths = paths;

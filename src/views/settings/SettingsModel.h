@@ -36,8 +36,12 @@ public:
     void syncStateFromConfiguration();
 
     // Repositories.
+    // A path to a repository that is configured already adds nothing; the state's
+    // repositoryAddMessage names the configured path then.
     void addCustomPath();
     void removeRepo(const QString &path);
+    // "Already monitored as ~/code/foo".
+    static QString alreadyMonitoredMessage(const QString &configuredPath);
 
     // GitHub bridge.
     void setBridgeMonitoringEnabled(bool enabled);
@@ -52,6 +56,8 @@ public:
     void discoverRepos();
     void setDiscoveredRepoSelected(quint64 id, bool selected);
     bool hasSelectedDiscoveredRepos() const;
+    // Each selected repository that is configured already (added by another path since the
+    // walk) gets a line in discoveryAddMessages instead.
     void addSelectedRepos();
     void ignoreSelectedRepos();
 
@@ -74,8 +80,8 @@ Q_SIGNALS:
 
 private:
     void writeConfiguration(const std::function<void(AppConfiguration &)> &change);
-    void applyDiscoveryResult(quint64 generation, const QStringList &found, const QSet<QString> &excluded,
-                              const QStringList &missing, bool walkedADirectory);
+    void applyDiscoveryResult(quint64 generation, const QStringList &found, const QStringList &missing,
+                              bool walkedADirectory);
 
     RepositoryScanner *m_scanner;
     GitHubBridgeCredentialStore m_credentialStore;

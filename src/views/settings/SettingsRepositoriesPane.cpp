@@ -1,6 +1,7 @@
 #include "views/settings/SettingsRepositoriesPane.h"
 
 #include "models/HomePath.h"
+#include "services/core/RepositoryIdentities.h"
 #include "services/scanning/RepositoryScanner.h"
 #include "views/common/CardFont.h"
 #include "views/common/ElidedLabel.h"
@@ -28,6 +29,7 @@ SettingsRepositoriesPane::SettingsRepositoriesPane(SettingsModel *model, QWidget
     , m_reposCard(new SettingsCard(tr("Monitored Repositories"), QString()))
     , m_customPath(new QLineEdit)
     , m_addButton(new QPushButton(tr("Add")))
+    , m_addMessage(new QLabel)
 {
     auto *customCard = new SettingsCard(tr("Add Custom Repository"), tr("Add a path directly"));
     auto *addRow = new QWidget;
@@ -41,6 +43,16 @@ SettingsRepositoriesPane::SettingsRepositoriesPane(SettingsModel *model, QWidget
     addLayout->addWidget(m_customPath, 1);
     addLayout->addWidget(m_addButton);
     customCard->addContent(addRow);
+    m_addMessage->setObjectName(QStringLiteral("repositoryAddMessage"));
+    m_addMessage->setFont(SettingsText::font(12));
+    m_addMessage->setTextFormat(Qt::PlainText);
+    m_addMessage->setWordWrap(true);
+    m_addMessage->setContentsMargins(14, 0, 14, 14);
+    QPalette messagePalette = m_addMessage->palette();
+    messagePalette.setColor(QPalette::WindowText, StatusColors::color(StatusColor::Orange));
+    m_addMessage->setPalette(messagePalette);
+    customCard->addContent(m_addMessage);
+    showAddMessage();
 
     // Return adds nothing: only the button does. Blanks alone name no folder.
     connect(m_customPath, &QLineEdit::textChanged, this, [this](const QString &text) {
@@ -50,7 +62,9 @@ SettingsRepositoriesPane::SettingsRepositoriesPane(SettingsModel *model, QWidget
     m_addButton->setEnabled(!m_model->state().customPath.trimmed().isEmpty());
     connect(m_addButton, &QPushButton::clicked, this, [this] {
         m_model->addCustomPath();
-        m_customPath->clear();
+        // A path that was not added stays in the field, next to the reason.
+        m_customPath->setText(m_model->state().customPath);
+        showAddMessage();
         reloadList();
     });
 
@@ -65,6 +79,13 @@ SettingsRepositoriesPane::SettingsRepositoriesPane(SettingsModel *model, QWidget
     if (RepositoryScanner *scanner = m_model->scanner())
         connect(scanner, &RepositoryScanner::unreadableRepositoriesChanged, this,
                 &SettingsRepositoriesPane::reloadList);
+}
+
+void SettingsRepositoriesPane::showAddMessage()
+{
+    const QString &message = m_model->state().repositoryAddMessage;
+    m_addMessage->setText(OutsideText::shown(message));
+    m_addMessage->setVisible(!message.isEmpty());
 }
 
 void SettingsRepositoriesPane::reloadList()
@@ -89,8 +110,14 @@ void SettingsRepositoriesPane::reloadList()
         empty->setContentsMargins(14, 14, 14, 14);
         layout->addWidget(empty);
     } else {
+        // A second path to one repository (kept by an older version) is monitored under the
+        // first; its row says so.
+        RepositoryIdentities listed;
         for (qsizetype i = 0; i < paths.size(); ++i) {
-            layout->addWidget(buildRow(paths.at(i)));
+            const std::optional<QString> monitoredAs = listed.find(paths.at(i));
+            if (!monitoredAs)
+                listed.insert(paths.at(i));
+            layout->addWidget(buildRow(paths.at(i), monitoredAs));
             if (i + 1 < paths.size())
                 layout->addWidget(SettingsRow::divider(40));
         }
@@ -99,7 +126,7 @@ void SettingsRepositoriesPane::reloadList()
     m_list->show();
 }
 
-QWidget *SettingsRepositoriesPane::buildRow(const QString &path)
+QWidget *SettingsRepositoriesPane::buildRow(const QString &path, const std::optional<QString> &monitoredAs)
 {
     auto *row = new QWidget;
     row->setObjectName(QStringLiteral("repoRow"));
@@ -126,7 +153,14 @@ QWidget *SettingsRepositoriesPane::buildRow(const QString &path)
     text->addWidget(pathLabel);
     const std::optional<RepositoryReadProblem> problem
         = m_model->scanner() ? m_model->scanner()->readProblemFor(path) : std::nullopt;
-    if (problem) {
+    if (monitoredAs) {
+        auto *sameLabel = new ElidedLabel(SettingsModel::alreadyMonitoredMessage(*monitoredAs));
+        sameLabel->setObjectName(QStringLiteral("repoMonitoredAsLabel"));
+        sameLabel->setFont(SettingsText::font(11));
+        sameLabel->setColor(StatusColors::color(StatusColor::Orange));
+        sameLabel->setToolTip(OutsideText::toolTip(SettingsModel::alreadyMonitoredMessage(*monitoredAs)));
+        text->addWidget(sameLabel);
+    } else if (problem) {
         auto *problemLabel = new ElidedLabel(problem->description());
         problemLabel->setObjectName(QStringLiteral("repoProblemLabel"));
         problemLabel->setFont(SettingsText::font(11));

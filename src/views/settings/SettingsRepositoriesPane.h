@@ -2,6 +2,9 @@
 
 #include <QWidget>
 
+#include <optional>
+
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class SettingsCard;
@@ -19,14 +22,18 @@ public:
     SettingsCard *repositoriesCard() const { return m_reposCard; }
     QLineEdit *customPathField() const { return m_customPath; }
     QPushButton *addButton() const { return m_addButton; }
+    QLabel *addMessageLabel() const { return m_addMessage; }
 
 private:
     void reloadList();
-    QWidget *buildRow(const QString &path);
+    void showAddMessage();
+    // `monitoredAs`: the earlier configured path to the same repository, for a second one.
+    QWidget *buildRow(const QString &path, const std::optional<QString> &monitoredAs);
 
     SettingsModel *m_model;
     SettingsCard *m_reposCard;
     QWidget *m_list = nullptr;
     QLineEdit *m_customPath;
     QPushButton *m_addButton;
+    QLabel *m_addMessage;
 };

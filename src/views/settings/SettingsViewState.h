@@ -15,6 +15,8 @@ struct SettingsViewState
     QList<SettingsDiscoveredRepo> discoveredRepos;
     QString customPath;
     QStringList configuredRepoPaths;
+    // Why the last path added by hand was not added; empty when it was.
+    QString repositoryAddMessage;
     QString scanDirsText;
     QString ignorePathsText;
     bool showRemoteBranches = true;
@@ -36,6 +38,8 @@ struct SettingsViewState
     QStringList discoveryMissingDirectories;
     bool discoveryWalkedADirectory = false;
     bool isDiscoveryScanInProgress = false;
+    // Selected repositories the last "Add Selected" found configured already, one line each.
+    QStringList discoveryAddMessages;
     // Which walk's result may still be applied; a newer walk supersedes older ones.
     quint64 discoveryScanGeneration = 0;
     SettingsPane selectedPane = SettingsPane::Repositories;

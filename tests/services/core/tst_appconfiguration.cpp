@@ -387,6 +387,34 @@ private Q_SLOTS:
         QCOMPARE(reloaded.repoPaths, config.repoPaths);
     }
 
+    // A file from an earlier version may name one repository by several paths: it is
+    // monitored once, under the first, and the file keeps every path as written.
+    void pathsToOneRepositoryAreMonitoredOnce()
+    {
+        const QString home = m_home->path();
+        QVERIFY(QDir().mkpath(home + QStringLiteral("/data/code/foo")));
+        QVERIFY(QDir().mkpath(home + QStringLiteral("/data/code/bar")));
+        QVERIFY(QFile::link(home + QStringLiteral("/data/code"), home + QStringLiteral("/code")));
+        const QStringList written { QStringLiteral("~/code/foo"),
+                                    QStringLiteral("~/data/code/bar/"),
+                                    home + QStringLiteral("/data/code/foo"),
+                                    QStringLiteral("~/code/bar"),
+                                    QStringLiteral("~/gone"),
+                                    QStringLiteral("~/gone/") };
+        QJsonObject file;
+        file.insert(QStringLiteral("repoPaths"), QJsonArray::fromStringList(written));
+        QVERIFY(writeAll(configFile(), QJsonDocument(file).toJson()));
+        AppConfiguration config = AppConfiguration::load();
+        QCOMPARE(config.repoPaths, written);
+        QCOMPARE(config.monitoredRepoPaths(),
+                 (QStringList { QStringLiteral("~/code/foo"), QStringLiteral("~/data/code/bar/"),
+                                QStringLiteral("~/gone") }));
+
+        config.showTags = false;
+        QVERIFY(config.save());
+        QCOMPARE(AppConfiguration::load().repoPaths, written);
+    }
+
     void partialFileIsCompletedBySave()
     {
         QVERIFY(

@@ -1,10 +1,12 @@
 #include "common/TestHome.h"
 #include "services/core/AppConfiguration.h"
 #include "services/core/RepositoryDiscovery.h"
+#include "services/core/RepositoryIdentities.h"
 #include "services/core/WatchExcludes.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -162,6 +164,18 @@ private Q_SLOTS:
             << QStringList { "projects-link/group/deep/nested" };
         QTest::newRow("no scan directories") << list({}) << list({}) << QStringList();
 
+        // One folder given through a link and by its real path: each repository once, by the
+        // path it was found under first.
+        QStringList throughLink = allProjects();
+        for (QString &path : throughLink)
+            path.replace(QStringLiteral("projects/"), QStringLiteral("projects-link/"));
+        QTest::newRow("root through a link, then by its real path")
+            << list({ "~/projects-link", "~/projects" }) << list({}) << throughLink;
+        QTest::newRow("root by its real path, then through a link with a trailing slash")
+            << list({ "~/projects", "~/projects-link/" }) << list({}) << allProjects();
+        QTest::newRow("part of the root through a link")
+            << list({ "~/projects", "~/projects-link/group/" }) << list({}) << allProjects();
+
         QStringList withoutArchive = allProjects();
         withoutArchive.removeAll(QStringLiteral("projects/archive/old"));
         QTest::newRow("ignore path spares its sibling")
@@ -190,6 +204,47 @@ private Q_SLOTS:
             path = root() + QLatin1Char('/') + path;
         // Exact order too: Zeta before alpha, ASCII before "é".
         QCOMPARE(AppConfiguration::discoverRepos(scanDirectories, ignorePaths), expected);
+    }
+
+    void identity_data()
+    {
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("second");
+        QTest::addColumn<bool>("same");
+        QTest::addColumn<QString>("identity"); // of both, relative to the root
+        QTest::newRow("link and real path") << "~/projects-link/alpha"
+                                            << "~/projects/alpha" << true << "projects/alpha";
+        QTest::newRow("trailing slash") << "~/projects/alpha/"
+                                        << "~/projects/alpha" << true << "projects/alpha";
+        QTest::newRow("link to the repository itself") << "~/projects/link-to-repo"
+                                                       << "~/outside/r/" << true << "outside/r";
+        QTest::newRow("missing, spelled two ways") << "~/gone//x/"
+                                                   << "~/gone/y/../x" << true << "gone/x";
+        QTest::newRow("missing below a link") << "~/projects-link/gone"
+                                              << "~/projects/gone" << false << QString();
+        QTest::newRow("names differing in case") << "~/projects/build"
+                                                 << "~/projects/Build" << false << QString();
+    }
+
+    void identity()
+    {
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        QFETCH(bool, same);
+        QFETCH(QString, identity);
+        QCOMPARE(RepositoryIdentities::identity(first) == RepositoryIdentities::identity(second), same);
+        if (same) {
+            // A path that exists is compared by its canonical form, a missing one as written.
+            const QString expected = root() + QLatin1Char('/') + identity;
+            const QString canonical = QFileInfo(expected).canonicalFilePath();
+            QCOMPARE(RepositoryIdentities::identity(first), canonical.isEmpty() ? expected : canonical);
+        }
+
+        RepositoryIdentities identities({ first });
+        QCOMPARE(identities.insert(second), !same);
+        QCOMPARE(identities.find(second), std::optional<QString>(same ? first : second));
+        const QStringList unique = same ? QStringList { first } : QStringList { first, second };
+        QCOMPARE(RepositoryIdentities::firstOfEach({ first, second, first }), unique);
     }
 
     void missingDirectories_data()

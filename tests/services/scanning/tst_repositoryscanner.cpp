@@ -1203,6 +1203,37 @@ private Q_SLOTS:
         QCOMPARE(scanner->configuration().repoPaths.last(), home + QStringLiteral("/r02"));
     }
 
+    // An earlier version kept a link to a repository and its real path both: the repository is
+    // read and shown once, under the first path, and the configuration keeps both as written.
+    void pathsThroughALinkAreOneRepository()
+    {
+        QTemporaryDir dir;
+        const QString real = dir.filePath(QStringLiteral("real/repo"));
+        QVERIFY(QDir().mkpath(real));
+        QVERIFY(QFile::link(dir.filePath(QStringLiteral("real")), dir.filePath(QStringLiteral("link"))));
+        const QString viaLink = dir.filePath(QStringLiteral("link/repo"));
+        const QStringList configured { viaLink, real + QLatin1Char('/'), real };
+        FakeScans scans;
+        for (const QString &path : { viaLink, real })
+            scans.snapshots.insert(path, makeRepo(path));
+        auto scanner = makeScanner(scans, nullptr, configured);
+        scanOnce(*scanner);
+        QCOMPARE(scanner->repositories().size(), 1);
+        QCOMPARE(scanner->repositories().first().path(), viaLink);
+        QCOMPARE(scans.totalCalls(), 1);
+        QCOMPARE(scanner->configuration().repoPaths, configured);
+
+        // Added again by any path, it names the path it is monitored under and changes nothing.
+        QSignalSpy changes(scanner.get(), &RepositoryScanner::configurationChanged);
+        for (const QString &spelling :
+             QStringList { real, real + QLatin1Char('/'), viaLink, viaLink + QLatin1Char('/'),
+                           dir.filePath(QStringLiteral("link/../real/repo")) })
+            QCOMPARE(scanner->addRepo(spelling), std::optional<QString>(viaLink));
+        QCOMPARE(changes.count(), 0);
+        QCOMPARE(scanner->configuration().repoPaths, configured);
+        QVERIFY(!scanner->isScanning());
+    }
+
     void bridgeEventsEditIssuesInPlace_data()
     {
         QTest::addColumn<QString>("event");

@@ -73,6 +73,7 @@ private Q_SLOTS:
     void emptyScanListSavesAndFindsNothing();
     void missingScanDirectoryIsNamed_data();
     void missingScanDirectoryIsNamed();
+    void pathsToOneRepositoryAreOfferedAndAddedOnce();
 
 private:
     std::unique_ptr<QTemporaryDir> m_tree;
@@ -296,4 +297,49 @@ void TestSettingsDiscovery::missingScanDirectoryIsNamed()
     QVERIFY(missing[0]->isVisibleTo(pane));
     const QLabel *none = pane->findChild<QLabel *>(QStringLiteral("noNewReposText"));
     QCOMPARE(bool(none), saysNoneFound);
+}
+
+// The same folder through a link and by its real path offers each repository once, and one
+// added by another path since the walk is not added twice.
+void TestSettingsDiscovery::pathsToOneRepositoryAreOfferedAndAddedOnce()
+{
+    QVERIFY(QFile::link(m_root + QStringLiteral("/group"), m_root + QStringLiteral("/via")));
+    auto *pane = qobject_cast<SettingsDiscoveryPane *>(m_view->currentPane());
+    SettingsModel *model = m_view->model();
+    QSignalSpy finished(model, &SettingsModel::discoveryFinished);
+    const QString scanText = m_root + QStringLiteral("/via\n") + m_root + QStringLiteral("/group/");
+    pane->scanDirectoriesEditor()->editor()->setPlainText(scanText);
+    pane->scanButton()->click();
+    QTRY_COMPARE(finished.count(), 1);
+    const QStringList viaLink { m_root + QStringLiteral("/via/b"), m_root + QStringLiteral("/via/deeper/c") };
+    QCOMPARE(rowPaths(model), viaLink);
+    QVERIFY(pane->resultsCard()->subtitle() == std::optional<QString>(QStringLiteral("2 available")));
+
+    QWidget *b = nullptr;
+    QTRY_VERIFY((b = rowFor(pane, viaLink.at(0))));
+    b->findChild<QCheckBox *>()->click();
+    // Meanwhile added by hand, by its real path.
+    const QString real = m_root + QStringLiteral("/group/b");
+    model->state().customPath = real + QLatin1Char('/');
+    model->addCustomPath();
+    const QStringList configured { m_root + QStringLiteral("/configured"), real };
+    QCOMPARE(m_scanner->configuration().repoPaths, configured);
+    pane->addSelectedButton()->click();
+    QCOMPARE(m_scanner->configuration().repoPaths, configured);
+    QCOMPARE(model->state().configuredRepoPaths, configured);
+    QCOMPARE(rowPaths(model), viaLink.mid(1));
+    QLabel *message = nullptr;
+    QTRY_VERIFY((message = pane->findChild<QLabel *>(QStringLiteral("discoveryAddMessage"))));
+    QCOMPARE(message->text(),
+             QStringLiteral("Already monitored as ~/") + QFileInfo(m_root).fileName()
+                 + QStringLiteral("/group/b"));
+    QCOMPARE(message->textFormat(), Qt::PlainText);
+    QVERIFY(message->isVisibleTo(pane));
+
+    // A new walk does not offer it through the link either, and says nothing of the last add.
+    pane->scanButton()->click();
+    QTRY_COMPARE(finished.count(), 2);
+    QCOMPARE(rowPaths(model), viaLink.mid(1));
+    QTRY_VERIFY(!pane->findChild<QLabel *>(QStringLiteral("discoveryAddMessage")));
+    QTRY_VERIFY(m_scanner && !m_scanner->isScanning());
 }

@@ -134,6 +134,9 @@ private Q_SLOTS:
     void sliderClampsAndSavesEveryValue();
     void addAndRemoveRepositorySaveWatchAndScan();
     void customPathIsTrimmedAndUnreadablePathsAreMarked();
+    void addingAMonitoredRepositoryAgainSaysWhere_data();
+    void addingAMonitoredRepositoryAgainSaysWhere();
+    void secondStoredPathToARepositoryIsOneCard();
     void gitsMessageShowsLiterally_data();
     void gitsMessageShowsLiterally();
     void keyringMessageShowsLiterally();
@@ -402,6 +405,87 @@ void TestSettingsFollowUps::customPathIsTrimmedAndUnreadablePathsAreMarked()
     waitUntilIdle();
     QCOMPARE(problemTexts().last(), QStringLiteral("~/code/not-yet | Not a git repository"));
     QVERIFY(QDir(added).removeRecursively());
+}
+
+void TestSettingsFollowUps::addingAMonitoredRepositoryAgainSaysWhere_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::newRow("same path") << QStringLiteral("~/projects/app");
+    QTest::newRow("full path, trailing slash") << QDir::homePath() + QStringLiteral("/projects/app/");
+    QTest::newRow("through a link") << QStringLiteral("~/linked/app");
+    QTest::newRow("through a link, untidy") << QStringLiteral("~/linked/../linked//app/");
+}
+
+// A repository is one repository whatever path leads to it: adding it again adds nothing
+// and says where it is monitored.
+void TestSettingsFollowUps::addingAMonitoredRepositoryAgainSaysWhere()
+{
+    QFETCH(QString, typed);
+    const QString link = QDir::homePath() + QStringLiteral("/linked");
+    QVERIFY(QFile::link(QDir::homePath() + QStringLiteral("/projects"), link));
+    const auto removeLink = qScopeGuard([link] { QFile::remove(link); });
+    auto *pane = qobject_cast<SettingsRepositoriesPane *>(m_view->currentPane());
+    QVERIFY(pane);
+    QVERIFY(!pane->addMessageLabel()->isVisibleTo(pane));
+    const QJsonObject saved = savedConfiguration();
+
+    QTest::keyClicks(pane->customPathField(), typed);
+    const FollowUps seen = observe([&] { pane->addButton()->click(); });
+    QCOMPARE(seen, FollowUps {});
+    QCOMPARE(m_scanner->configuration().repoPaths, QStringList { m_repo->path() });
+    QCOMPARE(m_view->model()->state().configuredRepoPaths, QStringList { m_repo->path() });
+    QCOMPARE(savedConfiguration(), saved);
+    QCOMPARE(pane->addMessageLabel()->text(), QStringLiteral("Already monitored as ~/projects/app"));
+    QCOMPARE(pane->addMessageLabel()->textFormat(), Qt::PlainText);
+    QVERIFY(pane->addMessageLabel()->isVisibleTo(pane));
+    QCOMPARE(pane->customPathField()->text(), typed);
+    QVERIFY(pane->repositoriesCard()->subtitle() == std::optional<QString>(QStringLiteral("1 configured")));
+
+    // Another repository through the same link is added as written, and the message goes.
+    pane->customPathField()->clear();
+    QTest::keyClicks(pane->customPathField(), QStringLiteral("~/linked/other"));
+    pane->addButton()->click();
+    QCOMPARE(m_scanner->configuration().repoPaths,
+             (QStringList { m_repo->path(), link + QStringLiteral("/other") }));
+    QVERIFY(!pane->addMessageLabel()->isVisibleTo(pane));
+    QVERIFY(pane->customPathField()->text().isEmpty());
+    waitUntilIdle();
+}
+
+// An earlier version may have stored a second path to a repository: it is read and shown once,
+// under the first path; the file keeps both, and the second's row says where it is monitored.
+void TestSettingsFollowUps::secondStoredPathToARepositoryIsOneCard()
+{
+    const QString link = QDir::homePath() + QStringLiteral("/linked");
+    QVERIFY(QFile::link(QDir::homePath() + QStringLiteral("/projects"), link));
+    const auto removeLink = qScopeGuard([link] { QFile::remove(link); });
+    AppConfiguration configuration = m_scanner->configuration();
+    const QStringList stored { QStringLiteral("~/linked/app/"), m_repo->path() };
+    configuration.repoPaths = stored;
+    m_scanner->setConfiguration(configuration);
+    m_scanner->requestRefresh(RepositoryRefreshRequest::manualFull());
+    waitUntilIdle();
+    QCOMPARE(m_scanner->repositories().size(), 1);
+    QCOMPARE(m_scanner->repositories().first().path(), link + QStringLiteral("/app"));
+    QVERIFY(m_scanner->unreadableRepositories().isEmpty());
+
+    m_view->hide();
+    m_view->show();
+    auto *pane = qobject_cast<SettingsRepositoriesPane *>(m_view->currentPane());
+    QVERIFY(pane);
+    QStringList rows;
+    for (QWidget *row : pane->findChildren<QWidget *>(QStringLiteral("repoRow"))) {
+        if (!row->isVisibleTo(pane))
+            continue;
+        const auto *label = row->findChild<ElidedLabel *>(QStringLiteral("repoMonitoredAsLabel"));
+        rows.append(row->property("path").toString() + QLatin1String(" | ")
+                    + (label ? label->text() : QString()));
+    }
+    QCOMPARE(rows,
+             (QStringList { QStringLiteral("~/linked/app/ | "),
+                            m_repo->path() + QStringLiteral(" | Already monitored as ~/linked/app/") }));
+    m_scanner->saveConfiguration();
+    QCOMPARE(savedConfiguration().value("repoPaths").toArray(), QJsonArray::fromStringList(stored));
 }
 
 void TestSettingsFollowUps::gitsMessageShowsLiterally_data()

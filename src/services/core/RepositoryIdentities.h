@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// Paths that lead to repositories, one per repository: a symbolic link, the real path, "~",
+// "." or ".." and a trailing slash all lead to the same one. The paths themselves are kept as
+// given; only the comparison resolves them. Reads the file system; safe on any thread.
+class RepositoryIdentities
+{
+public:
+    RepositoryIdentities() = default;
+    // Each repository's first path in `paths`.
+    explicit RepositoryIdentities(const QStringList &paths);
+
+    // What two paths to one repository have in common: the canonical path, or, for a path that
+    // does not exist, the absolute path with "~", ".", ".." and redundant slashes resolved.
+    static QString identity(const QString &path);
+
+    // `paths` without the later paths to a repository already listed, in their order.
+    static QStringList firstOfEach(const QStringList &paths);
+
+    // Keeps `path` unless a path to its repository is kept already; says whether it was kept.
+    bool insert(const QString &path);
+
+    // The kept path that leads to the same repository as `path`.
+    std::optional<QString> find(const QString &path) const;
+    bool contains(const QString &path) const { return find(path).has_value(); }
+
+private:
+    QHash<QString, QString> m_pathByIdentity;
+};
