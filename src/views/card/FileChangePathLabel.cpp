@@ -11,17 +11,14 @@ namespace {
 
 const QChar Ellipsis(0x2026);
 
-// A one-line label draws nothing for a line break in a name, so that name would look like
-// another file's: the break shows as a return symbol. One character for one keeps the directory
-// part's length.
-QString visiblePath(const QString &path)
+} // namespace
+
+QString FileChangePathLabel::shownText(const QString &path)
 {
     QString shown = OutsideText::shown(path);
-    shown.replace(QLatin1Char('\n'), FileChangePathLabel::newlineMark);
+    shown.replace(QLatin1Char('\n'), newlineMark);
     return shown;
 }
-
-} // namespace
 
 FileChangePathLabel::FileChangePathLabel(const QString &directory, const QString &name, QWidget *parent)
     : QWidget(parent)
@@ -43,12 +40,12 @@ QColor FileChangePathLabel::tertiaryColor()
 
 QString FileChangePathLabel::displayedText() const
 {
-    return fontMetrics().elidedText(visiblePath(m_directory + m_name), Qt::ElideMiddle, width());
+    return fontMetrics().elidedText(shownText(m_directory + m_name), Qt::ElideMiddle, width());
 }
 
 qsizetype FileChangePathLabel::directoryLength() const
 {
-    const QString full = visiblePath(m_directory + m_name);
+    const QString full = shownText(m_directory + m_name);
     const QString shown = displayedText();
     const qsizetype directoryLength = m_directory.size();
     const qsizetype cut = shown == full ? -1 : shown.indexOf(Ellipsis);
@@ -66,7 +63,7 @@ qsizetype FileChangePathLabel::directoryLength() const
 QSize FileChangePathLabel::sizeHint() const
 {
     const QFontMetrics metrics = fontMetrics();
-    return QSize(metrics.horizontalAdvance(visiblePath(m_directory + m_name)) + 1, metrics.height());
+    return QSize(metrics.horizontalAdvance(shownText(m_directory + m_name)) + 1, metrics.height());
 }
 
 QSize FileChangePathLabel::minimumSizeHint() const

@@ -12,6 +12,9 @@ class FileChangePathLabel : public QWidget
 
 public:
     static constexpr QChar newlineMark = QChar(0x23CE);
+    // A path as the label shows it. A one-line text draws nothing for a line break, so that a name
+    // holding one would look like another file's; one character in its place keeps the positions.
+    static QString shownText(const QString &path);
 
     FileChangePathLabel(const QString &directory, const QString &name, QWidget *parent = nullptr);
 

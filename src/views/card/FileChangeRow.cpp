@@ -178,7 +178,8 @@ QString FileChangeRow::originToolTip() const
 
 QString FileChangeRow::confirmationMessage() const
 {
-    return QStringLiteral("Discard all uncommitted changes for ") + fileName() + QLatin1Char('?');
+    return QStringLiteral("Discard all uncommitted changes for ") + FileChangePathLabel::shownText(fileName())
+        + QLatin1Char('?');
 }
 
 qreal FileChangeRow::discardButtonOpacity() const
@@ -247,7 +248,7 @@ void FileChangeRow::openFile()
     // A file gone meanwhile opens its folder instead (openTarget), so a refusal means the desktop
     // has nothing to open it with, which only shows on standard output otherwise.
     if (!openUrl(openTarget(m_repoPath, m_change.filePathBytes())))
-        alert(this, openFailureTitle(), openFailureMessage(fileName()));
+        alert(this, openFailureTitle(), openFailureMessage(FileChangePathLabel::shownText(fileName())));
 }
 
 QString FileChangeRow::openFailureMessage(const QString &fileName)
@@ -265,7 +266,7 @@ void FileChangeRow::requestDiscard()
                         m_repoPath,
                         m_change.filePathBytes(),
                         m_change.status(),
-                        fileName(),
+                        FileChangePathLabel::shownText(fileName()),
                         GitDiscardService::workingTreeFingerprint(m_repoPath, m_change.filePathBytes()),
                         m_discardSucceededFallback };
     m_isAsking = true;

@@ -642,11 +642,12 @@ private Q_SLOTS:
         QTest::addColumn<bool>("tracked");
         QTest::addColumn<QString>("shown");
         QTest::addColumn<QString>("directory");
-        QTest::newRow("tracked file")
-            << QByteArray("a\nb.txt") << true << QStringLiteral("a\u23CEb.txt") << QString();
+        QTest::addColumn<QString>("fileName");
+        QTest::newRow("tracked file") << QByteArray("a\nb.txt") << true << QStringLiteral("a\u23CEb.txt")
+                                      << QString() << QStringLiteral("a\u23CEb.txt");
         QTest::newRow("untracked, folder and name")
             << QByteArray("d\ne/new\n.txt") << false << QStringLiteral("d\u23CEe/new\u23CE.txt")
-            << QStringLiteral("d\u23CEe/");
+            << QStringLiteral("d\u23CEe/") << QStringLiteral("new\u23CE.txt");
     }
     void nameWithALineBreakShowsIt()
     {
@@ -654,6 +655,7 @@ private Q_SLOTS:
         QFETCH(bool, tracked);
         QFETCH(QString, shown);
         QFETCH(QString, directory);
+        QFETCH(QString, fileName);
 
         GitFixture repo;
         // The names either side of the break exist too and must stay as they are.
@@ -690,6 +692,9 @@ private Q_SLOTS:
 
         QSignalSpy succeeded(row, &FileChangeRow::discardSucceeded);
         row->requestDiscard();
+        QCOMPARE(m_recorder.confirmations,
+                 QStringList { QStringLiteral("Discard changes?|Discard all uncommitted changes for ")
+                               + fileName + u'?' });
         QVERIFY(succeeded.wait(30000));
         const QString file = repo.path() + u'/' + QString::fromUtf8(name);
         QCOMPARE(contents(file), tracked ? Committed : QByteArray("<missing>"));
