@@ -149,12 +149,23 @@ QStringList GitRepository::summaryParts() const
 
 bool GitRepository::hasSameGitState(const GitRepository &other) const
 {
-    return m_path == other.m_path && m_name == other.m_name && m_currentBranch == other.m_currentBranch
-        && m_isDetachedHead == other.m_isDetachedHead && m_branches == other.m_branches
-        && m_remoteBranches == other.m_remoteBranches && m_gitHubOwnerRepos == other.m_gitHubOwnerRepos
-        && m_worktrees == other.m_worktrees && m_tags == other.m_tags
-        && m_uncommittedChanges == other.m_uncommittedChanges && m_stashCount == other.m_stashCount
-        && m_stashes == other.m_stashes && m_syncStatus == other.m_syncStatus
-        && m_gitConfigurationIssue == other.m_gitConfigurationIssue && m_readProblem == other.m_readProblem
-        && m_isPlaceholder == other.m_isPlaceholder && m_operations == other.m_operations;
+    // Copies without the other scans' results, so that every git field, one added later too, is
+    // compared.
+    const auto gitState = [](GitRepository repository) {
+        repository.m_dependencySummary = DependencySummary();
+        repository.m_issues.clear();
+        repository.m_pullRequests.clear();
+        repository.m_issueFetchFailure.reset();
+        repository.m_gitHubOriginMissing = false;
+        return repository;
+    };
+    return gitState(*this) == gitState(other);
+}
+
+GitRepository GitRepository::withoutUncommittedChanges(const QList<FileChange> &changes) const
+{
+    GitRepository repository = *this;
+    repository.m_uncommittedChanges.removeIf(
+        [&changes](const FileChange &change) { return changes.contains(change); });
+    return repository;
 }

@@ -108,9 +108,16 @@ public:
     // operation in progress, no configuration issue and no read problem. Upstream state, tags,
     // remote branches, worktree changes, dependencies, issues and pull requests do not count.
     bool isClean() const;
-    // Whether the two snapshots agree on everything git reports; dependencies, issues and pull
-    // requests are not compared.
+    // Whether the two snapshots agree on everything but the dependencies and the GitHub issue
+    // scan's results (issues, pull requests, fetch failure, missing origin).
     bool hasSameGitState(const GitRepository &other) const;
+    // The same snapshot less the given changes of the main working tree: what a card shows while
+    // their discard runs and until the next snapshot.
+    GitRepository withoutUncommittedChanges(const QList<FileChange> &changes) const;
+
+    // Every field takes part, a field added later too: a card on screen is redrawn exactly when
+    // something it draws changed.
+    friend bool operator==(const GitRepository &, const GitRepository &) = default;
     // Symbol name of the repository's state ("checkmark.circle.fill", ...).
     QString statusIcon() const;
     StatusColor statusColor() const;

@@ -64,9 +64,50 @@ GitRepository makeRepository(const Shape &shape)
     return repository;
 }
 
+// Every value a snapshot holds, each set to something, so that a row below can change one.
+struct Fields
+{
+    QString path = QStringLiteral("/r/repo");
+    QString name = QStringLiteral("repo");
+    std::optional<QString> currentBranch = QStringLiteral("main");
+    bool detached = false;
+    QList<GitBranch> branches { GitBranch(QStringLiteral("main"), true, QStringLiteral("origin/main")) };
+    QStringList remoteBranches { QStringLiteral("origin/feature") };
+    QSet<QString> ownerRepos { QStringLiteral("owner/repo") };
+    QList<GitWorktree> worktrees { GitWorktree(QStringLiteral("/r/repo"), QStringLiteral("main"),
+                                               QStringLiteral("abc"), false, false, true) };
+    QStringList tags { QStringLiteral("v1") };
+    QList<FileChange> changes { FileChange(QStringLiteral("M"), QStringLiteral("a.txt")) };
+    int stashCount = 1;
+    QList<GitStash> stashes { GitStash(QStringLiteral("stash@{0}"), QStringLiteral("wip")) };
+    GitSyncStatus sync = GitSyncStatus::ahead(QStringLiteral("origin/main"), 1);
+    std::optional<GitConfigurationIssue> configurationIssue;
+    DependencySummary dependencies = DependencySummary::notApplicable();
+    QList<GitHubIssue> issues { GitHubIssue(1, 1, QStringLiteral("t"), QStringLiteral("OPEN"), {}, {}, {},
+                                            std::nullopt, {}) };
+    QList<GitHubPullRequest> pullRequests;
+    QList<GitOperation> operations;
+    std::optional<GitHubIssueFetchFailure> issueFetchFailure;
+    bool originMissing = false;
+    std::optional<RepositoryReadProblem> readProblem;
+
+    GitRepository build() const
+    {
+        GitRepository repository(path, name, currentBranch, detached, branches, remoteBranches, ownerRepos,
+                                 worktrees, tags, changes, stashCount, stashes, sync, configurationIssue,
+                                 dependencies, issues, pullRequests);
+        repository.setOperationsInProgress(operations);
+        repository.setIssueFetchFailure(issueFetchFailure);
+        repository.setGitHubOriginMissing(originMissing);
+        repository.setReadProblem(readProblem);
+        return repository;
+    }
+};
+
 } // namespace
 
 Q_DECLARE_METATYPE(Shape)
+Q_DECLARE_METATYPE(GitRepository)
 
 class TestGitRepository : public QObject
 {
@@ -77,6 +118,8 @@ private Q_SLOTS:
     void derivedState();
     void ownerReposAreLowerCasedIntoASet();
     void placeholderHasOnlyPathNameAndProblem();
+    void comparisonSeesEveryDrawnField_data();
+    void comparisonSeesEveryDrawnField();
     void mutableSlotsReplaceContent();
     void fileChange_data();
     void fileChange();
@@ -288,8 +331,115 @@ void TestGitRepository::placeholderHasOnlyPathNameAndProblem()
     other.setReadProblem(
         RepositoryReadProblem(QStringLiteral("/r/gone"), RepositoryReadProblem::Kind::NotARepository));
     QVERIFY(!other.hasSameGitState(placeholder));
+    QVERIFY(other != placeholder);
+    // The same problem on a snapshot with nothing read differs only by the flag: the card of a
+    // placeholder offers less.
+    GitRepository readNothing(placeholder.path(), placeholder.name(), std::nullopt, false, {}, {}, {}, {}, {},
+                              {}, 0, {}, GitSyncStatus(), std::nullopt, DependencySummary(), {}, {});
+    readNothing.setReadProblem(problem);
+    QVERIFY(readNothing != placeholder);
+    QVERIFY(!readNothing.hasSameGitState(placeholder));
     QVERIFY(!GitRepository().isPlaceholder());
     QVERIFY(!GitRepository().readProblem());
+}
+
+// A card on screen is redrawn when its snapshot differs: every field it draws must count, the
+// read problem and the placeholder flag as much as the branches. The git state leaves out only
+// what the other scans fill in.
+void TestGitRepository::comparisonSeesEveryDrawnField_data()
+{
+    QTest::addColumn<GitRepository>("changed");
+    QTest::addColumn<bool>("sameGitState");
+
+    const auto row = [](const char *name, const std::function<void(Fields &)> &change, bool sameGitState) {
+        Fields fields;
+        change(fields);
+        QTest::newRow(name) << fields.build() << sameGitState;
+    };
+    row(
+        "path", [](Fields &f) { f.path = QStringLiteral("/r/other"); }, false);
+    row(
+        "name", [](Fields &f) { f.name = QStringLiteral("other"); }, false);
+    row(
+        "current branch", [](Fields &f) { f.currentBranch = QStringLiteral("topic"); }, false);
+    row(
+        "detached HEAD", [](Fields &f) { f.detached = true; }, false);
+    row(
+        "branches", [](Fields &f) { f.branches.append(GitBranch(QStringLiteral("topic"), false)); }, false);
+    row(
+        "branch upstream gone", [](Fields &f) { f.branches.first().setUpstreamGone(true); }, false);
+    row(
+        "remote branches", [](Fields &f) { f.remoteBranches.clear(); }, false);
+    row(
+        "GitHub owners", [](Fields &f) { f.ownerRepos = { QStringLiteral("owner/other") }; }, false);
+    row(
+        "worktrees",
+        [](Fields &f) {
+            f.worktrees.append(GitWorktree(QStringLiteral("/r/wt"), QStringLiteral("wt"),
+                                           QStringLiteral("def"), false, false, false));
+        },
+        false);
+    row(
+        "tags", [](Fields &f) { f.tags.append(QStringLiteral("v2")); }, false);
+    row(
+        "changes", [](Fields &f) { f.changes.append(FileChange(QStringLiteral("??"), QStringLiteral("b"))); },
+        false);
+    row(
+        "change status",
+        [](Fields &f) { f.changes.first() = FileChange(QStringLiteral("D"), QStringLiteral("a.txt")); },
+        false);
+    row(
+        "stash count", [](Fields &f) { f.stashCount = 2; }, false);
+    row(
+        "stashes", [](Fields &f) { f.stashes.clear(); }, false);
+    row(
+        "sync status", [](Fields &f) { f.sync = GitSyncStatus::behind(QStringLiteral("origin/main"), 1); },
+        false);
+    row(
+        "configuration issue",
+        [](Fields &f) { f.configurationIssue = GitConfigurationIssue::CoreBareWorktreeMismatch; }, false);
+    row(
+        "operation in progress",
+        [](Fields &f) { f.operations = { GitOperation(GitOperation::Kind::Merge) }; }, false);
+    row(
+        "read problem",
+        [](Fields &f) {
+            f.readProblem
+                = RepositoryReadProblem(QStringLiteral("/r/repo"), RepositoryReadProblem::Kind::GitFailed,
+                                        QStringLiteral("fatal: bad HEAD"));
+        },
+        false);
+    row(
+        "dependencies",
+        [](Fields &f) { f.dependencies = DependencySummary({}, QDateTime::currentDateTimeUtc()); }, true);
+    row(
+        "issues", [](Fields &f) { f.issues.clear(); }, true);
+    row(
+        "pull requests",
+        [](Fields &f) {
+            f.pullRequests = { GitHubPullRequest(2, 2, QStringLiteral("t"), QStringLiteral("OPEN"), {}, {},
+                                                 {}, std::nullopt, false, {}) };
+        },
+        true);
+    row(
+        "issue fetch failure",
+        [](Fields &f) {
+            f.issueFetchFailure = GitHubIssueFetchFailure::both(QStringLiteral("offline"), std::nullopt);
+        },
+        true);
+    row(
+        "GitHub origin missing", [](Fields &f) { f.originMissing = true; }, true);
+}
+
+void TestGitRepository::comparisonSeesEveryDrawnField()
+{
+    QFETCH(GitRepository, changed);
+    QFETCH(bool, sameGitState);
+
+    const GitRepository base = Fields().build();
+    QVERIFY(base == Fields().build());
+    QVERIFY(base != changed);
+    QCOMPARE(base.hasSameGitState(changed), sameGitState);
 }
 
 void TestGitRepository::mutableSlotsReplaceContent()

@@ -13,6 +13,13 @@ const QChar Ellipsis(0x2026);
 
 } // namespace
 
+QString FileChangePathLabel::shownText(const QString &path)
+{
+    QString shown = OutsideText::shown(path);
+    shown.replace(QLatin1Char('\n'), newlineMark);
+    return shown;
+}
+
 FileChangePathLabel::FileChangePathLabel(const QString &directory, const QString &name, QWidget *parent)
     : QWidget(parent)
     , m_directory(directory)
@@ -33,12 +40,12 @@ QColor FileChangePathLabel::tertiaryColor()
 
 QString FileChangePathLabel::displayedText() const
 {
-    return fontMetrics().elidedText(OutsideText::shown(m_directory + m_name), Qt::ElideMiddle, width());
+    return fontMetrics().elidedText(shownText(m_directory + m_name), Qt::ElideMiddle, width());
 }
 
 qsizetype FileChangePathLabel::directoryLength() const
 {
-    const QString full = OutsideText::shown(m_directory + m_name);
+    const QString full = shownText(m_directory + m_name);
     const QString shown = displayedText();
     const qsizetype directoryLength = m_directory.size();
     const qsizetype cut = shown == full ? -1 : shown.indexOf(Ellipsis);
@@ -56,7 +63,7 @@ qsizetype FileChangePathLabel::directoryLength() const
 QSize FileChangePathLabel::sizeHint() const
 {
     const QFontMetrics metrics = fontMetrics();
-    return QSize(metrics.horizontalAdvance(OutsideText::shown(m_directory + m_name)) + 1, metrics.height());
+    return QSize(metrics.horizontalAdvance(shownText(m_directory + m_name)) + 1, metrics.height());
 }
 
 QSize FileChangePathLabel::minimumSizeHint() const

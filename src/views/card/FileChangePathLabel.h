@@ -4,12 +4,18 @@
 
 // The path of a changed file on one line: the directory part (with its trailing "/") in the
 // tertiary label colour, then the file name in the primary one. When the row is too narrow the
-// middle of the whole path gives way to an ellipsis. Its preferred width is the whole path.
+// middle of the whole path gives way to an ellipsis. Its preferred width is the whole path. A
+// line break in the path shows as newlineMark.
 class FileChangePathLabel : public QWidget
 {
     Q_OBJECT
 
 public:
+    static constexpr QChar newlineMark = QChar(0x23CE);
+    // A path as the label shows it. A one-line text draws nothing for a line break, so that a name
+    // holding one would look like another file's; one character in its place keeps the positions.
+    static QString shownText(const QString &path);
+
     FileChangePathLabel(const QString &directory, const QString &name, QWidget *parent = nullptr);
 
     QString directory() const { return m_directory; }

@@ -73,12 +73,11 @@ void alert(QWidget *context, const QString &title, const QString &message)
     box->show();
 }
 
-void openUrl(const QUrl &url)
+bool openUrl(const QUrl &url)
 {
     if (s_hooks.openUrl)
         return s_hooks.openUrl(url);
-    // A file that has gone meanwhile is not worth a message.
-    QDesktopServices::openUrl(url);
+    return QDesktopServices::openUrl(url);
 }
 
 } // namespace
@@ -179,7 +178,8 @@ QString FileChangeRow::originToolTip() const
 
 QString FileChangeRow::confirmationMessage() const
 {
-    return QStringLiteral("Discard all uncommitted changes for ") + fileName() + QLatin1Char('?');
+    return QStringLiteral("Discard all uncommitted changes for ") + FileChangePathLabel::shownText(fileName())
+        + QLatin1Char('?');
 }
 
 qreal FileChangeRow::discardButtonOpacity() const
@@ -245,7 +245,15 @@ QUrl FileChangeRow::openTarget(const QString &repoPath, const QByteArray &filePa
 
 void FileChangeRow::openFile()
 {
-    openUrl(openTarget(m_repoPath, m_change.filePathBytes()));
+    // A file gone meanwhile opens its folder instead (openTarget), so a refusal means the desktop
+    // has nothing to open it with, which only shows on standard output otherwise.
+    if (!openUrl(openTarget(m_repoPath, m_change.filePathBytes())))
+        alert(this, openFailureTitle(), openFailureMessage(FileChangePathLabel::shownText(fileName())));
+}
+
+QString FileChangeRow::openFailureMessage(const QString &fileName)
+{
+    return QStringLiteral("The desktop found no application to open ") + fileName + QLatin1Char('.');
 }
 
 void FileChangeRow::requestDiscard()
@@ -258,7 +266,7 @@ void FileChangeRow::requestDiscard()
                         m_repoPath,
                         m_change.filePathBytes(),
                         m_change.status(),
-                        fileName(),
+                        FileChangePathLabel::shownText(fileName()),
                         GitDiscardService::workingTreeFingerprint(m_repoPath, m_change.filePathBytes()),
                         m_discardSucceededFallback };
     m_isAsking = true;
@@ -298,9 +306,8 @@ void FileChangeRow::discardChange()
     if (m_isDiscarding)
         return;
     m_isDiscarding = true;
-    m_isOptimisticallyHidden = true;
     m_isAwaitingRefresh = false;
-    hide();
+    setOptimisticallyHidden(true);
     runDiscard(this, window(), m_repoPath, m_change.filePathBytes(), m_change.status(),
                m_discardSucceededFallback);
 }
@@ -333,8 +340,7 @@ void FileChangeRow::finishDiscard(const std::optional<QString> &error)
 {
     m_isDiscarding = false;
     if (error) {
-        m_isOptimisticallyHidden = false;
-        show();
+        setOptimisticallyHidden(false);
         alert(this, failureTitle(), *error);
         return;
     }
@@ -359,11 +365,17 @@ void FileChangeRow::changeStillListed()
             if (!stillChanged || !self->m_isAwaitingRefresh)
                 return;
             self->m_isAwaitingRefresh = false;
-            self->m_isOptimisticallyHidden = false;
-            self->show();
+            self->setOptimisticallyHidden(false);
             alert(self, failureTitle(), GitDiscardService::stillChangedMessage(filePath));
         });
     });
+}
+
+void FileChangeRow::setOptimisticallyHidden(bool hidden)
+{
+    m_isOptimisticallyHidden = hidden;
+    setVisible(!hidden);
+    Q_EMIT optimisticallyHiddenChanged(hidden);
 }
 
 void FileChangeRow::setFadeDuration(int milliseconds)

@@ -19,7 +19,8 @@ class QPropertyAnimation;
 
 // One line of a card's changed-file list: the status code, the path, a copy button and, for the
 // changes git can throw away, a discard button that shows only while the pointer is over the
-// row. Clicking the row opens the file (or shows its folder, see openTarget()).
+// row. Clicking the row opens the file (or shows its folder, see openTarget()); when the desktop
+// opens nothing, an alert says so.
 //
 // Discarding asks for confirmation in a box of the row's window without waiting for the answer:
 // a refresh may replace the row meanwhile, and the answer acts on the file as it was asked about
@@ -46,7 +47,8 @@ public:
         // Returns whether the user chose to discard.
         std::function<bool(QWidget *row, const QString &title, const QString &message)> confirm;
         std::function<void(QWidget *row, const QString &title, const QString &message)> alert;
-        std::function<void(const QUrl &url)> openUrl;
+        // Returns whether the desktop took the URL.
+        std::function<bool(const QUrl &url)> openUrl;
     };
     static void setHooksForTesting(const Hooks &hooks);
 
@@ -76,6 +78,9 @@ public:
     static QString failureTitle() { return QStringLiteral("Discard failed"); }
     // Told instead of discarding when the file changed while the confirmation was open.
     static QString changedMeanwhileMessage(const QString &fileName);
+    // Told when the desktop opens nothing for a click on the row.
+    static QString openFailureTitle() { return QStringLiteral("Could not open file"); }
+    static QString openFailureMessage(const QString &fileName);
 
     // What a click opens for `filePath` (relative, as FileChange holds it) in `repoPath`: the file
     // itself only when it lies inside the repository (symbolic links resolved) and is a regular,
@@ -110,6 +115,9 @@ public Q_SLOTS:
 Q_SIGNALS:
     // A discard of this row's change finished without error.
     void discardSucceeded();
+    // The row was hidden for a discard, or came back because the discard failed or the change is
+    // still there.
+    void optimisticallyHiddenChanged(bool hidden);
     // The owner copies `text` and confirms with `toastText`; the row never touches the clipboard.
     void copyRequested(const QString &text, const QString &toastText);
 
@@ -137,6 +145,7 @@ private:
                            const QByteArray &filePath, const QString &status, std::function<void()> fallback);
     void discardChange();
     void finishDiscard(const std::optional<QString> &error);
+    void setOptimisticallyHidden(bool hidden);
     void setHovered(bool hovered);
     QString originToolTip() const;
 

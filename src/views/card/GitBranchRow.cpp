@@ -2,7 +2,6 @@
 
 #include "models/GitRepository.h"
 #include "views/card/FileChangeRow.h"
-#include "views/card/OverflowLine.h"
 #include "views/common/CardFont.h"
 #include "views/common/CopyGlyphButton.h"
 #include "views/common/ElidedLabel.h"
@@ -154,7 +153,7 @@ GitBranchRow::GitBranchRow(const GitBranch &branch, const std::optional<Changes>
 
 QList<FileChangeRow *> GitBranchRow::fileRows() const
 {
-    return m_fileList ? m_fileList->findChildren<FileChangeRow *>() : QList<FileChangeRow *>();
+    return m_fileList ? m_fileList->rows() : QList<FileChangeRow *>();
 }
 
 void GitBranchRow::toggle()
@@ -198,6 +197,11 @@ void GitBranchRow::showExpansion(bool animated)
             fade(list, false);
         else
             delete list;
+        // A closed list hides no row: the count and the card's counts are the listing's again.
+        if (list) {
+            refreshCount();
+            Q_EMIT hiddenChangesChanged();
+        }
         return;
     }
     if (m_fileList)
@@ -227,33 +231,27 @@ void GitBranchRow::fade(QWidget *list, bool in)
     animation->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
-QWidget *GitBranchRow::buildFileList()
+FileChangeList *GitBranchRow::buildFileList()
 {
-    auto *list = new QWidget(this);
-    auto *rows = new QVBoxLayout(list);
-    rows->setContentsMargins(0, 0, 0, 0);
-    rows->setSpacing(2);
-    const QList<FileChange> &changes = m_changes->changes;
-    const int shown = std::min<int>(changes.size(), maxFileRows);
-    for (int i = 0; i < shown; ++i) {
-        auto *fileRow = new FileChangeRow(m_changes->basePath, changes.at(i), list);
-        connect(fileRow, &FileChangeRow::discardSucceeded, this, [this] {
-            const std::function<void()> discarded = m_callbacks.onDiscardSucceeded;
-            if (discarded)
-                discarded();
-        });
-        fileRow->setDiscardSucceededFallback(m_callbacks.onDiscardSucceeded);
-        connect(fileRow, &FileChangeRow::copyRequested, this,
-                [this](const QString &text, const QString &toast) {
-                    const auto copy = m_callbacks.onCopy;
-                    if (copy)
-                        copy(text, toast);
-                });
-        rows->addWidget(fileRow);
-    }
-    if (changes.size() > maxFileRows) {
-        m_overflow = new OverflowLine(int(changes.size()) - maxFileRows, 11, 24, list);
-        rows->addWidget(m_overflow);
-    }
+    FileChangeList::Callbacks callbacks;
+    callbacks.onCopy = m_callbacks.onCopy;
+    callbacks.onDiscardSucceeded = m_callbacks.onDiscardSucceeded;
+    auto *list = new FileChangeList(m_changes->basePath, m_changes->changes, std::move(callbacks), this);
+    m_overflow = list->overflowLabel();
+    connect(list, &FileChangeList::hiddenChangesChanged, this, [this] {
+        refreshCount();
+        Q_EMIT hiddenChangesChanged();
+    });
     return list;
+}
+
+QList<FileChange> GitBranchRow::hiddenChanges() const
+{
+    return m_fileList ? m_fileList->hiddenChanges() : QList<FileChange>();
+}
+
+void GitBranchRow::refreshCount()
+{
+    if (m_count)
+        m_count->setText(QString::number(m_changes->changes.size() - hiddenChanges().size()));
 }

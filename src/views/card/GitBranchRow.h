@@ -2,6 +2,7 @@
 
 #include "models/FileChange.h"
 #include "models/GitBranch.h"
+#include "views/card/FileChangeList.h"
 #include "views/card/RepositorySectionLayout.h"
 #include "views/card/RevealAnimation.h"
 
@@ -26,13 +27,13 @@ class SymbolGlyph;
 // the number of the branch's changed files or, for a branch other than main and master, a warning
 // mark. A branch with changes opens and closes its list of changed files (at most maxFileRows,
 // then a "… and N more" line) with a click on its row; the open state belongs to the caller, who
-// is told of every click.
+// is told of every click. The count leaves out the rows hidden for a discard.
 class GitBranchRow : public QWidget
 {
     Q_OBJECT
 
 public:
-    static constexpr int maxFileRows = 20;
+    static constexpr int maxFileRows = FileChangeList::maxRows;
 
     // The changed files that belong to a branch and the directory their paths are relative to.
     struct Changes
@@ -82,14 +83,22 @@ public:
     QWidget *fileList() const { return m_fileList; }
     QList<FileChangeRow *> fileRows() const;
     QLabel *overflowLabel() const { return m_overflow; }
+    // The changes of the open list whose rows are hidden for a discard; the count beside the
+    // name leaves them out.
+    QList<FileChange> hiddenChanges() const;
+
+Q_SIGNALS:
+    // Rows of the list were hidden for a discard or came back, or the list closed.
+    void hiddenChangesChanged();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void showExpansion(bool animated);
-    QWidget *buildFileList();
+    FileChangeList *buildFileList();
     void fade(QWidget *list, bool in);
+    void refreshCount();
 
     GitBranch m_branch;
     std::optional<Changes> m_changes;
@@ -107,6 +116,6 @@ private:
     QLabel *m_upstreamGone = nullptr;
     QLabel *m_count = nullptr;
     SymbolGlyph *m_warning = nullptr;
-    QPointer<QWidget> m_fileList;
+    QPointer<FileChangeList> m_fileList;
     QLabel *m_overflow = nullptr;
 };

@@ -2,6 +2,7 @@
 
 #include "models/GitReferenceVisibility.h"
 #include "views/card/CollapsibleSubsection.h"
+#include "views/card/FileChangeList.h"
 #include "views/card/FileChangeRow.h"
 #include "views/card/GitReferenceRow.h"
 #include "views/card/GitRefreshAccessory.h"
@@ -17,6 +18,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -188,13 +190,29 @@ QLabel *RepositoryGitDetailsView::overflowLabel(const CollapsibleSubsection *sec
     return section->content()->findChild<QLabel *>(QStringLiteral("overflow"), Qt::FindDirectChildrenOnly);
 }
 
+QList<FileChange> RepositoryGitDetailsView::hiddenChanges() const
+{
+    QList<FileChange> result;
+    for (const GitBranchRow *row : branchRows()) {
+        if (row->changes() && row->changes()->basePath == m_repository.path())
+            result.append(row->hiddenChanges());
+    }
+    if (m_detachedChanges)
+        result.append(m_detachedChanges->hiddenChanges());
+    return result;
+}
+
 void RepositoryGitDetailsView::clearPieces()
 {
+    const bool hidAny = !hiddenChanges().isEmpty();
     while (QLayoutItem *item = m_stack->takeAt(0)) {
         delete item->widget();
         delete item;
     }
     m_accessories.clear();
+    // New rows hide nothing: the snapshot's counts hold again.
+    if (hidAny)
+        Q_EMIT hiddenChangesChanged();
 }
 
 void RepositoryGitDetailsView::rebuild()
@@ -205,6 +223,11 @@ void RepositoryGitDetailsView::rebuild()
             m_stack->addWidget(piece);
     };
     add(m_branches = buildBranches());
+    if (m_branches) {
+        // Closing the subsection drops its rows, hidden ones too.
+        connect(m_branches, &CollapsibleSubsection::contentShownChanged, this,
+                &RepositoryGitDetailsView::hiddenChangesChanged);
+    }
     add(m_worktrees = buildWorktrees());
     m_remote = nullptr;
     if (m_showRemotes) {
@@ -255,12 +278,9 @@ void RepositoryGitDetailsView::rebuild()
                       descriptions.join(QStringLiteral(" \u00B7 ")), m_operationNote));
     }
     m_detachedNote = nullptr;
-    if (m_repository.isDetachedHead()) {
-        add(buildNote(
-            QStringLiteral("exclamationmark.octagon"),
-            tr("Detached HEAD at %1").arg(m_repository.currentBranch().value_or(QStringLiteral("unknown"))),
-            m_detachedNote));
-    }
+    m_detachedChanges = nullptr;
+    if (m_repository.isDetachedHead())
+        add(buildDetachedHead());
     if (QWidget *toast = m_toast->toast())
         toast->raise();
 }
@@ -302,15 +322,12 @@ CollapsibleSubsection *RepositoryGitDetailsView::buildBranches()
                 if (view && view->m_bindings.setBranchChangesExpanded)
                     view->m_bindings.setBranchChangesExpanded(name, expanded);
             };
-            // A discard can outlive this view; the actions as they were then still refresh.
-            callbacks.onDiscardSucceeded = [view, built = view->m_actions.onRequestRefresh] {
-                const RepositoryCardActions::Action refresh = view ? view->m_actions.onRequestRefresh : built;
-                if (refresh)
-                    refresh();
-            };
+            callbacks.onDiscardSucceeded = view->discardSucceededAction();
             auto *row = new GitBranchRow(branch, changes, stored.value_or(branch.isCurrent()), view->m_layout,
                                          std::move(callbacks), list);
             row->setRevealAnimation(view->m_rowAnimation);
+            connect(row, &GitBranchRow::hiddenChangesChanged, view.data(),
+                    &RepositoryGitDetailsView::hiddenChangesChanged);
             list->layout()->addWidget(row);
         }
         return list;
@@ -450,4 +467,48 @@ QWidget *RepositoryGitDetailsView::buildNote(const QString &icon, const QString 
     label->setPalette(palette);
     row->addWidget(label, 1, Qt::AlignVCenter);
     return note;
+}
+
+std::function<void()> RepositoryGitDetailsView::discardSucceededAction()
+{
+    // A discard can outlive this view; the actions as they were then still refresh.
+    const QPointer<RepositoryGitDetailsView> view(this);
+    return [view, built = m_actions.onRequestRefresh] {
+        const RepositoryCardActions::Action refresh = view ? view->m_actions.onRequestRefresh : built;
+        if (refresh)
+            refresh();
+    };
+}
+
+QWidget *RepositoryGitDetailsView::buildDetachedHead()
+{
+    QWidget *note = buildNote(
+        QStringLiteral("exclamationmark.octagon"),
+        tr("Detached HEAD at %1").arg(m_repository.currentBranch().value_or(QStringLiteral("unknown"))),
+        m_detachedNote);
+    const QList<GitBranch> &branches = m_repository.branches();
+    const bool branchListsChanges = std::any_of(branches.cbegin(), branches.cend(),
+                                                [](const GitBranch &branch) { return branch.isCurrent(); });
+    if (m_repository.uncommittedChanges().isEmpty() || branchListsChanges)
+        return note;
+
+    // The changes belong to no branch row: listed open under the note, as the current branch's are.
+    auto *piece = new QWidget;
+    auto *stack = new QVBoxLayout(piece);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(2);
+    stack->addWidget(note);
+    const QPointer<RepositoryGitDetailsView> view(this);
+    FileChangeList::Callbacks callbacks;
+    callbacks.onCopy = [view](const QString &text, const QString &toastText) {
+        if (view)
+            view->copyReferenceToClipboard(text, toastText);
+    };
+    callbacks.onDiscardSucceeded = discardSucceededAction();
+    m_detachedChanges = new FileChangeList(m_repository.path(), m_repository.uncommittedChanges(),
+                                           std::move(callbacks), piece);
+    connect(m_detachedChanges, &FileChangeList::hiddenChangesChanged, this,
+            &RepositoryGitDetailsView::hiddenChangesChanged);
+    stack->addWidget(m_detachedChanges);
+    return piece;
 }

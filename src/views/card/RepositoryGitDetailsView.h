@@ -20,6 +20,7 @@
 #include <optional>
 
 class CopyToastPresenter;
+class FileChangeList;
 class GitReferenceRow;
 
 class QVBoxLayout;
@@ -27,9 +28,10 @@ class QVBoxLayout;
 // The git half of an expanded repository card, top to bottom: the local branches with their
 // changed files, the linked worktrees, the non-default remote branches, the tags, the stashes,
 // the repository's issues and pull requests (when issues are shown), and one-line notes for a
-// core.bare mismatch, an operation in progress and a detached HEAD. Each subsection is left out
-// when it has nothing to list. Every copy made from its rows goes through one copy toast at its
-// bottom.
+// core.bare mismatch, an operation in progress and a detached HEAD. No branch is current while
+// HEAD is detached, so the working tree's changed files are listed under the detached HEAD's note.
+// Each subsection is left out when it has nothing to list. Every copy made from its rows goes
+// through one copy toast at its bottom.
 //
 // The view holds no expansion state: the card's flags come in as bindings (which also store the
 // remembered ones), and the branch lists' open state through two callbacks. A snapshot whose git
@@ -105,6 +107,8 @@ public:
     // "Merge in progress", "Rebase of topic in progress (2/5)", ...
     QLabel *operationNote() const { return m_operationNote; }
     QLabel *detachedNote() const { return m_detachedNote; }
+    // The changed files under the detached HEAD's note; null when there is none.
+    FileChangeList *detachedChanges() const { return m_detachedChanges; }
     // The subsections and notes present, in order.
     QList<QWidget *> pieces() const;
     QList<GitBranchRow *> branchRows() const;
@@ -112,6 +116,14 @@ public:
     static QList<GitReferenceRow *> referenceRows(const CollapsibleSubsection *section);
     // The "… and N more" line of an open subsection; null when there is none.
     static QLabel *overflowLabel(const CollapsibleSubsection *section);
+
+    // The changes of the main working tree whose rows are hidden for a discard: the card's counts
+    // leave them out until the next snapshot.
+    QList<FileChange> hiddenChanges() const;
+
+Q_SIGNALS:
+    // hiddenChanges() may have changed.
+    void hiddenChangesChanged();
 
 private:
     void rebuild();
@@ -125,6 +137,8 @@ private:
                                            bool elides, const QString &helpText, const QString &toastText);
     CollapsibleSubsection *buildStashes();
     QWidget *buildNote(const QString &icon, const QString &text, QPointer<QLabel> &label);
+    QWidget *buildDetachedHead();
+    std::function<void()> discardSucceededAction();
     GitRefreshAccessory *refreshAccessory();
 
     GitRepository m_repository;
@@ -149,4 +163,5 @@ private:
     QPointer<QLabel> m_configurationNote;
     QPointer<QLabel> m_operationNote;
     QPointer<QLabel> m_detachedNote;
+    QPointer<FileChangeList> m_detachedChanges;
 };

@@ -5,6 +5,7 @@
 #include "views/card/DependencySubsection.h"
 #include "views/card/FastForwardFailureNote.h"
 #include "views/card/FetchFailureNote.h"
+#include "views/card/GitBranchRow.h"
 #include "views/card/IssuesSection.h"
 #include "views/card/RepositoryCardHeader.h"
 #include "views/card/RepositoryGitDetailsView.h"
@@ -18,6 +19,8 @@
 #include <QLabel>
 #include <QPropertyAnimation>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -208,6 +211,11 @@ int RepositorySection::estimatedDetailsHeight() const
             issueLists(sectionFlag(SectionFlag::ShowIssuesSection),
                        sectionFlag(SectionFlag::ShowPullRequestsSection));
         pieces += (m_repository.gitConfigurationIssue() ? 1 : 0) + (m_repository.isDetachedHead() ? 1 : 0);
+        const bool anyCurrent = std::any_of(m_repository.branches().cbegin(), m_repository.branches().cend(),
+                                            [](const GitBranch &branch) { return branch.isCurrent(); });
+        if (m_repository.isDetachedHead() && !anyCurrent)
+            rows += int(
+                std::min<qsizetype>(m_repository.uncommittedChanges().size(), GitBranchRow::maxFileRows));
     }
     if (m_options.showIssuesOnly)
         issueLists(true, true);
@@ -274,6 +282,7 @@ void RepositorySection::createGitDetailsView()
                                               bindings, m_layout, m_actions, m_progress.gitReloadInProgress,
                                               gitDetailsIssueState());
     view->setRowRevealAnimation(m_rowRevealAnimation);
+    connect(view, &RepositoryGitDetailsView::hiddenChangesChanged, this, &RepositorySection::refreshHeader);
     m_gitDetails = view;
     setDetailView(DetailSlot::GitDetails, view);
 }
@@ -392,7 +401,7 @@ RepositoryCardHeaderModel::RefreshScope RepositorySection::refreshScope() const
 
 QStringList RepositorySection::headerSummaryParts() const
 {
-    return RepositoryCardHeaderModel::headerSummaryParts(m_repository, m_options);
+    return RepositoryCardHeaderModel::headerSummaryParts(shownRepository(), m_options);
 }
 
 bool RepositorySection::headerRefreshInProgress() const
@@ -585,8 +594,16 @@ void RepositorySection::onHeaderTapped()
 
 void RepositorySection::refreshHeader()
 {
-    m_header->setContent(
-        RepositoryCardHeaderModel::headerContent(m_repository, m_options, m_progress, m_actions, m_expanded));
+    m_header->setContent(RepositoryCardHeaderModel::headerContent(shownRepository(), m_options, m_progress,
+                                                                  m_actions, m_expanded));
+}
+
+GitRepository RepositorySection::shownRepository() const
+{
+    if (!m_gitDetails)
+        return m_repository;
+    const QList<FileChange> hidden = m_gitDetails->hiddenChanges();
+    return hidden.isEmpty() ? m_repository : m_repository.withoutUncommittedChanges(hidden);
 }
 
 void RepositorySection::refreshReadProblem()

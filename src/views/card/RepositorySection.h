@@ -194,6 +194,9 @@ private:
     void seedFromStore();
     void onHeaderTapped();
     void refreshHeader();
+    // The snapshot less the changes whose rows are hidden for a discard: what the header counts,
+    // so that it agrees with the rows shown.
+    GitRepository shownRepository() const;
     void refreshReadProblem();
     void refreshPanel(bool animated);
     // Keeps the issues-only slot's issue section in step with the card's inputs.

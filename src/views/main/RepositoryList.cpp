@@ -82,21 +82,6 @@ void makeTransparent(QScrollArea *scroll)
         widget->setAutoFillBackground(false);
 }
 
-bool sameSnapshot(const GitRepository &a, const GitRepository &b)
-{
-    return a.path() == b.path() && a.name() == b.name() && a.currentBranch() == b.currentBranch()
-        && a.isDetachedHead() == b.isDetachedHead() && a.branches() == b.branches()
-        && a.remoteBranches() == b.remoteBranches() && a.gitHubOwnerRepos() == b.gitHubOwnerRepos()
-        && a.worktrees() == b.worktrees() && a.tags() == b.tags()
-        && a.uncommittedChanges() == b.uncommittedChanges() && a.stashCount() == b.stashCount()
-        && a.stashes() == b.stashes() && a.syncStatus() == b.syncStatus()
-        && a.gitConfigurationIssue() == b.gitConfigurationIssue()
-        && a.operationsInProgress() == b.operationsInProgress()
-        && a.dependencySummary() == b.dependencySummary() && a.issues() == b.issues()
-        && a.pullRequests() == b.pullRequests() && a.issueFetchFailure() == b.issueFetchFailure()
-        && a.gitHubOriginMissing() == b.gitHubOriginMissing() && a.fetchFailure() == b.fetchFailure();
-}
-
 // Removes a card or column that may still be on the call stack (a card's own button can set
 // off the change that drops it): hidden now, deleted when control returns to the event loop.
 void retire(QWidget *widget)
@@ -252,7 +237,8 @@ void RepositoryList::setRepositories(const QList<GitRepository> &ordered)
         auto it = m_entries.find(repository.path());
         if (it == m_entries.end()) {
             m_entries.insert(repository.path(), Entry { repository, {}, {} });
-        } else if (!sameSnapshot(it->repository, repository)) {
+        } else if (it->repository != repository) {
+            // Any field may be drawn, the read problem and the placeholder flag included.
             it->repository = repository;
             if (it->card && m_factory.update)
                 m_factory.update(it->card, repository);

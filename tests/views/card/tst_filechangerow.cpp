@@ -2,6 +2,7 @@
 #include "common/ShownText.h"
 #include "common/TestHome.h"
 #include "services/core/BackgroundTasks.h"
+#include "services/scanning/RepositorySnapshotScan.h"
 #include "views/card/FileChangeDiscardButton.h"
 #include "views/card/FileChangePathLabel.h"
 #include "views/card/FileChangeRow.h"
@@ -35,6 +36,8 @@ QByteArray contents(const QString &path)
 struct Recorder
 {
     bool answer = true;
+    // Whether the desktop takes what the row opens.
+    bool opens = true;
     QStringList confirmations;
     QStringList alerts;
     QList<QUrl> opened;
@@ -50,6 +53,7 @@ struct Recorder
                  },
                  [this](const QUrl &url) {
                      opened << url;
+                     return opens;
                  } };
     }
 };
@@ -598,6 +602,104 @@ private Q_SLOTS:
         QCOMPARE(m_recorder.opened,
                  QList<QUrl> { QUrl::fromLocalFile(
                      QFileInfo(repo.path() + QLatin1String("/a.txt")).canonicalFilePath()) });
+    }
+
+    // A desktop that opens nothing for the file is said in the window, not only on the standard
+    // output.
+    void clickThatOpensNothingIsSaid_data()
+    {
+        QTest::addColumn<bool>("opens");
+        QTest::addColumn<QStringList>("alerts");
+        QTest::newRow("opened") << true << QStringList {};
+        QTest::newRow("no application for it")
+            << false
+            << QStringList { QStringLiteral(
+                   "Could not open file|The desktop found no application to open a.txt.") };
+    }
+    void clickThatOpensNothingIsSaid()
+    {
+        QFETCH(bool, opens);
+        QFETCH(QStringList, alerts);
+
+        GitFixture repo;
+        repo.commitFile(QStringLiteral("docs/a.txt"), Committed);
+        m_recorder.opens = opens;
+        QWidget window;
+        auto *row = new FileChangeRow(repo.path(),
+                                      FileChange(QStringLiteral("M"), QStringLiteral("docs/a.txt")), &window);
+        window.resize(400, 30);
+        window.show();
+        QTest::mouseClick(row->pathLabel(), Qt::LeftButton);
+        QCOMPARE(m_recorder.opened.size(), 1);
+        QCOMPARE(m_recorder.alerts, alerts);
+    }
+
+    // A line break in a name shows as a mark instead of vanishing, so the row names its own file;
+    // the discard still acts on the file git listed, not on the names either side of the break.
+    void nameWithALineBreakShowsIt_data()
+    {
+        QTest::addColumn<QByteArray>("name");
+        QTest::addColumn<bool>("tracked");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("directory");
+        QTest::addColumn<QString>("fileName");
+        QTest::newRow("tracked file") << QByteArray("a\nb.txt") << true << QStringLiteral("a\u23CEb.txt")
+                                      << QString() << QStringLiteral("a\u23CEb.txt");
+        QTest::newRow("untracked, folder and name")
+            << QByteArray("d\ne/new\n.txt") << false << QStringLiteral("d\u23CEe/new\u23CE.txt")
+            << QStringLiteral("d\u23CEe/") << QStringLiteral("new\u23CE.txt");
+    }
+    void nameWithALineBreakShowsIt()
+    {
+        QFETCH(QByteArray, name);
+        QFETCH(bool, tracked);
+        QFETCH(QString, shown);
+        QFETCH(QString, directory);
+        QFETCH(QString, fileName);
+
+        GitFixture repo;
+        // The names either side of the break exist too and must stay as they are.
+        repo.commitFile(QStringLiteral("a"), Committed);
+        repo.commitFile(QStringLiteral("b.txt"), Committed);
+        repo.writeFile(QStringLiteral("a"), "changed\n");
+        repo.writeFile(QStringLiteral("b.txt"), "changed\n");
+        if (tracked) {
+            repo.commitFile(QString::fromUtf8(name), Committed);
+            repo.writeFile(QString::fromUtf8(name), "changed\n");
+        } else {
+            repo.writeFile(QString::fromUtf8(name), "new\n");
+        }
+        const std::optional<GitRepository> snapshot
+            = RepositorySnapshotScan::scanRepositoryImpl(repo.path(), 0);
+        QVERIFY(snapshot);
+        FileChange change;
+        for (const FileChange &candidate : snapshot->uncommittedChanges()) {
+            if (candidate.filePathBytes() == name)
+                change = candidate;
+        }
+        QCOMPARE(change.filePathBytes(), name);
+
+        QWidget window;
+        auto *row = new FileChangeRow(repo.path(), change, &window);
+        window.resize(1200, 40);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        row->pathLabel()->resize(row->pathLabel()->sizeHint());
+        QCOMPARE(row->pathLabel()->displayedText(), shown);
+        QCOMPARE(row->pathLabel()->displayedText().left(row->pathLabel()->directoryLength()), directory);
+        // Copied as git named it.
+        QCOMPARE(row->copyButton()->reference(), QString::fromUtf8(name));
+
+        QSignalSpy succeeded(row, &FileChangeRow::discardSucceeded);
+        row->requestDiscard();
+        QCOMPARE(m_recorder.confirmations,
+                 QStringList { QStringLiteral("Discard changes?|Discard all uncommitted changes for ")
+                               + fileName + u'?' });
+        QVERIFY(succeeded.wait(30000));
+        const QString file = repo.path() + u'/' + QString::fromUtf8(name);
+        QCOMPARE(contents(file), tracked ? Committed : QByteArray("<missing>"));
+        QCOMPARE(contents(repo.path() + QLatin1String("/a")), QByteArray("changed\n"));
+        QCOMPARE(contents(repo.path() + QLatin1String("/b.txt")), QByteArray("changed\n"));
     }
 
     // What a click opens: the file only when it is a plain, non-executable file inside.

@@ -5,6 +5,8 @@
 #include "services/core/BackgroundTasks.h"
 #include "services/scanning/RepositorySnapshotScan.h"
 #include "views/card/CollapsibleSubsection.h"
+#include "views/card/FileChangeList.h"
+#include "views/card/FileChangePathLabel.h"
 #include "views/card/FileChangeRow.h"
 #include "views/card/GitBranchRow.h"
 #include "views/card/GitReferenceRow.h"
@@ -118,6 +120,8 @@ private Q_SLOTS:
     void discardAfterRebuildStillRefreshes();
     void hiddenRowReturnsWhileTheChangeIsListed_data();
     void hiddenRowReturnsWhileTheChangeIsListed();
+    void detachedHeadListsItsChanges_data();
+    void detachedHeadListsItsChanges();
     void worktreeLabel_data();
     void worktreeLabel();
     void hiddenWorktreesAndRemotes();
@@ -526,6 +530,100 @@ void TestRepositoryGitDetailsView::hiddenRowReturnsWhileTheChangeIsListed()
     QCOMPARE(fileRow->isVisible(), changedAgain);
     QCOMPARE(fileRow->isOptimisticallyHidden(), !changedAgain);
     FileChangeRow::setHooksForTesting({});
+}
+
+void TestRepositoryGitDetailsView::detachedHeadListsItsChanges_data()
+{
+    QTest::addColumn<bool>("rebasing");
+    QTest::addColumn<QStringList>("rows");
+    QTest::addColumn<QStringList>("discardable");
+    QTest::newRow("older commit checked out")
+        << false << QStringList { "M a.txt", "?? new.txt" } << QStringList { "a.txt", "new.txt" };
+    QTest::newRow("stopped rebase --apply with a conflict")
+        << true << QStringList { "UU a.txt", "?? new.txt" } << QStringList { "new.txt" };
+}
+
+// No branch is current while HEAD is detached: the changes are listed open under its note, and
+// can be discarded and opened there.
+void TestRepositoryGitDetailsView::detachedHeadListsItsChanges()
+{
+    QFETCH(bool, rebasing);
+    QFETCH(QStringList, rows);
+    QFETCH(QStringList, discardable);
+
+    GitFixture repo;
+    repo.commitFile(QStringLiteral("a.txt"), "base\n");
+    if (rebasing) {
+        repo.git({ QStringLiteral("checkout"), QStringLiteral("-q"), QStringLiteral("-b"),
+                   QStringLiteral("topic") });
+        repo.commitFile(QStringLiteral("a.txt"), "topic\n");
+        repo.checkout(QStringLiteral("main"));
+        repo.commitFile(QStringLiteral("a.txt"), "main\n");
+        repo.checkout(QStringLiteral("topic"));
+        QVERIFY(
+            !repo.tryGit({ QStringLiteral("rebase"), QStringLiteral("--apply"), QStringLiteral("main") }));
+    } else {
+        repo.commitFile(QStringLiteral("a.txt"), "second\n");
+        repo.checkout(QStringLiteral("HEAD~1"));
+        repo.writeFile(QStringLiteral("a.txt"), "changed\n");
+    }
+    repo.writeFile(QStringLiteral("new.txt"), "new\n");
+    const std::optional<GitRepository> snapshot = RepositorySnapshotScan::scanRepositoryImpl(repo.path(), 0);
+    QVERIFY(snapshot);
+    QVERIFY(snapshot->isDetachedHead());
+    QCOMPARE(snapshot->uncommittedChanges().size(), rows.size());
+
+    int refreshes = 0;
+    RepositoryCardActions actions;
+    actions.onRequestRefresh = [&refreshes] {
+        ++refreshes;
+    };
+    QStringList alerts;
+    QList<QUrl> opened;
+    FileChangeRow::setHooksForTesting({ [](QWidget *, const QString &, const QString &) { return true; },
+                                        [&alerts](QWidget *, const QString &title, const QString &message) {
+                                            alerts << title + u'|' + message;
+                                        },
+                                        [&opened](const QUrl &url) {
+                                            opened << url;
+                                            return true;
+                                        } });
+    const auto view = makeView(*snapshot, true, true, actions);
+    view->show();
+    QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+    for (const GitBranchRow *row : view->branchRows())
+        QVERIFY(!row->changes());
+    FileChangeList *list = view->detachedChanges();
+    QVERIFY(list);
+    QVERIFY(view->pieces().last()->isAncestorOf(view->detachedNote()));
+    QVERIFY(view->pieces().last()->isAncestorOf(list));
+    QStringList shown;
+    for (const FileChangeRow *row : list->rows()) {
+        shown << row->change().status() + u' ' + row->filePath();
+        QVERIFY(row->isVisible());
+        QCOMPARE(row->discardButton() != nullptr, discardable.contains(row->filePath()));
+    }
+    QCOMPARE(shown, rows);
+
+    QTest::mouseClick(list->rows().constLast()->pathLabel(), Qt::LeftButton);
+    QCOMPARE(opened,
+             QList<QUrl> { QUrl::fromLocalFile(
+                 QFileInfo(repo.path() + QLatin1String("/new.txt")).canonicalFilePath()) });
+
+    for (FileChangeRow *row : list->rows()) {
+        if (row->discardButton())
+            row->requestDiscard();
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(refreshes, int(discardable.size()), 30000);
+    FileChangeRow::setHooksForTesting({});
+    QVERIFY2(alerts.isEmpty(), qPrintable(alerts.join(u'\n')));
+    QVERIFY(!QFile::exists(repo.path() + QLatin1String("/new.txt")));
+    QFile a(repo.path() + QLatin1String("/a.txt"));
+    QVERIFY(a.open(QIODevice::ReadOnly));
+    if (!rebasing)
+        QCOMPARE(a.readAll(), QByteArray("base\n"));
+    else
+        QVERIFY(a.readAll().contains("<<<<<<<"));
 }
 
 void TestRepositoryGitDetailsView::worktreeLabel_data()

@@ -3,9 +3,12 @@
 #include "common/ShownText.h"
 #include "common/TestHome.h"
 #include "services/scanning/RepositoryScanner.h"
+#include "services/scanning/RepositorySnapshotScan.h"
 #include "views/card/CollapsibleSubsection.h"
 #include "views/card/FastForwardFailureNote.h"
 #include "views/card/FetchFailureNote.h"
+#include "views/card/FileChangeList.h"
+#include "views/card/FileChangeRow.h"
 #include "views/card/GitBranchRow.h"
 #include "views/card/RepositoryCardHeader.h"
 #include "views/card/RepositoryHeaderActionIcon.h"
@@ -24,6 +27,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -115,6 +119,8 @@ private Q_SLOTS:
     void tapOnACollapsedDeferredCardBuildsItsDetails();
     void unreadableRepositorySaysWhy_data();
     void unreadableRepositorySaysWhy();
+    void countsFollowADiscard_data();
+    void countsFollowADiscard();
 
     void seedsDefaultsWithoutStoredState();
     void subsectionToggleSurvivesANewCard();
@@ -832,6 +838,101 @@ void TestRepositorySection::unreadableRepositorySaysWhy()
     // Read again: the line goes.
     card->setRepository(RepositoryBuilder(QStringLiteral("alpha")).build());
     QVERIFY(!line->isVisible());
+}
+
+void TestRepositorySection::countsFollowADiscard_data()
+{
+    QTest::addColumn<bool>("detached");
+    QTest::newRow("current branch") << false;
+    QTest::newRow("detached HEAD") << true;
+}
+
+// The header's counts agree with the rows shown: a row hidden for a discard leaves them at once,
+// one that comes back after a failed discard returns to them, and the next snapshot decides.
+void TestRepositorySection::countsFollowADiscard()
+{
+    QFETCH(bool, detached);
+
+    GitFixture repo;
+    repo.commitFile(QStringLiteral("a.txt"), "committed\n");
+    repo.commitFile(QStringLiteral("b.txt"), "committed\n");
+    if (detached)
+        repo.detachHead();
+    repo.writeFile(QStringLiteral("a.txt"), "changed\n");
+    repo.writeFile(QStringLiteral("b.txt"), "changed\n");
+    const auto scan = [&] {
+        return RepositorySnapshotScan::scanRepositoryImpl(repo.path(), 0);
+    };
+    const std::optional<GitRepository> snapshot = scan();
+    QVERIFY(snapshot);
+    QCOMPARE(snapshot->isDetachedHead(), detached);
+
+    int refreshes = 0;
+    RepositoryCardActions actions;
+    actions.onRequestRefresh = [&refreshes] {
+        ++refreshes;
+    };
+    QStringList alerts;
+    FileChangeRow::setHooksForTesting(
+        { [](QWidget *, const QString &, const QString &) { return true; },
+          [&alerts](QWidget *, const QString &title, const QString &) { alerts << title; }, nullptr });
+    const auto restoreHooks = qScopeGuard([] { FileChangeRow::setHooksForTesting({}); });
+    const auto card = makeCard(*snapshot, domain(QStringLiteral("git")), actions);
+    card->show();
+    QVERIFY(QTest::qWaitForWindowExposed(card.get()));
+
+    const auto rows = [&] {
+        RepositoryGitDetailsView *view = card->gitDetailsView();
+        return detached ? view->detachedChanges()->rows() : view->branchRows().first()->fileRows();
+    };
+    // The header's count phrase, the branch row's count and the rows shown must agree.
+    const auto counts = [&] {
+        QStringList result;
+        for (const QString &part : card->header()->content().summaryParts) {
+            if (part.contains(QLatin1String("change")))
+                result << part;
+        }
+        if (!detached)
+            result << card->gitDetailsView()->branchRows().first()->countLabel()->text();
+        qsizetype visible = 0;
+        for (const FileChangeRow *row : rows())
+            visible += row->isHidden() ? 0 : 1;
+        result << QString::number(visible);
+        return result;
+    };
+    const auto expected = [&](int n) {
+        QStringList result { n == 1 ? QStringLiteral("1 change") : QStringLiteral("%1 changes").arg(n) };
+        if (!detached)
+            result << QString::number(n);
+        result << QString::number(n);
+        return result;
+    };
+    QCOMPARE(counts(), expected(2));
+
+    // A discard that fails: gone from the counts while git runs, back with its row.
+    QFile lock(repo.path() + QLatin1String("/.git/index.lock"));
+    QVERIFY(lock.open(QIODevice::WriteOnly));
+    lock.close();
+    rows().first()->requestDiscard();
+    QCOMPARE(counts(), expected(1));
+    QTRY_COMPARE_WITH_TIMEOUT(alerts.size(), 1, 30000);
+    QCOMPARE(counts(), expected(2));
+
+    // One that succeeds: the counts follow at once, and stay until the next snapshot.
+    QVERIFY(QFile::remove(lock.fileName()));
+    rows().first()->requestDiscard();
+    QCOMPARE(counts(), expected(1));
+    QTRY_COMPARE_WITH_TIMEOUT(refreshes, 1, 30000);
+    QCOMPARE(counts(), expected(1));
+
+    // The next snapshot counts for itself.
+    repo.writeFile(QStringLiteral("c.txt"), "new\n");
+    repo.writeFile(QStringLiteral("d.txt"), "new\n");
+    const std::optional<GitRepository> next = scan();
+    QVERIFY(next);
+    card->setRepository(*next);
+    QCOMPARE(counts(), expected(3));
+    QCOMPARE(alerts.size(), 1);
 }
 
 void TestRepositorySection::seedsDefaultsWithoutStoredState()

@@ -1,4 +1,5 @@
 #include "common/ContrastRatio.h"
+#include "common/GitFixture.h"
 #include "common/OffscreenScreen.h"
 #include "common/RepositoryBuilder.h"
 #include "common/TestHome.h"
@@ -209,6 +210,8 @@ private Q_SLOTS:
     void emptyStateOnlyWithoutRepositoriesAndScan();
     void unreadableRepositoriesAreListedWithTheirReason_data();
     void unreadableRepositoriesAreListedWithTheirReason();
+    void cardOnScreenFollowsARepositoryThatBreaksAndIsMended_data();
+    void cardOnScreenFollowsARepositoryThatBreaksAndIsMended();
     void searchUnderNeedsSaysTheFilterHidesTheMatch();
     void firstScanShowsScanningNotNoResults_data();
     void firstScanShowsScanningNotNoResults();
@@ -831,6 +834,103 @@ void TestMainView::unreadableRepositoriesAreListedWithTheirReason()
         const double contrast = labelContrast(label, &view, image);
         QVERIFY2(contrast >= 4.5, qPrintable(name + QStringLiteral(": %1").arg(contrast)));
     }
+}
+
+void TestMainView::cardOnScreenFollowsARepositoryThatBreaksAndIsMended_data()
+{
+    QTest::addColumn<ViewMode>("mode");
+    QTest::addColumn<bool>("popover");
+    QTest::addColumn<QString>("fault");
+    for (const QString &fault : { QStringLiteral("HEAD garbage"), QStringLiteral("index corrupt"),
+                                  QStringLiteral("folder renamed") }) {
+        QTest::addRow("%s, list", qPrintable(fault)) << ViewMode::List << false << fault;
+        QTest::addRow("%s, columns", qPrintable(fault)) << ViewMode::Columns << false << fault;
+    }
+    QTest::newRow("HEAD garbage, tray popup") << ViewMode::List << true << QStringLiteral("HEAD garbage");
+}
+
+// The card already on screen under the All filter says that its repository can no longer be
+// read, and takes it back once the repository is mended.
+void TestMainView::cardOnScreenFollowsARepositoryThatBreaksAndIsMended()
+{
+    QFETCH(ViewMode, mode);
+    QFETCH(bool, popover);
+    QFETCH(QString, fault);
+
+    GitFixture repo(QStringLiteral("alpha"));
+    const QString path = repo.path();
+    AppConfiguration configuration;
+    configuration.showRunnerMonitoring = false;
+    configuration.repoPaths = { path };
+    RepositoryScanner scanner(
+        configuration, false,
+        [](const QString &scanned) { return RepositoryScanner::scanRepositoryImpl(scanned, 0); },
+        [](const QString &, GitHubIssueRefreshPolicy) { return GitHubRepoScanResult::skipped(); }, 5.0, 300.0,
+        RepositoryScanner::Timing {});
+    scanner.setPersistsConfiguration(false);
+    scanner.setDependencyScanHandler(
+        [](const QString &, bool) { return DependencySummary::notApplicable(); });
+    MainView view(&scanner, nullptr, nullptr, true, popover);
+    view.setViewMode(mode);
+    view.setFilterMode(FilterMode::All);
+    view.resize(1200, 700);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+
+    const auto scan = [&] {
+        QTRY_VERIFY_WITH_TIMEOUT(!scanner.isScanning(), 30000);
+        view.requestScan();
+        QTRY_VERIFY_WITH_TIMEOUT(!scanner.isScanning(), 30000);
+    };
+    const auto gitBadge = [](const RepositorySection *card) {
+        for (const RepositoryCardHeaderModel::Badge &badge : card->header()->content().badges) {
+            if (badge.title == QLatin1String("Git"))
+                return badge.value;
+        }
+        return QString();
+    };
+    scan();
+    QVERIFY(!QTest::currentTestFailed());
+    QTRY_VERIFY(view.card(path));
+    const QPointer<RepositorySection> card = view.card(path);
+    QCOMPARE(gitBadge(card), QStringLiteral("Clean"));
+    QVERIFY(!card->readProblemLabel()->isVisible());
+
+    const QString head = path + QLatin1String("/.git/HEAD");
+    const QString index = path + QLatin1String("/.git/index");
+    const QString moved = path + QLatin1String("-moved");
+    QFile indexFile(index);
+    QVERIFY(indexFile.open(QIODevice::ReadOnly));
+    const QByteArray indexBytes = indexFile.readAll();
+    indexFile.close();
+    const auto write = [](const QString &file, const QByteArray &bytes) {
+        QFile out(file);
+        return out.open(QIODevice::WriteOnly | QIODevice::Truncate) && out.write(bytes) == bytes.size();
+    };
+    if (fault == QLatin1String("HEAD garbage"))
+        QVERIFY(write(head, "garbage\n"));
+    else if (fault == QLatin1String("index corrupt"))
+        QVERIFY(write(index, "DIRC junk that is no index"));
+    else
+        QVERIFY(QDir().rename(path, moved));
+    scan();
+    QVERIFY(!QTest::currentTestFailed());
+    QTRY_COMPARE(gitBadge(card), QStringLiteral("Unreadable"));
+    QCOMPARE(view.card(path), card.data());
+    QVERIFY(card->readProblemLabel()->isVisible());
+    QVERIFY(card->readProblemLabel()->text().startsWith(QLatin1String("Could not be read: ")));
+
+    if (fault == QLatin1String("HEAD garbage"))
+        QVERIFY(write(head, "ref: refs/heads/main\n"));
+    else if (fault == QLatin1String("index corrupt"))
+        QVERIFY(write(index, indexBytes));
+    else
+        QVERIFY(QDir().rename(moved, path));
+    scan();
+    QVERIFY(!QTest::currentTestFailed());
+    QTRY_COMPARE(gitBadge(card), QStringLiteral("Clean"));
+    QCOMPARE(view.card(path), card.data());
+    QVERIFY(!card->readProblemLabel()->isVisible());
 }
 
 void TestMainView::searchUnderNeedsSaysTheFilterHidesTheMatch()

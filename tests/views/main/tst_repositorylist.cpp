@@ -138,6 +138,8 @@ private Q_SLOTS:
     void cardsAreReusedByPath_data();
     void cardsAreReusedByPath();
     void changedSnapshotUpdatesOnlyItsCard();
+    void readProblemReachesTheCardOnScreen_data();
+    void readProblemReachesTheCardOnScreen();
     void repeatedPathsGetOneCard();
     void listModePacksCardsInTwoColumns();
     void viewSwitchCreatesCardsAnewInTheOtherLayout();
@@ -233,6 +235,51 @@ void TestRepositoryList::changedSnapshotUpdatesOnlyItsCard()
     QCOMPARE(cards.updatesByPath.value(QStringLiteral("/repos/b")), 1);
     QCOMPARE(cards.updatesByPath.value(QStringLiteral("/repos/c")), 1);
     QCOMPARE(cards.created, 3);
+}
+
+void TestRepositoryList::readProblemReachesTheCardOnScreen_data()
+{
+    QTest::addColumn<ViewMode>("mode");
+    QTest::newRow("list") << ViewMode::List;
+    QTest::newRow("columns") << ViewMode::Columns;
+}
+
+// A repository that becomes unreadable keeps its last snapshot with a read problem, and one that
+// was never read is a placeholder: both differ from what the card shows only there.
+void TestRepositoryList::readProblemReachesTheCardOnScreen()
+{
+    QFETCH(ViewMode, mode);
+    Cards cards;
+    RepositoryList list(nullptr, cards.factory(), mode);
+    list.resize(1700, 700);
+    list.show();
+    const QString path = QStringLiteral("/repos/b");
+    QList<GitRepository> shown = repos({ "a", "b" });
+    list.setRepositories(shown);
+    QVERIFY(list.card(path));
+
+    const RepositoryReadProblem problem(path, RepositoryReadProblem::Kind::GitFailed,
+                                        QStringLiteral("fatal: bad object HEAD"));
+    // Shows `b` for the second repository; how often its card was handed a snapshot then.
+    const auto show = [&](const GitRepository &b) {
+        shown[1] = b;
+        list.setRepositories(shown);
+        return cards.lastByPath.value(path) == b ? cards.updatesByPath.value(path) : -1;
+    };
+    GitRepository broken = shown[1];
+    broken.setReadProblem(problem);
+    QCOMPARE(show(broken), 1);
+    QCOMPARE(show(makeRepo(QStringLiteral("b"))), 2);
+
+    // Never read, then read: the placeholder flag alone tells the two apart.
+    GitRepository readNothing(path, QStringLiteral("b"), std::nullopt, false, {}, {}, {}, {}, {}, {}, 0, {},
+                              GitSyncStatus(), std::nullopt, DependencySummary(), {}, {});
+    readNothing.setReadProblem(problem);
+    QCOMPARE(show(GitRepository::placeholder(problem)), 3);
+    QCOMPARE(show(readNothing), 4);
+    QCOMPARE(show(readNothing), 4);
+    QCOMPARE(cards.created, 2);
+    QCOMPARE(cards.updatesByPath.value(QStringLiteral("/repos/a")), 0);
 }
 
 void TestRepositoryList::repeatedPathsGetOneCard()
