@@ -19,9 +19,8 @@ class RepositoryInlineActionIcon;
 // order (nothing is sorted or filtered out, a dependency dashboard issue included), at most
 // maxRows of them and then one "... and N more on GitHub" row; an empty list shows a loading
 // row while an issue scan runs or before the first fetch answered, and an empty row otherwise;
-// after a failed fetch of a list, rows
-// with why and when that list was fetched come first (see failureText()). Without a GitHub origin
-// both say so (noGitHubOriginText()) in place of any list. Both headers carry one reload
+// after a failed fetch of a list, rows with why and when that list was fetched come first (see
+// failureText()). Without a GitHub origin both say so (noGitHubOriginText()) in place of any list. Both headers carry one reload
 // control: a spinner while this repository's issues reload, else a button for onRefreshIssues.
 //
 // The expansion of each subsection is read from and written to the caller's binding; every
