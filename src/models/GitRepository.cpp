@@ -157,6 +157,7 @@ bool GitRepository::hasSameGitState(const GitRepository &other) const
         repository.m_pullRequests.clear();
         repository.m_issueFetchFailure.reset();
         repository.m_gitHubOriginMissing = false;
+        repository.m_issuesNotYetFetched = false;
         return repository;
     };
     return gitState(*this) == gitState(other);

@@ -94,6 +94,10 @@ public:
     // GitHub, so the lists above say nothing about it.
     bool gitHubOriginMissing() const { return m_gitHubOriginMissing; }
     void setGitHubOriginMissing(bool missing) { m_gitHubOriginMissing = missing; }
+    // Set while the lists above wait for their first fetch, with nothing in the issue cache: they
+    // are empty because nothing is known yet, not because nothing is open.
+    bool issuesNotYetFetched() const { return m_issuesNotYetFetched; }
+    void setIssuesNotYetFetched(bool notYetFetched) { m_issuesNotYetFetched = notYetFetched; }
 
     // A stand-in for a configured repository that has no snapshot to show: path, name and why it
     // could not be read, no git facts.
@@ -149,4 +153,5 @@ private:
     std::optional<RepositoryReadProblem> m_readProblem;
     bool m_isPlaceholder = false;
     bool m_gitHubOriginMissing = false;
+    bool m_issuesNotYetFetched = false;
 };

@@ -90,6 +90,8 @@ struct Fields
     std::optional<GitHubIssueFetchFailure> issueFetchFailure;
     bool originMissing = false;
     std::optional<RepositoryReadProblem> readProblem;
+    std::optional<QString> fetchFailure;
+    bool issuesNotYetFetched = false;
 
     GitRepository build() const
     {
@@ -100,6 +102,8 @@ struct Fields
         repository.setIssueFetchFailure(issueFetchFailure);
         repository.setGitHubOriginMissing(originMissing);
         repository.setReadProblem(readProblem);
+        repository.setFetchFailure(fetchFailure);
+        repository.setIssuesNotYetFetched(issuesNotYetFetched);
         return repository;
     }
 };
@@ -429,6 +433,10 @@ void TestGitRepository::comparisonSeesEveryDrawnField_data()
         true);
     row(
         "GitHub origin missing", [](Fields &f) { f.originMissing = true; }, true);
+    row(
+        "fetch failure", [](Fields &f) { f.fetchFailure = QStringLiteral("fatal: unable to access"); }, false);
+    row(
+        "issues not yet fetched", [](Fields &f) { f.issuesNotYetFetched = true; }, true);
 }
 
 void TestGitRepository::comparisonSeesEveryDrawnField()

@@ -226,10 +226,13 @@ std::optional<QList<QJsonObject>> GitHubIssueFetcher::readRun(const GitHubCliRun
                              .arg(run.standardOutputCut));
         return std::nullopt;
     }
-    // Nothing at all is how an empty answer has always read.
+    // gh prints "[]" for an empty list: no output at all is no answer, not an empty one.
     const QByteArray &output = run.standardOutput;
-    if (std::all_of(output.cbegin(), output.cend(), [](char c) { return QChar::isSpace(uchar(c)); }))
-        return QList<QJsonObject>();
+    if (std::all_of(output.cbegin(), output.cend(), [](char c) { return QChar::isSpace(uchar(c)); })) {
+        ScanLog::write(QLatin1String("GITHUB BAD OUTPUT gh ") + resource + QLatin1String(" list for ")
+                       + ownerRepo + QStringLiteral(" — no output"));
+        return std::nullopt;
+    }
     std::optional<QList<QJsonObject>> objects = arrayOfObjects(output);
     if (!objects) {
         ScanLog::write(

@@ -26,13 +26,14 @@ void mergeList(QList<Item> &shown, const QList<Item> &fetched, const ListFailure
 GitHubIssueResultMerge::Shown GitHubIssueResultMerge::shownNow(const GitRepository &repository)
 {
     return { repository.issues(), repository.pullRequests(), repository.issueFetchFailure(),
-             repository.gitHubOriginMissing() };
+             repository.gitHubOriginMissing(), repository.issuesNotYetFetched() };
 }
 
 GitHubIssueResultMerge::Shown GitHubIssueResultMerge::merged(const GitRepository &repository,
                                                              const GitHubRepoScanResult &result)
 {
     Shown shown = shownNow(repository);
+    shown.notYetFetched = false;
     if (result.isSkipped()) {
         shown.failure.reset();
         shown.gitHubOriginMissing = true;

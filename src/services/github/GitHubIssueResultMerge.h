@@ -15,7 +15,8 @@ class GitRepository;
 // shown. A list that failed leaves what is shown (the bridge may have edited it since the last
 // fetch); only an empty one takes the result's items. Either way it carries its failure, with the
 // time of the items last fetched (the result's, else the one already shown). A skipped scan (no
-// GitHub repository behind origin) leaves the lists and says so instead of any failure.
+// GitHub repository behind origin) leaves the lists and says so instead of any failure. Any
+// result ends the wait for the first fetch.
 class GitHubIssueResultMerge
 {
 public:
@@ -25,6 +26,7 @@ public:
         QList<GitHubPullRequest> pullRequests;
         std::optional<GitHubIssueFetchFailure> failure;
         bool gitHubOriginMissing = false;
+        bool notYetFetched = false;
 
         friend bool operator==(const Shown &, const Shown &) = default;
     };

@@ -128,7 +128,8 @@ QList<GitRepository> sortedByName(QList<GitRepository> repositories)
 
 QList<GitRepository> preserveAsyncData(QList<GitRepository> repositories,
                                        const QHash<QString, GitRepository> &previousReposByPath,
-                                       const QHash<QString, GitHubRepositoryData> &cachedGitHubDataByPath)
+                                       const QHash<QString, GitHubRepositoryData> &cachedGitHubDataByPath,
+                                       bool issueFetchAwaited)
 {
     const auto isProvisional = [](DependencyHealth status) {
         return status == DependencyHealth::NotApplicable || status == DependencyHealth::Checking;
@@ -161,6 +162,10 @@ QList<GitRepository> preserveAsyncData(QList<GitRepository> repositories,
             repository.setIssueFetchFailure(previous->issueFetchFailure());
         if (hasPrevious && previous->gitHubOriginMissing())
             repository.setGitHubOriginMissing(true);
+        const bool notYetFetched = hasPrevious
+            ? previous->issuesNotYetFetched()
+            : issueFetchAwaited && !hasCached && !repository.isPlaceholder();
+        repository.setIssuesNotYetFetched(notYetFetched && !repository.gitHubOriginMissing());
         if (hasPrevious && isProvisional(repository.dependencySummary().status())
             && !isProvisional(previous->dependencySummary().status()))
             repository.setDependencySummary(previous->dependencySummary());

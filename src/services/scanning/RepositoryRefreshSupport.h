@@ -37,10 +37,13 @@ QList<GitRepository> sortedByName(QList<GitRepository> repositories);
 // Carries into fresh snapshots what a git scan does not produce. Empty issues (and,
 // separately, empty pull requests) come from the previous snapshot when it has some, or from
 // the issue cache only when there is no previous snapshot. A provisional dependency summary
-// (not applicable or checking) gives way to a previous summary that is neither. Order and
-// everything else stay as they are.
+// (not applicable or checking) gives way to a previous summary that is neither. Whether the
+// issue lists still wait for their first fetch comes from the previous snapshot; without one,
+// when `issueFetchAwaited` and neither the cache (a path it holds) nor a non-GitHub origin has
+// an answer, they do. Order and everything else stay as they are.
 QList<GitRepository> preserveAsyncData(QList<GitRepository> repositories,
                                        const QHash<QString, GitRepository> &previousReposByPath,
-                                       const QHash<QString, GitHubRepositoryData> &cachedGitHubDataByPath);
+                                       const QHash<QString, GitHubRepositoryData> &cachedGitHubDataByPath,
+                                       bool issueFetchAwaited = false);
 
 } // namespace RepositoryRefreshSupport

@@ -411,14 +411,19 @@ QList<GitRepository> RepositoryScanner::withAsyncData(const QList<GitRepository>
         if (!currentByPath.contains(repo.path()))
             currentByPath.insert(repo.path(), repo);
     }
+    // Only paths the cache holds: the others have never been fetched.
     QHash<QString, GitHubRepositoryData> cached;
     for (const QString &path : paths) {
-        cached.insert(path,
-                      GitHubRepositoryData {
-                          GitHubScanner::lastKnownIssues(path).value_or(QList<GitHubIssue> {}),
-                          GitHubScanner::lastKnownPullRequests(path).value_or(QList<GitHubPullRequest> {}) });
+        const std::optional<QList<GitHubIssue>> issues = GitHubScanner::lastKnownIssues(path);
+        const std::optional<QList<GitHubPullRequest>> pullRequests
+            = GitHubScanner::lastKnownPullRequests(path);
+        if (issues || pullRequests)
+            cached.insert(path,
+                          GitHubRepositoryData { issues.value_or(QList<GitHubIssue> {}),
+                                                 pullRequests.value_or(QList<GitHubPullRequest> {}) });
     }
-    return RepositoryRefreshSupport::preserveAsyncData(merged, currentByPath, cached);
+    return RepositoryRefreshSupport::preserveAsyncData(merged, currentByPath, cached,
+                                                       m_configuration.showIssues);
 }
 
 // MARK: - Dependency and issue loops
@@ -572,6 +577,7 @@ void RepositoryScanner::showIssueResult(int index, const GitHubRepoScanResult &r
     if (shown == GitHubIssueResultMerge::shownNow(repo))
         return;
     m_repositories[index].setGitHubOriginMissing(shown.gitHubOriginMissing);
+    m_repositories[index].setIssuesNotYetFetched(shown.notYetFetched);
     setRepositoryIssues(index, shown.issues, shown.pullRequests, shown.failure);
 }
 
@@ -676,8 +682,20 @@ void RepositoryScanner::refreshIssueMonitoring()
 {
     startPeriodicIssueRefresh();
     restartBridgeMonitoring();
-    if (m_configuration.showIssues)
+    if (m_configuration.showIssues) {
         refreshIssues(false);
+        return;
+    }
+    // Nothing is fetched any more, so nothing is awaited.
+    bool changedAny = false;
+    for (GitRepository &repo : m_repositories) {
+        changedAny = changedAny || repo.issuesNotYetFetched();
+        repo.setIssuesNotYetFetched(false);
+    }
+    if (changedAny) {
+        Q_EMIT repositoriesChanged();
+        Q_EMIT changed();
+    }
 }
 
 // MARK: - Targeted refreshes

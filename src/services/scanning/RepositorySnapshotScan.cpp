@@ -34,6 +34,24 @@ bool isBlankOrTab(QChar c)
     return c == QLatin1Char(' ') || c == QLatin1Char('\t');
 }
 
+// The words of one line of `git remote -v`: name, URL and "(fetch)" or "(push)", separated by
+// blanks and tabs.
+QList<QStringView> remoteLineWords(QStringView line)
+{
+    QList<QStringView> words;
+    qsizetype i = 0;
+    while (i < line.size()) {
+        while (i < line.size() && isBlankOrTab(line.at(i)))
+            ++i;
+        const qsizetype start = i;
+        while (i < line.size() && !isBlankOrTab(line.at(i)))
+            ++i;
+        if (i > start)
+            words.append(line.mid(start, i - start));
+    }
+    return words;
+}
+
 const QStringList &isBareArgs()
 {
     static const QStringList args { QStringLiteral("rev-parse"), QStringLiteral("--is-bare-repository") };
@@ -162,8 +180,8 @@ std::optional<GitRepository> scanRepositoryImpl(const QString &configuredPath, i
         return retryPoint(QStringLiteral("bare repository detection failed"));
     const bool isBare = *bareOutput == QStringLiteral("true");
 
-    const QSet<QString> ownerRepos
-        = gitHubOwnerRepos(git({ QStringLiteral("remote"), QStringLiteral("-v") }, true).value_or(QString()));
+    const std::optional<QString> remoteOutput = git({ QStringLiteral("remote"), QStringLiteral("-v") }, true);
+    const QSet<QString> ownerRepos = gitHubOwnerRepos(remoteOutput.value_or(QString()));
 
     const std::optional<QString> remoteBranchOutput
         = git({ QStringLiteral("branch"), QStringLiteral("-r"), QStringLiteral("--format=%(refname:short)") },
@@ -242,6 +260,9 @@ std::optional<GitRepository> scanRepositoryImpl(const QString &configuredPath, i
                              std::move(stashes), syncStatus, configurationIssue, std::move(dependencySummary),
                              {}, {});
     repository.setOperationsInProgress(std::move(operations));
+    // Known now, so the issue lists never pass for empty until the issue scan says the same.
+    if (remoteOutput && !originOwnerRepo(*remoteOutput))
+        repository.setGitHubOriginMissing(true);
     return repository;
 }
 
@@ -249,25 +270,25 @@ QSet<QString> gitHubOwnerRepos(const QString &remoteOutput)
 {
     QSet<QString> result;
     for (QStringView line : QStringView(remoteOutput).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-        // Words are separated by blanks and tabs; the second one is the remote's URL.
-        QStringView url;
-        int word = 0;
-        qsizetype i = 0;
-        while (i < line.size() && word < 2) {
-            while (i < line.size() && isBlankOrTab(line.at(i)))
-                ++i;
-            const qsizetype start = i;
-            while (i < line.size() && !isBlankOrTab(line.at(i)))
-                ++i;
-            if (i > start && ++word == 2)
-                url = line.mid(start, i - start);
-        }
-        if (word < 2)
+        const QList<QStringView> words = remoteLineWords(line);
+        if (words.size() < 2)
             continue;
-        if (const std::optional<QString> ownerRepo = GitHubScanner::parseOwnerRepo(url.toString()))
+        if (const std::optional<QString> ownerRepo = GitHubScanner::parseOwnerRepo(words.at(1).toString()))
             result.insert(ownerRepo->toLower());
     }
     return result;
+}
+
+std::optional<QString> originOwnerRepo(const QString &remoteOutput)
+{
+    for (QStringView line : QStringView(remoteOutput).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        // The fetch URL is the one `git remote get-url origin` gives, which the issue scan asks.
+        const QList<QStringView> words = remoteLineWords(line);
+        if (words.size() >= 3 && words.at(0) == QLatin1String("origin")
+            && words.at(2) == QLatin1String("(fetch)"))
+            return GitHubScanner::parseOwnerRepo(words.at(1).toString());
+    }
+    return std::nullopt;
 }
 
 } // namespace RepositorySnapshotScan

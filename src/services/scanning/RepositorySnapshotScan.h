@@ -36,5 +36,8 @@ std::optional<GitRepository> scanRepositoryImpl(const QString &path, int retryCo
 
 // The lower-cased GitHub "owner/repo" of every remote in the output of `git remote -v`.
 QSet<QString> gitHubOwnerRepos(const QString &remoteOutput);
+// The GitHub "owner/repo" that origin's fetch URL names in the output of `git remote -v`, letter
+// case as written; none without origin or when it is not on GitHub.
+std::optional<QString> originOwnerRepo(const QString &remoteOutput);
 
 } // namespace RepositorySnapshotScan

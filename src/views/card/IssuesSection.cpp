@@ -43,13 +43,18 @@ int shownCount(qsizetype count, const ListFailure &failure)
     return failure && !failure->lastFetchedAt ? CollapsibleSubsection::unknownCount : int(count);
 }
 
-// The header count of one list: without a GitHub origin there is none to give.
+// The header count of one list: without a GitHub origin, or before the first fetch, there is
+// none to give.
 void setCount(CollapsibleSubsection *subsection, qsizetype count, const ListFailure &failure,
-              bool originMissing)
+              const GitRepository &repository)
 {
     subsection->setCount(shownCount(count, failure), countSuffix(count, failure));
-    subsection->setCountText(originMissing ? std::optional(IssuesSection::noGitHubOriginCountText())
-                                           : std::nullopt);
+    std::optional<QString> text;
+    if (repository.gitHubOriginMissing())
+        text = IssuesSection::noGitHubOriginCountText();
+    else if (repository.issuesNotYetFetched() && !failure && count == 0)
+        text = IssuesSection::notYetFetchedCountText();
+    subsection->setCountText(text);
 }
 
 // The rows of one list: the first maxRows items, an overflow row beyond, or one state row.
@@ -58,9 +63,10 @@ void setCount(CollapsibleSubsection *subsection, qsizetype count, const ListFail
 // nothing was asked, which the list says instead.
 template<typename Row, typename Item>
 QWidget *buildList(const QList<Item> &items, bool scanInProgress, const QString &loadingText,
-                   const QString &emptyText, const ListFailure &failure, bool originMissing,
+                   const QString &emptyText, const ListFailure &failure, const GitRepository &repository,
                    const RepositorySectionLayout &layout, const GitHubItemRow::CopyHandler &onCopy)
 {
+    const bool originMissing = repository.gitHubOriginMissing();
     auto *list = new QWidget;
     auto *rows = new QVBoxLayout(list);
     rows->setContentsMargins(0, 0, 0, 0);
@@ -83,7 +89,8 @@ QWidget *buildList(const QList<Item> &items, bool scanInProgress, const QString 
         if (items.isEmpty())
             return list;
     } else if (items.isEmpty()) {
-        if (scanInProgress)
+        // Before the first answer an empty list knows nothing, scan running or not.
+        if (scanInProgress || repository.issuesNotYetFetched())
             rows->addWidget(new RepositoryInlineStateRow(loadingText, layout, std::nullopt, true, list));
         else
             rows->addWidget(new RepositoryInlineStateRow(emptyText, layout,
@@ -148,6 +155,11 @@ QString IssuesSection::noGitHubOriginText()
 QString IssuesSection::noGitHubOriginCountText()
 {
     return QStringLiteral("not on GitHub");
+}
+
+QString IssuesSection::notYetFetchedCountText()
+{
+    return QStringLiteral("loading") + QChar(0x2026);
 }
 
 QString IssuesSection::failureText(const GitHubIssueFetchFailure::List &failure)
@@ -250,8 +262,8 @@ QWidget *IssuesSection::buildIssues() const
 {
     return buildList<IssueRow>(m_repository.issues(), m_issueScanInProgress,
                                QStringLiteral("Loading issues..."), QStringLiteral("No open issues"),
-                               listFailure(m_repository, &GitHubIssueFetchFailure::issues),
-                               m_repository.gitHubOriginMissing(), m_layout, m_onCopyRequested);
+                               listFailure(m_repository, &GitHubIssueFetchFailure::issues), m_repository,
+                               m_layout, m_onCopyRequested);
 }
 
 QWidget *IssuesSection::buildPullRequests() const
@@ -260,16 +272,15 @@ QWidget *IssuesSection::buildPullRequests() const
                                      QStringLiteral("Loading pull requests..."),
                                      QStringLiteral("No open pull requests"),
                                      listFailure(m_repository, &GitHubIssueFetchFailure::pullRequests),
-                                     m_repository.gitHubOriginMissing(), m_layout, m_onCopyRequested);
+                                     m_repository, m_layout, m_onCopyRequested);
 }
 
 void IssuesSection::refreshCounts()
 {
-    const bool originMissing = m_repository.gitHubOriginMissing();
     setCount(m_issues, m_repository.issues().size(),
-             listFailure(m_repository, &GitHubIssueFetchFailure::issues), originMissing);
+             listFailure(m_repository, &GitHubIssueFetchFailure::issues), m_repository);
     setCount(m_pullRequests, m_repository.pullRequests().size(),
-             listFailure(m_repository, &GitHubIssueFetchFailure::pullRequests), originMissing);
+             listFailure(m_repository, &GitHubIssueFetchFailure::pullRequests), m_repository);
 }
 
 void IssuesSection::rebuild()

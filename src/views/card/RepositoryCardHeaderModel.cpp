@@ -287,6 +287,13 @@ HeaderContent headerContent(const GitRepository &repository, const RepositoryCar
     content.chevronSymbol = isExpanded ? QStringLiteral("chevron.down") : QStringLiteral("chevron.right");
     content.statusIcon = repository.statusIcon();
     content.statusColor = repository.statusColor();
+    // Where the issues count toward the repository's state, a failed fetch is no green check.
+    const bool issuesCount
+        = options.showIssuesOnly || (options.showGitDetails && options.showDependencyDetails);
+    if (issuesCount && repository.issueFetchFailure() && content.statusColor == StatusColor::Green) {
+        content.statusIcon = QStringLiteral("exclamationmark.triangle.fill");
+        content.statusColor = StatusColor::Orange;
+    }
     content.name = repository.name();
     content.summaryParts = headerSummaryParts(repository, options);
     content.showsSpinner = headerRefreshInProgress(scope, progress);

@@ -97,7 +97,9 @@ bool repoBlocksInstallUntilSynced(const GitSyncStatus &syncStatus);
 // no counts.
 QString repoSyncStatusLabel(const GitSyncStatus &syncStatus);
 
-// Everything the header row draws, for one set of card inputs.
+// Everything the header row draws, for one set of card inputs. The status icon and colour are the
+// repository's, except that in the issues and combined domains a failed issue fetch turns the
+// green check into an orange triangle.
 struct HeaderContent
 {
     bool showsChevron = false;

@@ -92,7 +92,8 @@ void RepositoryGitDetailsView::syncIssuesView()
     if (shown.path() != m_repository.path() || shown.issues() != m_repository.issues()
         || shown.pullRequests() != m_repository.pullRequests()
         || shown.issueFetchFailure() != m_repository.issueFetchFailure()
-        || shown.gitHubOriginMissing() != m_repository.gitHubOriginMissing())
+        || shown.gitHubOriginMissing() != m_repository.gitHubOriginMissing()
+        || shown.issuesNotYetFetched() != m_repository.issuesNotYetFetched())
         m_issuesView->setRepository(m_repository);
     m_issuesView->setProgress(m_issueState.scanInProgress, m_issueState.reloadInProgress);
 }

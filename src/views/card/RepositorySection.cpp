@@ -525,7 +525,8 @@ void RepositorySection::syncIssuesView()
     if (shown.path() != path() || shown.issues() != m_repository.issues()
         || shown.pullRequests() != m_repository.pullRequests()
         || shown.issueFetchFailure() != m_repository.issueFetchFailure()
-        || shown.gitHubOriginMissing() != m_repository.gitHubOriginMissing())
+        || shown.gitHubOriginMissing() != m_repository.gitHubOriginMissing()
+        || shown.issuesNotYetFetched() != m_repository.issuesNotYetFetched())
         issues->setRepository(m_repository);
     issues->setProgress(m_progress.issueScanInProgress, m_progress.issueReloadInProgress);
     issues->setSectionLayout(m_layout);

@@ -535,9 +535,39 @@ void MainView::refreshStatus()
                                                                    effectiveSortMode())
                                .size();
     }
-    status.noResultsMessage = RepositoryList::noResultsMessage(
-        m_domainMode, m_filterMode, m_debouncedSearchText, repositoryCount, hiddenMatchCount);
-    status.noResultsIsGood = repositoryCount > 0 && m_debouncedSearchText.isEmpty();
+    // A state not known needs no attention, but the empty list must not pass it off as in order.
+    qsizetype couldNotBeChecked = 0;
+    qsizetype notYetChecked = 0;
+    int issueFetchTotal = 0;
+    int issueFetchPending = 0;
+    if (m_scanner) {
+        for (const GitRepository &repo : m_scanner->repositories()) {
+            switch (RepositoryFiltering::unknownState(repo, m_domainMode)) {
+            case RepositoryFiltering::UnknownState::Known:
+                break;
+            case RepositoryFiltering::UnknownState::CouldNotBeChecked:
+                ++couldNotBeChecked;
+                break;
+            case RepositoryFiltering::UnknownState::NotYetChecked:
+                ++notYetChecked;
+                break;
+            }
+            if (!repo.isPlaceholder() && !repo.gitHubOriginMissing())
+                ++issueFetchTotal;
+            if (repo.issuesNotYetFetched())
+                ++issueFetchPending;
+        }
+    }
+    if (m_domainMode == DomainMode::Issues && issueFetchPending > 0) {
+        status.showsIssueFetchProgress = true;
+        status.issueFetchTotalCount = issueFetchTotal;
+        status.issueFetchedCount = issueFetchTotal - issueFetchPending;
+    }
+    status.noResultsMessage
+        = RepositoryList::noResultsMessage(m_domainMode, m_filterMode, m_debouncedSearchText, repositoryCount,
+                                           hiddenMatchCount, couldNotBeChecked, notYetChecked);
+    status.noResultsIsGood = repositoryCount > 0 && m_debouncedSearchText.isEmpty() && couldNotBeChecked == 0
+        && notYetChecked == 0;
     m_list->setStatus(status);
     // Configured paths that gave nothing are not the same as none configured.
     const qsizetype configuredCount = m_scanner ? m_scanner->configuration().repoPaths.size() : 0;

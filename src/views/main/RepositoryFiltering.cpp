@@ -97,9 +97,30 @@ bool repoNeedsAttention(const GitRepository &repo, DomainMode domainMode)
         return dependencyNeedsAttention(repo.dependencySummary());
     case DomainMode::Combined:
         return repoNeedsGitAttention(repo) || !repo.issues().isEmpty() || !repo.pullRequests().isEmpty()
-            || dependencyNeedsAttention(repo.dependencySummary());
+            || repo.issueFetchFailure() || dependencyNeedsAttention(repo.dependencySummary());
     }
     return false;
+}
+
+UnknownState unknownState(const GitRepository &repo, DomainMode domainMode)
+{
+    if (repoNeedsAttention(repo, domainMode))
+        return UnknownState::Known;
+    const bool issuesUnknown = repo.issuesNotYetFetched();
+    const bool dependenciesUnknown = repo.dependencySummary().status() == DependencyHealth::Unknown;
+    switch (domainMode) {
+    case DomainMode::Git:
+        return UnknownState::Known;
+    case DomainMode::Issues:
+        return issuesUnknown ? UnknownState::NotYetChecked : UnknownState::Known;
+    case DomainMode::Dependencies:
+        return dependenciesUnknown ? UnknownState::CouldNotBeChecked : UnknownState::Known;
+    case DomainMode::Combined:
+        if (dependenciesUnknown)
+            return UnknownState::CouldNotBeChecked;
+        return issuesUnknown ? UnknownState::NotYetChecked : UnknownState::Known;
+    }
+    return UnknownState::Known;
 }
 
 bool repoMatchesSearch(const GitRepository &repo, const QString &searchText)

@@ -32,11 +32,22 @@ QList<GitHubIssue> dashboardIssueItems(const GitRepository &repo);
 
 // In every domain: a read problem (the last scan could not read the repository).
 // git: a configuration issue, not clean, a failed fetch, or ahead/behind/diverged.
-// issues: a real issue or a pull request.
+// issues: a real issue, a pull request or a failed issue fetch.
 // dependencies: actionable updates, constraints, errors, a needed sync, or still checking.
-// combined: any of the git or dependency conditions, any issue (the dashboard included) or a
-// pull request.
+// combined: any of the git or dependency conditions, any issue (the dashboard included), a
+// pull request or a failed issue fetch.
 bool repoNeedsAttention(const GitRepository &repo, MainViewModes::DomainMode domainMode);
+
+// Whether a repository that needs no attention in the domain is only thought so because part of
+// its state is not known. An unknown state needs no attention, but it is no sign of order either.
+enum class UnknownState {
+    Known,
+    // The dependency state could not be found out (dependencies, combined).
+    CouldNotBeChecked,
+    // The issue lists wait for their first fetch (issues, combined).
+    NotYetChecked,
+};
+UnknownState unknownState(const GitRepository &repo, MainViewModes::DomainMode domainMode);
 
 // The git rule alone, whatever the domain.
 bool repoNeedsGitAttention(const GitRepository &repo);

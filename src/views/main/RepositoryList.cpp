@@ -151,7 +151,8 @@ QString RepositoryList::noResultsMessage(MainViewModes::DomainMode domainMode)
 
 QString RepositoryList::noResultsMessage(MainViewModes::DomainMode domainMode,
                                          MainViewModes::FilterMode filterMode, const QString &searchText,
-                                         qsizetype repositoryCount, qsizetype hiddenMatchCount)
+                                         qsizetype repositoryCount, qsizetype hiddenMatchCount,
+                                         qsizetype couldNotBeCheckedCount, qsizetype notYetCheckedCount)
 {
     if (repositoryCount <= 0)
         return QStringLiteral("No repos found\nAdd repositories in Settings \u203a Repositories or find them "
@@ -169,13 +170,26 @@ QString RepositoryList::noResultsMessage(MainViewModes::DomainMode domainMode,
     }
     if (!searchText.isEmpty())
         return QStringLiteral("No repository matches '%1'").arg(searchText);
-    if (needsFilter
+    const bool allKnown = couldNotBeCheckedCount <= 0 && notYetCheckedCount <= 0;
+    if (needsFilter && allKnown
         && (domainMode == MainViewModes::DomainMode::Git
             || domainMode == MainViewModes::DomainMode::Combined)) {
         return repositoryCount == 1 ? QStringLiteral("The repository is in order")
                                     : QStringLiteral("All %1 repositories are in order").arg(repositoryCount);
     }
-    return noResultsMessage(domainMode);
+    QString text = noResultsMessage(domainMode);
+    if (couldNotBeCheckedCount > 0)
+        text += QStringLiteral(" \u00B7 %1 could not be checked").arg(couldNotBeCheckedCount);
+    if (notYetCheckedCount > 0)
+        text += QStringLiteral(" \u00B7 %1 still being checked").arg(notYetCheckedCount);
+    return text;
+}
+
+QString RepositoryList::issueFetchProgressText(int fetchedCount, int totalCount)
+{
+    return QStringLiteral("Fetching issues and pull requests\u2026 (%1/%2)")
+        .arg(fetchedCount)
+        .arg(std::max(totalCount, 1));
 }
 
 QString RepositoryList::scanningMessage()
@@ -674,11 +688,15 @@ void RepositoryList::scrollColumnsToLeadingEdge()
 void RepositoryList::updateMessages()
 {
     const bool empty = m_repositories.isEmpty();
-    const bool progress = m_status.showsDependencyProgress || m_status.awaitsFirstResults;
-    const QString text = m_status.showsDependencyProgress
-        ? dependencyProgressText(m_status.dependencyCompletedCount, m_status.dependencyTotalCount)
-        : m_status.awaitsFirstResults ? scanningMessage()
-                                      : m_status.noResultsMessage;
+    const bool progress
+        = m_status.showsDependencyProgress || m_status.showsIssueFetchProgress || m_status.awaitsFirstResults;
+    QString text = m_status.noResultsMessage;
+    if (m_status.showsDependencyProgress)
+        text = dependencyProgressText(m_status.dependencyCompletedCount, m_status.dependencyTotalCount);
+    else if (m_status.awaitsFirstResults)
+        text = scanningMessage();
+    else if (m_status.showsIssueFetchProgress)
+        text = issueFetchProgressText(m_status.issueFetchedCount, m_status.issueFetchTotalCount);
     if (m_listMessage) {
         m_listMessage->setVisible(empty);
         m_masonryHost->setVisible(!empty);

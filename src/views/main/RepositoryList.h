@@ -74,6 +74,11 @@ public:
         bool showsDependencyProgress = false;
         int dependencyCompletedCount = 0;
         int dependencyTotalCount = 0;
+        // The issues domain while some repositories wait for their first issue fetch: the
+        // progress line takes the place of the no-results message.
+        bool showsIssueFetchProgress = false;
+        int issueFetchedCount = 0;
+        int issueFetchTotalCount = 0;
         // Shown when the list is empty (noResultsMessage() of the domain).
         QString noResultsMessage;
         // The green check beside that message: not when a search found nothing or there is
@@ -99,10 +104,15 @@ public:
     // repository matching 'xyz'" and how to show it), a search that matched none ("No repository
     // matches 'xyz'"), the Needs filter over a domain where every one is in order ("All 5
     // repositories are in order"), or, with none at all, "No repos found" and where to add some.
-    // Otherwise the domain's text above.
+    // Otherwise the domain's text above. None claims order while the state of some repositories
+    // is unknown: the domain's text then says how many could not be checked and how many are
+    // still being checked.
     static QString noResultsMessage(MainViewModes::DomainMode domainMode,
                                     MainViewModes::FilterMode filterMode, const QString &searchText,
-                                    qsizetype repositoryCount, qsizetype hiddenMatchCount = 0);
+                                    qsizetype repositoryCount, qsizetype hiddenMatchCount = 0,
+                                    qsizetype couldNotBeCheckedCount = 0, qsizetype notYetCheckedCount = 0);
+    // "Fetching issues and pull requests… (3/12)"; a total below 1 counts as 1.
+    static QString issueFetchProgressText(int fetchedCount, int totalCount);
     // "Scanning repositories…".
     static QString scanningMessage();
     // "Checking dependencies… (3/12)"; a total below 1 counts as 1.

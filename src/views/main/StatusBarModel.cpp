@@ -61,7 +61,7 @@ StatusBarCounts counts(const StatusBarInput &input)
             ++result.healthy;
         if (RepositoryFiltering::repoNeedsGitAttention(repo))
             ++result.gitAttention;
-        if (!repo.issues().isEmpty() || !repo.pullRequests().isEmpty())
+        if (!repo.issues().isEmpty() || !repo.pullRequests().isEmpty() || repo.issueFetchFailure())
             ++result.issueAttention;
         const DependencySummary &summary = repo.dependencySummary();
         if (dependencyNeedsAttention(summary))

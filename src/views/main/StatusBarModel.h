@@ -45,7 +45,8 @@ struct StatusBarCounts
     qint64 healthy = 0;
     qint64 attention = 0;
     // The three aspects, whatever the domain. Issues count every issue, the dependency
-    // dashboard included; dependencies do not count a check still in progress.
+    // dashboard included, and a failed issue fetch; dependencies do not count a check still in
+    // progress.
     qint64 gitAttention = 0;
     qint64 issueAttention = 0;
     qint64 dependencyAttention = 0;

@@ -159,8 +159,8 @@ private Q_SLOTS:
     void emptyAnswerIsAnEmptyListWithoutRetry_data()
     {
         QTest::addColumn<QByteArray>("output");
-        QTest::newRow("empty") << QByteArray();
         QTest::newRow("empty array") << QByteArray("[]\n");
+        QTest::newRow("empty array alone") << QByteArray("[]");
     }
 
     void emptyAnswerIsAnEmptyListWithoutRetry()
@@ -181,6 +181,9 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("output");
         QTest::addColumn<QString>("problem");
         const QString notAList = QStringLiteral("not a JSON array of objects (%1 bytes)");
+        // gh prints "[]" for an empty list; nothing at all is no answer.
+        QTest::newRow("no output") << QByteArray() << QStringLiteral("no output");
+        QTest::newRow("blank output") << QByteArray(" \n") << QStringLiteral("no output");
         QTest::newRow("invalid JSON") << QByteArray("[{\"number\": 1,") << notAList.arg(14);
         QTest::newRow("object at the top")
             << QByteArray(R"({"number":1,"title":"t","url":"u"})") << notAList.arg(34);

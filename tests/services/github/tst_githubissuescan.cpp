@@ -294,23 +294,31 @@ private Q_SLOTS:
     }
 
     // Garbled output from gh is a failed fetch: the cached lists stay instead of reporting no issues.
+    // gh prints "[]" for an empty list, so no output at all is garbled too.
     void garbledOutputNeverReadsAsNoIssues_data()
     {
         QTest::addColumn<int>("ageSeconds");
-        QTest::newRow("fresh entry") << 60;
-        QTest::newRow("stale entry") << 1200;
+        QTest::addColumn<QByteArray>("issueOutput");
+        QTest::addColumn<QByteArray>("pullRequestOutput");
+        const QByteArray html = "<html>502 Bad Gateway</html>";
+        const QByteArray cut = "[{\"number\": 3, \"title\": \"cut";
+        QTest::newRow("fresh entry") << 60 << html << cut;
+        QTest::newRow("stale entry") << 1200 << html << cut;
+        QTest::newRow("no output") << 1200 << QByteArray() << QByteArray();
     }
 
     void garbledOutputNeverReadsAsNoIssues()
     {
         QFETCH(int, ageSeconds);
+        QFETCH(QByteArray, issueOutput);
+        QFETCH(QByteArray, pullRequestOutput);
         ScanSetup s;
         s.gh.reply("issue", issuesJson({ 1, 2 }));
         s.gh.reply("pr", issuesJson({ 3 }));
         QVERIFY(s.run(GitHubIssueRefreshPolicy::ForceRefresh).isSuccess());
 
-        s.gh.reply("issue", "<html>502 Bad Gateway</html>");
-        s.gh.reply("pr", "[{\"number\": 3, \"title\": \"cut");
+        s.gh.reply("issue", issueOutput);
+        s.gh.reply("pr", pullRequestOutput);
         s.now = T0.addSecs(ageSeconds);
         const GitHubRepoScanResult result = s.run(GitHubIssueRefreshPolicy::ForceRefresh);
         // Fresh or not, the cached lists are kept and marked as fetched then.

@@ -389,6 +389,50 @@ private Q_SLOTS:
         QVERIFY(result.first().gitHubOriginMissing());
     }
 
+    // Lists never fetched and not in the cache wait for their first fetch, and keep waiting
+    // through git rescans until an issue scan answers; a path the cache holds, a non-GitHub
+    // origin or no issue fetch to come is no wait.
+    void issuesNotYetFetched_data()
+    {
+        QTest::addColumn<bool>("hasPrevious");
+        QTest::addColumn<bool>("previousWaits");
+        QTest::addColumn<bool>("hasCache");
+        QTest::addColumn<bool>("originMissing");
+        QTest::addColumn<bool>("fetchAwaited");
+        QTest::addColumn<bool>("waits");
+        QTest::newRow("new, not cached") << false << false << false << false << true << true;
+        QTest::newRow("new, cached empty") << false << false << true << false << true << false;
+        QTest::newRow("new, not on GitHub") << false << false << false << true << true << false;
+        QTest::newRow("new, no fetch to come") << false << false << false << false << false << false;
+        QTest::newRow("previous still waits") << true << true << false << false << true << true;
+        QTest::newRow("previous was answered") << true << false << false << false << true << false;
+        QTest::newRow("previous waits, origin left GitHub") << true << true << false << true << true << false;
+    }
+
+    void issuesNotYetFetched()
+    {
+        QFETCH(bool, hasPrevious);
+        QFETCH(bool, previousWaits);
+        QFETCH(bool, hasCache);
+        QFETCH(bool, originMissing);
+        QFETCH(bool, fetchAwaited);
+        QFETCH(bool, waits);
+        const QString path = QStringLiteral("/r/widgets");
+        QHash<QString, GitRepository> previousByPath;
+        if (hasPrevious) {
+            GitRepository previous = repo(path);
+            previous.setIssuesNotYetFetched(previousWaits);
+            previousByPath.insert(path, previous);
+        }
+        QHash<QString, GitHubRepositoryData> cache;
+        if (hasCache)
+            cache.insert(path, GitHubRepositoryData {});
+        GitRepository fresh = repo(path);
+        fresh.setGitHubOriginMissing(originMissing);
+        const QList<GitRepository> result = preserveAsyncData({ fresh }, previousByPath, cache, fetchAwaited);
+        QCOMPARE(result.first().issuesNotYetFetched(), waits);
+    }
+
     void preserveDependencySummary_data()
     {
         QTest::addColumn<DependencyHealth>("fresh");

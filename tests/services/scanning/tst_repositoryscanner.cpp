@@ -974,6 +974,42 @@ private Q_SLOTS:
                  std::optional(GitHubIssueFetchFailure::both(loggedOut, std::nullopt)));
     }
 
+    // Lists neither fetched nor cached wait for their first fetch: through git rescans until an
+    // issue scan answers, and not at all when issues are not fetched.
+    void firstIssueFetchIsAwaitedUntilItAnswers()
+    {
+        FakeScans scans;
+        FakeIssues issues;
+        const QStringList paths = addRepos(scans, 2);
+        const auto waiting = [](const RepositoryScanner &scanner) {
+            QList<bool> result;
+            for (const GitRepository &repo : scanner.repositories())
+                result.append(repo.issuesNotYetFetched());
+            return result;
+        };
+        auto scanner = makeScanner(scans, &issues, paths);
+        scanOnce(*scanner);
+        QCOMPARE(waiting(*scanner), (QList<bool> { true, true }));
+        scanOnce(*scanner);
+        QCOMPARE(waiting(*scanner), (QList<bool> { true, true }));
+        scanner->refreshIssues(true);
+        QTRY_VERIFY(!scanner->issueScanInProgress());
+        QCOMPARE(waiting(*scanner), (QList<bool> { false, false }));
+
+        // Issues turned off: nothing is awaited any more, and a new scanner awaits nothing.
+        auto other = makeScanner(scans, &issues, paths);
+        scanOnce(*other);
+        QCOMPARE(waiting(*other), (QList<bool> { true, true }));
+        AppConfiguration hidden = other->configuration();
+        hidden.showIssues = false;
+        other->setConfiguration(hidden);
+        other->refreshIssueMonitoring();
+        QCOMPARE(waiting(*other), (QList<bool> { false, false }));
+        auto off = makeScanner(scans, &issues, paths, false);
+        scanOnce(*off);
+        QCOMPARE(waiting(*off), (QList<bool> { false, false }));
+    }
+
     void staleIssueLoopStopsBeforeItsNextRepository()
     {
         FakeScans scans;

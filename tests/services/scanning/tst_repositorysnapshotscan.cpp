@@ -918,6 +918,63 @@ private Q_SLOTS:
         QCOMPARE(logLines().filter(QStringLiteral("FAIL(1)")).size(), 5);
     }
 
+    // Whether origin is on GitHub is known from the scan itself, before any issue scan.
+    void gitHubOriginMissingIsKnownAtOnce_data()
+    {
+        QTest::addColumn<QString>("origin");
+        QTest::addColumn<bool>("missing");
+        QTest::newRow("github https") << QStringLiteral("https://github.com/Acme/Widget.git") << false;
+        QTest::newRow("github scp-like") << QStringLiteral("git@github.com:acme/widget.git") << false;
+        QTest::newRow("other host") << QStringLiteral("git@gitlab.com:acme/widget.git") << true;
+        QTest::newRow("local path") << QString() << true;
+        QTest::newRow("no origin, another remote on GitHub") << QStringLiteral("-") << true;
+    }
+
+    void gitHubOriginMissingIsKnownAtOnce()
+    {
+        QFETCH(QString, origin);
+        QFETCH(bool, missing);
+        GitFixture repo;
+        if (origin == QLatin1String("-")) {
+            repo.git({ QStringLiteral("remote"), QStringLiteral("rename"), QStringLiteral("origin"),
+                       QStringLiteral("local") });
+            repo.git({ QStringLiteral("remote"), QStringLiteral("add"), QStringLiteral("upstream"),
+                       QStringLiteral("https://github.com/acme/widget") });
+        } else if (!origin.isEmpty()) {
+            repo.git(
+                { QStringLiteral("remote"), QStringLiteral("set-url"), QStringLiteral("origin"), origin });
+        }
+        const ScanResult result = scan(repo.path());
+        QVERIFY(result.repository);
+        QCOMPARE(result.repository->gitHubOriginMissing(), missing);
+    }
+
+    void originOwnerRepo_data()
+    {
+        QTest::addColumn<QString>("output");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("fetch URL, not push URL")
+            << QStringLiteral("origin\tgit@github.com:Acme/Widget.git (fetch)\n"
+                              "origin\thttps://gitlab.com/a/b (push)")
+            << QStringLiteral("Acme/Widget");
+        QTest::newRow("push URL only on GitHub")
+            << QStringLiteral("origin\t/srv/widget.git (fetch)\norigin\thttps://github.com/a/b (push)")
+            << QString();
+        QTest::newRow("other remote")
+            << QStringLiteral("upstream\thttps://github.com/a/b (fetch)") << QString();
+        QTest::newRow("blanks between words")
+            << QStringLiteral("  origin    ssh://git@github.com/A/B.git   (fetch)") << QStringLiteral("A/B");
+        QTest::newRow("empty") << QString() << QString();
+    }
+
+    void originOwnerRepo()
+    {
+        QFETCH(QString, output);
+        QFETCH(QString, expected);
+        QCOMPARE(RepositorySnapshotScan::originOwnerRepo(output),
+                 expected.isEmpty() ? std::nullopt : std::optional(expected));
+    }
+
     void gitHubOwnerRepos_data()
     {
         QTest::addColumn<QString>("output");

@@ -106,6 +106,7 @@ private Q_SLOTS:
     void eachListShowsItsOwnOutcome_data();
     void eachListShowsItsOwnOutcome();
     void repositoryWithoutGitHubOriginSaysSo();
+    void listsNotYetFetchedSayTheyAreLoading();
     void longTitleTooltipWraps();
 
 private:
@@ -757,6 +758,28 @@ void TestIssuesSection::repositoryWithoutGitHubOriginSaysSo()
     section->setRepository(repositoryWith(0, 0));
     QCOMPARE(section->issuesSubsection()->countLabel(), QStringLiteral("0"));
     QCOMPARE(listed(section->issuesSubsection()), QStringList { QStringLiteral("No open issues") });
+}
+
+// Before the first fetch answers, with nothing cached, an empty list knows nothing: it says it is
+// loading, scan running or not, and never counts 0.
+void TestIssuesSection::listsNotYetFetchedSayTheyAreLoading()
+{
+    GitRepository repository = repositoryWith(0, 0);
+    repository.setIssuesNotYetFetched(true);
+    const auto section = makeSection(repository, false);
+    QCOMPARE(IssuesSection::notYetFetchedCountText(), QStringLiteral("loading") + QChar(0x2026));
+    QCOMPARE(section->issuesSubsection()->countLabel(), IssuesSection::notYetFetchedCountText());
+    QCOMPARE(section->pullRequestsSubsection()->countLabel(), IssuesSection::notYetFetchedCountText());
+    QCOMPARE(listed(section->issuesSubsection()), QStringList { QStringLiteral("Loading issues...") });
+    QCOMPARE(listed(section->pullRequestsSubsection()),
+             QStringList { QStringLiteral("Loading pull requests...") });
+    QVERIFY(section->issuesSubsection()->content()->findChild<RepositoryInlineStateRow *>()->isLoading());
+
+    // The first answer: counts and empty rows.
+    section->setRepository(repositoryWith(0, 0));
+    QCOMPARE(section->issuesSubsection()->countLabel(), QStringLiteral("0"));
+    QCOMPARE(listed(section->pullRequestsSubsection()),
+             QStringList { QStringLiteral("No open pull requests") });
 }
 
 // The tooltip of a 2,000-character title (one word, as a pasted log line or URL can be) wraps

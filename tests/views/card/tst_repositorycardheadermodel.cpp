@@ -99,6 +99,8 @@ private Q_SLOTS:
     void syncStatusForDependencies();
 
     void headerContent();
+    void failedIssueFetchIsNoGreenCheck_data();
+    void failedIssueFetchIsNoGreenCheck();
     void layoutPresets();
 };
 
@@ -581,6 +583,48 @@ void TestRepositoryCardHeaderModel::headerContent()
     content = RepositoryCardHeaderModel::headerContent(repository, options, progress, onlySync, true);
     QVERIFY(content.showsSpinner);
     QVERIFY(calls.isEmpty());
+}
+
+// Where issues count toward a repository's state, a failed fetch never shows as in order; a git
+// state that already says something stays.
+void TestRepositoryCardHeaderModel::failedIssueFetchIsNoGreenCheck_data()
+{
+    QTest::addColumn<QString>("domainName");
+    QTest::addColumn<bool>("dirty");
+    QTest::addColumn<QString>("icon");
+    QTest::addColumn<StatusColor>("color");
+    const QString check = QStringLiteral("checkmark.circle.fill");
+    const QString triangle = QStringLiteral("exclamationmark.triangle.fill");
+    QTest::newRow("combined") << "combined" << false << triangle << StatusColor::Orange;
+    QTest::newRow("issues") << "issues" << false << triangle << StatusColor::Orange;
+    QTest::newRow("git") << "git" << false << check << StatusColor::Green;
+    QTest::newRow("dependencies") << "dependencies" << false << check << StatusColor::Green;
+    QTest::newRow("combined, dirty") << "combined" << true << QStringLiteral("pencil.circle.fill")
+                                     << StatusColor::Red;
+}
+
+void TestRepositoryCardHeaderModel::failedIssueFetchIsNoGreenCheck()
+{
+    QFETCH(QString, domainName);
+    QFETCH(bool, dirty);
+    QFETCH(QString, icon);
+    QFETCH(StatusColor, color);
+    GitRepository repository = dirty
+        ? GitRepository(RepositoryBuilder(QStringLiteral("alpha")).changes({ QStringLiteral("a.txt") }))
+        : GitRepository(RepositoryBuilder(QStringLiteral("alpha")));
+    GitHubIssueFetchFailure failure;
+    failure.issues = GitHubIssueFetchFailure::List { QStringLiteral("gh failed: HTTP 502"), std::nullopt };
+    repository.setIssueFetchFailure(failure);
+    const HeaderContent content
+        = RepositoryCardHeaderModel::headerContent(repository, domain(domainName), {}, {}, false);
+    QCOMPARE(content.statusIcon, icon);
+    QCOMPARE(content.statusColor, color);
+
+    // Once the fetch succeeds the header is the repository's again.
+    repository.setIssueFetchFailure(std::nullopt);
+    QCOMPARE(
+        RepositoryCardHeaderModel::headerContent(repository, domain(domainName), {}, {}, false).statusIcon,
+        repository.statusIcon());
 }
 
 void TestRepositoryCardHeaderModel::layoutPresets()

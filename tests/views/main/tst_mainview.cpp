@@ -6,7 +6,9 @@
 #include "services/core/AppRuntime.h"
 #include "services/runners/RunnerMonitor.h"
 #include "services/scanning/RepositoryScanner.h"
+#include "views/card/CollapsibleSubsection.h"
 #include "views/card/GitBranchRow.h"
+#include "views/card/IssuesSection.h"
 #include "views/card/RepositoryCardHeader.h"
 #include "views/card/RepositorySection.h"
 #include "views/common/ElidedLabel.h"
@@ -215,6 +217,8 @@ private Q_SLOTS:
     void searchUnderNeedsSaysTheFilterHidesTheMatch();
     void firstScanShowsScanningNotNoResults_data();
     void firstScanShowsScanningNotNoResults();
+    void issuesViewSaysItIsStillFetching();
+    void failedIssueFetchNeedsAttentionInCombined();
     void toolbarRowIsPaintedWithTheBarMaterial_data();
     void toolbarRowIsPaintedWithTheBarMaterial();
     void verticalWheelScrollsTheToolbarRowSideways();
@@ -1028,6 +1032,133 @@ void TestMainView::firstScanShowsScanningNotNoResults()
     for (const GitRepository &repository : scanner.repositories())
         QVERIFY(repository.isPlaceholder());
     QVERIFY(!view.repositoryList()->status().awaitsFirstResults);
+}
+
+// Until the first issue fetch answers, with nothing cached, nobody knows whether anything is open:
+// the Issues view says how far the fetch is instead of that there is nothing, and a repository
+// whose origin is not on GitHub says so from the start.
+void TestMainView::issuesViewSaysItIsStillFetching()
+{
+    auto gate = std::make_shared<std::promise<void>>();
+    const std::shared_future<void> opened = gate->get_future().share();
+    GitRepository local = RepositoryBuilder(QStringLiteral("local"));
+    local.setGitHubOriginMissing(true);
+    const QList<GitRepository> repos { RepositoryBuilder(QStringLiteral("alpha")),
+                                       RepositoryBuilder(QStringLiteral("beta")), local };
+    QHash<QString, GitRepository> answers;
+    AppConfiguration configuration;
+    configuration.showRunnerMonitoring = false;
+    for (const GitRepository &repo : repos) {
+        answers.insert(repo.path(), repo);
+        configuration.repoPaths.append(repo.path());
+    }
+    RepositoryScanner scanner(
+        configuration, false,
+        [answers](const QString &path) { return std::optional<GitRepository>(answers.value(path)); },
+        [opened](const QString &path, GitHubIssueRefreshPolicy) {
+            opened.wait();
+            return path == pathOf("local") ? GitHubRepoScanResult::skipped()
+                                           : GitHubRepoScanResult::success({});
+        },
+        5.0, 300.0, RepositoryScanner::Timing {});
+    scanner.setPersistsConfiguration(false);
+    scanner.setDependencyScanHandler(
+        [](const QString &, bool) { return DependencySummary::notApplicable(); });
+    bool isOpen = false;
+    const auto open = [&] {
+        if (!isOpen)
+            gate->set_value();
+        isOpen = true;
+    };
+    const auto openOnExit = qScopeGuard(open);
+
+    MainView view(&scanner, nullptr, nullptr, true, false);
+    view.setViewMode(ViewMode::Columns);
+    view.resize(1200, 700);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    view.setDomainMode(DomainMode::Issues);
+    view.setFilterMode(FilterMode::All);
+    view.requestScan();
+    QTRY_VERIFY(!scanner.isScanning() && scanner.repositories().size() == 3);
+    QVERIFY(scanner.issueScanInProgress());
+
+    // Only the repository without a GitHub origin is listed, and says so at once.
+    QCOMPARE(listedPaths(view), paths({ "local" }));
+    QTRY_VERIFY(view.card(pathOf("local")));
+    const IssuesSection *localIssues = view.card(pathOf("local"))->findChild<IssuesSection *>();
+    QVERIFY(localIssues);
+    QCOMPARE(localIssues->issuesSubsection()->countLabel(), IssuesSection::noGitHubOriginCountText());
+
+    // The others are not "none": the view is still fetching, without the check mark.
+    view.setFilterMode(FilterMode::Dirty);
+    QVERIFY(listedPaths(view).isEmpty());
+    RepositoryList::Status status = view.repositoryList()->status();
+    QVERIFY(status.showsIssueFetchProgress);
+    QCOMPARE(status.issueFetchedCount, 0);
+    QCOMPARE(status.issueFetchTotalCount, 2);
+    QVERIFY(!status.noResultsIsGood);
+    const auto shownTexts = [&view] {
+        QStringList texts;
+        for (const QLabel *label : view.findChildren<QLabel *>()) {
+            if (label->isVisibleTo(&view) && !label->text().isEmpty())
+                texts.append(label->text());
+        }
+        return texts.join(u'|');
+    };
+    QVERIFY2(shownTexts().contains(QStringLiteral("Fetching issues and pull requests\u2026 (0/2)")),
+             qPrintable(shownTexts()));
+    QVERIFY2(!shownTexts().contains(QStringLiteral("No repos")), qPrintable(shownTexts()));
+
+    // Combined does not call them in order either.
+    view.setDomainMode(DomainMode::Combined);
+    QCOMPARE(view.repositoryList()->status().noResultsMessage,
+             QStringLiteral("No repos with action needed found \u00B7 2 still being checked"));
+
+    // A card elsewhere shows its lists as loading, not as 0.
+    view.setDomainMode(DomainMode::Git);
+    view.setFilterMode(FilterMode::All);
+    QTRY_VERIFY(view.card(pathOf("alpha")) && view.card(pathOf("alpha"))->findChild<IssuesSection *>());
+    const IssuesSection *alphaIssues = view.card(pathOf("alpha"))->findChild<IssuesSection *>();
+    QCOMPARE(alphaIssues->issuesSubsection()->countLabel(), IssuesSection::notYetFetchedCountText());
+    QCOMPARE(alphaIssues->pullRequestsSubsection()->countLabel(), IssuesSection::notYetFetchedCountText());
+
+    // The answers: now there are none, and the view may say so.
+    open();
+    QTRY_VERIFY(!scanner.issueScanInProgress());
+    QCOMPARE(view.card(pathOf("alpha"))->findChild<IssuesSection *>()->issuesSubsection()->countLabel(),
+             QStringLiteral("0"));
+    view.setDomainMode(DomainMode::Issues);
+    view.setFilterMode(FilterMode::Dirty);
+    status = view.repositoryList()->status();
+    QVERIFY(!status.showsIssueFetchProgress);
+    QCOMPARE(status.noResultsMessage, QStringLiteral("No repos with open issues or PRs found"));
+    QVERIFY(status.noResultsIsGood);
+    view.setDomainMode(DomainMode::Combined);
+    QCOMPARE(view.repositoryList()->status().noResultsMessage,
+             QStringLiteral("All 3 repositories are in order"));
+}
+
+// A failed issue fetch (HTTP 502) needs attention in Combined as it does in the Issues view: the
+// Needs filter lists it, the status bar counts it and the header drops its green check.
+void TestMainView::failedIssueFetchNeedsAttentionInCombined()
+{
+    GitRepository failed = RepositoryBuilder(QStringLiteral("gamma"));
+    failed.setIssueFetchFailure(GitHubIssueFetchFailure::both(QStringLiteral("gh failed: HTTP 502"), {}));
+    FixtureScanner fixture({ failed });
+    auto view = fixture.makeView(ViewMode::Columns);
+    view->show();
+    QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+    view->setDomainMode(DomainMode::Combined);
+    view->setFilterMode(FilterMode::Dirty);
+    QCOMPARE(listedPaths(*view), paths({ "gamma" }));
+    QTRY_VERIFY(view->card(pathOf("gamma")));
+    const RepositoryCardHeaderModel::HeaderContent &header = view->card(pathOf("gamma"))->header()->content();
+    QCOMPARE(header.statusIcon, QStringLiteral("exclamationmark.triangle.fill"));
+    QCOMPARE(header.statusColor, StatusColor::Orange);
+    QTRY_COMPARE(view->statusBar()->content().counts.attention, 1);
+    QCOMPARE(view->statusBar()->content().counts.healthy, 0);
+    QCOMPARE(view->statusBar()->content().counts.issueAttention, 1);
 }
 
 void TestMainView::toolbarRowIsPaintedWithTheBarMaterial_data()

@@ -11,6 +11,7 @@ Q_DECLARE_METATYPE(GitRepository)
 Q_DECLARE_METATYPE(MainViewModes::DomainMode)
 Q_DECLARE_METATYPE(MainViewModes::FilterMode)
 Q_DECLARE_METATYPE(MainViewModes::SortMode)
+Q_DECLARE_METATYPE(RepositoryFiltering::UnknownState)
 
 namespace {
 
@@ -57,6 +58,8 @@ class TestRepositoryFiltering : public QObject
 private Q_SLOTS:
     void needsAttention_data();
     void needsAttention();
+    void unknownStateIsNoAttentionButNoOrderEither_data();
+    void unknownStateIsNoAttentionButNoOrderEither();
     void issueSplit_data();
     void issueSplit();
     void search_data();
@@ -130,7 +133,10 @@ void TestRepositoryFiltering::needsAttention_data()
     GitRepository fetchFailed = base();
     fetchFailed.setIssueFetchFailure(
         GitHubIssueFetchFailure::both(QStringLiteral("gh is not installed"), {}));
-    row("issue fetch failed", fetchFailed, false, true, false, false);
+    row("issue fetch failed", fetchFailed, false, true, false, true);
+    GitRepository notYetFetched = base();
+    notYetFetched.setIssuesNotYetFetched(true);
+    row("issues not yet fetched", notYetFetched, false, false, false, false);
     const RepositoryReadProblem problem(QStringLiteral("/repos/r"), RepositoryReadProblem::Kind::GitFailed,
                                         QStringLiteral("fatal: index file corrupt"));
     GitRepository unreadable = base();
@@ -180,6 +186,45 @@ void TestRepositoryFiltering::needsAttention()
     QCOMPARE(repoNeedsAttention(repo, DomainMode::Issues), issues);
     QCOMPARE(repoNeedsAttention(repo, DomainMode::Dependencies), dependencies);
     QCOMPARE(repoNeedsAttention(repo, DomainMode::Combined), combined);
+}
+
+void TestRepositoryFiltering::unknownStateIsNoAttentionButNoOrderEither_data()
+{
+    QTest::addColumn<GitRepository>("repo");
+    QTest::addColumn<DomainMode>("domain");
+    QTest::addColumn<UnknownState>("state");
+    GitRepository notYetFetched = R("r");
+    notYetFetched.setIssuesNotYetFetched(true);
+    const GitRepository depsUnknown = R("r").dependencies(deps(DependencyHealth::Unknown));
+    GitRepository both = depsUnknown;
+    both.setIssuesNotYetFetched(true);
+    QTest::newRow("clean, combined") << GitRepository(R("r")) << DomainMode::Combined << UnknownState::Known;
+    QTest::newRow("deps unknown, dependencies")
+        << depsUnknown << DomainMode::Dependencies << UnknownState::CouldNotBeChecked;
+    QTest::newRow("deps unknown, combined")
+        << depsUnknown << DomainMode::Combined << UnknownState::CouldNotBeChecked;
+    QTest::newRow("deps unknown, git") << depsUnknown << DomainMode::Git << UnknownState::Known;
+    QTest::newRow("deps unknown, issues") << depsUnknown << DomainMode::Issues << UnknownState::Known;
+    QTest::newRow("issues not yet fetched, issues")
+        << notYetFetched << DomainMode::Issues << UnknownState::NotYetChecked;
+    QTest::newRow("issues not yet fetched, combined")
+        << notYetFetched << DomainMode::Combined << UnknownState::NotYetChecked;
+    QTest::newRow("issues not yet fetched, dependencies")
+        << notYetFetched << DomainMode::Dependencies << UnknownState::Known;
+    QTest::newRow("both unknown, combined")
+        << both << DomainMode::Combined << UnknownState::CouldNotBeChecked;
+    // What needs attention anyway is listed: its unknown part hides nothing.
+    QTest::newRow("deps unknown and dirty, combined")
+        << GitRepository(R("r").changes({ "a.txt" }).dependencies(deps(DependencyHealth::Unknown)))
+        << DomainMode::Combined << UnknownState::Known;
+}
+
+void TestRepositoryFiltering::unknownStateIsNoAttentionButNoOrderEither()
+{
+    QFETCH(GitRepository, repo);
+    QFETCH(DomainMode, domain);
+    QFETCH(UnknownState, state);
+    QCOMPARE(unknownState(repo, domain), state);
 }
 
 void TestRepositoryFiltering::issueSplit_data()

@@ -153,6 +153,8 @@ private Q_SLOTS:
     void texts();
     void noResultsSaysWhatHidTheRepositories_data();
     void noResultsSaysWhatHidTheRepositories();
+    void noResultsNeverClaimsOrderWhileStatesAreUnknown_data();
+    void noResultsNeverClaimsOrderWhileStatesAreUnknown();
     void emptyListShowsMessageOrProgress();
     void activityPillInListModeOnly();
     void refreshCardsHandsEveryCardItsSnapshot();
@@ -592,6 +594,42 @@ void TestRepositoryList::noResultsSaysWhatHidTheRepositories()
     QCOMPARE(RepositoryList::noResultsMessage(domain, filter, search, count, hidden), message);
 }
 
+void TestRepositoryList::noResultsNeverClaimsOrderWhileStatesAreUnknown_data()
+{
+    using MainViewModes::DomainMode;
+    using MainViewModes::FilterMode;
+    QTest::addColumn<DomainMode>("domain");
+    QTest::addColumn<int>("couldNotBeChecked");
+    QTest::addColumn<int>("notYetChecked");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("deps, index unreachable")
+        << DomainMode::Dependencies << 2 << 0
+        << QStringLiteral("No repos with dependency updates found · 2 could not be checked");
+    QTest::newRow("combined, deps unknown")
+        << DomainMode::Combined << 2 << 0
+        << QStringLiteral("No repos with action needed found · 2 could not be checked");
+    QTest::newRow("combined, issues not yet fetched")
+        << DomainMode::Combined << 0 << 1
+        << QStringLiteral("No repos with action needed found · 1 still being checked");
+    QTest::newRow("combined, both")
+        << DomainMode::Combined << 1 << 2
+        << QStringLiteral(
+               "No repos with action needed found · 1 could not be checked · 2 still being checked");
+    QTest::newRow("combined, all known")
+        << DomainMode::Combined << 0 << 0 << QStringLiteral("All 3 repositories are in order");
+}
+
+void TestRepositoryList::noResultsNeverClaimsOrderWhileStatesAreUnknown()
+{
+    QFETCH(MainViewModes::DomainMode, domain);
+    QFETCH(int, couldNotBeChecked);
+    QFETCH(int, notYetChecked);
+    QFETCH(QString, message);
+    QCOMPARE(RepositoryList::noResultsMessage(domain, MainViewModes::FilterMode::Dirty, QString(), 3, 0,
+                                              couldNotBeChecked, notYetChecked),
+             message);
+}
+
 void TestRepositoryList::emptyListShowsMessageOrProgress()
 {
     for (const ViewMode mode : { ViewMode::List, ViewMode::Columns }) {
@@ -621,6 +659,17 @@ void TestRepositoryList::emptyListShowsMessageOrProgress()
         QStringList texts = shownTexts();
         QVERIFY(texts.contains(QStringLiteral("Checking dependencies\u2026 (0/1)")));
         QVERIFY(!texts.contains(QStringLiteral("No repos found")));
+
+        // Issues still being fetched for the first time: how far, not that there are none.
+        status.showsDependencyProgress = false;
+        status.showsIssueFetchProgress = true;
+        status.issueFetchedCount = 1;
+        status.issueFetchTotalCount = 3;
+        list.setStatus(status);
+        texts = shownTexts();
+        QVERIFY(texts.contains(QStringLiteral("Fetching issues and pull requests\u2026 (1/3)")));
+        QVERIFY(!texts.contains(QStringLiteral("No repos found")));
+        status.showsIssueFetchProgress = false;
 
         // With cards the message goes.
         status.showsDependencyProgress = false;

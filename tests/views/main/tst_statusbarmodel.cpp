@@ -70,6 +70,8 @@ private Q_SLOTS:
     void unreadableRepositoriesNeedAttention_data();
     void unreadableRepositoriesNeedAttention();
     void dashboardAndCheckingCounts();
+    void failedIssueFetchCountsWhereTheIssuesViewCountsIt_data();
+    void failedIssueFetchCountsWhereTheIssuesViewCountsIt();
     void dependencyTexts_data();
     void dependencyTexts();
     void checkingText();
@@ -272,6 +274,35 @@ void TestStatusBarModel::dashboardAndCheckingCounts()
     input.repositories = { R("checking").dependencies(R::dependencySummary(DependencyHealth::Checking)) };
     QVERIFY(!content(input).tooltip.contains(QStringLiteral("Checking")));
     QVERIFY(row(input, StatusBarVariant::Full).detailPills.isEmpty());
+}
+
+void TestStatusBarModel::failedIssueFetchCountsWhereTheIssuesViewCountsIt_data()
+{
+    QTest::addColumn<DomainMode>("domain");
+    QTest::addColumn<qint64>("healthy");
+    QTest::newRow("combined") << DomainMode::Combined << qint64(0);
+    QTest::newRow("issues") << DomainMode::Issues << qint64(0);
+    QTest::newRow("git") << DomainMode::Git << qint64(1);
+    QTest::newRow("dependencies") << DomainMode::Dependencies << qint64(1);
+}
+
+// A clean repository whose issue fetch failed (HTTP 502) is no healthy one wherever issues count,
+// and it is in the issue count whatever the domain.
+void TestStatusBarModel::failedIssueFetchCountsWhereTheIssuesViewCountsIt()
+{
+    QFETCH(DomainMode, domain);
+    QFETCH(qint64, healthy);
+    StatusBarInput input;
+    input.domainMode = domain;
+    GitRepository failed = R("failed");
+    failed.setIssueFetchFailure(GitHubIssueFetchFailure::both(QStringLiteral("gh failed: HTTP 502"), {}));
+    input.repositories = { failed };
+    input.now = kNow;
+    const StatusBarContent bar = content(input);
+    QCOMPARE(bar.counts.healthy, healthy);
+    QCOMPARE(bar.counts.attention, 1 - healthy);
+    QCOMPARE(bar.counts.issueAttention, 1);
+    QVERIFY(texts(bar.row(StatusBarVariant::Full).domainGroup).contains(QStringLiteral("Issues 1")));
 }
 
 void TestStatusBarModel::dependencyTexts_data()
