@@ -29,6 +29,7 @@ class FileSystemWatcher;
 class IssueScanLog;
 class FirstPicturePublisher;
 class KeyedDebouncer;
+class OwnGitRuns;
 class SpacedRefreshScheduler;
 class QTimer;
 
@@ -322,6 +323,8 @@ private:
     std::unique_ptr<FileEventRefreshPlanner> m_fileEventPlanner;
     // Shared with the reads running in the background, which take its stamps.
     std::shared_ptr<RepositoryReadOrder> m_readOrder;
+    // Repositories the scanner's own git runs are in, for the file watcher.
+    std::shared_ptr<OwnGitRuns> m_ownGitRuns;
     QStringList m_prioritizedIssueRepoPaths;
     QSet<QString> m_queuedGitRefreshPaths;
     SpacedRefreshScheduler *m_bridgeFullIssueRefresh = nullptr;
