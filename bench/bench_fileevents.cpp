@@ -3,7 +3,10 @@
 //
 //   bench_fileevents      (BENCH_REPOS=N makes N repositories, default 110; BENCH_SECONDS=N
 //                          length of each run, default 60; BENCH_SAVE_MS=N time between saves,
-//                          default 3000)
+//                          default 3000; BENCH_FETCH_DELAY_MS=N time each remote takes to
+//                          answer a fetch, default 700; BENCH_FETCH_SAVE_MS=N time between
+//                          saves during that Scan, default 8000, longer than the 5 s between
+//                          file-system refreshes; BENCH_FETCH_ONLY=1 runs "scan with fetch" alone)
 //
 // Makes N small repositories and runs a live RepositoryScanner over them with the app's delays
 // (file-watch debounce, 5 s between file-system refreshes), issues and periodic scans off. After
@@ -16,10 +19,18 @@
 // included) per minute, repository reads and full scans started; and the time from each save
 // to the snapshot that lists it (waiting up to 5 minutes after the last save); then the same
 // costs until the last save showed and the scanner fell idle.
+// Then "scan with fetch": every repository gets a remote that answers a fetch only after
+// BENCH_FETCH_DELAY_MS and holds one commit the repository has not fetched, and Scan is pressed
+// (a manual full scan that fetches every remote). Every BENCH_FETCH_SAVE_MS while the pass runs a
+// tracked file is saved in another repository; the run reports the time from each save to its
+// repository's targeted refresh (the scan log's "FSEVENT scoped refresh" line) and to the
+// snapshot that lists it, and the full scans started after the Scan's own until the scanner
+// fell idle.
 
 #include "BenchSupport.h"
 #include "models/GitRepository.h"
 #include "services/core/GitCommand.h"
+#include "services/core/ScanLog.h"
 #include "services/scanning/RepositoryScanner.h"
 
 #include <QCoreApplication>
@@ -30,6 +41,8 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QMutex>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -66,6 +79,44 @@ QString makeRepository(const QString &root, int index)
     git(path, { QStringLiteral("commit"), QStringLiteral("-q"), QStringLiteral("-m"), QStringLiteral("c") });
     return path;
 }
+
+// Gives the repository a bare remote "origin" holding its commit and one more it has not
+// fetched; the remote answers fetches through `uploadPack`.
+void addSlowRemote(const QString &path, const QString &originsDir, const QString &uploadPack)
+{
+    const QString origin = QStringLiteral("%1/%2.git").arg(originsDir, QFileInfo(path).fileName());
+    QDir().mkpath(origin);
+    git(origin, { QStringLiteral("init"), QStringLiteral("-q"), QStringLiteral("--bare") });
+    git(path, { QStringLiteral("remote"), QStringLiteral("add"), QStringLiteral("origin"), origin });
+    git(path,
+        { QStringLiteral("push"), QStringLiteral("-q"), QStringLiteral("-u"), QStringLiteral("origin"),
+          QStringLiteral("main") });
+    git(path, { QStringLiteral("config"), QStringLiteral("remote.origin.uploadpack"), uploadPack });
+    // A commit on the remote's main made without a working tree.
+    QProcess commit;
+    commit.setWorkingDirectory(origin);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char *name :
+         { "GIT_AUTHOR_NAME", "GIT_AUTHOR_EMAIL", "GIT_COMMITTER_NAME", "GIT_COMMITTER_EMAIL" })
+        environment.insert(QString::fromLatin1(name), QStringLiteral("bench"));
+    commit.setProcessEnvironment(environment);
+    commit.start(QStringLiteral("/bin/sh"),
+                 { QStringLiteral("-c"),
+                   QStringLiteral("c=$(git commit-tree -p main -m upstream main^{tree}) && git update-ref "
+                                  "refs/heads/main \"$c\"") });
+    commit.waitForFinished(-1);
+}
+
+struct FetchScanResult
+{
+    double passSeconds = 0;
+    int saves = 0;
+    std::vector<double> toRefresh;
+    std::vector<double> toShown;
+    int neverRefreshed = 0;
+    int neverShown = 0;
+    int fullScansAfter = 0;
+};
 
 qint64 counterSize(const QString &path)
 {
@@ -127,6 +178,22 @@ void print(const char *name, const RunResult &result)
     std::fflush(stdout);
 }
 
+void printFetchScan(const FetchScanResult &result)
+{
+    const auto line = [](const char *what, const std::vector<double> &values, int never) {
+        std::vector<double> sorted = values;
+        std::sort(sorted.begin(), sorted.end());
+        std::printf("%-10s save to %s: median %.2f s, max %.2f s (%d never)\n", "", what,
+                    sorted.empty() ? 0 : sorted.at(sorted.size() / 2), sorted.empty() ? 0 : sorted.back(),
+                    never);
+    };
+    std::printf("%-10s pass %.1f s, %d saves during it, full scans after the Scan's own: %d\n", "scan+fetch",
+                result.passSeconds, result.saves, result.fullScansAfter);
+    line("targeted refresh", result.toRefresh, result.neverRefreshed);
+    line("card shows it", result.toShown, result.neverShown);
+    std::fflush(stdout);
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -147,9 +214,24 @@ int main(int argc, char *argv[])
     QStringList paths;
     for (int i = 0; i < count; ++i)
         paths.append(makeRepository(workspace.filePath(QStringLiteral("repos")), i));
+    const int fetchDelayMs = qEnvironmentVariableIsSet("BENCH_FETCH_DELAY_MS")
+        ? qEnvironmentVariableIntValue("BENCH_FETCH_DELAY_MS")
+        : 700;
+    const int fetchSaveMs = qEnvironmentVariableIntValue("BENCH_FETCH_SAVE_MS") > 0
+        ? qEnvironmentVariableIntValue("BENCH_FETCH_SAVE_MS")
+        : 8000;
+    const QString uploadPack = workspace.filePath(QStringLiteral("slow-upload-pack"));
+    writeFile(uploadPack,
+              "#!/bin/sh\nsleep " + QByteArray::number(fetchDelayMs / 1000.0, 'f', 3)
+                  + "\nexec /usr/bin/git upload-pack \"$@\"\n",
+              true);
+    for (const QString &path : std::as_const(paths))
+        addSlowRemote(path, workspace.filePath(QStringLiteral("origins")), uploadPack);
     // Keep the benchmark's log and settings out of the user's home.
     for (const char *name : { "HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME" })
         qputenv(name, workspace.filePath(QStringLiteral("home")).toLocal8Bit());
+    const QString logPath = workspace.filePath(QStringLiteral("scan.log"));
+    ScanLog::setLogFilePathForTesting(logPath);
 
     const QString counter = workspace.filePath(QStringLiteral("git-runs"));
     const QString wrapper = workspace.filePath(QStringLiteral("git"));
@@ -251,7 +333,92 @@ int main(int argc, char *argv[])
         return result;
     };
 
-    print("quiet", run(false));
-    print("full scan", run(true));
+    const auto fetchScan = [&] {
+        waitUntilIdle(scanner);
+        FetchScanResult result;
+        QHash<QString, qint64> awaitingRefresh; // repository -> ms on the run clock
+        QHash<QString, qint64> awaitingShown;
+        QFile log(logPath);
+        ScanLog::flush();
+        qint64 logOffset = QFileInfo(logPath).size();
+        const auto readLog = [&](qint64 now) {
+            ScanLog::flush();
+            if (!log.isOpen() && !log.open(QIODevice::ReadOnly))
+                return;
+            log.seek(logOffset);
+            const QByteArray text = log.readAll();
+            const qsizetype end = text.lastIndexOf('\n') + 1;
+            logOffset += end;
+            for (const QByteArray &line : text.left(end).split('\n')) {
+                const int at = line.indexOf("FSEVENT scoped refresh repos=");
+                if (at < 0)
+                    continue;
+                const QByteArray repos = line.mid(at + 29, line.indexOf(" paths[", at) - at - 29);
+                for (const QByteArray &repo : repos.split(',')) {
+                    const auto it = awaitingRefresh.find(QString::fromUtf8(repo));
+                    if (it != awaitingRefresh.end()) {
+                        result.toRefresh.push_back(double(now - *it) / 1000.0);
+                        awaitingRefresh.erase(it);
+                    }
+                }
+            }
+        };
+        const auto checkShown = [&](qint64 now) {
+            for (const GitRepository &repo : scanner.repositories()) {
+                const auto it = awaitingShown.find(repo.path());
+                if (it != awaitingShown.end() && !repo.uncommittedChanges().isEmpty()) {
+                    result.toShown.push_back(double(now - *it) / 1000.0);
+                    awaitingShown.erase(it);
+                }
+            }
+        };
+
+        const int scansBefore = fullScans;
+        QElapsedTimer runClock;
+        runClock.start();
+        scanner.requestRefresh(RepositoryRefreshRequest::manualFull());
+        QEventLoop loop;
+        QTimer poll;
+        QElapsedTimer sinceSave;
+        sinceSave.start();
+        bool passOver = false;
+        QElapsedTimer idle;
+        idle.start();
+        QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+            const qint64 now = runClock.elapsed();
+            readLog(now);
+            checkShown(now);
+            const bool busy = scanner.isScanning() || !scanner.gitScanInProgressForRepo().isEmpty();
+            if (!passOver && !scanner.isScanning()) {
+                passOver = true;
+                result.passSeconds = double(now) / 1000.0;
+            }
+            if (!passOver && sinceSave.elapsed() >= fetchSaveMs) {
+                sinceSave.restart();
+                const QString repo = paths.at((7 + 37 * result.saves++) % paths.size());
+                writeFile(repo + QStringLiteral("/src/m0/file.txt"), "saved during the scan\n");
+                awaitingRefresh.insert(repo, now);
+                awaitingShown.insert(repo, now);
+            }
+            if (busy)
+                idle.restart();
+            // Idle for longer than the 5 s between file-system refreshes, or 5 minutes at most.
+            if ((passOver && idle.elapsed() >= 6000 && awaitingShown.isEmpty())
+                || now >= 300000 + qint64(result.passSeconds * 1000))
+                loop.quit();
+        });
+        poll.start(20);
+        loop.exec();
+        result.neverRefreshed = int(awaitingRefresh.size());
+        result.neverShown = int(awaitingShown.size());
+        result.fullScansAfter = fullScans - scansBefore - 1;
+        return result;
+    };
+
+    if (!qEnvironmentVariableIsSet("BENCH_FETCH_ONLY")) {
+        print("quiet", run(false));
+        print("full scan", run(true));
+    }
+    printFetchScan(fetchScan());
     return 0;
 }

@@ -3,6 +3,10 @@
 #include "platform/FileEventSource.h"
 #include "services/core/ScanLog.h"
 #include "services/core/WatchExcludes.h"
+#include "services/scanning/OwnGitRuns.h"
+
+#include <QDir>
+#include <QHash>
 
 #include <algorithm>
 #include <atomic>
@@ -46,7 +50,7 @@ class FileSystemWatcher::Session
 public:
     Session(std::unique_ptr<FileEventSource> source, const QStringList &roots, const QSet<QString> &excludes,
             Clock::duration debounce, Clock::duration maximumDelay, std::shared_ptr<const Callback> callback,
-            std::shared_ptr<const LimitCallback> limitCallback)
+            std::shared_ptr<const LimitCallback> limitCallback, std::shared_ptr<OwnGitRuns> ownGitRuns)
         : m_source(std::move(source))
         , m_roots(roots)
         , m_excludes(excludes)
@@ -54,6 +58,7 @@ public:
         , m_maximumDelay(std::max(maximumDelay, debounce))
         , m_callback(std::move(callback))
         , m_limitCallback(std::move(limitCallback))
+        , m_ownGitRuns(std::move(ownGitRuns))
         , m_wakeFd(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC))
     {
         setRoots(roots);
@@ -108,19 +113,22 @@ private:
     void setRoots(const QStringList &roots);
     void noteWatchLimit();
     void take(const FileEventSource::Changes &changes);
+    bool isOwnGitWrite(qsizetype root, const QString &path) const;
+    std::optional<Clock::time_point> nextReport() const;
     void report();
-    qsizetype rootLength(const QString &path) const;
-    bool isRelevantBelowRoot(const QString &path) const;
+    qsizetype rootIndex(const QString &path) const;
 
     std::unique_ptr<FileEventSource> m_source;
     // Owned by the session's thread once it runs.
     QStringList m_roots;
     QStringList m_trimmedRoots;
+    QStringList m_cleanRoots;
     const QSet<QString> m_excludes;
     const Clock::duration m_debounce;
     const Clock::duration m_maximumDelay;
     const std::shared_ptr<const Callback> m_callback;
     const std::shared_ptr<const LimitCallback> m_limitCallback;
+    const std::shared_ptr<OwnGitRuns> m_ownGitRuns;
     const int m_wakeFd;
     std::atomic<bool> m_stopRequested { false };
     std::atomic<bool> m_finished { false };
@@ -131,12 +139,19 @@ private:
     bool m_rearmRequested = false;
 
     // Owned by the session's thread.
-    bool m_hasPendingRelevantEvent = false;
+    struct Quiet
+    {
+        // When the first change of the pending batch arrived, and when it is due.
+        Clock::time_point since;
+        Clock::time_point reportAt;
+    };
     QSet<QString> m_pendingRelevantPaths;
     bool m_pendingPathsOverflowed = false;
-    std::optional<Clock::time_point> m_reportAt;
-    // When the first change of the pending batch arrived.
-    std::optional<Clock::time_point> m_pendingSince;
+    // Each root with relevant changes pending waits for a pause of its own, so that a root
+    // written to all the time never holds back another.
+    QHash<QString, Quiet> m_pendingRoots;
+    // Notifications were lost, from any root.
+    std::optional<Quiet> m_pendingLoss;
 };
 
 void FileSystemWatcher::Session::loop()
@@ -149,13 +164,14 @@ void FileSystemWatcher::Session::loop()
     while (!m_stopRequested.load()) {
         // No timeout at all unless a report is due: an idle watcher never wakes up.
         int timeout = -1;
-        if (m_reportAt) {
-            const auto left
-                = std::chrono::ceil<std::chrono::milliseconds>(*m_reportAt - Clock::now()).count();
+        if (const std::optional<Clock::time_point> due = nextReport()) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(*due - Clock::now()).count();
             timeout = int(std::clamp<decltype(left)>(left, 0, INT_MAX));
         }
-        pollfd fds[2] = { { m_source->descriptor(), POLLIN, 0 }, { m_wakeFd, POLLIN, 0 } };
-        if (::poll(fds, 2, timeout) < 0 && errno != EINTR) {
+        pollfd fds[3] = { { m_source->descriptor(), POLLIN, 0 },
+                          { m_wakeFd, POLLIN, 0 },
+                          { m_ownGitRuns ? m_ownGitRuns->descriptor() : -1, POLLIN, 0 } };
+        if (::poll(fds, 3, timeout) < 0 && errno != EINTR) {
             std::perror("FileSystemWatcher: poll");
             break;
         }
@@ -165,17 +181,20 @@ void FileSystemWatcher::Session::loop()
             take(m_source->readChanges());
         if (fds[1].revents & POLLIN)
             applyRequests();
-        if ((fds[0].revents & POLLIN) || (fds[1].revents & POLLIN)) {
+        // What an ended git run wrote is read while its repository still counts as busy.
+        if (fds[2].revents & POLLIN)
+            m_ownGitRuns->settleEnded([this] { take(m_source->readChanges()); });
+        if ((fds[0].revents & POLLIN) || (fds[1].revents & POLLIN) || (fds[2].revents & POLLIN)) {
             noteWatchLimit();
             m_watchCount.store(m_source->watchCount(), std::memory_order_relaxed);
         }
-        if (m_reportAt && Clock::now() >= *m_reportAt)
+        if (const std::optional<Clock::time_point> due = nextReport(); due && Clock::now() >= *due)
             report();
     }
 
     m_pendingRelevantPaths.clear();
-    m_reportAt.reset();
-    m_pendingSince.reset();
+    m_pendingRoots.clear();
+    m_pendingLoss.reset();
     m_source.reset();
     m_watchCount.store(0, std::memory_order_relaxed);
     m_finished.store(true);
@@ -197,11 +216,15 @@ void FileSystemWatcher::Session::applyRequests()
         m_source->watchTrees(*roots, [this] { return cancelled(); });
         setRoots(*roots);
         // What was pending from roots given up is not reported.
-        m_pendingRelevantPaths.removeIf([this](const QString &path) { return rootLength(path) < 0; });
-        if (m_pendingRelevantPaths.isEmpty() && !m_pendingPathsOverflowed) {
-            m_hasPendingRelevantEvent = false;
-            m_reportAt.reset();
-            m_pendingSince.reset();
+        m_pendingRelevantPaths.removeIf([this](const QString &path) { return rootIndex(path) < 0; });
+        m_pendingRoots.removeIf(
+            [this](QHash<QString, Quiet>::iterator it) { return !m_trimmedRoots.contains(it.key()); });
+        if ((m_pendingRelevantPaths.isEmpty() && !m_pendingPathsOverflowed)
+            || (m_pendingRoots.isEmpty() && !m_pendingLoss)) {
+            m_pendingRelevantPaths.clear();
+            m_pendingPathsOverflowed = false;
+            m_pendingRoots.clear();
+            m_pendingLoss.reset();
         }
     }
     if (roots || rearm)
@@ -212,12 +235,14 @@ void FileSystemWatcher::Session::setRoots(const QStringList &roots)
 {
     m_roots = roots;
     m_trimmedRoots.clear();
+    m_cleanRoots.clear();
     // Without trailing slashes, so that "/" becomes "" and every path lies below it.
     for (const QString &root : roots) {
         QString trimmed = root;
         while (trimmed.endsWith(u'/'))
             trimmed.chop(1);
         m_trimmedRoots.append(trimmed);
+        m_cleanRoots.append(QDir::cleanPath(root));
     }
 }
 
@@ -234,67 +259,100 @@ void FileSystemWatcher::Session::noteWatchLimit()
 
 void FileSystemWatcher::Session::take(const FileEventSource::Changes &changes)
 {
+    const Clock::time_point now = Clock::now();
+    const auto postpone = [&](Quiet &quiet) {
+        quiet.reportAt = std::min(now + m_debounce, quiet.since + m_maximumDelay);
+    };
     if (changes.overflowed) {
         // Lost notifications may have been relevant ones.
-        m_hasPendingRelevantEvent = true;
         m_pendingPathsOverflowed = true;
         m_pendingRelevantPaths.clear();
+        if (!m_pendingLoss)
+            m_pendingLoss = Quiet { now, now };
     }
+    // Every group moves the due report of each root it touches further out, even a group of
+    // excluded paths only, but never past the maximum delay: a file written every second would
+    // otherwise hold it back forever.
+    QSet<QString> touched;
     for (const QString &path : changes.paths) {
-        if (!isRelevantBelowRoot(path))
+        const qsizetype root = rootIndex(path);
+        if (isOwnGitWrite(root, path))
             continue;
-        m_hasPendingRelevantEvent = true;
+        const QString key = root >= 0 ? m_trimmedRoots.at(root) : path;
+        touched.insert(key);
+        // Only the part below the watched root counts: a repository kept in a folder named "tmp"
+        // or "build" is watched like any other.
+        const qsizetype below = root >= 0 ? m_trimmedRoots.at(root).size() : 0;
+        if (!FileSystemWatcher::isRelevant(QStringView(path).mid(below), m_excludes))
+            continue;
+        if (!m_pendingRoots.contains(key))
+            m_pendingRoots.insert(key, Quiet { now, now });
         if (m_pendingPathsOverflowed)
-            break;
+            continue;
         m_pendingRelevantPaths.insert(path);
         if (m_pendingRelevantPaths.size() > kMaxPendingPaths) {
             m_pendingRelevantPaths.clear();
             m_pendingPathsOverflowed = true;
         }
     }
-    // Every group moves a due report further out, even a group of excluded paths only, but never
-    // past the maximum delay: a file written every second would otherwise hold it back forever.
-    if (m_hasPendingRelevantEvent && (changes.overflowed || !changes.paths.isEmpty())) {
-        const Clock::time_point now = Clock::now();
-        if (!m_pendingSince)
-            m_pendingSince = now;
-        m_reportAt = std::min(now + m_debounce, *m_pendingSince + m_maximumDelay);
+    for (const QString &key : std::as_const(touched)) {
+        const auto it = m_pendingRoots.find(key);
+        if (it != m_pendingRoots.end())
+            postpone(*it);
     }
+    if (m_pendingLoss && (changes.overflowed || !touched.isEmpty()))
+        postpone(*m_pendingLoss);
+}
+
+bool FileSystemWatcher::Session::isOwnGitWrite(qsizetype root, const QString &path) const
+{
+    if (!m_ownGitRuns || root < 0)
+        return false;
+    const QStringView rest = QStringView(path).mid(m_trimmedRoots.at(root).size());
+    static constexpr QStringView gitDir = u"/.git/";
+    return rest.startsWith(gitDir) && OwnGitRuns::isFetchWrite(rest.mid(gitDir.size()))
+        && m_ownGitRuns->isBusy(m_cleanRoots.at(root));
+}
+
+std::optional<Clock::time_point> FileSystemWatcher::Session::nextReport() const
+{
+    std::optional<Clock::time_point> due;
+    if (m_pendingLoss)
+        due = m_pendingLoss->reportAt;
+    for (const Quiet &quiet : m_pendingRoots) {
+        if (!due || quiet.reportAt < *due)
+            due = quiet.reportAt;
+    }
+    return due;
 }
 
 void FileSystemWatcher::Session::report()
 {
+    // Whatever else is pending goes along: it costs nothing to report early, and changes made
+    // together in several repositories stay one batch.
     const QStringList batch = m_pendingPathsOverflowed
         ? QStringList()
         : QStringList(m_pendingRelevantPaths.cbegin(), m_pendingRelevantPaths.cend());
     m_pendingRelevantPaths.clear();
     m_pendingPathsOverflowed = false;
-    m_hasPendingRelevantEvent = false;
-    m_reportAt.reset();
-    m_pendingSince.reset();
+    m_pendingRoots.clear();
+    m_pendingLoss.reset();
     if (!m_stopRequested.load())
         (*m_callback)(batch);
 }
 
-qsizetype FileSystemWatcher::Session::rootLength(const QString &path) const
+qsizetype FileSystemWatcher::Session::rootIndex(const QString &path) const
 {
     // The longest matching root wins for nested roots; -1 when no root holds the path.
-    qsizetype length = -1;
-    for (const QString &root : m_trimmedRoots) {
-        if (root.size() <= length || !path.startsWith(root))
+    qsizetype index = -1;
+    for (qsizetype i = 0; i < m_trimmedRoots.size(); ++i) {
+        const QString &root = m_trimmedRoots.at(i);
+        if ((index >= 0 && root.size() <= m_trimmedRoots.at(index).size()) || !path.startsWith(root))
             continue;
         if (path.size() == root.size() || path.at(root.size()) == u'/')
-            length = root.size();
+            index = i;
     }
-    return length;
-}
-
-bool FileSystemWatcher::Session::isRelevantBelowRoot(const QString &path) const
-{
-    // Only the part below the watched root counts: a repository kept in a folder named "tmp"
-    // or "build" is watched like any other.
-    return FileSystemWatcher::isRelevant(QStringView(path).mid(std::max<qsizetype>(rootLength(path), 0)),
-                                         m_excludes);
+    return index;
 }
 
 FileSystemWatcher::FileSystemWatcher(double debounceInterval, QSet<QString> excludes, Callback callback,
@@ -350,9 +408,9 @@ void FileSystemWatcher::watch(const QStringList &paths)
         logCreationFailure();
         return;
     }
-    auto session = std::make_shared<Session>(std::move(source), paths, m_excludes,
-                                             debounceDuration(m_debounceInterval),
-                                             debounceDuration(m_maximumDelay), m_callback, m_limitCallback);
+    auto session = std::make_shared<Session>(
+        std::move(source), paths, m_excludes, debounceDuration(m_debounceInterval),
+        debounceDuration(m_maximumDelay), m_callback, m_limitCallback, m_ownGitRuns);
     if (!session->isValid()) {
         logCreationFailure();
         return;

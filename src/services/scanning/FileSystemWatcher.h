@@ -10,10 +10,15 @@
 #include <mutex>
 #include <thread>
 
-// Watches directory trees and reports the changed paths in one batch once changes have paused
-// for the debounce interval, or at the latest the maximum delay after the first change of the
-// batch, so that changes that never pause are still reported. Changes inside excluded
-// directories (dependency folders, build output, caches, git's index lock) are dropped. More
+class OwnGitRuns;
+
+// Watches directory trees and reports the changed paths in one batch once the changes of one
+// root have paused for the debounce interval, or at the latest the maximum delay after its first
+// change, so that changes that never pause are still reported; whatever the other roots have
+// pending goes along. Each root waits for a pause of its own: one written to all the time
+// never holds back another. Changes inside excluded directories (dependency folders, build
+// output, caches, git's index lock) are dropped, and so is what git writes inside a root's
+// ".git" when it fetches while the application's own git runs there (see OwnGitRuns). More
 // than 256 distinct paths before a report, or notifications lost by the kernel, turn the batch
 // into the empty list: "refresh everything".
 //
@@ -55,6 +60,9 @@ public:
 
     // Caps the directories under watch below the system's limit, from the next start on.
     void setMaxWatchesForTesting(int maxWatches) { m_maxWatches = maxWatches; }
+    // The application's own git runs, whose fetch writes are not reported; from the next start
+    // on. The roots are matched to their repository paths once cleaned (QDir::cleanPath).
+    void setOwnGitRuns(std::shared_ptr<OwnGitRuns> runs) { m_ownGitRuns = std::move(runs); }
 
     // The shared exclude list.
     static const QSet<QString> &defaultExcludes();
@@ -71,6 +79,7 @@ private:
     const std::shared_ptr<const Callback> m_callback;
     const std::shared_ptr<const LimitCallback> m_limitCallback;
     int m_maxWatches = -1;
+    std::shared_ptr<OwnGitRuns> m_ownGitRuns;
 
     mutable std::mutex m_mutex;
     std::shared_ptr<Session> m_session;

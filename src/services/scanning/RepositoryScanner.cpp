@@ -15,6 +15,7 @@
 #include "services/scanning/GitFastForward.h"
 #include "services/scanning/IssueScanLog.h"
 #include "services/scanning/KeyedDebouncer.h"
+#include "services/scanning/OwnGitRuns.h"
 #include "services/scanning/RepositoryReadDiagnosis.h"
 #include "services/scanning/RepositoryRefreshSupport.h"
 #include "services/scanning/RepositorySnapshotScan.h"
@@ -77,6 +78,7 @@ RepositoryScanner::RepositoryScanner(const AppConfiguration &configuration, bool
     , m_dependencyScanHandler(&DependencyScanner::scan)
     , m_fileEventPlanner(std::make_unique<FileEventRefreshPlanner>())
     , m_readOrder(std::make_shared<RepositoryReadOrder>())
+    , m_ownGitRuns(std::make_shared<OwnGitRuns>())
     , m_fileSystemRefreshMinimumInterval(fileSystemRefreshMinimumInterval)
     , m_issueRefreshInterval(issueRefreshInterval)
 {
@@ -247,8 +249,9 @@ void RepositoryScanner::startFullScan(const RepositoryRefreshRequest &request)
     const ScanRepositoryHandler handler = m_scanRepositoryHandler;
     const BackgroundTasks::AliveToken alive = m_alive;
     const std::shared_ptr<RepositoryReadOrder> readOrder = m_readOrder;
-    BackgroundTasks::run([this, alive, handler, readOrder, request, configuredPaths, expandedPaths,
-                          previousByPath, previousFailures, fetchDates, reportsProgress] {
+    const std::shared_ptr<OwnGitRuns> ownGitRuns = m_ownGitRuns;
+    BackgroundTasks::run([this, alive, handler, readOrder, ownGitRuns, request, configuredPaths,
+                          expandedPaths, previousByPath, previousFailures, fetchDates, reportsProgress] {
         QList<GitRepository> scanned;
         QList<RepositoryReadProblem> problems;
         QHash<QString, RepositoryReadOrder::Stamp> readStamps;
@@ -257,6 +260,7 @@ void RepositoryScanner::startFullScan(const RepositoryRefreshRequest &request)
             if (!alive->load())
                 return;
             const QString &full = expandedPaths.at(i);
+            const OwnGitRuns::Run ownRun(ownGitRuns, full);
             if (request.refreshRemotes && QFileInfo::exists(full + QStringLiteral("/.git")))
                 fetchOutcomes.insert(full, GitFastForward::fetch(full));
             readStamps.insert(full, readOrder->stamp());
@@ -770,7 +774,10 @@ void RepositoryScanner::syncRepo(const QString &path)
     const ScanRepositoryHandler handler = m_scanRepositoryHandler;
     const BackgroundTasks::AliveToken alive = m_alive;
     const std::shared_ptr<RepositoryReadOrder> readOrder = m_readOrder;
-    BackgroundTasks::run([this, alive, handler, readOrder, path] {
+    const std::shared_ptr<OwnGitRuns> ownGitRuns = m_ownGitRuns;
+    BackgroundTasks::run([this, alive, handler, readOrder, ownGitRuns, path] {
+        // The pull's own changes (branch, index, working tree) are still reported.
+        const OwnGitRuns::Run ownRun(ownGitRuns, path);
         const std::optional<QString> fetchFailure = GitFastForward::fetch(path);
         std::optional<QString> failure = fetchFailure;
         const std::optional<GitRepository> first = handler(path);
@@ -925,6 +932,7 @@ void RepositoryScanner::startFileWatching()
         });
     if (m_timing.fileWatchMaxWatches >= 0)
         m_fileWatcher->setMaxWatchesForTesting(m_timing.fileWatchMaxWatches);
+    m_fileWatcher->setOwnGitRuns(m_ownGitRuns);
     refreshFileWatchingPaths(true);
 }
 

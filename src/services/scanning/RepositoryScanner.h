@@ -30,6 +30,7 @@ class FileSystemWatcher;
 class IssueScanLog;
 class FirstPicturePublisher;
 class KeyedDebouncer;
+class OwnGitRuns;
 class SpacedRefreshScheduler;
 class QTimer;
 
@@ -326,6 +327,8 @@ private:
     std::unique_ptr<FileEventRefreshPlanner> m_fileEventPlanner;
     // Shared with the reads running in the background, which take its stamps.
     std::shared_ptr<RepositoryReadOrder> m_readOrder;
+    // Repositories the scanner's own git runs are in, for the file watcher.
+    std::shared_ptr<OwnGitRuns> m_ownGitRuns;
     QStringList m_prioritizedIssueRepoPaths;
     QSet<QString> m_queuedGitRefreshPaths;
     SpacedRefreshScheduler *m_bridgeFullIssueRefresh = nullptr;

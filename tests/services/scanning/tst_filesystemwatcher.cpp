@@ -3,15 +3,18 @@
 #include "services/core/ScanLog.h"
 #include "services/core/WatchExcludes.h"
 #include "services/scanning/FileSystemWatcher.h"
+#include "services/scanning/OwnGitRuns.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QThread>
 #include <QtTest>
 
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <sys/resource.h>
 #include <thread>
@@ -288,6 +291,93 @@ private Q_SLOTS:
         }
         QCOMPARE(recorder.count(), 1);
         QVERIFY(recorder.seen(file));
+    }
+
+    // A root written to all the time (as git writes a repository's .git during a slow fetch)
+    // holds back neither the report of another root's change nor the change itself.
+    void busyRootNeverHoldsBackAnother()
+    {
+        QTemporaryDir dir;
+        const QString busy = dir.filePath(QStringLiteral("busy"));
+        const QString quiet = dir.filePath(QStringLiteral("quiet"));
+        makeDirs(dir.path(), { QStringLiteral("busy/.git"), QStringLiteral("quiet") });
+        BatchRecorder recorder;
+        // No maximum delay within the test's time: only the quiet root's own pause reports it.
+        FileSystemWatcher watcher(0.3, FileSystemWatcher::defaultExcludes(), recorder.callback(), 600.0);
+        watcher.watch({ busy, quiet });
+        QTRY_COMPARE_WITH_TIMEOUT(watcher.watchedDirectoryCount(), 3, kTimeout);
+
+        const QString fetchHead = busy + QStringLiteral("/.git/FETCH_HEAD");
+        const QString saved = quiet + QStringLiteral("/notes.txt");
+        writeFile(fetchHead);
+        writeFile(saved);
+        QElapsedTimer writing;
+        writing.start();
+        while (!recorder.seen(saved) && writing.elapsed() < kTimeout) {
+            writeFile(fetchHead);
+            QTest::qWait(50);
+        }
+        QVERIFY(recorder.seen(saved));
+    }
+
+    // While the application's own git runs in a repository, what a fetch writes into its .git
+    // is not reported, also when the watcher reads it only after the run ended; what the user
+    // changes there (commits, checkouts, staging) and in the working tree is.
+    void ownGitRunsHideTheirFetchWritesOnly_data()
+    {
+        QTest::addColumn<QString>("relative");
+        QTest::addColumn<bool>("inOtherRepository");
+        QTest::addColumn<bool>("reported");
+        QTest::newRow("FETCH_HEAD") << ".git/FETCH_HEAD" << false << false;
+        QTest::newRow("object") << ".git/objects/ab/cdef" << false << false;
+        QTest::newRow("pack") << ".git/objects/pack/tmp_pack_x" << false << false;
+        QTest::newRow("remote ref") << ".git/refs/remotes/origin/main" << false << false;
+        QTest::newRow("remote ref log") << ".git/logs/refs/remotes/origin/main" << false << false;
+        QTest::newRow("packed refs") << ".git/packed-refs" << false << false;
+        QTest::newRow("tag") << ".git/refs/tags/v1" << false << false;
+        QTest::newRow("submodule object") << ".git/modules/sub/objects/12/3456" << false << false;
+        QTest::newRow("branch") << ".git/refs/heads/main" << false << true;
+        QTest::newRow("HEAD") << ".git/HEAD" << false << true;
+        QTest::newRow("index") << ".git/index" << false << true;
+        QTest::newRow("HEAD log") << ".git/logs/HEAD" << false << true;
+        QTest::newRow("worktree HEAD") << ".git/worktrees/wt/HEAD" << false << true;
+        QTest::newRow("working tree") << "src/main.c" << false << true;
+        QTest::newRow("objects in the working tree") << "objects/ab/cd" << false << true;
+        QTest::newRow("run in another repository") << ".git/FETCH_HEAD" << true << true;
+    }
+
+    void ownGitRunsHideTheirFetchWritesOnly()
+    {
+        QFETCH(QString, relative);
+        QFETCH(bool, inOtherRepository);
+        QFETCH(bool, reported);
+        QTemporaryDir dir;
+        const QString root = dir.filePath(QStringLiteral("repo"));
+        const QString other = dir.filePath(QStringLiteral("other"));
+        const QString path = root + QLatin1Char('/') + relative;
+        makeDirs(dir.path(), { QStringLiteral("repo/.git"), QStringLiteral("other/.git") });
+        QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+        const auto runs = std::make_shared<OwnGitRuns>();
+        BatchRecorder recorder;
+        FileSystemWatcher watcher(0.1, FileSystemWatcher::defaultExcludes(), recorder.callback());
+        watcher.setOwnGitRuns(runs);
+        watcher.watch({ root, other });
+        QTRY_VERIFY_WITH_TIMEOUT(watcher.watchedDirectoryCount() >= 4, kTimeout);
+
+        const QString busy = inOtherRepository ? other : root;
+        runs->begin(busy);
+        writeFile(path);
+        runs->end(busy);
+        // Reported no later than a change after it in the same root.
+        const QString sentinel = root + QStringLiteral("/sentinel.txt");
+        writeFile(sentinel);
+        QTRY_VERIFY_WITH_TIMEOUT(recorder.seen(sentinel), kTimeout);
+        QCOMPARE(recorder.seen(path), reported);
+        QTRY_VERIFY_WITH_TIMEOUT(!runs->isBusy(busy), kTimeout);
+
+        // Once the run is over the same write is the user's.
+        writeFile(path);
+        QTRY_VERIFY_WITH_TIMEOUT(recorder.seen(path), kTimeout);
     }
 
     void lostRootsAreWatchedAgainOnRearm_data()

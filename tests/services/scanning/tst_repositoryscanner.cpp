@@ -237,7 +237,7 @@ const RepositoryRefreshRequest kGitOnly { RepositoryRefreshTrigger::Manual, fals
 class CountingScanner
 {
 public:
-    explicit CountingScanner(const QStringList &paths)
+    explicit CountingScanner(const QStringList &paths, const RepositoryScanner::Timing &timing = fastTiming())
     {
         AppConfiguration configuration = configWith(paths);
         configuration.showIssues = false;
@@ -245,19 +245,24 @@ public:
         scanner = std::make_unique<RepositoryScanner>(
             configuration, true,
             [this](const QString &repo) {
+                bool hold = false;
                 {
                     QMutexLocker lock(&m_mutex);
                     ++m_calls[repo];
+                    hold = m_held.remove(repo);
                 }
+                if (hold)
+                    m_released.acquire();
                 return RepositoryScanner::scanRepositoryImpl(repo, 0);
             },
-            noIssueScan, 0.2, 0, fastTiming());
+            noIssueScan, 0.2, 0, timing);
         scanner->setPersistsConfiguration(false);
     }
 
     ~CountingScanner()
     {
         // Its scans count into the members below.
+        m_released.release(m_held.size() + 1);
         scanner.reset();
     }
 
@@ -266,12 +271,21 @@ public:
         QMutexLocker lock(&m_mutex);
         return m_calls.value(path);
     }
+    // The next read of `path` waits for release() before it starts.
+    void holdNextRead(const QString &path)
+    {
+        QMutexLocker lock(&m_mutex);
+        m_held.insert(path);
+    }
+    void release() { m_released.release(); }
 
     std::unique_ptr<RepositoryScanner> scanner;
 
 private:
     QMutex m_mutex;
     QHash<QString, int> m_calls;
+    QSet<QString> m_held;
+    QSemaphore m_released;
 };
 
 } // namespace
@@ -1598,6 +1612,86 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(fullScans.size(), 2, 10000);
         QCOMPARE(fullScans.last(), RepositoryRefreshTrigger::FileSystemEvent);
         QTRY_VERIFY_WITH_TIMEOUT(!scanner.isScanning(), 20000);
+    }
+
+    // A file saved while Scan fetches shows on its card during the pass, however long another
+    // repository's fetch goes on writing its .git; and the fetches' own writes ask for no
+    // refresh, full or targeted, after the pass.
+    void fileSavedWhileScanFetchesShowsDuringThePass()
+    {
+        std::vector<std::unique_ptr<GitFixture>> fixtures;
+        QStringList paths;
+        for (int i = 0; i < 6; ++i) {
+            fixtures.push_back(std::make_unique<GitFixture>(QStringLiteral("f%1").arg(i)));
+            paths.append(fixtures.back()->path());
+        }
+        RepositoryScanner::Timing timing = fastTiming();
+        timing.fileWatchMaximumDelay = 600; // only a pause reports a change within the test's time
+        CountingScanner counting(paths, timing);
+        RepositoryScanner &scanner = *counting.scanner;
+        QTRY_VERIFY_WITH_TIMEOUT(scanner.lastScan().has_value() && !scanner.isScanning(), 20000);
+        const std::shared_ptr<int> fullScans = countFullScans(scanner);
+
+        // A new commit on every origin, so that each fetch writes objects and remote refs.
+        QTemporaryDir clones;
+        for (const auto &fixture : fixtures) {
+            const QString clone = clones.filePath(fixture->name());
+            fixture->git({ QStringLiteral("clone"), QStringLiteral("-q"), fixture->originPath(), clone },
+                         clones.path());
+            fixture->addCommits(1, clone);
+            fixture->git({ QStringLiteral("push"), QStringLiteral("-q"), QStringLiteral("origin"),
+                           QStringLiteral("main") },
+                         clone);
+        }
+
+        // The pass stays in the last repository, whose fetch goes on writing its .git.
+        const QString busy = paths.last();
+        counting.holdNextRead(busy);
+        auto release = qScopeGuard([&] { counting.release(); });
+        scanner.requestRefresh({ RepositoryRefreshTrigger::Manual, false, false, false, true });
+        QTRY_COMPARE_WITH_TIMEOUT(counting.calls(busy), 2, 20000);
+        const auto shownChanges = [&](const QString &path) {
+            for (const GitRepository &repo : scanner.repositories()) {
+                if (repo.path() == path)
+                    return repo.uncommittedChanges().size();
+            }
+            return qsizetype(-1);
+        };
+        QCOMPARE(shownChanges(paths.at(0)), 0);
+        fixtures.at(0)->writeFile(QStringLiteral("README.md"), "saved during the scan\n");
+        bool shown = false;
+        QElapsedTimer writing;
+        writing.start();
+        while (!shown && writing.elapsed() < 10000) {
+            fixtures.at(0)->writeFile(QStringLiteral(".git/FETCH_HEAD"), "x\n", busy);
+            shown = QTest::qWaitFor([&] { return shownChanges(paths.at(0)) == 1; }, 50);
+        }
+        QVERIFY(shown);
+        QVERIFY(scanner.isScanning());
+
+        release.dismiss();
+        counting.release();
+        QTRY_VERIFY_WITH_TIMEOUT(!scanner.isScanning() && scanner.gitScanInProgressForRepo().isEmpty(),
+                                 20000);
+        for (const GitRepository &repo : scanner.repositories())
+            QCOMPARE(repo.syncStatus().behindCount(), 1); // the fetches wrote what they brought
+
+        // Reported no later than every change before it.
+        fixtures.at(1)->writeFile(QStringLiteral("sentinel.txt"));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            readLog(m_logPath).contains(QStringLiteral("FSEVENT scoped refresh repos=%1 ").arg(paths.at(1))),
+            10000);
+        QTRY_VERIFY(scanner.gitScanInProgressForRepo().isEmpty());
+        QStringList events;
+        for (const QString &line : readLog(m_logPath).split(QLatin1Char('\n'))) {
+            if (line.contains(QStringLiteral("FSEVENT")))
+                events.append(line.section(QStringLiteral("] "), 1).section(QStringLiteral(" paths["), 0, 0));
+        }
+        QCOMPARE(events,
+                 (QStringList { QStringLiteral("FSEVENT scoped refresh repos=%1").arg(paths.at(0)),
+                                QStringLiteral("FSEVENT scoped refresh repos=%1").arg(paths.at(1)) }));
+        QCOMPARE(*fullScans, 1);
+        QVERIFY(!scanner.queuedRefreshRequest());
     }
 
     // A change during a full scan is its repository's own refresh, shown at once; the scan, which
