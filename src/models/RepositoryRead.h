@@ -9,6 +9,7 @@
 struct RepositoryRead
 {
     RepositoryRead() = default;
+    RepositoryRead(std::nullopt_t) { }
     RepositoryRead(std::optional<GitRepository> read)
         : snapshot(std::move(read))
     { }
