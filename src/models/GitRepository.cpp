@@ -131,6 +131,16 @@ QStringList GitRepository::summaryParts() const
         parts.append(QStringLiteral("git config issue"));
     for (const GitOperation &operation : m_operations)
         parts.append(operation.label());
+    // A linked worktree stopped in a rebase or merge needs finishing as much as the main one.
+    for (const GitWorktree &worktree : GitReferenceVisibility::visibleWorktrees(m_worktrees)) {
+        if (worktree.operationsInProgress().isEmpty())
+            continue;
+        QStringList labels;
+        for (const GitOperation &operation : worktree.operationsInProgress())
+            labels.append(operation.label());
+        parts.append(worktree.path().section(QLatin1Char('/'), -1, -1, QString::SectionSkipEmpty)
+                     + QStringLiteral(": ") + labels.join(QStringLiteral(", ")));
+    }
     const qsizetype otherBranches = std::count_if(
         m_branches.cbegin(), m_branches.cend(), [](const GitBranch &branch) { return !branch.isDefault(); });
     appendCount(parts, otherBranches, QLatin1String("branch"), QLatin1String("es"));

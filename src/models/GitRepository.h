@@ -125,8 +125,8 @@ public:
     // Symbol name of the repository's state ("checkmark.circle.fill", ...).
     QString statusIcon() const;
     StatusColor statusColor() const;
-    // Short phrases for the repository card in a fixed order ("2 branches", "ahead 3", ...),
-    // without separators.
+    // Short phrases for the repository card in a fixed order ("merging", "feature-wt: rebasing
+    // 2/5" for a linked worktree's operations, "2 branches", "ahead 3", ...), without separators.
     QStringList summaryParts() const;
 
 private:

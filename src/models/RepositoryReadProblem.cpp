@@ -1,5 +1,12 @@
 #include "models/RepositoryReadProblem.h"
 
+RepositoryReadProblem RepositoryReadProblem::timedOut(QString path, double seconds)
+{
+    RepositoryReadProblem problem(std::move(path), Kind::TimedOut);
+    problem.m_timeLimit = seconds;
+    return problem;
+}
+
 QString RepositoryReadProblem::description() const
 {
     switch (m_kind) {
@@ -8,7 +15,11 @@ QString RepositoryReadProblem::description() const
     case Kind::NotARepository:
         return QStringLiteral("Not a git repository");
     case Kind::PermissionDenied:
-        return QStringLiteral("Permission denied: the folder cannot be read");
+        return QStringLiteral("Permission denied: ")
+            + (m_detail.isEmpty() ? QStringLiteral("the folder") : m_detail)
+            + QStringLiteral(" cannot be read");
+    case Kind::TimedOut:
+        return QStringLiteral("git did not answer within %1 s").arg(m_timeLimit);
     case Kind::OwnershipRefused:
         return QStringLiteral("Refused by git's ownership check (owned by another user; see safe.directory)");
     case Kind::GitFailed:

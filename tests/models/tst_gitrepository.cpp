@@ -19,6 +19,8 @@ struct Shape
     int pullRequests = 0;
     bool unreadable = false;
     QList<GitOperation> operations;
+    // Operations in progress in the first linked worktrees, in order.
+    QList<QList<GitOperation>> worktreeOperations;
 };
 
 GitRepository makeRepository(const Shape &shape)
@@ -32,9 +34,11 @@ GitRepository makeRepository(const Shape &shape)
                     true, { FileChange(QStringLiteral("M"), QStringLiteral("x")) }),
         GitWorktree(QStringLiteral("/r/bare"), std::nullopt, std::nullopt, true, false, false),
     };
-    for (int i = 0; i < shape.linkedWorktrees; ++i)
+    for (int i = 0; i < shape.linkedWorktrees; ++i) {
         worktrees.append(GitWorktree(QStringLiteral("/r/wt%1").arg(i), QStringLiteral("wt%1").arg(i),
                                      QStringLiteral("def"), false, false, false));
+        worktrees.last().setOperationsInProgress(shape.worktreeOperations.value(i));
+    }
     QList<FileChange> changes;
     for (int i = 0; i < shape.changes; ++i)
         changes.append(FileChange(QStringLiteral("M"), QStringLiteral("file%1").arg(i)));
@@ -284,6 +288,19 @@ void TestGitRepository::derivedState_data()
     QTest::newRow("stopped rebase during a bisect")
         << s << false << "exclamationmark.octagon.fill" << StatusColor::Red
         << QStringList { "rebasing 2/5", "bisecting", "1 change", "detached HEAD" };
+
+    // What git is in the middle of in a linked worktree is named with the worktree's folder.
+    s = {};
+    s.branches = { QStringLiteral("main") };
+    s.linkedWorktrees = 3;
+    s.operations = { GitOperation(GitOperation::Kind::Merge) };
+    s.worktreeOperations
+        = { { GitOperation(GitOperation::Kind::Rebase, 2, 5, QStringLiteral("feature")) },
+            {},
+            { GitOperation(GitOperation::Kind::CherryPick), GitOperation(GitOperation::Kind::Bisect) } };
+    QTest::newRow("operations in linked worktrees")
+        << s << false << "exclamationmark.octagon.fill" << StatusColor::Red
+        << QStringList { "merging", "wt0: rebasing 2/5", "wt2: cherry-picking, bisecting", "3 worktrees" };
 
     s = {};
     s.branches = { QStringLiteral("main") };

@@ -1,5 +1,7 @@
 #include "services/scanning/FastForwardFailures.h"
 
+#include <QSet>
+
 void FastForwardFailures::finished(const QString &path, const std::optional<QString> &failure,
                                    const GitRepository &repository)
 {
@@ -23,9 +25,19 @@ bool FastForwardFailures::noteSnapshots(const QList<GitRepository> &repositories
     if (m_failures.isEmpty())
         return false;
     bool cleared = false;
-    for (const GitRepository &repository : repositories)
+    QSet<QString> listed;
+    for (const GitRepository &repository : repositories) {
+        listed.insert(repository.path());
         cleared = noteSnapshot(repository) || cleared;
+    }
+    cleared = m_failures.removeIf([&listed](const auto &entry) { return !listed.contains(entry.key()); }) > 0
+        || cleared;
     return cleared;
+}
+
+bool FastForwardFailures::forget(const QString &path)
+{
+    return m_failures.remove(path);
 }
 
 QString FastForwardFailures::reason(const QString &path) const

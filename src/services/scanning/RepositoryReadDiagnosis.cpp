@@ -19,35 +19,59 @@ QString firstLine(const QString &text)
 using Execution = GitCommand::Execution;
 
 // A run that git never finished: it could not start or ran out of time.
-RepositoryReadProblem failureOf(const QString &path, const Execution &execution)
+RepositoryReadProblem failureOf(const QString &path, const Execution &execution, double timeLimit)
 {
-    return RepositoryReadProblem(
-        path, RepositoryReadProblem::Kind::GitFailed,
-        execution.startError ? *execution.startError
-                             : QStringLiteral("timed out after %1 seconds").arg(GitCommand::DefaultTimeout));
+    if (!execution.startError)
+        return RepositoryReadProblem::timedOut(path, timeLimit);
+    return RepositoryReadProblem(path, RepositoryReadProblem::Kind::GitFailed, *execution.startError);
+}
+
+// The entry of the repository that git cannot open when this user may not read it: ".git", or
+// the HEAD in it. git itself then only says it finds no repository there.
+std::optional<QString> unreadableGitEntry(const QFileInfo &dotGit)
+{
+    if (dotGit.isDir()) {
+        if (!dotGit.isReadable() || !dotGit.isExecutable())
+            return QStringLiteral(".git");
+        const QFileInfo head(dotGit.filePath() + QLatin1String("/HEAD"));
+        if (head.exists() && !head.isReadable())
+            return QStringLiteral(".git/HEAD");
+        return std::nullopt;
+    }
+    if (dotGit.exists() && !dotGit.isReadable())
+        return QStringLiteral(".git");
+    return std::nullopt;
 }
 
 // HEAD names a branch that has no commit yet: a new repository, which git reads well.
 // HEAD names a branch that does not exist yet (no commit made on it). A branch that exists but
 // does not resolve is a fault, whose message the diagnosis keeps.
-bool hasUnbornHead(const QString &path)
+bool hasUnbornHead(const QString &path, double timeLimit)
 {
     const Execution symbolic
         = GitCommand::execute({ QStringLiteral("-C"), path, QStringLiteral("symbolic-ref"),
                                 QStringLiteral("-q"), QStringLiteral("HEAD") },
-                              GitCommand::DefaultTimeout);
+                              timeLimit);
     if (!symbolic.succeeded())
         return false;
-    const Execution listed = GitCommand::execute(
-        { QStringLiteral("-C"), path, QStringLiteral("for-each-ref"), QStringLiteral("--format=x"),
-          symbolic.standardOutput.trimmed() },
-        GitCommand::DefaultTimeout);
+    const Execution listed
+        = GitCommand::execute({ QStringLiteral("-C"), path, QStringLiteral("for-each-ref"),
+                                QStringLiteral("--format=x"), symbolic.standardOutput.trimmed() },
+                              timeLimit);
     return listed.succeeded() && listed.standardOutput.trimmed().isEmpty();
 }
 
 } // namespace
 
-RepositoryReadProblem RepositoryReadDiagnosis::diagnose(const QString &path)
+RepositoryReadProblem RepositoryReadDiagnosis::problemOf(const QString &path, const RepositoryRead &read)
+{
+    // The scan's own time-out says what happened; asking git again could only hang once more.
+    if (read.timeLimit)
+        return RepositoryReadProblem::timedOut(path, *read.timeLimit);
+    return diagnose(path);
+}
+
+RepositoryReadProblem RepositoryReadDiagnosis::diagnose(const QString &path, double timeLimit)
 {
     using Kind = RepositoryReadProblem::Kind;
     const QFileInfo folder(path);
@@ -61,14 +85,16 @@ RepositoryReadProblem RepositoryReadDiagnosis::diagnose(const QString &path)
     const QFileInfo dotGit(path + QLatin1String("/.git"));
     if (!dotGit.exists() && !dotGit.isSymLink())
         return RepositoryReadProblem(path, Kind::NotARepository);
+    if (const std::optional<QString> entry = unreadableGitEntry(dotGit))
+        return RepositoryReadProblem(path, Kind::PermissionDenied, *entry);
 
     const Execution execution
         = GitCommand::execute({ QStringLiteral("-C"), path, QStringLiteral("rev-parse"),
                                 QStringLiteral("--abbrev-ref"), QStringLiteral("HEAD") },
-                              GitCommand::DefaultTimeout);
+                              timeLimit);
     if (execution.startError || execution.timedOut)
-        return failureOf(path, execution);
-    if (!execution.succeeded() && !hasUnbornHead(path))
+        return failureOf(path, execution, timeLimit);
+    if (!execution.succeeded() && !hasUnbornHead(path, timeLimit))
         return fromGitError(path, execution.standardError);
 
     // HEAD resolves without the index; a corrupt index fails only where the scan reads the
@@ -79,9 +105,9 @@ RepositoryReadProblem RepositoryReadDiagnosis::diagnose(const QString &path)
         { QStringLiteral("-c"), QStringLiteral("core.fsmonitor=false"), QStringLiteral("-C"), path,
           QStringLiteral("ls-files"), QStringLiteral("--cached"), QStringLiteral("--"),
           QStringLiteral(":(exclude)*") },
-        GitCommand::DefaultTimeout);
+        timeLimit);
     if (index.startError || index.timedOut)
-        return failureOf(path, index);
+        return failureOf(path, index, timeLimit);
     // Answering now does not undo the scan's failure; git then has nothing more to say.
     if (index.succeeded())
         return RepositoryReadProblem(path, Kind::GitFailed);

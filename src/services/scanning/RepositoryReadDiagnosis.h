@@ -1,6 +1,8 @@
 #pragma once
 
+#include "models/RepositoryRead.h"
 #include "models/RepositoryReadProblem.h"
+#include "services/core/GitCommand.h"
 
 #include <QString>
 
@@ -9,9 +11,13 @@
 class RepositoryReadDiagnosis
 {
 public:
-    // `path` as scanned ("~" expanded). Blocking (at most two quick git queries, neither of which
-    // walks the working tree or runs its hooks); never on the main thread.
-    static RepositoryReadProblem diagnose(const QString &path);
+    // `path` as scanned ("~" expanded). Blocking (a few quick git queries, none of which walks
+    // the working tree or runs its hooks, each with `timeLimit` seconds); never on the main thread.
+    static RepositoryReadProblem diagnose(const QString &path, double timeLimit = GitCommand::DefaultTimeout);
+
+    // Why `read` of `path` gave no snapshot: its time-out when git ran out of time, else what
+    // diagnose() finds. Blocking as diagnose().
+    static RepositoryReadProblem problemOf(const QString &path, const RepositoryRead &read);
 
     // The problem git's standard error (run with LC_ALL=C) names.
     static RepositoryReadProblem fromGitError(const QString &path, const QString &standardError);

@@ -1,5 +1,7 @@
 #include "services/scanning/RepositoryReadOrder.h"
 
+#include "services/scanning/RepositoryRefreshSupport.h"
+
 RepositoryReadOrder::Stamp RepositoryReadOrder::stamp()
 {
     return m_next.fetch_add(1);
@@ -14,27 +16,56 @@ bool RepositoryReadOrder::admit(const QString &path, Stamp stamp)
     return true;
 }
 
+QSet<QString> RepositoryReadOrder::shownLater(const QHash<QString, Stamp> &readStamps,
+                                              const QList<GitRepository> &shown) const
+{
+    QSet<QString> later;
+    for (const GitRepository &repo : shown) {
+        const auto read = readStamps.constFind(repo.path());
+        if (read != readStamps.cend() && m_shownStamps.value(repo.path(), 0) > *read)
+            later.insert(repo.path());
+    }
+    return later;
+}
+
 QList<GitRepository> RepositoryReadOrder::newest(QList<GitRepository> scanned,
                                                  const QHash<QString, Stamp> &readStamps,
                                                  const QList<GitRepository> &shown)
 {
     QHash<QString, qsizetype> shownIndex;
-    for (qsizetype i = 0; i < shown.size(); ++i)
-        shownIndex.insert(shown.at(i).path(), i);
+    for (qsizetype i = 0; i < shown.size(); ++i) {
+        if (!shownIndex.contains(shown.at(i).path()))
+            shownIndex.insert(shown.at(i).path(), i);
+    }
 
     QHash<QString, Stamp> kept;
-    for (GitRepository &repo : scanned) {
-        const QString path = repo.path();
-        const Stamp read = readStamps.value(path, 0);
+    const auto keep = [&](const QString &path, Stamp read) {
         const Stamp shownStamp = m_shownStamps.value(path, 0);
-        const auto index = shownIndex.constFind(path);
-        if (shownStamp > read && index != shownIndex.cend()) {
-            repo = shown.at(*index);
-            kept.insert(path, shownStamp);
-        } else {
-            kept.insert(path, read);
+        const bool later = shownStamp > read && shownIndex.contains(path);
+        kept.insert(path, later ? shownStamp : read);
+        return later;
+    };
+    for (GitRepository &repo : scanned) {
+        // A placeholder has no snapshot to put in place of the scan's; the newer problem is
+        // marked on the scan's snapshot.
+        if (keep(repo.path(), readStamps.value(repo.path(), 0))) {
+            const GitRepository &newer = shown.at(shownIndex.value(repo.path()));
+            if (!newer.isPlaceholder())
+                repo = newer;
+        }
+    }
+    // Read by the scan without a snapshot to list (it failed where none was kept): a newer
+    // snapshot read since is still one to show.
+    bool added = false;
+    for (auto read = readStamps.cbegin(); read != readStamps.cend(); ++read) {
+        if (kept.contains(read.key()) || !keep(read.key(), read.value()))
+            continue;
+        const GitRepository &newer = shown.at(shownIndex.value(read.key()));
+        if (!newer.isPlaceholder()) {
+            scanned.append(newer);
+            added = true;
         }
     }
     m_shownStamps = kept;
-    return scanned;
+    return added ? RepositoryRefreshSupport::sortedByName(std::move(scanned)) : scanned;
 }

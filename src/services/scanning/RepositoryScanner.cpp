@@ -107,7 +107,7 @@ RepositoryScanner::RepositoryScanner(QObject *parent)
 
 RepositoryScanner::RepositoryScanner(const InitialConfiguration &initial, QObject *parent)
     : RepositoryScanner(
-        initial.configuration, true, [](const QString &path) { return scanRepositoryImpl(path, 0); },
+        initial.configuration, true, [](const QString &path) { return RepositorySnapshotScan::read(path); },
         &GitHubScanner::scan, 5.0, 300.0, Timing {}, parent)
 {
     m_configurationFileStatus->setLoadFailure(initial.loadFailure);
@@ -264,27 +264,30 @@ void RepositoryScanner::startFullScan(const RepositoryRefreshRequest &request)
             if (request.refreshRemotes && QFileInfo::exists(full + QStringLiteral("/.git")))
                 fetchOutcomes.insert(full, GitFastForward::fetch(full));
             readStamps.insert(full, readOrder->stamp());
-            if (std::optional<GitRepository> snapshot = handler(configuredPaths.at(i))) {
+            RepositoryRead read = handler(configuredPaths.at(i));
+            if (read.snapshot) {
                 if (reportsProgress)
                     BackgroundTasks::postToMainThread(
-                        alive, [this, ready = *snapshot] { m_firstPicture->add(ready); });
-                scanned.append(std::move(*snapshot));
+                        alive, [this, ready = *read.snapshot] { m_firstPicture->add(ready); });
+                scanned.append(std::move(*read.snapshot));
             } else {
-                problems.append(RepositoryReadDiagnosis::diagnose(full));
+                problems.append(RepositoryReadDiagnosis::problemOf(full, read));
             }
         }
         const QHash<QString, int> failureCounts = RepositoryRefreshSupport::updatedConsecutiveScanFailures(
             previousFailures, expandedPaths, scanned);
         const QList<GitRepository> merged = RepositoryRefreshSupport::mergeScanResults(
             scanned, expandedPaths, previousByPath, failureCounts);
-        BackgroundTasks::postToMainThread(alive,
-                                          [this, request, expandedPaths, fetchDates, failureCounts, merged,
-                                           problems, readStamps, fetchOutcomes] {
-                                              setUnreadableRepositories(problems);
-                                              m_fetchFailures.finished(fetchOutcomes);
-                                              completeFullScan(request, expandedPaths, fetchDates,
-                                                               failureCounts, merged, readStamps);
-                                          });
+        BackgroundTasks::postToMainThread(
+            alive,
+            [this, request, expandedPaths, fetchDates, failureCounts, merged, problems, readStamps, fetchOutcomes] {
+                // A repository read again since the scan read it keeps that newer outcome.
+                setUnreadableRepositories(UnreadableRepositoryMarker::newest(
+                    problems, m_unreadableRepositories, m_readOrder->shownLater(readStamps, m_repositories),
+                    expandedPaths));
+                m_fetchFailures.finished(fetchOutcomes);
+                completeFullScan(request, expandedPaths, fetchDates, failureCounts, merged, readStamps);
+            });
     });
 }
 
@@ -726,14 +729,15 @@ void RepositoryScanner::refreshGitForRepo(const QString &path)
     const std::shared_ptr<RepositoryReadOrder> readOrder = m_readOrder;
     BackgroundTasks::run([this, alive, handler, readOrder, path] {
         const RepositoryReadOrder::Stamp stamp = readOrder->stamp();
-        std::optional<GitRepository> snapshot = handler(path);
+        const RepositoryRead read = handler(path);
+        const std::optional<GitRepository> &snapshot = read.snapshot;
         std::optional<RepositoryReadProblem> problem;
         if (!snapshot)
-            problem = RepositoryReadDiagnosis::diagnose(path);
+            problem = RepositoryReadDiagnosis::problemOf(path, read);
         BackgroundTasks::postToMainThread(alive, [this, path, snapshot, problem, stamp] {
             const int index = indexOfRepository(path);
-            // A full scan that read the repository later has published already.
-            if (index >= 0 && snapshot && !m_readOrder->admit(path, stamp)) {
+            // A full scan that read the repository later, well or not, has published already.
+            if (index >= 0 && !m_readOrder->admit(path, stamp)) {
                 finishGitRefresh(path);
                 return;
             }
@@ -780,13 +784,13 @@ void RepositoryScanner::syncRepo(const QString &path)
         const OwnGitRuns::Run ownRun(ownGitRuns, path);
         const std::optional<QString> fetchFailure = GitFastForward::fetch(path);
         std::optional<QString> failure = fetchFailure;
-        const std::optional<GitRepository> first = handler(path);
+        const std::optional<GitRepository> first = handler(path).snapshot;
         // Local changes are git's to judge: it refuses only those the incoming commits touch.
         if (first && !first->gitConfigurationIssue()
             && first->syncStatus().kind() == GitSyncStatus::Kind::Behind && !first->isDetachedHead())
             failure = GitFastForward::pull(path);
         const RepositoryReadOrder::Stamp stamp = readOrder->stamp();
-        std::optional<GitRepository> second = handler(path);
+        std::optional<GitRepository> second = handler(path).snapshot;
         BackgroundTasks::postToMainThread(alive, [this, path, second, failure, fetchFailure, stamp] {
             // A failed fetch is said by the Sync note; one that worked ends an earlier failure.
             if (!fetchFailure)
@@ -906,6 +910,8 @@ void RepositoryScanner::removeRepoByPath(const QString &path)
     const qsizetype removed = m_configuration.repoPaths.removeIf(
         [&](const QString &entry) { return standardized(entry) == target; });
     if (removed > 0) {
+        if (m_fastForwardFailures.forget(target))
+            Q_EMIT repositoryProgressChanged();
         Q_EMIT configurationChanged();
         Q_EMIT changed();
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/GitRepository.h"
+#include "models/RepositoryRead.h"
 #include "models/RepositoryReadProblem.h"
 #include "services/core/AppConfiguration.h"
 #include "services/core/BackgroundTasks.h"
@@ -52,8 +53,9 @@ class RepositoryScanner : public QObject
     Q_OBJECT
 
 public:
-    // Blocking; called on background threads with a configured path as written.
-    using ScanRepositoryHandler = std::function<std::optional<GitRepository>(const QString &path)>;
+    // Blocking; called on background threads with a configured path as written. A handler that
+    // gives a std::optional<GitRepository> says nothing of why a read failed.
+    using ScanRepositoryHandler = std::function<RepositoryRead(const QString &path)>;
     using IssueScanHandler
         = std::function<GitHubRepoScanResult(const QString &path, GitHubIssueRefreshPolicy)>;
     using DependencyScanHandler = std::function<DependencySummary(const QString &path, bool forceRefresh)>;

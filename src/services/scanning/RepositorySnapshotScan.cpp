@@ -9,6 +9,7 @@
 #include "services/scanning/GitOutputParsers.h"
 
 #include <QFileInfo>
+#include <QScopeGuard>
 
 #include <algorithm>
 #include <thread>
@@ -66,7 +67,8 @@ void sleepFor(std::chrono::milliseconds delay)
 }
 
 std::optional<GitRepository> scanRepositoryImpl(const QString &configuredPath, int retryCount,
-                                                const RetryDelay &retryDelay, double gitTimeout)
+                                                const RetryDelay &retryDelay, double gitTimeout,
+                                                GitCommand::Interruption *interruptionOut)
 {
     const QString path = HomePath::expandTilde(configuredPath);
     const QString name = lastPathComponent(path);
@@ -80,7 +82,7 @@ std::optional<GitRepository> scanRepositoryImpl(const QString &configuredPath, i
         ScanLog::write(logLine);
         if (retryDelay)
             retryDelay(delay);
-        return scanRepositoryImpl(configuredPath, retryCount + 1, retryDelay, gitTimeout);
+        return scanRepositoryImpl(configuredPath, retryCount + 1, retryDelay, gitTimeout, interruptionOut);
     };
     const QString attempt = QStringLiteral(" (attempt %1)").arg(retryCount + 1);
     // A command that hung would hang again: once one timed out, the commands still to come are
@@ -90,6 +92,11 @@ std::optional<GitRepository> scanRepositoryImpl(const QString &configuredPath, i
     const auto interrupted = [&] {
         return interruption != GitCommand::Interruption::None;
     };
+    // A retry is never made after an interruption, so the attempt that saw one reports it.
+    const auto reportInterruption = qScopeGuard([&] {
+        if (interruptionOut && interrupted())
+            *interruptionOut = interruption;
+    });
     // `bytes`, when given, receives git's output undecoded (paths are bytes, not always UTF-8).
     const auto runPlain
         = [&](const QString &dir, const QStringList &args, bool allowEmpty, QByteArray *bytes = nullptr) {
@@ -264,6 +271,15 @@ std::optional<GitRepository> scanRepositoryImpl(const QString &configuredPath, i
     if (remoteOutput && !originOwnerRepo(*remoteOutput))
         repository.setGitHubOriginMissing(true);
     return repository;
+}
+
+RepositoryRead read(const QString &path, double gitTimeout)
+{
+    GitCommand::Interruption interruption = GitCommand::Interruption::None;
+    std::optional<GitRepository> snapshot = scanRepositoryImpl(path, 0, sleepFor, gitTimeout, &interruption);
+    if (!snapshot && interruption == GitCommand::Interruption::TimedOut)
+        return RepositoryRead::timedOut(gitTimeout);
+    return RepositoryRead(std::move(snapshot));
 }
 
 QSet<QString> gitHubOwnerRepos(const QString &remoteOutput)

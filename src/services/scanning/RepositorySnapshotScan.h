@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/GitRepository.h"
+#include "models/RepositoryRead.h"
 #include "services/core/GitCommand.h"
 
 #include <QSet>
@@ -28,11 +29,16 @@ inline constexpr double DefaultGitTimeout = GitCommand::DefaultTimeout;
 // 0 for a first attempt; a failing first attempt logs a "RETRY" or "INCONSISTENT" line, waits
 // through `retryDelay` and tries once more with 1. A command still running after `gitTimeout`
 // seconds ends the scan at once with no snapshot, without a retry; so does a command that the
-// application cancelled because it is quitting.
+// application cancelled because it is quitting. A non-null `interruption` is set to how a scan
+// that was cut short ended.
 // Blocking (runs git one command after another); call it on a background thread only.
 std::optional<GitRepository> scanRepositoryImpl(const QString &path, int retryCount,
                                                 const RetryDelay &retryDelay = sleepFor,
-                                                double gitTimeout = DefaultGitTimeout);
+                                                double gitTimeout = DefaultGitTimeout,
+                                                GitCommand::Interruption *interruption = nullptr);
+
+// scanRepositoryImpl() from a first attempt, with its time limit when git ran out of it.
+RepositoryRead read(const QString &path, double gitTimeout = DefaultGitTimeout);
 
 // The lower-cased GitHub "owner/repo" of every remote in the output of `git remote -v`.
 QSet<QString> gitHubOwnerRepos(const QString &remoteOutput);

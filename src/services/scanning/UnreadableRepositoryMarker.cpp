@@ -67,6 +67,22 @@ UnreadableRepositoryMarker::withOutcome(QList<RepositoryReadProblem> problems, c
     return problems;
 }
 
+QList<RepositoryReadProblem> UnreadableRepositoryMarker::newest(QList<RepositoryReadProblem> scanned,
+                                                                const QList<RepositoryReadProblem> &shown,
+                                                                const QSet<QString> &shownLater,
+                                                                const QStringList &configuredPaths)
+{
+    if (shownLater.isEmpty())
+        return scanned;
+    scanned.removeIf(
+        [&](const RepositoryReadProblem &problem) { return shownLater.contains(problem.path()); });
+    for (const RepositoryReadProblem &problem : shown) {
+        if (shownLater.contains(problem.path()))
+            scanned = withOutcome(std::move(scanned), problem.path(), problem, configuredPaths);
+    }
+    return scanned;
+}
+
 QList<GitRepository> UnreadableRepositoryMarker::withoutPlaceholders(const QList<GitRepository> &repositories)
 {
     QList<GitRepository> readable;

@@ -4,6 +4,7 @@
 #include "models/RepositoryReadProblem.h"
 
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -30,4 +31,12 @@ public:
                                                     const QString &path,
                                                     const std::optional<RepositoryReadProblem> &problem,
                                                     const QStringList &configuredPaths);
+
+    // A full scan's `scanned` problems (in the order of `configuredPaths`), except at the
+    // `shownLater` paths, which were read again after the scan read them: there the problem in
+    // `shown` stands, or none where that newer read went well.
+    static QList<RepositoryReadProblem> newest(QList<RepositoryReadProblem> scanned,
+                                               const QList<RepositoryReadProblem> &shown,
+                                               const QSet<QString> &shownLater,
+                                               const QStringList &configuredPaths);
 };

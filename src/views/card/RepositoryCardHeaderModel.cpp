@@ -152,7 +152,8 @@ bool showsSyncButton(const GitRepository &repository, bool hasSyncAction, bool r
 {
     return !refreshInProgress && hasSyncAction && !repository.gitConfigurationIssue()
         && !repository.readProblem() && repository.syncStatus().kind() == GitSyncStatus::Kind::Behind
-        && !repository.isDetachedHead() && repository.operationsInProgress().isEmpty();
+        && repository.uncommittedChanges().isEmpty() && !repository.isDetachedHead()
+        && repository.operationsInProgress().isEmpty();
 }
 
 Badge gitBadge(const GitRepository &repository)

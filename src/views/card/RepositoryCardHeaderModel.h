@@ -54,10 +54,9 @@ QString summaryText(const QStringList &parts);
 // alone do not count. A placeholder has none.
 bool hasVisibleDetails(const GitRepository &repository, const RepositoryCardOptions &options);
 
-// The Sync button: behind its upstream, no configuration issue, no read problem, HEAD attached,
-// no operation in progress, a sync action present, and no refresh of the scope running.
-// Uncommitted changes do not hide it: git fast-forwards over the changes its commits leave alone
-// and says why it refuses the others.
+// The Sync button: behind its upstream, no configuration issue, no read problem, no uncommitted
+// changes (untracked files included), HEAD attached, no operation in progress, a sync action
+// present, and no refresh of the scope running.
 bool showsSyncButton(const GitRepository &repository, bool hasSyncAction, bool refreshInProgress);
 
 // A title-and-value badge of the header.

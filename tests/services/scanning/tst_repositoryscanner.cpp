@@ -2,10 +2,12 @@
 #include "common/GitModelDescriptions.h"
 #include "common/ScanLogProbe.h"
 #include "common/TestHome.h"
+#include "services/core/GitCommand.h"
 #include "services/core/ScanLog.h"
 #include "services/github/GitHubScanner.h"
 #include "services/scanning/RepositoryReadDiagnosis.h"
 #include "services/scanning/RepositoryScanner.h"
+#include "services/scanning/RepositorySnapshotScan.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -27,6 +29,9 @@
 
 #include <atomic>
 #include <memory>
+#include <pwd.h>
+#include <sys/syscall.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -538,6 +543,107 @@ private Q_SLOTS:
         QVERIFY(scanner->unreadableRepositories().isEmpty());
     }
 
+    // The newest read of a repository stands, whether it went well or failed: a full scan that
+    // read it before a targeted refresh did puts back neither its older snapshot nor its older
+    // failure when it publishes.
+    void newerTargetedReadOutlastsTheScan_data()
+    {
+        QTest::addColumn<bool>("readBefore");
+        QTest::addColumn<bool>("scanReads");
+        QTest::addColumn<bool>("targetedReads");
+        QTest::newRow("scan read it, then it broke") << true << true << false;
+        QTest::newRow("scan failed, then it was mended") << true << false << true;
+        QTest::newRow("never read, scan failed, then it was mended") << false << false << true;
+    }
+
+    void newerTargetedReadOutlastsTheScan()
+    {
+        QFETCH(bool, readBefore);
+        QFETCH(bool, scanReads);
+        QFETCH(bool, targetedReads);
+        FakeScans scans;
+        const QStringList paths = addRepos(scans, 2);
+        const QString a = paths.at(0);
+        const QString b = paths.at(1);
+        const auto setReadable = [&](bool readable) {
+            QMutexLocker lock(&scans.mutex);
+            if (readable)
+                scans.snapshots.insert(a, makeRepo(a));
+            else
+                scans.snapshots.remove(a);
+        };
+        setReadable(readBefore);
+        auto scanner = makeScanner(scans, nullptr, paths, false);
+        scanOnce(*scanner);
+        QCOMPARE(scanner->repositories().size(), 2);
+        const auto release = qScopeGuard([&] { scans.slowReadReleased.release(4); });
+
+        setReadable(scanReads);
+        scans.holdNextRead(b); // the scan has read a and stays in b
+        scanner->requestRefresh(kGitOnly);
+        QTRY_COMPARE(scans.callCount(b), 2);
+        setReadable(targetedReads);
+        scanner->refreshGitForRepo(a);
+        QTRY_VERIFY(scanner->gitScanInProgressForRepo().isEmpty());
+        QCOMPARE(scans.callCount(a), 3);
+
+        const auto check = [&] {
+            QCOMPARE(scanner->repositories().size(), 2);
+            const GitRepository &shown = scanner->repositories().constFirst();
+            QCOMPARE(shown.path(), a);
+            QCOMPARE(shown.readProblem().has_value(), !targetedReads);
+            QCOMPARE(shown.isPlaceholder(), !targetedReads && !readBefore && !scanReads);
+            QCOMPARE(scanner->readProblemFor(a).has_value(), !targetedReads);
+            QCOMPARE(scanner->unreadableRepositories().size(), targetedReads ? 0 : 1);
+        };
+        check();
+        scans.slowReadReleased.release();
+        QTRY_VERIFY(!scanner->isScanning());
+        check();
+        QCOMPARE(scans.callCount(a), 3);
+    }
+
+    // A targeted read that started before a full scan read the repository gives way to the scan's
+    // outcome when it finishes last, whether it failed or went well.
+    void olderTargetedReadGivesWayToTheScan_data()
+    {
+        QTest::addColumn<bool>("targetedReads");
+        QTest::newRow("older failure") << false;
+        QTest::newRow("older success") << true;
+    }
+
+    void olderTargetedReadGivesWayToTheScan()
+    {
+        QFETCH(bool, targetedReads);
+        FakeScans scans;
+        const QString a = addRepos(scans, 1).constFirst();
+        const auto setReadable = [&](bool readable) {
+            QMutexLocker lock(&scans.mutex);
+            if (readable)
+                scans.snapshots.insert(a, makeRepo(a));
+            else
+                scans.snapshots.remove(a);
+        };
+        setReadable(!targetedReads);
+        auto scanner = makeScanner(scans, nullptr, { a }, false);
+        scanOnce(*scanner);
+        const auto release = qScopeGuard([&] { scans.slowReadReleased.release(4); });
+
+        setReadable(targetedReads);
+        scans.holdNextRead(a);
+        scanner->refreshGitForRepo(a);
+        QTRY_COMPARE(scans.callCount(a), 2);
+        setReadable(!targetedReads);
+        scanOnce(*scanner);
+        QCOMPARE(scanner->repositories().constFirst().readProblem().has_value(), targetedReads);
+
+        scans.slowReadReleased.release();
+        QTRY_VERIFY(scanner->gitScanInProgressForRepo().isEmpty());
+        QCOMPARE(scanner->repositories().size(), 1);
+        QCOMPARE(scanner->repositories().constFirst().readProblem().has_value(), targetedReads);
+        QCOMPARE(scanner->unreadableRepositories().size(), targetedReads ? 1 : 0);
+    }
+
     void targetedGitRefreshRunsOnceAtATimeAndReplaysOnce()
     {
         FakeScans scans;
@@ -641,6 +747,51 @@ private Q_SLOTS:
         scanOnce(*scanner, withFetch);
         QCOMPARE(shown().fetchFailure(), std::nullopt);
         QCOMPARE(shown().syncStatus(), GitSyncStatus::behind(QStringLiteral("origin/main"), 2));
+    }
+
+    // A repository taken out of the configuration forgets why its last fast-forward failed: put
+    // back as it was, it shows no stale reason.
+    void removedRepositoryForgetsItsFastForwardFailure_data()
+    {
+        QTest::addColumn<bool>("throughSettings");
+        QTest::newRow("removed and added again at once") << false;
+        QTest::newRow("left out of the configuration for a scan") << true;
+    }
+
+    void removedRepositoryForgetsItsFastForwardFailure()
+    {
+        QFETCH(bool, throughSettings);
+        FakeScans scans;
+        const QStringList paths = addRepos(scans, 2);
+        const QString a = paths.at(0);
+        scans.setVersion(a, 1);
+        auto scanner = makeScanner(scans, nullptr, paths, false);
+        scanOnce(*scanner);
+        // No repository is there for git to fetch into.
+        scanner->syncRepo(a);
+        QTRY_VERIFY_WITH_TIMEOUT(scanner->gitScanInProgressForRepo().isEmpty(), 20000);
+        QVERIFY(!scanner->fastForwardFailure(a).isEmpty());
+
+        if (throughSettings) {
+            scanner->setConfiguration(configWith({ paths.at(1) }));
+            scanOnce(*scanner);
+            QCOMPARE(scanner->repositories().size(), 1);
+            scanner->setConfiguration(configWith(paths));
+            scanOnce(*scanner);
+        } else {
+            // While a scan that still lists it runs: no scan without it comes in between.
+            const std::shared_ptr<int> fullScans = countFullScans(*scanner);
+            scans.holding = true;
+            scanner->requestRefresh(kGitOnly);
+            scanner->removeRepoByPath(a);
+            scanner->addRepo(a);
+            scans.holding = false;
+            scans.released.release(2);
+            QTRY_VERIFY(*fullScans == 2 && !scanner->isScanning());
+        }
+        QCOMPARE(scanner->repositories().size(), 2);
+        QCOMPARE(shownVersion(*scanner, a), 1);
+        QVERIFY(scanner->fastForwardFailure(a).isEmpty());
     }
 
     void dependencyLoopPublishesEachSummary()
@@ -1186,6 +1337,94 @@ private Q_SLOTS:
         QVERIFY(!scanner->readProblemFor(missing));
         QCOMPARE(scanner->unreadableRepositories().size(), expected.size() - 1);
         QCOMPARE(marked.count(), 2);
+    }
+
+    // A read problem says what happened: git that ran out of time says so with its limit, and a
+    // ".git" this user may not read is no "Not a git repository".
+    void readProblemsSayWhatHappened_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("scan ran out of time")
+            << QStringLiteral("hung hook") << QStringLiteral("git did not answer within 2 s");
+        QTest::newRow("diagnosis ran out of time")
+            << QStringLiteral("hung git") << QStringLiteral("git did not answer within 0.5 s");
+        QTest::newRow(".git unreadable")
+            << QStringLiteral(".git") << QStringLiteral("Permission denied: .git cannot be read");
+        QTest::newRow("HEAD unreadable")
+            << QStringLiteral(".git/HEAD") << QStringLiteral("Permission denied: .git/HEAD cannot be read");
+        QTest::newRow("folder unreadable")
+            << QStringLiteral(".") << QStringLiteral("Permission denied: the folder cannot be read");
+        QTest::newRow("no .git") << QStringLiteral("no .git") << QStringLiteral("Not a git repository");
+    }
+
+    void readProblemsSayWhatHappened()
+    {
+        QFETCH(QString, fault);
+        QFETCH(QString, said);
+        // Readable to another user down to the repository.
+        QTemporaryDir dir;
+        QVERIFY(QFile::setPermissions(
+            dir.path(), QFile::permissions(dir.path()) | QFileDevice::ReadOther | QFileDevice::ExeOther));
+        GitFixture repo(QStringLiteral("faulty"), dir.path());
+        const QString path = repo.path();
+
+        if (fault == QLatin1String("hung hook")) {
+            const QString hook = dir.filePath(QStringLiteral("fsmonitor.sh"));
+            QFile script(hook);
+            QVERIFY(script.open(QIODevice::WriteOnly));
+            script.write("#!/bin/sh\nexec sleep 10\n");
+            script.close();
+            QVERIFY(script.setPermissions(script.permissions() | QFileDevice::ExeOwner));
+            repo.git({ QStringLiteral("config"), QStringLiteral("core.fsmonitor"), hook });
+            AppConfiguration configuration = configWith({ path });
+            configuration.showIssues = false;
+            RepositoryScanner scanner(
+                configuration, false, [](const QString &p) { return RepositorySnapshotScan::read(p, 2); },
+                noIssueScan, 0.2, 0, fastTiming());
+            scanner.setPersistsConfiguration(false);
+            scanOnce(scanner);
+            QVERIFY(scanner.readProblemFor(path));
+            QCOMPARE(scanner.readProblemFor(path)->description(), said);
+            QCOMPARE(scanner.repositories().constFirst().readProblem(), scanner.readProblemFor(path));
+            return;
+        }
+
+        std::optional<RepositoryReadProblem> problem;
+        if (fault == QLatin1String("hung git")) {
+            const QString stub = dir.filePath(QStringLiteral("git"));
+            QFile script(stub);
+            QVERIFY(script.open(QIODevice::WriteOnly));
+            script.write("#!/bin/sh\nexec sleep 10\n");
+            script.close();
+            QVERIFY(script.setPermissions(script.permissions() | QFileDevice::ExeOwner));
+            GitCommand::setExecutableForTesting(stub);
+            const auto restore = qScopeGuard([] { GitCommand::setExecutableForTesting(QString()); });
+            std::thread([&] { problem = RepositoryReadDiagnosis::diagnose(path, 0.5); }).join();
+        } else if (fault == QLatin1String("no .git")) {
+            QVERIFY(QDir(path + QStringLiteral("/.git")).removeRecursively());
+            std::thread([&] { problem = RepositoryReadDiagnosis::diagnose(path); }).join();
+        } else {
+            const QString denied = QDir(path).filePath(fault);
+            const QFileDevice::Permissions permissions = QFile::permissions(denied);
+            QVERIFY(QFile::setPermissions(denied, {}));
+            const auto restore = qScopeGuard([&] { QFile::setPermissions(denied, permissions); });
+            // Root reads whatever the modes say: the diagnosis looks as another user.
+            std::thread([&] {
+                if (::geteuid() == 0) {
+                    const passwd *nobody = ::getpwnam("nobody");
+                    // Raw calls change this thread's user and groups only, not the whole test's.
+                    if (!nobody || ::syscall(SYS_setgroups, 0, nullptr) != 0
+                        || ::syscall(SYS_setresgid, nobody->pw_gid, nobody->pw_gid, 0) != 0
+                        || ::syscall(SYS_setresuid, nobody->pw_uid, nobody->pw_uid, 0) != 0)
+                        return;
+                }
+                problem = RepositoryReadDiagnosis::diagnose(path);
+            }).join();
+        }
+        QVERIFY(problem);
+        QCOMPARE(problem->path(), path);
+        QCOMPARE(problem->description(), said);
     }
 
     // The scan of a repository whose fsmonitor hook hangs has already run out of time once; the

@@ -365,9 +365,8 @@ void TestRepositoryCardHeaderModel::syncButton_data()
     QTest::newRow("diverged")
         << RepositoryBuilder(base).sync(GitSyncStatus::diverged(QStringLiteral("origin/main"), 1, 1)).build()
         << true << false << false;
-    // git fast-forwards over changes its commits leave alone, and says why it refuses the others.
     QTest::newRow("uncommitted changes")
-        << RepositoryBuilder(base).sync(behind).changes({ "a" }).build() << true << false << true;
+        << RepositoryBuilder(base).sync(behind).changes({ "a" }).build() << true << false << false;
     QTest::newRow("detached") << RepositoryBuilder(base).sync(behind).detached().build() << true << false
                               << false;
     QTest::newRow("configuration issue")

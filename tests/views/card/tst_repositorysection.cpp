@@ -114,6 +114,7 @@ private Q_SLOTS:
     void nameShowsWholeBesideThreeBadgesInAColumn_data();
     void nameShowsWholeBesideThreeBadgesInAColumn();
     void deferredCardBuildsItsDetailsWhenAsked();
+    void refusedFastForwardShowsGitsReason_data();
     void refusedFastForwardShowsGitsReason();
     void failedFetchSaysWhyUntilAFetchWorks();
     void tapOnACollapsedDeferredCardBuildsItsDetails();
@@ -476,21 +477,36 @@ void TestRepositorySection::nameShowsAsPlainText()
     QVERIFY(SearchHighlight::isHighlighted(label));
 }
 
-// git refuses to fast-forward over a local change to a file the incoming commit changes: the card
-// says why in git's words and keeps its Sync button, until a refresh finds the repository changed.
+// The Sync button is hidden while the repository has uncommitted changes. A fast-forward git
+// still refuses says why in git's words on the card, until a refresh finds the repository
+// changed or a fast-forward goes through.
+void TestRepositorySection::refusedFastForwardShowsGitsReason_data()
+{
+    QTest::addColumn<QString>("refusal");
+    // Part of what git says.
+    QTest::addColumn<QString>("said");
+    // Whether the repository as the refusal left it still offers Sync.
+    QTest::addColumn<bool>("syncAfter");
+    QTest::newRow("untracked file in the way")
+        << QStringLiteral("untracked")
+        << QStringLiteral("untracked working tree files would be overwritten by merge") << false;
+    QTest::newRow("hook") << QStringLiteral("hook") << QStringLiteral("ref updates aborted by hook") << false;
+    QTest::newRow("unreachable remote")
+        << QStringLiteral("remote") << QStringLiteral("does not appear to be a git repository") << true;
+}
+
 void TestRepositorySection::refusedFastForwardShowsGitsReason()
 {
+    QFETCH(QString, refusal);
+    QFETCH(QString, said);
+    QFETCH(bool, syncAfter);
     GitFixture repo(QStringLiteral("behind"));
-    repo.commitFile(QStringLiteral("shared.txt"), "base\n");
-    repo.git({ QStringLiteral("push"), QStringLiteral("-q") });
     QTemporaryDir elsewhere;
     const QString other = elsewhere.filePath(QStringLiteral("other"));
     repo.git({ QStringLiteral("clone"), QStringLiteral("-q"), repo.originPath(), other });
-    repo.writeFile(QStringLiteral("shared.txt"), "incoming\n", other);
-    repo.git({ QStringLiteral("commit"), QStringLiteral("-qam"), QStringLiteral("incoming") }, other);
+    repo.commitFile(QStringLiteral("incoming.txt"), "incoming\n", other);
     repo.git({ QStringLiteral("push"), QStringLiteral("-q") }, other);
     repo.git({ QStringLiteral("fetch"), QStringLiteral("-q") });
-    repo.writeFile(QStringLiteral("shared.txt"), "local\n");
 
     AppConfiguration configuration;
     configuration.repoPaths = { repo.path() };
@@ -512,39 +528,79 @@ void TestRepositorySection::refusedFastForwardShowsGitsReason()
         card->setProgress(RepositoryCardProgress::forRepository(scanner, repo.path()));
     };
     connect(&scanner, &RepositoryScanner::repositoryProgressChanged, card.get(), follow);
+    connect(&scanner, &RepositoryScanner::repositoriesChanged, card.get(), follow);
     card->show();
     QVERIFY(QTest::qWaitForWindowExposed(card.get()));
     RepositoryCardHeader *header = card->header();
     FastForwardFailureNote *note = card->fastForwardFailureNote();
+    const auto refresh = [&] {
+        scanner.refreshGitForRepo(repo.path());
+        QTRY_VERIFY_WITH_TIMEOUT(scanner.gitScanInProgressForRepo().isEmpty(), 30000);
+    };
     QVERIFY(!note->isVisible());
     QVERIFY(header->syncButton()->isVisible());
+
+    // A local change hides Sync until it is gone.
+    repo.writeFile(QStringLiteral("README.md"), "local\n");
+    refresh();
+    QVERIFY(!header->syncButton()->isVisible());
+    repo.git({ QStringLiteral("checkout"), QStringLiteral("--"), QStringLiteral("README.md") });
+    refresh();
+    QVERIFY(header->syncButton()->isVisible());
+
+    // Made after the last refresh, as the card knows nothing of it.
+    const QString hook = repo.path() + QLatin1String("/.git/hooks/reference-transaction");
+    if (refusal == QLatin1String("untracked")) {
+        repo.writeFile(QStringLiteral("incoming.txt"), "mine\n");
+    } else if (refusal == QLatin1String("hook")) {
+        QFile script(hook);
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\n[ \"$1\" = prepared ] || exit 0\n"
+                     "while read old new ref; do case \"$ref\" in refs/heads/*) exit 1;; esac; done\n");
+        script.close();
+        QVERIFY(script.setPermissions(script.permissions() | QFileDevice::ExeOwner));
+    } else {
+        repo.git({ QStringLiteral("remote"), QStringLiteral("set-url"), QStringLiteral("origin"),
+                   elsewhere.filePath(QStringLiteral("nowhere")) });
+    }
 
     QTest::mouseClick(header->syncButton(), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(note->isVisible(), 60000);
     QTRY_VERIFY_WITH_TIMEOUT(scanner.gitScanInProgressForRepo().isEmpty(), 30000);
     QCOMPARE(note->textFormat(), Qt::PlainText);
     QVERIFY2(note->text().startsWith(QLatin1String("Sync failed: ")), qPrintable(note->text()));
-    QVERIFY2(note->text().contains(QLatin1String("Your local changes to the following files would be "
-                                                 "overwritten by merge")),
-             qPrintable(note->text()));
-    QVERIFY2(note->text().contains(QLatin1String("shared.txt")), qPrintable(note->text()));
+    QVERIFY2(note->text().contains(said), qPrintable(note->text()));
     QCOMPARE(note->reason(), scanner.fastForwardFailure(repo.path()));
-    QVERIFY(header->syncButton()->isVisible());
-    QFile shared(repo.path() + QLatin1String("/shared.txt"));
-    QVERIFY(shared.open(QIODevice::ReadOnly));
-    QCOMPARE(shared.readAll(), QByteArray("local\n"));
+    QCOMPARE(header->syncButton()->isVisible(), syncAfter);
 
-    // A refresh that finds the repository as the failure left it keeps the reason.
-    scanner.refreshGitForRepo(repo.path());
-    QTRY_VERIFY_WITH_TIMEOUT(scanner.gitScanInProgressForRepo().isEmpty(), 30000);
+    // A refresh that finds the repository as the refusal left it keeps the reason.
+    refresh();
     QVERIFY(note->isVisible());
 
-    // Once the local change is gone, the next refresh takes the reason away.
-    repo.git({ QStringLiteral("checkout"), QStringLiteral("--"), QStringLiteral("shared.txt") });
-    scanner.refreshGitForRepo(repo.path());
-    QTRY_VERIFY_WITH_TIMEOUT(!note->isVisible(), 30000);
-    QVERIFY(scanner.fastForwardFailure(repo.path()).isEmpty());
+    if (refusal == QLatin1String("untracked")) {
+        QVERIFY(QFile::remove(repo.path() + QLatin1String("/incoming.txt")));
+    } else if (refusal == QLatin1String("hook")) {
+        QVERIFY(QFile::remove(hook));
+        // git had written the incoming files before the hook stopped the update of the branch.
+        repo.git({ QStringLiteral("reset"), QStringLiteral("-q"), QStringLiteral("--hard") });
+    } else {
+        repo.git({ QStringLiteral("remote"), QStringLiteral("set-url"), QStringLiteral("origin"),
+                   repo.originPath() });
+    }
+    // A repository changed since takes the reason away; one only mended elsewhere keeps it
+    // until the next fast-forward.
+    refresh();
+    QCOMPARE(note->isVisible(), syncAfter);
     QVERIFY(header->syncButton()->isVisible());
+    QTest::mouseClick(header->syncButton(), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        scanner.repositories().constFirst().syncStatus().kind() == GitSyncStatus::Kind::UpToDate, 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(scanner.gitScanInProgressForRepo().isEmpty(), 30000);
+    QVERIFY(!note->isVisible());
+    QVERIFY(scanner.fastForwardFailure(repo.path()).isEmpty());
+    QFile incoming(repo.path() + QLatin1String("/incoming.txt"));
+    QVERIFY(incoming.open(QIODevice::ReadOnly));
+    QCOMPARE(incoming.readAll(), QByteArray("incoming\n"));
 }
 
 // A clean repository whose fetch failed is not shown as fine: the header warns and its Sync badge
