@@ -17,6 +17,7 @@
 #include "views/common/SearchHighlight.h"
 #include "views/common/StatusColors.h"
 #include "views/common/SymbolIcons.h"
+#include "views/common/TabStops.h"
 #include "views/main/MainViewToolbar.h"
 #include "views/main/RepositoryFiltering.h"
 #include "views/main/RepositoryList.h"
@@ -609,6 +610,57 @@ void MainView::showEvent(QShowEvent *event)
         m_scanner->setPrioritizedIssueRepoPaths(m_visibleRepoPaths);
     if (!m_embedToolbarInContent)
         placeToolbarInHostWindow();
+}
+
+bool MainView::focusNextPrevChild(bool next)
+{
+    QWidget *current = window()->focusWidget();
+    if (!current || !isAncestorOf(current))
+        return QWidget::focusNextPrevChild(next);
+
+    // The cards' stops, card by card in the listed order, stand where the list stands among the
+    // rest; stops inside the list but outside a card follow the cards.
+    const QList<QWidget *> cards = m_list ? m_list->cards() : QList<QWidget *>();
+    QList<QList<QWidget *>> perCard(cards.size());
+    QList<QWidget *> listStops;
+    QList<QWidget *> above;
+    QList<QWidget *> below;
+    const int listTop = m_list ? m_list->mapTo(this, QPoint(0, 0)).y() : 0;
+    for (QWidget *widget : findChildren<QWidget *>()) {
+        if (widget != current && !TabStops::isStop(widget))
+            continue;
+        if (m_list && m_list->isAncestorOf(widget)) {
+            qsizetype index = 0;
+            while (index < cards.size() && !cards.at(index)->isAncestorOf(widget))
+                ++index;
+            (index < cards.size() ? perCard[index] : listStops).append(widget);
+        } else {
+            (widget->mapTo(this, QPoint(0, 0)).y() < listTop ? above : below).append(widget);
+        }
+    }
+    TabStops::sortInReadingOrder(above, this);
+    TabStops::sortInReadingOrder(below, this);
+    QList<QWidget *> order = above;
+    for (qsizetype i = 0; i < cards.size(); ++i) {
+        TabStops::sortInReadingOrder(perCard[i], cards.at(i));
+        order.append(perCard.at(i));
+    }
+    TabStops::sortInReadingOrder(listStops, this);
+    order.append(listStops);
+    order.append(below);
+
+    const qsizetype index = order.indexOf(current);
+    if (index < 0 || order.size() < 2)
+        return QWidget::focusNextPrevChild(next);
+    const qsizetype count = order.size();
+    for (qsizetype step = 1; step < count; ++step) {
+        QWidget *candidate = order.at((index + (next ? step : count - step)) % count);
+        if (candidate != current && TabStops::isStop(candidate)) {
+            TabStops::focus(candidate, next);
+            return true;
+        }
+    }
+    return QWidget::focusNextPrevChild(next);
 }
 
 void MainView::placeToolbarInHostWindow()
