@@ -22,9 +22,11 @@
 #include "views/main/RepositoryFiltering.h"
 #include "views/main/RepositoryList.h"
 #include "views/main/StatusBar.h"
+#include "views/main/ToolbarControls.h"
 
 #include <QFrame>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QPushButton>
 #include <QScrollArea>
@@ -610,6 +612,12 @@ void MainView::showEvent(QShowEvent *event)
         m_scanner->setPrioritizedIssueRepoPaths(m_visibleRepoPaths);
     if (!m_embedToolbarInContent)
         placeToolbarInHostWindow();
+    // The window opens with the caret in the search field, ready to filter, rather than with
+    // the first button marked as if Tab had reached it.
+    if (!m_initialFocusGiven && m_toolbar && !window()->focusWidget()) {
+        m_initialFocusGiven = true;
+        m_toolbar->searchField()->lineEdit()->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 bool MainView::focusNextPrevChild(bool next)

@@ -192,4 +192,5 @@ private:
     RepositoryList *m_list = nullptr;
     StatusBar *m_statusBar = nullptr;
     bool m_toolbarPlaced = false;
+    bool m_initialFocusGiven = false;
 };

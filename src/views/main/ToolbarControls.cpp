@@ -295,7 +295,7 @@ void ToolbarSegmentedControl::paintEvent(QPaintEvent *)
             = painter.fontMetrics().elidedText(m_segments.at(i).title, Qt::ElideRight, rect.width() - 4);
         painter.drawText(rect, Qt::AlignCenter, title);
     }
-    if (hasFocus() && m_focusReason != Qt::MouseFocusReason)
+    if (hasFocus() && m_focusReason != Qt::MouseFocusReason && m_focusReason != Qt::NoFocusReason)
         FocusRing::paint(painter, QRectF(rect()), ToolbarChrome::cornerRadius, palette());
 }
 
@@ -319,7 +319,8 @@ void ToolbarSegmentedControl::keyPressEvent(QKeyEvent *event)
 
 void ToolbarSegmentedControl::focusInEvent(QFocusEvent *event)
 {
-    m_focusReason = event->reason();
+    if (event->reason() != Qt::ActiveWindowFocusReason && event->reason() != Qt::PopupFocusReason)
+        m_focusReason = event->reason();
     update();
     QWidget::focusInEvent(event);
 }

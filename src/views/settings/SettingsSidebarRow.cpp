@@ -34,7 +34,7 @@ SettingsSidebarRow::SettingsSidebarRow(SettingsPane pane, QWidget *parent)
 
 bool SettingsSidebarRow::showsFocusRing() const
 {
-    return hasFocus() && m_focusReason != Qt::MouseFocusReason;
+    return hasFocus() && m_focusReason != Qt::MouseFocusReason && m_focusReason != Qt::NoFocusReason;
 }
 
 void SettingsSidebarRow::focusInEvent(QFocusEvent *event)

@@ -33,5 +33,6 @@ protected:
 private:
     SettingsPane m_pane;
     bool m_selected = false;
-    Qt::FocusReason m_focusReason = Qt::OtherFocusReason;
+    // How the focus last came other than with the window; none yet shows no ring.
+    Qt::FocusReason m_focusReason = Qt::NoFocusReason;
 };

@@ -1127,6 +1127,8 @@ void TestMainView::tabGoesThroughTheToolbarThenEachCardAsItReads()
     };
     const QList<QWidget *> cards { view->card(pathOf("alpha")), view->card(pathOf("beta")) };
     QCOMPARE(view->repositoryList()->cards(), cards);
+    // The window opens with the caret in the search field, no button marked.
+    QCOMPARE(QApplication::focusWidget(), toolbar->searchField()->lineEdit());
 
     toolbar->viewSwitchButton()->setFocus(Qt::TabFocusReason);
     QList<QWidget *> visited;

@@ -717,6 +717,10 @@ void TestSettingsView::sidebarRowsAreReachedWithTab()
     QVERIFY(QTest::qWaitForWindowActive(view.get()));
     const QList<SettingsSidebarRow *> rows = view->findChildren<SettingsSidebarRow *>();
     QCOMPARE(rows.size(), 4);
+    // The window opens with the focus on the first row, unmarked until the keyboard moves it.
+    QCOMPARE(QApplication::focusWidget(), rows.first());
+    QVERIFY(!rows.first()->showsFocusRing());
+    view->doneButton()->setFocus(Qt::TabFocusReason);
     rows.first()->setFocus(Qt::TabFocusReason);
     for (qsizetype i = 0; i < rows.size(); ++i) {
         QCOMPARE(QApplication::focusWidget(), rows.at(i));
