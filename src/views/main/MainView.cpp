@@ -629,6 +629,9 @@ bool MainView::focusNextPrevChild(bool next)
     // The cards' stops, card by card in the listed order, stand where the list stands among the
     // rest; stops inside the list but outside a card follow the cards.
     const QList<QWidget *> cards = m_list ? m_list->cards() : QList<QWidget *>();
+    QHash<const QWidget *, qsizetype> indexOfCard;
+    for (qsizetype i = 0; i < cards.size(); ++i)
+        indexOfCard.insert(cards.at(i), i);
     QList<QList<QWidget *>> perCard(cards.size());
     QList<QWidget *> listStops;
     QList<QWidget *> above;
@@ -638,10 +641,11 @@ bool MainView::focusNextPrevChild(bool next)
         if (widget != current && !TabStops::isStop(widget))
             continue;
         if (m_list && m_list->isAncestorOf(widget)) {
-            qsizetype index = 0;
-            while (index < cards.size() && !cards.at(index)->isAncestorOf(widget))
-                ++index;
-            (index < cards.size() ? perCard[index] : listStops).append(widget);
+            qsizetype index = -1;
+            for (const QWidget *parent = widget->parentWidget(); parent && index < 0;
+                 parent = parent->parentWidget())
+                index = indexOfCard.value(parent, -1);
+            (index >= 0 ? perCard[index] : listStops).append(widget);
         } else {
             (widget->mapTo(this, QPoint(0, 0)).y() < listTop ? above : below).append(widget);
         }
