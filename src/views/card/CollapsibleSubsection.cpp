@@ -3,12 +3,14 @@
 #include "views/common/BadgeChrome.h"
 #include "views/common/CardFont.h"
 #include "views/common/ElidedLabel.h"
+#include "views/common/FocusRing.h"
 #include "views/common/QuorvaneAppearance.h"
 #include "views/common/StatusColors.h"
 #include "views/common/SymbolGlyph.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPropertyAnimation>
@@ -58,14 +60,17 @@ private:
     QString m_text;
 };
 
-// The clickable header row; it lights up under the pointer.
+// The clickable header row; it lights up under the pointer. Tab reaches it (a click does not
+// take the focus); it then shows the focus ring, and Space, Enter and Return click it.
 class SubsectionHeader : public QWidget
 {
 public:
     SubsectionHeader(std::function<void()> onClick, QWidget *parent)
         : QWidget(parent)
         , m_onClick(std::move(onClick))
-    { }
+    {
+        setFocusPolicy(Qt::TabFocus);
+    }
 
     bool isHovered() const { return m_hovered; }
 
@@ -96,15 +101,24 @@ protected:
         if (rect().contains(event->position().toPoint()))
             m_onClick();
     }
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        if (!FocusRing::isPressKey(event))
+            return QWidget::keyPressEvent(event);
+        event->accept();
+        m_onClick();
+    }
     void paintEvent(QPaintEvent *) override
     {
-        if (!m_hovered)
-            return;
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(QColor::fromRgbF(1, 1, 1, 0.045f));
-        painter.drawPath(QuorvaneAppearance::roundedShape(QRectF(rect()), 6));
+        if (m_hovered) {
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(QColor::fromRgbF(1, 1, 1, 0.045f));
+            painter.drawPath(QuorvaneAppearance::roundedShape(QRectF(rect()), 6));
+        }
+        if (hasFocus())
+            FocusRing::paint(painter, QRectF(rect()), 6, palette());
     }
 
 private:

@@ -1,8 +1,10 @@
 #include "views/card/FileChangeDiscardButton.h"
 
+#include "views/common/FocusRing.h"
 #include "views/common/StatusColors.h"
 #include "views/common/SymbolIcons.h"
 
+#include <QKeyEvent>
 #include <QPainter>
 
 FileChangeDiscardButton::FileChangeDiscardButton(int controlSize, QWidget *parent)
@@ -10,7 +12,8 @@ FileChangeDiscardButton::FileChangeDiscardButton(int controlSize, QWidget *paren
     , m_controlSize(controlSize)
 {
     setFixedSize(controlSize, controlSize);
-    setFocusPolicy(Qt::NoFocus);
+    // Tab reaches it; a click leaves the focus where it was.
+    setFocusPolicy(Qt::TabFocus);
     setAttribute(Qt::WA_Hover);
 }
 
@@ -39,6 +42,18 @@ void FileChangeDiscardButton::paintEvent(QPaintEvent *)
                                          StatusColors::color(StatusColor::Orange));
     const QRect glyph(QPoint(0, 0), QSize(glyphSize, glyphSize));
     icon.paint(&painter, glyph.translated(frame.center().toPoint() - glyph.center()));
+    if (hasFocus())
+        FocusRing::paintEllipse(painter, frame, palette());
+}
+
+void FileChangeDiscardButton::keyPressEvent(QKeyEvent *event)
+{
+    if (FocusRing::isReturnKey(event)) {
+        event->accept();
+        click();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
 }
 
 void FileChangeDiscardButton::enterEvent(QEnterEvent *event)

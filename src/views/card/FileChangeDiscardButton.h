@@ -4,7 +4,8 @@
 
 // The discard button of a changed-file row: the orange "arrow.uturn.backward.circle" symbol
 // (13 px) centred on a circle of the control's size, which is tinted orange at 26 % while the
-// pointer is over the button. It draws no bezel.
+// pointer is over the button. It draws no bezel. Tab reaches it (a click does not take the
+// focus); it then shows the focus ring, and Space, Enter and Return press it.
 class FileChangeDiscardButton : public QAbstractButton
 {
     Q_OBJECT
@@ -25,6 +26,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     int m_controlSize;

@@ -8,6 +8,7 @@
 #include "views/card/FileChangePathLabel.h"
 #include "views/common/CardFont.h"
 #include "views/common/CopyGlyphButton.h"
+#include "views/common/FocusRing.h"
 #include "views/common/OutsideText.h"
 #include "views/common/QuorvaneAppearance.h"
 #include "views/common/RepoDataRowChrome.h"
@@ -19,9 +20,11 @@
 #include <QFileInfo>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPointer>
 #include <QPropertyAnimation>
 #include <QPushButton>
@@ -98,6 +101,7 @@ FileChangeRow::FileChangeRow(const QString &repoPath, const FileChange &change, 
 {
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_Hover);
+    setFocusPolicy(Qt::TabFocus);
 
     auto *content = new QWidget;
     content->setMinimumHeight(minimumRowHeight + 2 * verticalPadding);
@@ -146,6 +150,7 @@ FileChangeRow::FileChangeRow(const QString &repoPath, const FileChange &change, 
         m_discardFade->setDuration(fadeMilliseconds);
         m_discardFade->setEasingCurve(QEasingCurve::InOutQuad);
         connect(m_discardButton, &QAbstractButton::clicked, this, &FileChangeRow::requestDiscard);
+        m_discardButton->installEventFilter(this);
     }
 
     auto *outer = new QHBoxLayout(this);
@@ -394,16 +399,29 @@ void FileChangeRow::setHovered(bool hovered)
     if (m_isHovered == hovered)
         return;
     m_isHovered = hovered;
+    showDiscardButton(hovered || (m_discardButton && m_discardButton->hasFocus()));
+}
+
+void FileChangeRow::showDiscardButton(bool shown)
+{
     if (!m_discardFade)
         return;
     m_discardFade->stop();
     if (m_discardFade->duration() == 0) {
-        m_discardOpacity->setOpacity(hovered ? 1.0 : 0.0);
+        m_discardOpacity->setOpacity(shown ? 1.0 : 0.0);
         return;
     }
     m_discardFade->setStartValue(m_discardOpacity->opacity());
-    m_discardFade->setEndValue(hovered ? 1.0 : 0.0);
+    m_discardFade->setEndValue(shown ? 1.0 : 0.0);
     m_discardFade->start();
+}
+
+bool FileChangeRow::eventFilter(QObject *watched, QEvent *event)
+{
+    // Reached with Tab, the button shows as it does under the pointer.
+    if (watched == m_discardButton && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
+        showDiscardButton(m_isHovered || event->type() == QEvent::FocusIn);
+    return QWidget::eventFilter(watched, event);
 }
 
 void FileChangeRow::enterEvent(QEnterEvent *event)
@@ -416,6 +434,22 @@ void FileChangeRow::leaveEvent(QEvent *event)
 {
     setHovered(false);
     QWidget::leaveEvent(event);
+}
+
+void FileChangeRow::keyPressEvent(QKeyEvent *event)
+{
+    if (!FocusRing::isPressKey(event))
+        return QWidget::keyPressEvent(event);
+    event->accept();
+    openFile();
+}
+
+void FileChangeRow::paintEvent(QPaintEvent *)
+{
+    if (!hasFocus())
+        return;
+    QPainter painter(this);
+    FocusRing::paint(painter, QRectF(rect()), RepoDataRowChrome::cornerRadius, palette());
 }
 
 void FileChangeRow::mousePressEvent(QMouseEvent *event)

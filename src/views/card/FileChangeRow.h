@@ -19,7 +19,8 @@ class QPropertyAnimation;
 
 // One line of a card's changed-file list: the status code, the path, a copy button and, for the
 // changes git can throw away, a discard button that shows only while the pointer is over the
-// row. Clicking the row opens the file (or shows its folder, see openTarget()); when the desktop
+// row or the button has the focus. Clicking the row opens the file (or shows its folder, see
+// openTarget()); so do Space, Enter and Return on the row reached with Tab. When the desktop
 // opens nothing, an alert says so.
 //
 // Discarding asks for confirmation in a box of the row's window without waiting for the answer:
@@ -126,6 +127,9 @@ protected:
     void leaveEvent(QEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     // What a confirmation was about, kept for its answer.
@@ -147,6 +151,7 @@ private:
     void finishDiscard(const std::optional<QString> &error);
     void setOptimisticallyHidden(bool hidden);
     void setHovered(bool hovered);
+    void showDiscardButton(bool shown);
     QString originToolTip() const;
 
     QString m_repoPath;

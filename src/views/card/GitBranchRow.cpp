@@ -5,6 +5,7 @@
 #include "views/common/CardFont.h"
 #include "views/common/CopyGlyphButton.h"
 #include "views/common/ElidedLabel.h"
+#include "views/common/FocusRing.h"
 #include "views/common/OutsideText.h"
 #include "views/common/RepoDataRowChrome.h"
 #include "views/common/SearchHighlight.h"
@@ -13,6 +14,7 @@
 
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPropertyAnimation>
@@ -142,7 +144,9 @@ GitBranchRow::GitBranchRow(const GitBranch &branch, const std::optional<Changes>
     m_body->setSpacing(2);
     m_body->addWidget(m_chrome);
     if (m_changes) {
-        // Clicks anywhere on the row, but not on its copy button, open and close the list.
+        // Clicks anywhere on the row, but not on its copy button, open and close the list; so do
+        // Space, Enter and Return on the line reached with Tab.
+        m_chrome->setFocusPolicy(Qt::TabFocus);
         m_chrome->installEventFilter(this);
         for (QWidget *child : m_chrome->findChildren<QWidget *>())
             if (child != m_copyButton)
@@ -170,6 +174,11 @@ void GitBranchRow::toggle()
 
 bool GitBranchRow::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_chrome && event->type() == QEvent::KeyPress
+        && FocusRing::isPressKey(static_cast<QKeyEvent *>(event))) {
+        toggle();
+        return true;
+    }
     if (event->type() == QEvent::MouseButtonRelease) {
         auto *mouse = static_cast<QMouseEvent *>(event);
         auto *widget = qobject_cast<QWidget *>(watched);

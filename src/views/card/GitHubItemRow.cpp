@@ -4,6 +4,7 @@
 #include "views/common/CardFont.h"
 #include "views/common/CopyGlyphButton.h"
 #include "views/common/ElidedLabel.h"
+#include "views/common/FocusRing.h"
 #include "views/common/OutsideText.h"
 #include "views/common/RepoDataRowChrome.h"
 #include "views/common/SearchHighlight.h"
@@ -12,6 +13,8 @@
 
 #include <QDesktopServices>
 #include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QPainter>
 #include <QSpacerItem>
 
 #include <cmath>
@@ -100,8 +103,27 @@ GitHubItemRow::GitHubItemRow(const Content &content, const RepositorySectionLayo
     outer->setSpacing(0);
     outer->addWidget(m_chrome);
 
+    // Tab reaches a row with a page to open; Space, Enter and Return open it.
+    if (isOpenableUrl(content.url))
+        setFocusPolicy(Qt::TabFocus);
     setToolTip(OutsideText::toolTip(
         tooltipText(content.number, content.title, content.isDraft, content.labels, content.author)));
+}
+
+void GitHubItemRow::keyPressEvent(QKeyEvent *event)
+{
+    if (!FocusRing::isPressKey(event))
+        return QWidget::keyPressEvent(event);
+    event->accept();
+    openLink();
+}
+
+void GitHubItemRow::paintEvent(QPaintEvent *)
+{
+    if (!hasFocus())
+        return;
+    QPainter painter(this);
+    FocusRing::paint(painter, QRectF(rect()), RepoDataRowChrome::cornerRadius, palette());
 }
 
 bool GitHubItemRow::openLink() const

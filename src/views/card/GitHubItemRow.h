@@ -95,6 +95,8 @@ protected:
                   QWidget *parent);
 
     void setLinkHovered(bool hovered);
+    void keyPressEvent(QKeyEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     qint64 m_number;

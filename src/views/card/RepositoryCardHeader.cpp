@@ -6,6 +6,7 @@
 #include "views/common/ActivitySpinner.h"
 #include "views/common/CardFont.h"
 #include "views/common/ElidedLabel.h"
+#include "views/common/FocusRing.h"
 #include "views/common/OutsideText.h"
 #include "views/common/SearchHighlight.h"
 #include "views/common/StatusBadge.h"
@@ -13,7 +14,9 @@
 #include "views/common/SymbolGlyph.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -107,6 +110,8 @@ void RepositoryCardHeader::apply()
 {
     m_chevron->setSymbolName(m_content.chevronSymbol);
     m_chevron->setVisible(m_content.showsChevron);
+    // A card that folds is folded from the keyboard too.
+    setFocusPolicy(m_content.showsChevron ? Qt::TabFocus : Qt::NoFocus);
     m_statusIcon->setSymbol(m_content.statusIcon, StatusColors::color(m_content.statusColor));
     m_nameLabel->setText(m_content.name);
     m_nameLabel->setToolTip(OutsideText::toolTip(m_content.name));
@@ -205,6 +210,22 @@ void RepositoryCardHeader::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     arrange();
+}
+
+void RepositoryCardHeader::keyPressEvent(QKeyEvent *event)
+{
+    if (!FocusRing::isPressKey(event))
+        return QWidget::keyPressEvent(event);
+    event->accept();
+    Q_EMIT tapped();
+}
+
+void RepositoryCardHeader::paintEvent(QPaintEvent *)
+{
+    if (!hasFocus())
+        return;
+    QPainter painter(this);
+    FocusRing::paint(painter, QRectF(rect()), 6, palette());
 }
 
 void RepositoryCardHeader::mousePressEvent(QMouseEvent *event)

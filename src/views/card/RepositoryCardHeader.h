@@ -20,7 +20,8 @@ class SymbolGlyph;
 // first; when the whole name and the badges still do not fit on one line, the badges move to a
 // second line under the name. Buttons and badges always keep their size. It draws a
 // HeaderContent and reports taps; what a tap does is the card's business. setContent updates the
-// same child widgets in place.
+// same child widgets in place. With a chevron, Tab reaches the row, and Space, Enter and Return
+// tap it.
 class RepositoryCardHeader : public QWidget
 {
     Q_OBJECT
@@ -60,6 +61,8 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     void apply();

@@ -1,5 +1,6 @@
 #include "views/common/RepoDataRowChrome.h"
 
+#include "views/common/FocusRing.h"
 #include "views/common/QuorvaneAppearance.h"
 
 #include <QEasingCurve>
@@ -113,6 +114,10 @@ void RepoDataRowChrome::leaveEvent(QEvent *event)
 
 void RepoDataRowChrome::paintEvent(QPaintEvent *)
 {
+    if (hasFocus()) {
+        QPainter painter(this);
+        FocusRing::paint(painter, QRectF(rect()), cornerRadius, palette());
+    }
     if (m_shown.fill <= 0 && m_shown.outline <= 0)
         return;
     QPainter painter(this);

@@ -7,7 +7,8 @@ class QVariantAnimation;
 // A list row of the cards and the runner table: the content with `leading` and `trailing`
 // padding, at least `minHeight` high and centred vertically, on a rounded highlight (radius 6)
 // that shows when the row is active (chosen by the caller) or under the pointer. The whole
-// rectangle of the row counts for hovering. Highlight changes fade over 0.12 s.
+// rectangle of the row counts for hovering. Highlight changes fade over 0.12 s. Given a focus
+// policy by its owner, it shows the focus ring while it has the focus.
 class RepoDataRowChrome : public QWidget
 {
     Q_OBJECT

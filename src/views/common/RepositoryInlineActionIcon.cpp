@@ -1,10 +1,12 @@
 #include "views/common/RepositoryInlineActionIcon.h"
 
+#include "views/common/FocusRing.h"
 #include "views/common/QuorvaneAppearance.h"
 #include "views/common/SymbolIcons.h"
 
 #include <QEasingCurve>
 #include <QEnterEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QVariantAnimation>
@@ -29,7 +31,8 @@ RepositoryInlineActionIcon::RepositoryInlineActionIcon(const QString &systemName
     , m_fade(new QVariantAnimation(this))
 {
     setFixedSize(side, side);
-    setFocusPolicy(Qt::NoFocus);
+    // Tab reaches it; a click leaves the focus where it was.
+    setFocusPolicy(Qt::TabFocus);
     // Hover follows the rounded square, not the widget's corners.
     setMouseTracking(true);
     setAttribute(Qt::WA_Hover, false);
@@ -104,6 +107,20 @@ void RepositoryInlineActionIcon::paintEvent(QPaintEvent *)
     painter.setOpacity(restingGlyphOpacity + (1.0 - restingGlyphOpacity) * m_hoverAmount);
     const int inset = (side - glyphPointSize) / 2;
     m_icon.paint(&painter, QRect(inset, inset, glyphPointSize, glyphPointSize), Qt::AlignCenter);
+    if (hasFocus()) {
+        painter.setOpacity(1);
+        FocusRing::paint(painter, square, cornerRadius, palette());
+    }
+}
+
+void RepositoryInlineActionIcon::keyPressEvent(QKeyEvent *event)
+{
+    if (FocusRing::isReturnKey(event)) {
+        event->accept();
+        click();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
 }
 
 void RepositoryInlineActionIcon::enterEvent(QEnterEvent *event)

@@ -12,7 +12,9 @@ class QVariantAnimation;
 // button itself, so callers connect clicked() to their action; it draws no bezel.
 //
 // The whole rounded square (radius 5) takes the pointer and clicks, transparent corners of the
-// glyph included. Hover changes fade over 0.12 s; a new icon always starts un-hovered.
+// glyph included. Hover changes fade over 0.12 s; a new icon always starts un-hovered. Tab reaches
+// it (a click does not take the focus); it then shows the focus ring, and Space, Enter and Return
+// press it.
 class RepositoryInlineActionIcon : public QAbstractButton
 {
     Q_OBJECT
@@ -54,6 +56,7 @@ protected:
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
     bool hitButton(const QPoint &pos) const override;
 
 private:

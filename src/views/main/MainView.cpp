@@ -17,13 +17,16 @@
 #include "views/common/SearchHighlight.h"
 #include "views/common/StatusColors.h"
 #include "views/common/SymbolIcons.h"
+#include "views/common/TabStops.h"
 #include "views/main/MainViewToolbar.h"
 #include "views/main/RepositoryFiltering.h"
 #include "views/main/RepositoryList.h"
 #include "views/main/StatusBar.h"
+#include "views/main/ToolbarControls.h"
 
 #include <QFrame>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QPushButton>
 #include <QScrollArea>
@@ -639,6 +642,67 @@ void MainView::showEvent(QShowEvent *event)
         m_scanner->setPrioritizedIssueRepoPaths(m_visibleRepoPaths);
     if (!m_embedToolbarInContent)
         placeToolbarInHostWindow();
+    // The window opens with the caret in the search field, ready to filter, rather than with
+    // the first button marked as if Tab had reached it.
+    if (!m_initialFocusGiven && m_toolbar && !window()->focusWidget()) {
+        m_initialFocusGiven = true;
+        m_toolbar->searchField()->lineEdit()->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+bool MainView::focusNextPrevChild(bool next)
+{
+    QWidget *current = window()->focusWidget();
+    if (!current || !isAncestorOf(current))
+        return QWidget::focusNextPrevChild(next);
+
+    // The cards' stops, card by card in the listed order, stand where the list stands among the
+    // rest; stops inside the list but outside a card follow the cards.
+    const QList<QWidget *> cards = m_list ? m_list->cards() : QList<QWidget *>();
+    QHash<const QWidget *, qsizetype> indexOfCard;
+    for (qsizetype i = 0; i < cards.size(); ++i)
+        indexOfCard.insert(cards.at(i), i);
+    QList<QList<QWidget *>> perCard(cards.size());
+    QList<QWidget *> listStops;
+    QList<QWidget *> above;
+    QList<QWidget *> below;
+    const int listTop = m_list ? m_list->mapTo(this, QPoint(0, 0)).y() : 0;
+    for (QWidget *widget : findChildren<QWidget *>()) {
+        if (widget != current && !TabStops::isStop(widget))
+            continue;
+        if (m_list && m_list->isAncestorOf(widget)) {
+            qsizetype index = -1;
+            for (const QWidget *parent = widget->parentWidget(); parent && index < 0;
+                 parent = parent->parentWidget())
+                index = indexOfCard.value(parent, -1);
+            (index >= 0 ? perCard[index] : listStops).append(widget);
+        } else {
+            (widget->mapTo(this, QPoint(0, 0)).y() < listTop ? above : below).append(widget);
+        }
+    }
+    TabStops::sortInReadingOrder(above, this);
+    TabStops::sortInReadingOrder(below, this);
+    QList<QWidget *> order = above;
+    for (qsizetype i = 0; i < cards.size(); ++i) {
+        TabStops::sortInReadingOrder(perCard[i], cards.at(i));
+        order.append(perCard.at(i));
+    }
+    TabStops::sortInReadingOrder(listStops, this);
+    order.append(listStops);
+    order.append(below);
+
+    const qsizetype index = order.indexOf(current);
+    if (index < 0 || order.size() < 2)
+        return QWidget::focusNextPrevChild(next);
+    const qsizetype count = order.size();
+    for (qsizetype step = 1; step < count; ++step) {
+        QWidget *candidate = order.at((index + (next ? step : count - step)) % count);
+        if (candidate != current && TabStops::isStop(candidate)) {
+            TabStops::focus(candidate, next);
+            return true;
+        }
+    }
+    return QWidget::focusNextPrevChild(next);
 }
 
 void MainView::placeToolbarInHostWindow()

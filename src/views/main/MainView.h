@@ -136,6 +136,9 @@ Q_SIGNALS:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    // Tab goes through the controls above the cards, the cards in their listed order (each card's
+    // controls as they read), then the controls below.
+    bool focusNextPrevChild(bool next) override;
 
 private:
     QWidget *buildEmptyState();
@@ -189,4 +192,5 @@ private:
     RepositoryList *m_list = nullptr;
     StatusBar *m_statusBar = nullptr;
     bool m_toolbarPlaced = false;
+    bool m_initialFocusGiven = false;
 };

@@ -12,10 +12,12 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QToolButton>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -74,6 +76,8 @@ public:
         : QScrollArea(parent)
         , m_toolbar(toolbar)
     {
+        // Its controls take the focus; the bar itself would be a stop that shows nothing.
+        setFocusPolicy(Qt::NoFocus);
         m_toolbar->installEventFilter(this);
     }
 
@@ -202,6 +206,20 @@ MainViewToolbar::MainViewToolbar(QWidget *parent)
     m_groups.at(1)->setObjectName(QStringLiteral("toolbarScanControls"));
     m_groups.at(2)->setObjectName(QStringLiteral("toolbarAwakeSettingsControls"));
     m_groups.at(3)->setObjectName(QStringLiteral("toolbarFilterControls"));
+
+    // Tab goes through the controls as they read, left to right (the search field was made first).
+    const QList<QWidget *> tabOrder { m_viewSwitch,
+                                      m_equalize,
+                                      m_sort,
+                                      m_scan,
+                                      m_awake,
+                                      m_settings,
+                                      m_filter,
+                                      m_domain,
+                                      m_search->lineEdit(),
+                                      m_search->clearButton() };
+    for (qsizetype i = 1; i < tabOrder.size(); ++i)
+        QWidget::setTabOrder(tabOrder.at(i - 1), tabOrder.at(i));
 
     connect(m_viewSwitch, &QAbstractButton::clicked, this, &MainViewToolbar::viewSwitchClicked);
     connect(m_equalize, &QAbstractButton::clicked, this, &MainViewToolbar::equalizeClicked);

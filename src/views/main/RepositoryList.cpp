@@ -76,6 +76,9 @@ QLabel *plainLabel(int pixelSize, QWidget *parent)
 // A scroll area that draws nothing of its own, so the window backdrop shows through.
 void makeTransparent(QScrollArea *scroll)
 {
+    // The cards' controls take the focus and scroll themselves into view; the area itself would
+    // be a stop that shows nothing.
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->viewport()->setAutoFillBackground(false);
     if (QWidget *widget = scroll->widget())

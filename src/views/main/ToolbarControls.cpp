@@ -1,6 +1,7 @@
 #include "views/main/ToolbarControls.h"
 
 #include "views/common/CardFont.h"
+#include "views/common/FocusRing.h"
 #include "views/common/QuorvaneAppearance.h"
 #include "views/common/StatusColors.h"
 #include "views/common/SymbolIcons.h"
@@ -61,7 +62,8 @@ ToolbarPillButton::ToolbarPillButton(const QString &title, const QString &system
 {
     setText(title);
     setCursor(Qt::ArrowCursor);
-    setFocusPolicy(Qt::NoFocus);
+    // Tab reaches it; a click leaves the focus where it was (the search field keeps its caret).
+    setFocusPolicy(Qt::TabFocus);
     setAttribute(Qt::WA_Hover);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     connect(this, &QAbstractButton::clicked, this, [this] {
@@ -178,6 +180,18 @@ void ToolbarPillButton::paintEvent(QPaintEvent *)
     painter.setFont(titleFont());
     painter.setPen(color);
     painter.drawText(QRect(x, 0, width() - x, height()), Qt::AlignLeft | Qt::AlignVCenter, title);
+    if (hasFocus())
+        FocusRing::paint(painter, QRectF(rect()), ToolbarChrome::cornerRadius, palette());
+}
+
+void ToolbarPillButton::keyPressEvent(QKeyEvent *event)
+{
+    if (FocusRing::isReturnKey(event)) {
+        event->accept();
+        click();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
 }
 
 void ToolbarPillButton::enterEvent(QEnterEvent *event)
@@ -281,12 +295,8 @@ void ToolbarSegmentedControl::paintEvent(QPaintEvent *)
             = painter.fontMetrics().elidedText(m_segments.at(i).title, Qt::ElideRight, rect.width() - 4);
         painter.drawText(rect, Qt::AlignCenter, title);
     }
-    if (hasFocus() && m_focusReason != Qt::MouseFocusReason) {
-        painter.setPen(QPen(palette().color(QPalette::Highlight), 1.5));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawPath(QuorvaneAppearance::roundedShape(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75),
-                                                          ToolbarChrome::cornerRadius));
-    }
+    if (hasFocus() && m_focusReason != Qt::MouseFocusReason && m_focusReason != Qt::NoFocusReason)
+        FocusRing::paint(painter, QRectF(rect()), ToolbarChrome::cornerRadius, palette());
 }
 
 void ToolbarSegmentedControl::keyPressEvent(QKeyEvent *event)
@@ -309,7 +319,8 @@ void ToolbarSegmentedControl::keyPressEvent(QKeyEvent *event)
 
 void ToolbarSegmentedControl::focusInEvent(QFocusEvent *event)
 {
-    m_focusReason = event->reason();
+    if (event->reason() != Qt::ActiveWindowFocusReason && event->reason() != Qt::PopupFocusReason)
+        m_focusReason = event->reason();
     update();
     QWidget::focusInEvent(event);
 }
@@ -324,6 +335,9 @@ void ToolbarSegmentedControl::mouseReleaseEvent(QMouseEvent *event)
 {
     if (event->button() != Qt::LeftButton)
         return;
+    // A click hides the ring that Tab showed, as a click that brings the focus shows none.
+    m_focusReason = Qt::MouseFocusReason;
+    update();
     for (int i = 0; i < int(m_segments.size()); ++i) {
         if (segmentRect(i).contains(event->position().toPoint())) {
             const QVariant value = m_segments.at(i).value;
@@ -378,11 +392,13 @@ ToolbarSearchField::ToolbarSearchField(const QString &prompt, QWidget *parent)
     m_clear->setObjectName(QStringLiteral("clearSearch"));
     m_clear->setToolTip(QStringLiteral("Clear filter"));
     m_clear->setAutoRaise(true);
-    m_clear->setFocusPolicy(Qt::NoFocus);
+    // Tab reaches it while it shows; the transparent border keeps its size when the ring shows.
+    m_clear->setFocusPolicy(Qt::TabFocus);
     m_clear->setIcon(SymbolIcons::icon(QStringLiteral("xmark.circle.fill"), StatusColors::secondaryLabel()));
     m_clear->setIconSize(QSize(11, 11));
-    m_clear->setStyleSheet(
-        QStringLiteral("QToolButton { border: none; background: transparent; padding: 0; }"));
+    m_clear->setStyleSheet(QStringLiteral("QToolButton { border: 1px solid transparent; border-radius: 4px; "
+                                          "background: transparent; padding: 0; }"
+                                          "QToolButton:focus { border-color: palette(highlight); }"));
     m_clear->setVisible(false);
 
     auto *row = new QHBoxLayout(this);

@@ -31,7 +31,9 @@ void paint(QWidget *widget, bool isSelected, bool isHovered);
 // A button whose face is the toolbar's pill: an optional symbol (12 semibold in a 14 × 14
 // frame), `iconTextSpacing` apart from the one-line title (12 semibold), green when selected
 // and secondary otherwise; 10 padding left and right, 24 high, `fixedWidth` wide when given
-// (a longer title is cut with an ellipsis). With a menu, a click opens the menu below it.
+// (a longer title is cut with an ellipsis). With a menu, a click opens the menu below it. Tab
+// reaches it (a click does not take the focus); it then shows the focus ring, and Space, Enter and
+// Return press it.
 class ToolbarPillButton : public QAbstractButton
 {
     Q_OBJECT
@@ -68,6 +70,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
     bool hitButton(const QPoint &pos) const override;
 
 private:
@@ -130,8 +133,8 @@ private:
     QList<Segment> m_segments;
     QVariant m_selection;
     bool m_hovered = false;
-    // A click's focus shows no outline; Tab's does.
-    Qt::FocusReason m_focusReason = Qt::OtherFocusReason;
+    // A click's focus shows no outline; Tab's does. The window's return keeps what it was.
+    Qt::FocusReason m_focusReason = Qt::NoFocusReason;
 };
 
 // The compact search field: a magnifying glass, a borderless one-line field with `prompt` as

@@ -1,10 +1,13 @@
 #include "views/settings/SettingsSidebarRow.h"
 
+#include "views/common/FocusRing.h"
 #include "views/common/StatusColors.h"
 #include "views/common/SymbolIcons.h"
 #include "views/settings/SettingsText.h"
 
+#include <QFocusEvent>
 #include <QFontMetrics>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -25,6 +28,39 @@ SettingsSidebarRow::SettingsSidebarRow(SettingsPane pane, QWidget *parent)
     setAccessibleName(SettingsPanes::title(pane));
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    // A click selects the row and takes the focus, as in a list; Tab reaches it too.
+    setFocusPolicy(Qt::StrongFocus);
+}
+
+bool SettingsSidebarRow::showsFocusRing() const
+{
+    return hasFocus() && m_focusReason != Qt::MouseFocusReason && m_focusReason != Qt::NoFocusReason;
+}
+
+void SettingsSidebarRow::focusInEvent(QFocusEvent *event)
+{
+    // Coming back with the window or from a popup, the row shows what it showed before.
+    if (event->reason() != Qt::ActiveWindowFocusReason && event->reason() != Qt::PopupFocusReason)
+        m_focusReason = event->reason();
+    QAbstractButton::focusInEvent(event);
+}
+
+void SettingsSidebarRow::mousePressEvent(QMouseEvent *event)
+{
+    // A row that had the focus already keeps no ring once clicked.
+    m_focusReason = Qt::MouseFocusReason;
+    update();
+    QAbstractButton::mousePressEvent(event);
+}
+
+void SettingsSidebarRow::keyPressEvent(QKeyEvent *event)
+{
+    if (FocusRing::isReturnKey(event)) {
+        event->accept();
+        click();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
 }
 
 void SettingsSidebarRow::setSelectedPane(bool selected)
@@ -76,4 +112,6 @@ void SettingsSidebarRow::paintEvent(QPaintEvent *)
     painter.drawText(QRect(textLeft, top + titleMetrics.height() + 1, textWidth, subtitleMetrics.height()),
                      Qt::AlignLeft | Qt::AlignVCenter,
                      subtitleMetrics.elidedText(SettingsPanes::subtitle(m_pane), Qt::ElideRight, textWidth));
+    if (showsFocusRing())
+        FocusRing::paint(painter, QRectF(rect()), 8, palette());
 }

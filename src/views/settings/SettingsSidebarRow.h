@@ -5,7 +5,8 @@
 #include <QAbstractButton>
 
 // One sidebar entry: the pane's symbol, title and subtitle on a rounded highlight while it is
-// the selected pane. The whole row takes clicks.
+// the selected pane. The whole row takes clicks. Tab and a click give it the focus; focus from the
+// keyboard shows the focus ring, and Space, Enter and Return press it.
 class SettingsSidebarRow : public QAbstractButton
 {
     Q_OBJECT
@@ -20,10 +21,18 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 
+    // Whether it draws the focus ring: it has the focus, and not from a click.
+    bool showsFocusRing() const;
+
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     SettingsPane m_pane;
     bool m_selected = false;
+    // How the focus last came other than with the window; none yet shows no ring.
+    Qt::FocusReason m_focusReason = Qt::NoFocusReason;
 };

@@ -141,6 +141,9 @@ QWidget *SettingsView::buildDetail()
     m_detailLayout->addStretch(1);
 
     m_scrollArea = new QScrollArea;
+    // The pane's controls take the focus and scroll themselves into view; the area itself would
+    // be a stop that shows nothing.
+    m_scrollArea->setFocusPolicy(Qt::NoFocus);
     m_scrollArea->setFrameShape(QFrame::NoFrame);
     m_scrollArea->setWidgetResizable(true);
     // Below the minimum size (a small or scaled screen) the pane scrolls both ways.

@@ -522,6 +522,28 @@ private Q_SLOTS:
         QCOMPARE(qRound(button->circleColor().alphaF() * 100), 26);
     }
 
+    // Reached with Tab, the discard button shows as under the pointer, and goes with the focus.
+    void discardButtonShowsWhileItHasTheFocus()
+    {
+        FileChangeRow row(QStringLiteral("/repos/r"),
+                          FileChange(QStringLiteral("M"), QStringLiteral("a.txt")));
+        row.setFadeDuration(0);
+        row.show();
+        row.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&row));
+        FileChangeDiscardButton *button = row.discardButton();
+        QVERIFY(button->focusPolicy() & Qt::TabFocus);
+        // Wherever the pointer was, it is not over the row.
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(&row, &leave);
+        row.copyButton()->setFocus(Qt::TabFocusReason);
+        QCOMPARE(row.discardButtonOpacity(), 0.0);
+        button->setFocus(Qt::TabFocusReason);
+        QCOMPARE(row.discardButtonOpacity(), 1.0);
+        row.copyButton()->setFocus(Qt::BacktabFocusReason);
+        QCOMPARE(row.discardButtonOpacity(), 0.0);
+    }
+
     void copyButtonAsksTheOwner()
     {
         QWidget window;

@@ -115,6 +115,8 @@ private Q_SLOTS:
     void branchRowLooks();
     void branchFileListCap_data();
     void branchFileListCap();
+    void branchWithChangesOpensFromTheKeyboard_data();
+    void branchWithChangesOpensFromTheKeyboard();
     void branchClickWritesOnlyItsEntry();
     void discardAsksForARefresh();
     void discardAfterRebuildStillRefreshes();
@@ -341,6 +343,35 @@ void TestRepositoryGitDetailsView::branchFileListCap()
     QCOMPARE(row->fileRows().size(), rows);
     QTRY_VERIFY(closing.isNull());
     QTRY_COMPARE(row->fileList()->graphicsEffect(), nullptr);
+}
+
+void TestRepositoryGitDetailsView::branchWithChangesOpensFromTheKeyboard_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::newRow("Space") << int(Qt::Key_Space);
+    QTest::newRow("Return") << int(Qt::Key_Return);
+    QTest::newRow("Enter") << int(Qt::Key_Enter);
+}
+
+// The line of a branch with changes takes Tab, and Space, Enter and Return open and close its list.
+void TestRepositoryGitDetailsView::branchWithChangesOpensFromTheKeyboard()
+{
+    QFETCH(int, key);
+    const GitRepository repository
+        = variant(RepositoryBuilder(QStringLiteral("alpha")).build(), std::nullopt, modified(2));
+    const auto view = makeView(repository);
+    view->show();
+    view->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(view.get()));
+    GitBranchRow *row = view->branchRows().first();
+    QWidget *line = row->rowChrome();
+    QCOMPARE(line->focusPolicy(), Qt::TabFocus);
+    line->setFocus(Qt::TabFocusReason);
+    const bool expanded = row->isExpanded();
+    QTest::keyClick(line, Qt::Key(key));
+    QCOMPARE(row->isExpanded(), !expanded);
+    QTest::keyClick(line, Qt::Key(key));
+    QCOMPARE(row->isExpanded(), expanded);
 }
 
 void TestRepositoryGitDetailsView::branchClickWritesOnlyItsEntry()

@@ -10,6 +10,7 @@
 #include "views/card/FileChangeList.h"
 #include "views/card/FileChangeRow.h"
 #include "views/card/GitBranchRow.h"
+#include "views/card/GitHubItemRow.h"
 #include "views/card/RepositoryCardHeader.h"
 #include "views/card/RepositoryHeaderActionIcon.h"
 #include "views/card/RepositoryHeaderStatusIcon.h"
@@ -89,6 +90,49 @@ const QList<QWidget *> descendants(const RepositorySection *card)
     return widgets;
 }
 
+// Whether `widget` draws the focus ring: the middle of its top edge in the highlight colour.
+bool drawsFocusRing(QWidget *widget)
+{
+    const QImage image = widget->grab().toImage();
+    const QColor shown = image.pixelColor(image.width() / 2, int(image.devicePixelRatio()));
+    const QColor ring = widget->palette().color(QPalette::Highlight);
+    return std::abs(shown.red() - ring.red()) < 40 && std::abs(shown.green() - ring.green()) < 40
+        && std::abs(shown.blue() - ring.blue()) < 40;
+}
+
+// A repository with something behind every kind of card action.
+GitRepository busyRepository()
+{
+    return RepositoryBuilder(QStringLiteral("alpha"))
+        .sync(GitSyncStatus::behind(QStringLiteral("origin/main"), 1))
+        .changes({ QStringLiteral("a.txt") })
+        .branches({ QStringLiteral("main"), QStringLiteral("feature") })
+        .tags({ QStringLiteral("v1") })
+        .issue(QStringLiteral("Crash on start"))
+        .pullRequest(QStringLiteral("Fix the crash"));
+}
+
+// Opens every group of `card`, those inside opened ones too.
+void openEveryGroup(RepositorySection *card)
+{
+    for (bool opened = true; opened;) {
+        opened = false;
+        for (CollapsibleSubsection *group : card->findChildren<CollapsibleSubsection *>()) {
+            if (!group->isContentShown()) {
+                group->toggle();
+                opened = true;
+            }
+        }
+    }
+}
+
+RepositoryCardOptions busyOptions()
+{
+    RepositoryCardOptions options = domain(QStringLiteral("combined"));
+    options.showIssues = true;
+    return options;
+}
+
 } // namespace
 
 class TestRepositorySection : public QObject
@@ -129,6 +173,9 @@ private Q_SLOTS:
     void branchTogglePersistsItsEntry();
     void anotherPathReseeds();
     void bindingOutlivesTheCard();
+    void everyCardActionIsReachedWithTab();
+    void keysPressTheFocusedCardAction_data();
+    void keysPressTheFocusedCardAction();
 
 private:
     std::unique_ptr<RepositorySection> makeCard(const GitRepository &repository,
@@ -1109,6 +1156,117 @@ void TestRepositorySection::bindingOutlivesTheCard()
     QVERIFY(!binding.value());
     binding.write(true);
     QVERIFY(m_settings->allKeys().isEmpty());
+}
+
+// Every button of a card and every group header takes Tab (not a click) and shows the ring.
+void TestRepositorySection::everyCardActionIsReachedWithTab()
+{
+    const auto card = makeCard(busyRepository(), busyOptions(), ActionLog().actions());
+    card->resize(560, 900);
+    card->show();
+    card->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(card.get()));
+    openEveryGroup(card.get());
+    QList<QWidget *> actions;
+    for (QAbstractButton *button : card->findChildren<QAbstractButton *>()) {
+        if (button->isVisible())
+            actions.append(button);
+    }
+    for (CollapsibleSubsection *subsection : card->findChildren<CollapsibleSubsection *>())
+        actions.append(subsection->header());
+    // The rows that open what they show, and the header of a card that folds.
+    const QList<FileChangeRow *> fileRows = card->findChildren<FileChangeRow *>();
+    const QList<GitHubItemRow *> itemRows = card->findChildren<GitHubItemRow *>();
+    QVERIFY(!fileRows.isEmpty());
+    QCOMPARE(itemRows.size(), 2);
+    for (QWidget *row : fileRows)
+        actions.append(row);
+    for (QWidget *row : itemRows)
+        actions.append(row);
+    actions.append(card->header());
+    QVERIFY(actions.size() >= 12);
+    for (QWidget *action : std::as_const(actions)) {
+        const char *name = action->metaObject()->className();
+        QCOMPARE_NE(action->focusPolicy() & Qt::TabFocus, 0);
+        QVERIFY2(!(action->focusPolicy() & Qt::ClickFocus), name);
+        QVERIFY2(action->hasFocus() || !drawsFocusRing(action), name);
+        action->setFocus(Qt::TabFocusReason);
+        QVERIFY2(action->hasFocus(), name);
+        // The discard button fades in.
+        QTRY_VERIFY2(drawsFocusRing(action), name);
+    }
+}
+
+void TestRepositorySection::keysPressTheFocusedCardAction_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::newRow("Space") << int(Qt::Key_Space);
+    QTest::newRow("Return") << int(Qt::Key_Return);
+    QTest::newRow("Enter") << int(Qt::Key_Enter);
+}
+
+// Space, Enter and Return do what a click does: the header buttons call their actions, a group
+// header opens or closes its group.
+void TestRepositorySection::keysPressTheFocusedCardAction()
+{
+    QFETCH(int, key);
+    ActionLog log;
+    const auto card = makeCard(busyRepository(), busyOptions(), log.actions());
+    card->show();
+    card->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(card.get()));
+    openEveryGroup(card.get());
+    RepositoryCardHeader *header = card->header();
+    header->refreshButton()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(header->refreshButton(), Qt::Key(key));
+    QCOMPARE(log.calls, (QStringList { "git", "issues", "dependencies" }));
+    log.calls.clear();
+    header->syncButton()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(header->syncButton(), Qt::Key(key));
+    QCOMPARE(log.calls, QStringList { "sync" });
+
+    // The header of a card that folds folds it.
+    QSignalSpy toggled(card.get(), &RepositorySection::expandedToggled);
+    header->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(header, Qt::Key(key));
+    QCOMPARE(toggled.count(), 1);
+    QVERIFY(!card->isExpanded());
+    QTest::keyClick(header, Qt::Key(key));
+    QVERIFY(card->isExpanded());
+
+    // Rows open their file or page.
+    QList<QUrl> opened;
+    FileChangeRow::Hooks hooks;
+    hooks.openUrl = [&opened](const QUrl &url) {
+        opened.append(url);
+    };
+    FileChangeRow::setHooksForTesting(hooks);
+    GitHubItemRow::setUrlOpener([&opened](const QUrl &url) { opened.append(url); });
+    const auto restore = qScopeGuard([] {
+        FileChangeRow::setHooksForTesting({});
+        GitHubItemRow::setUrlOpener({});
+    });
+    QList<QWidget *> rows;
+    for (QWidget *row : card->findChildren<FileChangeRow *>())
+        rows.append(row);
+    for (QWidget *row : card->findChildren<GitHubItemRow *>())
+        rows.append(row);
+    QCOMPARE(rows.size(), 3);
+    for (QWidget *row : std::as_const(rows)) {
+        row->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(row, Qt::Key(key));
+    }
+    QCOMPARE(opened.size(), 3);
+
+    const QList<CollapsibleSubsection *> subsections = card->findChildren<CollapsibleSubsection *>();
+    QVERIFY(!subsections.isEmpty());
+    CollapsibleSubsection *group = subsections.first();
+    const bool shown = group->isContentShown();
+    group->header()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(group->header(), Qt::Key(key));
+    QCOMPARE(group->isContentShown(), !shown);
+    QTest::keyClick(group->header(), Qt::Key(key));
+    QCOMPARE(group->isContentShown(), shown);
 }
 
 QUORVANE_TEST_MAIN(TestRepositorySection)

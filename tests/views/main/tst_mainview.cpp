@@ -10,6 +10,7 @@
 #include "views/card/GitBranchRow.h"
 #include "views/card/IssuesSection.h"
 #include "views/card/RepositoryCardHeader.h"
+#include "views/card/RepositoryHeaderActionIcon.h"
 #include "views/card/RepositorySection.h"
 #include "views/common/ElidedLabel.h"
 #include "views/common/QuorvaneAppearance.h"
@@ -224,6 +225,8 @@ private Q_SLOTS:
     void verticalWheelScrollsTheToolbarRowSideways();
     void listIsNeverWiderThanItsViewport();
     void runnerPanelFollowsMonitoringAndFocus();
+    void tabGoesThroughTheToolbarThenEachCardAsItReads_data();
+    void tabGoesThroughTheToolbarThenEachCardAsItReads();
 };
 
 void TestMainView::showsFilteredReposAndHandsTheirPathsToTheScanner()
@@ -1328,6 +1331,83 @@ void TestMainView::runnerPanelFollowsMonitoringAndFocus()
     QVERIFY(view->runnerPanel());
     QVERIFY(!built.lastFocus);
     MainView::setRunnerPanelFactory({});
+}
+
+void TestMainView::tabGoesThroughTheToolbarThenEachCardAsItReads_data()
+{
+    QTest::addColumn<ViewMode>("mode");
+    QTest::newRow("columns") << ViewMode::Columns;
+    QTest::newRow("list") << ViewMode::List;
+}
+
+// Tab goes left to right through the toolbar, then through the cards in their listed order, each
+// card's controls line by line, and back to the start; every stop shows, none is a scroll area,
+// and a stop out of sight is scrolled into view.
+void TestMainView::tabGoesThroughTheToolbarThenEachCardAsItReads()
+{
+    QFETCH(ViewMode, mode);
+    FixtureScanner fixture;
+    auto view = fixture.makeView(mode);
+    view->resize(1200, 260);
+    QVERIFY(showAndActivate(view.get()));
+    MainViewToolbar *toolbar = view->toolbarControls();
+    const QList<QWidget *> toolbarStops {
+        toolbar->viewSwitchButton(), toolbar->equalizeButton(), toolbar->sortButton(),
+        toolbar->scanButton(),       toolbar->awakeButton(),    toolbar->settingsButton(),
+        toolbar->filterControl(),    toolbar->domainControl(),  toolbar->searchField()->lineEdit()
+    };
+    const QList<QWidget *> cards { view->card(pathOf("alpha")), view->card(pathOf("beta")) };
+    QCOMPARE(view->repositoryList()->cards(), cards);
+    // The window opens with the caret in the search field, no button marked.
+    QCOMPARE(QApplication::focusWidget(), toolbar->searchField()->lineEdit());
+
+    toolbar->viewSwitchButton()->setFocus(Qt::TabFocusReason);
+    QList<QWidget *> visited;
+    for (int i = 0; i < 200 && (visited.isEmpty() || QApplication::focusWidget() != visited.first()); ++i) {
+        QWidget *focused = QApplication::focusWidget();
+        QVERIFY(focused && view->isAncestorOf(focused));
+        QVERIFY2(focused->isVisible() && !focused->size().isEmpty(), focused->metaObject()->className());
+        QVERIFY2(!qobject_cast<QAbstractScrollArea *>(focused), focused->metaObject()->className());
+        // In sight, within every scroll area around it.
+        for (QWidget *parent = focused->parentWidget(); parent; parent = parent->parentWidget()) {
+            if (auto *scroll = qobject_cast<QScrollArea *>(parent)) {
+                const QRect shown(focused->mapTo(scroll->viewport(), QPoint(0, 0)), focused->size());
+                QVERIFY2(scroll->viewport()->rect().contains(shown), focused->metaObject()->className());
+            }
+        }
+        visited.append(focused);
+        QTest::keyClick(focused, Qt::Key_Tab);
+    }
+    QCOMPARE(QApplication::focusWidget(), visited.first());
+    QCOMPARE(visited.mid(0, toolbarStops.size()), toolbarStops);
+
+    // The rest lie in the cards, card after card, each line by line.
+    const QList<QWidget *> inCards = visited.mid(toolbarStops.size());
+    qsizetype cardIndex = 0;
+    int lastMiddle = -1;
+    for (QWidget *stop : inCards) {
+        while (cardIndex < cards.size() && !cards.at(cardIndex)->isAncestorOf(stop)) {
+            ++cardIndex;
+            lastMiddle = -1;
+        }
+        QVERIFY2(cardIndex < cards.size(), stop->metaObject()->className());
+        const int middle = stop->mapTo(cards.at(cardIndex), QPoint(0, stop->height() / 2)).y();
+        QVERIFY(middle >= lastMiddle - 4);
+        lastMiddle = middle;
+    }
+    // Both cards' header buttons and the discard buttons of their changes are on the way.
+    for (QWidget *card : cards) {
+        auto *section = qobject_cast<RepositorySection *>(card);
+        QVERIFY(visited.contains(static_cast<QWidget *>(section->header()->refreshButton())));
+    }
+    QCOMPARE(std::count_if(inCards.cbegin(), inCards.cend(),
+                           [](QWidget *stop) { return stop->inherits("FileChangeDiscardButton"); }),
+             3);
+
+    // Backtab from the first card stop goes back to the search field.
+    inCards.first()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(inCards.first(), Qt::Key_Backtab);
+    QCOMPARE(QApplication::focusWidget(), toolbar->searchField()->lineEdit());
 }
 
 QUORVANE_TEST_MAIN(TestMainView)

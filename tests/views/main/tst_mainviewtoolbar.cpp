@@ -3,9 +3,12 @@
 #include "views/main/ToolbarControls.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTest>
+#include <QToolButton>
 
 namespace {
 
@@ -28,6 +31,25 @@ bool showsWhole(QWidget *control, QWidget *top)
             return false;
     }
     return true;
+}
+
+// Whether `widget` draws the focus ring: the middle of its top edge in the highlight colour.
+bool drawsFocusRing(QWidget *widget)
+{
+    const QImage image = widget->grab().toImage();
+    const QColor shown = image.pixelColor(image.width() / 2, int(image.devicePixelRatio()));
+    const QColor ring = widget->palette().color(QPalette::Highlight);
+    return std::abs(shown.red() - ring.red()) < 40 && std::abs(shown.green() - ring.green()) < 40
+        && std::abs(shown.blue() - ring.blue()) < 40;
+}
+
+std::unique_ptr<QScrollArea> shownActiveBar(MainViewToolbar *toolbar, int width)
+{
+    std::unique_ptr<QScrollArea> bar(MainViewToolbar::makeHeaderBar(toolbar));
+    bar->resize(width, 46);
+    bar->show();
+    bar->activateWindow();
+    return bar;
 }
 
 } // namespace
@@ -169,6 +191,96 @@ private Q_SLOTS:
         const QRect shown(toolbar->searchField()->mapTo(bar->viewport(), QPoint(0, 0)),
                           toolbar->searchField()->size());
         QVERIFY(bar->viewport()->rect().contains(shown));
+    }
+
+    // Tab visits every control left to right, row by row, each shown and marked while it has the
+    // focus, then comes back to the first; the bar around them is no stop of its own.
+    void tabVisitsEveryControlAsItReads_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QString>("search");
+        QTest::newRow("one row") << 1600 << QString();
+        QTest::newRow("two rows") << 760 << QString();
+        QTest::newRow("with a search to clear") << 1600 << QStringLiteral("abc");
+    }
+
+    void tabVisitsEveryControlAsItReads()
+    {
+        QFETCH(int, width);
+        QFETCH(QString, search);
+        auto *toolbar = new MainViewToolbar;
+        std::unique_ptr<QScrollArea> bar = shownActiveBar(toolbar, width);
+        QVERIFY(QTest::qWaitForWindowActive(bar.get()));
+        toolbar->setSearchText(search);
+        QList<QWidget *> expected {
+            toolbar->viewSwitchButton(), toolbar->equalizeButton(), toolbar->sortButton(),
+            toolbar->scanButton(),       toolbar->awakeButton(),    toolbar->settingsButton(),
+            toolbar->filterControl(),    toolbar->domainControl(),  toolbar->searchField()->lineEdit()
+        };
+        if (!search.isEmpty())
+            expected.append(toolbar->searchField()->clearButton());
+
+        toolbar->viewSwitchButton()->setFocus(Qt::TabFocusReason);
+        QList<QWidget *> visited { QApplication::focusWidget() };
+        for (qsizetype i = 0; i < expected.size(); ++i) {
+            QWidget *focused = QApplication::focusWidget();
+            QVERIFY(focused);
+            QVERIFY2(focused->isVisible() && !focused->size().isEmpty(), focused->metaObject()->className());
+            if (focused != toolbar->searchField()->lineEdit()
+                && focused != toolbar->searchField()->clearButton())
+                QVERIFY2(drawsFocusRing(focused), qPrintable(focused->objectName()));
+            QTest::keyClick(focused, Qt::Key_Tab);
+            visited.append(QApplication::focusWidget());
+        }
+        QCOMPARE(visited, expected + QList<QWidget *> { toolbar->viewSwitchButton() });
+        QVERIFY(!drawsFocusRing(toolbar->settingsButton()));
+
+        // Backtab goes the other way.
+        QTest::keyClick(toolbar->viewSwitchButton(), Qt::Key_Backtab);
+        QCOMPARE(QApplication::focusWidget(), expected.last());
+    }
+
+    // Space, Enter and Return press the focused button like a click.
+    void keysPressTheFocusedButton_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<int>("key");
+        for (const char *name : { "viewSwitch", "equalize", "scan", "awake", "settings" }) {
+            QTest::addRow("%s Space", name) << QString::fromLatin1(name) << int(Qt::Key_Space);
+            QTest::addRow("%s Return", name) << QString::fromLatin1(name) << int(Qt::Key_Return);
+            QTest::addRow("%s Enter", name) << QString::fromLatin1(name) << int(Qt::Key_Enter);
+        }
+    }
+
+    void keysPressTheFocusedButton()
+    {
+        QFETCH(QString, button);
+        QFETCH(int, key);
+        auto *toolbar = new MainViewToolbar;
+        std::unique_ptr<QScrollArea> bar = shownActiveBar(toolbar, 1600);
+        QVERIFY(QTest::qWaitForWindowActive(bar.get()));
+        auto *pill = toolbar->findChild<ToolbarPillButton *>(button);
+        QVERIFY(pill);
+        QSignalSpy clicked(pill, &QAbstractButton::clicked);
+        pill->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(pill, Qt::Key(key));
+        QCOMPARE(clicked.count(), 1);
+    }
+
+    // A click presses a button without taking the focus from the search field, and leaves no ring.
+    void aClickLeavesTheFocusWhereItWas()
+    {
+        auto *toolbar = new MainViewToolbar;
+        std::unique_ptr<QScrollArea> bar = shownActiveBar(toolbar, 1600);
+        QVERIFY(QTest::qWaitForWindowActive(bar.get()));
+        QLineEdit *edit = toolbar->searchField()->lineEdit();
+        QTest::mouseClick(edit, Qt::LeftButton);
+        QCOMPARE(QApplication::focusWidget(), edit);
+        QSignalSpy clicked(toolbar, &MainViewToolbar::scanClicked);
+        QTest::mouseClick(toolbar->scanButton(), Qt::LeftButton);
+        QCOMPARE(clicked.count(), 1);
+        QCOMPARE(QApplication::focusWidget(), edit);
+        QVERIFY(!drawsFocusRing(toolbar->scanButton()));
     }
 };
 

@@ -129,6 +129,16 @@ QStringList shownTexts(QWidget *root)
     return texts;
 }
 
+// Whether `widget` draws the focus ring: the middle of its top edge in the highlight colour.
+bool drawsFocusRing(QWidget *widget)
+{
+    const QImage image = widget->grab().toImage();
+    const QColor shown = image.pixelColor(image.width() / 2, int(image.devicePixelRatio()));
+    const QColor ring = widget->palette().color(QPalette::Highlight);
+    return std::abs(shown.red() - ring.red()) < 40 && std::abs(shown.green() - ring.green()) < 40
+        && std::abs(shown.blue() - ring.blue()) < 40;
+}
+
 } // namespace
 
 class TestSettingsView : public QObject
@@ -156,6 +166,9 @@ private Q_SLOTS:
     void bridgeFieldsAreLabelledWithTheMessageBelow();
     void panesSayWhatHappensOnLinux_data();
     void panesSayWhatHappensOnLinux();
+    void sidebarRowsAreReachedWithTab();
+    void keysSelectTheFocusedSidebarRow_data();
+    void keysSelectTheFocusedSidebarRow();
 
 private:
     std::unique_ptr<SettingsView> makeView(const AppConfiguration &configuration);
@@ -692,6 +705,69 @@ void TestSettingsView::panesSayWhatHappensOnLinux()
     QVERIFY(!texts.isEmpty());
     for (const QString &text : texts)
         QVERIFY2(!macWords.match(text).hasMatch(), qPrintable(text));
+}
+
+// Tab goes down the sidebar, each row marked while it has the focus, then on to the pane; the
+// scroll area around the pane is no stop of its own. A click gives a row the focus without the mark.
+void TestSettingsView::sidebarRowsAreReachedWithTab()
+{
+    std::unique_ptr<SettingsView> view = makeView(AppConfiguration());
+    view->show();
+    view->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(view.get()));
+    const QList<SettingsSidebarRow *> rows = view->findChildren<SettingsSidebarRow *>();
+    QCOMPARE(rows.size(), 4);
+    // The window opens with the focus on the first row, unmarked until the keyboard moves it.
+    QCOMPARE(QApplication::focusWidget(), rows.first());
+    QVERIFY(!rows.first()->showsFocusRing());
+    view->doneButton()->setFocus(Qt::TabFocusReason);
+    rows.first()->setFocus(Qt::TabFocusReason);
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        QCOMPARE(QApplication::focusWidget(), rows.at(i));
+        QVERIFY(rows.at(i)->showsFocusRing());
+        QVERIFY(drawsFocusRing(rows.at(i)));
+        QTest::keyClick(rows.at(i), Qt::Key_Tab);
+    }
+    QVERIFY(!drawsFocusRing(rows.last()));
+    // On through the pane and around, every stop shown and none a scroll area.
+    for (int i = 0; i < 50 && QApplication::focusWidget() != rows.first(); ++i) {
+        QWidget *focused = QApplication::focusWidget();
+        QVERIFY(focused && view->isAncestorOf(focused));
+        QVERIFY2(focused->isVisible() && !focused->size().isEmpty(), focused->metaObject()->className());
+        QVERIFY2(!qobject_cast<QAbstractScrollArea *>(focused), focused->metaObject()->className());
+        QTest::keyClick(focused, Qt::Key_Tab);
+    }
+    QCOMPARE(QApplication::focusWidget(), rows.first());
+    QTest::keyClick(rows.first(), Qt::Key_Backtab);
+    QVERIFY(!rows.contains(QApplication::focusWidget()));
+
+    QTest::mouseClick(rows.at(2), Qt::LeftButton);
+    QCOMPARE(QApplication::focusWidget(), rows.at(2));
+    QVERIFY(!rows.at(2)->showsFocusRing());
+    QVERIFY(!drawsFocusRing(rows.at(2)));
+}
+
+void TestSettingsView::keysSelectTheFocusedSidebarRow_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::newRow("Space") << int(Qt::Key_Space);
+    QTest::newRow("Return") << int(Qt::Key_Return);
+    QTest::newRow("Enter") << int(Qt::Key_Enter);
+}
+
+void TestSettingsView::keysSelectTheFocusedSidebarRow()
+{
+    QFETCH(int, key);
+    std::unique_ptr<SettingsView> view = makeView(AppConfiguration());
+    view->show();
+    view->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(view.get()));
+    for (SettingsSidebarRow *row : view->findChildren<SettingsSidebarRow *>()) {
+        row->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(row, Qt::Key(key));
+        QCOMPARE(view->selectedPane(), row->pane());
+        QVERIFY(view->isVisible());
+    }
 }
 
 QUORVANE_TEST_MAIN(TestSettingsView)
