@@ -3,6 +3,7 @@
 #include "platform/DirectoryListing.h"
 #include "services/dependencies/ProjectPaths.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 
 #include <algorithm>
@@ -87,6 +88,33 @@ QString tokenKey(const QString &relative, const QString &name)
     return relative == QLatin1String(".") ? name : relative + QLatin1Char('/') + name;
 }
 
+// The top-level package names in a node_modules directory: its entries and those of its @scope
+// folders, links included, without the tools' own dot entries. Unsorted.
+std::vector<std::string> installedPackageNames(const QByteArray &nodeModules)
+{
+    std::vector<std::string> names;
+    std::vector<DirectoryListing::Entry> entries;
+    if (!DirectoryListing::read(nodeModules.constData(), true, entries))
+        return names;
+    for (const DirectoryListing::Entry &entry : entries) {
+        if (entry.name.empty() || entry.name.front() == '.')
+            continue;
+        if (entry.name.front() != '@') {
+            names.push_back(entry.name);
+            continue;
+        }
+        std::vector<DirectoryListing::Entry> scoped;
+        const QByteArray scope = nodeModules + '/' + QByteArray(entry.name.c_str());
+        if (!DirectoryListing::read(scope.constData(), true, scoped))
+            continue;
+        for (const DirectoryListing::Entry &member : scoped) {
+            if (!member.name.empty() && member.name.front() != '.')
+                names.push_back(entry.name + '/' + member.name);
+        }
+    }
+    return names;
+}
+
 } // namespace
 
 QString buildFingerprint(const QString &repoPath, const DependencyMarkers &markers,
@@ -162,15 +190,31 @@ QStringList nodeInstallFingerprintTokens(const QString &repoPath, const QStringL
 {
     QStringList tokens;
     for (const QString &project : standardizedSorted(projectPaths)) {
-        const QString head = QStringLiteral("node:")
-            + tokenKey(relativeProjectPath(project, repoPath), QStringLiteral("node_modules"))
-            + QLatin1Char(':');
+        const QString relative = relativeProjectPath(project, repoPath);
+        const QString head
+            = QStringLiteral("node:") + tokenKey(relative, QStringLiteral("node_modules")) + QLatin1Char(':');
         struct stat info;
         // Existence only: its time moves with whatever a tool caches there.
         const bool present
             = ::stat(QFile::encodeName(project + QStringLiteral("/node_modules")).constData(), &info) == 0
             && S_ISDIR(info.st_mode);
         tokens.append(head + (present ? QStringLiteral("present") : QStringLiteral("missing")));
+        if (!present)
+            continue;
+        // A package folder removed by hand leaves the installers' records as they were.
+        std::vector<std::string> names
+            = installedPackageNames(QFile::encodeName(project + QStringLiteral("/node_modules")));
+        if (names.empty())
+            continue;
+        std::sort(names.begin(), names.end());
+        QCryptographicHash hash(QCryptographicHash::Sha1);
+        for (const std::string &name : names) {
+            hash.addData(QByteArrayView(name.data(), qsizetype(name.size())));
+            hash.addData(QByteArrayView("\n", 1));
+        }
+        tokens.append(QStringLiteral("node:") + tokenKey(relative, QStringLiteral("node_modules/packages"))
+                      + QLatin1Char(':') + QString::number(names.size()) + QLatin1Char(':')
+                      + QString::fromLatin1(hash.result().toHex()));
     }
     return tokens;
 }

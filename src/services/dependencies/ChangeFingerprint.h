@@ -34,7 +34,9 @@ QStringList fingerprintTokens(const QString &repoPath, const QStringList &projec
 // Whether any of the files was modified at or after `since` (links followed); a missing file was not.
 bool modifiedSince(const QStringList &files, const QDateTime &since);
 
-// "node:<project>/node_modules:present" or ":missing" for each project, links followed.
+// "node:<project>/node_modules:present" or ":missing" for each project, links followed; when present
+// and holding packages, then "node:<project>/node_modules/packages:<count>:<hash>" of the sorted names
+// of its top-level packages (its entries and those of its @scope folders, dot entries left out).
 QStringList nodeInstallFingerprintTokens(const QString &repoPath, const QStringList &projectPaths);
 
 // The site-packages directories of each project's .venv and venv.

@@ -216,7 +216,7 @@ QString DependencyInstallRegistry::outcomeMessage(const CommandResult &result)
         return *result.launchError;
     if (result.terminationStatus == 0)
         return QStringLiteral("Install completed. ") + refreshingMarker + QChar(0x2026);
-    const QString cause = DependencyScanner::installFailureCause(result.standardError);
+    const QString cause = DependencyScanner::installFailureCause(result.standardError, result.standardOutput);
     if (!cause.isEmpty())
         return QStringLiteral("Install failed: ") + cause;
     return QStringLiteral("Install failed (") + QString::number(result.terminationStatus)

@@ -74,9 +74,14 @@ std::optional<QString> npmErrorText(const QString &line)
     return text;
 }
 
-} // namespace
+struct OutputReading
+{
+    QStringList causes;
+    QStringList lines;
+};
 
-QString installFailureCause(const QString &errorOutput)
+// The cause lines of one output, and all its lines as shown.
+OutputReading readOutput(const QString &output)
 {
     static const QRegularExpression outputStart(QStringLiteral("\\[\\d+ lines? of output\\]$"));
     QStringList causes;
@@ -89,7 +94,7 @@ QString installFailureCause(const QString &errorOutput)
     bool inStepOutput = false;
     QString stepLast;
     int npmLines = 0;
-    for (const QString &raw : errorOutput.split(QLatin1Char('\n'))) {
+    for (const QString &raw : output.split(QLatin1Char('\n'))) {
         const QString line = cleanLine(raw);
         if (line.isEmpty())
             continue;
@@ -129,9 +134,20 @@ QString installFailureCause(const QString &errorOutput)
     // Output cut off inside a step still has that step's last line.
     if (inStepOutput)
         keep(stepLast);
-    if (causes.isEmpty())
-        causes = lines.mid(qMax<qsizetype>(0, lines.size() - 2));
+    return { causes, lines };
+}
 
+} // namespace
+
+QString installFailureCause(const QString &errorOutput, const QString &standardOutput)
+{
+    const OutputReading errors = readOutput(errorOutput);
+    QStringList causes = errors.causes;
+    // pnpm writes its errors on standard output.
+    if (causes.isEmpty())
+        causes = readOutput(standardOutput).causes;
+    if (causes.isEmpty())
+        causes = errors.lines.mid(qMax<qsizetype>(0, errors.lines.size() - 2));
     causes = causes.mid(0, mostLines);
     for (QString &cause : causes)
         cause = cut(cause);

@@ -4,6 +4,9 @@
 #include <QFile>
 #include <QJsonDocument>
 
+#include <algorithm>
+#include <sys/stat.h>
+
 namespace DependencyScanner {
 
 namespace {
@@ -37,6 +40,19 @@ ManifestReading readManifest(const QString &projectPath)
     return { document.object(), QString() };
 }
 
+// The project directory and its parents up to the repository, nearest first.
+QStringList resolutionDirectories(const QString &repoPath, const QString &projectPath)
+{
+    const QString repo = QDir::cleanPath(repoPath);
+    QString directory = QDir::cleanPath(projectPath);
+    QStringList directories { directory };
+    while (directory != repo && directory.startsWith(repo + QLatin1Char('/'))) {
+        directory = directory.left(directory.lastIndexOf(QLatin1Char('/')));
+        directories.append(directory);
+    }
+    return directories;
+}
+
 } // namespace
 
 std::optional<QJsonObject> readNodePackageManifest(const QString &projectPath)
@@ -50,6 +66,34 @@ std::optional<QString> nodePackageManifestProblem(const QString &projectPath)
     if (reading.manifest)
         return std::nullopt;
     return std::move(reading.problem);
+}
+
+QStringList notInstalledNodeDependencies(const QString &repoPath, const QString &projectPath,
+                                         const QJsonObject &manifest)
+{
+    QStringList declared;
+    for (const QLatin1String section : { QLatin1String("dependencies"), QLatin1String("devDependencies") })
+        declared += manifest.value(section).toObject().keys();
+    declared.removeDuplicates();
+    // npm lets an optional entry override a plain one of the same name.
+    const QJsonObject optional = manifest.value(QLatin1String("optionalDependencies")).toObject();
+    declared.removeIf([&optional](const QString &name) { return optional.contains(name); });
+
+    const QStringList directories = resolutionDirectories(repoPath, projectPath);
+    QStringList missing;
+    for (const QString &name : std::as_const(declared)) {
+        const bool installed
+            = std::any_of(directories.cbegin(), directories.cend(), [&name](const QString &directory) {
+                  struct stat info;
+                  const QString manifestPath
+                      = directory + QStringLiteral("/node_modules/") + name + QStringLiteral("/package.json");
+                  return ::stat(QFile::encodeName(manifestPath).constData(), &info) == 0;
+              });
+        if (!installed)
+            missing.append(name);
+    }
+    missing.sort(Qt::CaseSensitive);
+    return missing;
 }
 
 } // namespace DependencyScanner

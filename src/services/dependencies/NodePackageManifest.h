@@ -2,6 +2,7 @@
 
 #include <QJsonObject>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -13,5 +14,12 @@ std::optional<QJsonObject> readNodePackageManifest(const QString &projectPath);
 // Why the project directory's package.json cannot serve as a manifest ("Could not parse
 // package.json: … (line 3, column 5)"); none when it reads as a JSON object.
 std::optional<QString> nodePackageManifestProblem(const QString &projectPath);
+
+// The names the manifest lists under dependencies and devDependencies that no node_modules from
+// the project directory up to the repository holds (a "node_modules/<name>/package.json", links
+// followed), as Node resolves them. Optional dependencies are left out: npm treats their failed
+// install as success. Sorted, each name once; read from disk only.
+QStringList notInstalledNodeDependencies(const QString &repoPath, const QString &projectPath,
+                                         const QJsonObject &manifest);
 
 } // namespace DependencyScanner

@@ -57,6 +57,10 @@ DependencyEcosystemResult scanNodeProject(const QString &repoPath, const QString
     // npm answers "nothing outdated" for a package.json it cannot parse.
     if (const std::optional<QString> problem = nodePackageManifestProblem(projectPath))
         return outcome(DependencyHealth::Error, *problem);
+    // The outdated report leaves out what the registry does not know, so what is missing from
+    // node_modules is read from disk.
+    const QStringList notInstalledDeclared = notInstalledNodeDependencies(
+        repoPath, projectPath, readNodePackageManifest(projectPath).value_or(QJsonObject()));
 
     const NodeOutdatedInvocation invocation = nodeOutdatedInvocation(manager, repoPath, projectPath, project);
     const CommandResult run
@@ -99,6 +103,12 @@ DependencyEcosystemResult scanNodeProject(const QString &repoPath, const QString
             reconciled.syncPackages.removeDuplicates();
             reconciled.syncPackages.sort(Qt::CaseSensitive);
         }
+    }
+
+    if (!notInstalledDeclared.isEmpty()) {
+        reconciled.syncPackages += notInstalledDeclared;
+        reconciled.syncPackages.removeDuplicates();
+        reconciled.syncPackages.sort(Qt::CaseSensitive);
     }
 
     const ExpoBlocking expo

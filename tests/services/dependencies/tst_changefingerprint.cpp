@@ -129,6 +129,42 @@ private Q_SLOTS:
         QVERIFY(buildFingerprint(root, markers) != removed);
     }
 
+    void installedPackageFolders()
+    {
+        QTemporaryDir dir;
+        const QString root = dir.path();
+        writeAt(root, QStringLiteral("package.json"));
+        writeAt(root, QStringLiteral("node_modules/.package-lock.json"));
+        writeAt(root, QStringLiteral("node_modules/alpha/package.json"));
+        writeAt(root, QStringLiteral("node_modules/@acme/beta/package.json"));
+        writeAt(root, QStringLiteral("node_modules/@acme/gamma/package.json"));
+        // pnpm links its packages in from its store.
+        writeAt(root, QStringLiteral("node_modules/.pnpm/delta@1.0.0/node_modules/delta/package.json"));
+        QVERIFY(QFile::link(root + QStringLiteral("/node_modules/.pnpm/delta@1.0.0/node_modules/delta"),
+                            root + QStringLiteral("/node_modules/delta")));
+        const DependencyMarkers markers { { root }, {} };
+        const QString installed = buildFingerprint(root, markers);
+        QVERIFY2(installed.contains(QLatin1String("|node:node_modules/packages:4:")), qPrintable(installed));
+        // Tools' own entries and what lies inside a package do not count.
+        writeAt(root, QStringLiteral("node_modules/.cache/x"));
+        writeAt(root, QStringLiteral("node_modules/alpha/lib/index.js"));
+        QCOMPARE(buildFingerprint(root, markers), installed);
+
+        // A package folder removed by hand leaves the installer's record as it was.
+        QVERIFY(QDir(root + QStringLiteral("/node_modules/alpha")).removeRecursively());
+        const QString withoutAlpha = buildFingerprint(root, markers);
+        QVERIFY(withoutAlpha != installed);
+        QVERIFY(QDir(root + QStringLiteral("/node_modules/@acme/gamma")).removeRecursively());
+        const QString withoutGamma = buildFingerprint(root, markers);
+        QVERIFY(withoutGamma != withoutAlpha);
+        QVERIFY(QFile::remove(root + QStringLiteral("/node_modules/delta")));
+        const QString withoutDelta = buildFingerprint(root, markers);
+        QVERIFY(withoutDelta != withoutGamma);
+        QVERIFY(QDir(root + QStringLiteral("/node_modules/@acme")).removeRecursively());
+        QVERIFY(buildFingerprint(root, markers) != withoutDelta);
+        QVERIFY(buildFingerprint(root, markers).endsWith(QLatin1String("|node:node_modules:present")));
+    }
+
     void keysOrderAndOddEntries()
     {
         QTemporaryDir dir;

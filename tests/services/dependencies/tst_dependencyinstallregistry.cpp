@@ -1,9 +1,13 @@
+#include "common/LocalNpmRegistry.h"
 #include "common/NpmFixture.h"
+#include "common/TestFiles.h"
 #include "common/TestHome.h"
 #include "services/core/BackgroundTasks.h"
+#include "services/core/CommandRunner.h"
 #include "services/dependencies/DependencyInstallRegistry.h"
 
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -110,6 +114,38 @@ private Q_SLOTS:
         QCOMPARE(message, DependencyInstallRegistry::outcomeMessage(run));
         QCOMPARE(refreshes, 0);
         QCOMPARE(NpmFixture::lockedVersion(repo.path()), QStringLiteral("1.0.0"));
+    }
+
+    void failedPnpmInstallReportsItsCause()
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("pnpm"), toolSearchPath()).isEmpty())
+            QSKIP("pnpm is not installed (scripts/install-deps.sh installs it with npm)");
+        LocalNpmRegistry npmRegistry;
+        QVERIFY(npmRegistry.listen());
+        QTemporaryDir repo;
+        TestFiles::writeFile(
+            repo.filePath(QStringLiteral("package.json")),
+            R"({"name": "app", "version": "1.0.0", "dependencies": {"no-such-pkg-zz": "^1.0.0"}})");
+        npmRegistry.writeNpmrc(repo.path(), true);
+
+        DependencyInstallRegistry registry;
+        const DependencyEcosystemResult result = nodeResult(QStringLiteral("pnpm"));
+        const QString key = DependencyInstallRegistry::projectKey(result);
+        QVERIFY(registry.requestInstall(repo.path(), result, {}));
+        QTRY_COMPARE(registry.phase(repo.path()), Phase::Confirming);
+        registry.answerConfirmation(repo.path(), key, true);
+        QSignalSpy finished(&registry, &DependencyInstallRegistry::installFinished);
+        // Waiting keeps this thread's event loop, and so the registry, answering.
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, installWaitMs);
+        const auto run = finished.first().at(2).value<CommandResult>();
+        QVERIFY(run.terminationStatus != 0);
+        // pnpm says why on its standard output.
+        QVERIFY2(run.standardOutput.contains(QLatin1String("ERR_PNPM_FETCH_404")),
+                 qPrintable(run.standardOutput));
+        const QString message = registry.message(repo.path(), key);
+        QVERIFY2(message.startsWith(QLatin1String("Install failed: ERR_PNPM_FETCH_404 GET "))
+                     && message.contains(QLatin1String("no-such-pkg-zz")),
+                 qPrintable(message));
     }
 
     void missingToolAndPlanErrorsBecomeMessages()

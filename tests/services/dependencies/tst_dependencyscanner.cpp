@@ -320,10 +320,13 @@ private Q_SLOTS:
         LocalNpmRegistry registry;
         QVERIFY(registry.listen());
         registry.publish(QStringLiteral("eps"), { "1.0.0" }, QStringLiteral("1.0.0"));
+        registry.publish(QStringLiteral("@acme/zeta"), { "1.0.0" }, QStringLiteral("1.0.0"));
         Harness h(true);
         QTemporaryDir repo;
-        writeNodeProject(repo.path(), { { QStringLiteral("eps"), QStringLiteral("1.0.0") } },
-                         { QStringLiteral("eps") });
+        writeNodeProject(repo.path(),
+                         { { QStringLiteral("eps"), QStringLiteral("1.0.0") },
+                           { QStringLiteral("@acme/zeta"), QStringLiteral("1.0.0") } },
+                         { QStringLiteral("eps"), QStringLiteral("@acme/zeta") });
         registry.writeNpmrc(repo.path());
         QCOMPARE(scanWhileServing(repo.path()).status(), DependencyHealth::UpToDate);
 
@@ -337,6 +340,14 @@ private Q_SLOTS:
         const int started = ChildProcessGroups::addedCountForTesting();
         QCOMPARE(DependencyScanner::scan(repo.path(), false).status(), DependencyHealth::UpToDate);
         QCOMPARE(ChildProcessGroups::addedCountForTesting(), started);
+
+        // One package folder removed by hand: the installer's records stay as they were.
+        QVERIFY(QDir(repo.filePath(QStringLiteral("node_modules/@acme/zeta"))).removeRecursively());
+        const DependencySummary oneRemoved = scanWhileServing(repo.path());
+        QCOMPARE(oneRemoved.status(), DependencyHealth::SyncNeeded);
+        QCOMPARE(oneRemoved.ecosystems().first().message(),
+                 std::optional<QString>("Local install lags behind wanted versions for 1 package(s): "
+                                        "@acme/zeta. Run install to sync."));
 
         QVERIFY(QDir(repo.filePath(QStringLiteral("node_modules"))).removeRecursively());
         const DependencySummary removed = scanWhileServing(repo.path());

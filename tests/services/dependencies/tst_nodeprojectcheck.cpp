@@ -150,6 +150,12 @@ private Q_SLOTS:
             << Dependencies { eps, missingAlpha } << DependencyHealth::SyncNeeded << Updates()
             << std::optional<QString>("Local install lags behind wanted versions for 1 package(s): alpha. "
                                       "Run install to sync.");
+        // npm leaves out of its report what the registry does not know.
+        const Dependency unknown { "no-such-pkg-zz", "^1.0.0", QString() };
+        QTest::newRow("unknown to the registry, not installed")
+            << Dependencies { eps, unknown } << DependencyHealth::SyncNeeded << Updates()
+            << std::optional<QString>("Local install lags behind wanted versions for 1 package(s): "
+                                      "no-such-pkg-zz. Run install to sync.");
         QTest::newRow("all at once")
             << Dependencies { alpha, beta, gamma, delta, eps } << DependencyHealth::UpdatesAvailable
             << Updates { betaUpdate, gammaUpdate }
@@ -178,6 +184,65 @@ private Q_SLOTS:
         QCOMPARE(result.project(), std::optional<QString>("."));
         QCOMPARE(result.manager(), QStringLiteral("npm"));
         QCOMPARE(result.ecosystem(), DependencyEcosystem::Node);
+    }
+
+    void declaredPackagesMissingFromNodeModules_data()
+    {
+        QTest::addColumn<QString>("section");
+        QTest::addColumn<bool>("hoisted");
+        QTest::addColumn<std::optional<QString>>("message");
+        const std::optional<QString> named("Local install lags behind wanted versions for 1 package(s): "
+                                           "@acme/no-such-zz. Run install to sync.");
+        QTest::newRow("devDependencies") << "devDependencies" << false << named;
+        // npm takes a failed optional install for a success.
+        QTest::newRow("optionalDependencies") << "optionalDependencies" << false << std::optional<QString>();
+        // An npm workspace installs its members' packages into the root's node_modules.
+        QTest::newRow("installed in a parent folder") << "dependencies" << true << std::optional<QString>();
+    }
+
+    void declaredPackagesMissingFromNodeModules()
+    {
+        QFETCH(QString, section);
+        QFETCH(bool, hoisted);
+        QFETCH(std::optional<QString>, message);
+        QTemporaryDir repo;
+        const QString web = repo.filePath(QStringLiteral("web"));
+        TestFiles::makeDirs(repo.path(), { QStringLiteral("web") });
+        writeProject(web, { { "eps", "^1.0.0", "1.0.0" } },
+                     QJsonObject { { section, QJsonObject { { "@acme/no-such-zz", "^1.0.0" } } } });
+        if (hoisted) {
+            TestFiles::makeDirs(repo.path(), { QStringLiteral("node_modules/@acme/no-such-zz") });
+            TestFiles::writeFile(repo.filePath(QStringLiteral("node_modules/@acme/no-such-zz/package.json")),
+                                 R"({"name": "@acme/no-such-zz", "version": "1.0.0"})");
+        }
+        m_registry.writeNpmrc(web);
+
+        const DependencyEcosystemResult result = check(repo.path(), web);
+        QCOMPARE(result.message(), message);
+        QCOMPARE(result.status(), message ? DependencyHealth::SyncNeeded : DependencyHealth::UpToDate);
+    }
+
+    void pnpmLinkedPackagesCountAsInstalled()
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("pnpm"), toolSearchPath()).isEmpty())
+            QSKIP("pnpm is not installed (scripts/install-deps.sh installs it with npm)");
+        QTemporaryDir repo;
+        writeProject(repo.path(), { { "eps", "^1.0.0", QString() }, { "@acme/beta", "^2.1.0", QString() } });
+        TestFiles::writeFile(repo.filePath(QStringLiteral("pnpm-lock.yaml")));
+        m_registry.writeNpmrc(repo.path(), true);
+        const CommandResult install = whileServing([&] {
+            return runCommand(
+                QStringLiteral("/usr/bin/env"),
+                { QStringLiteral("pnpm"), QStringLiteral("install"), QStringLiteral("--no-frozen-lockfile") },
+                repo.path(), 120);
+        });
+        QVERIFY2(install.terminationStatus == 0, qPrintable(install.standardError + install.standardOutput));
+        QVERIFY(QFileInfo(repo.filePath(QStringLiteral("node_modules/@acme/beta"))).isSymLink());
+
+        const DependencyEcosystemResult result = check(repo.path(), repo.path());
+        QCOMPARE(result.manager(), QStringLiteral("pnpm"));
+        QCOMPARE(result.message(), std::optional<QString>());
+        QCOMPARE(result.status(), DependencyHealth::UpToDate);
     }
 
     void unreachableRegistryIsAnError()
