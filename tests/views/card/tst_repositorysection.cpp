@@ -1239,6 +1239,7 @@ void TestRepositorySection::keysPressTheFocusedCardAction()
     FileChangeRow::Hooks hooks;
     hooks.openUrl = [&opened](const QUrl &url) {
         opened.append(url);
+        return true;
     };
     FileChangeRow::setHooksForTesting(hooks);
     GitHubItemRow::setUrlOpener([&opened](const QUrl &url) { opened.append(url); });
