@@ -1,7 +1,9 @@
 // Full-scan benchmark: how much the engine adds to the git processes it runs.
 //
 //   bench_scan [repository paths...]      (BENCH_REPOS=N makes N, BENCH_ROUNDS=N rounds,
-//                                          BENCH_KEEP=1 keeps the made repositories)
+//                                          BENCH_KEEP=1 keeps the made repositories,
+//                                          BENCH_MEMORY=N only runs N engine full scans and
+//                                          prints the resident size after each)
 //
 // Without arguments it makes 100 repositories in a temporary directory (a few branches and
 // tags, a stash, dirty files and one linked worktree each). It runs one full scan through
@@ -18,6 +20,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -26,6 +29,7 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <functional>
+#include <malloc.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -175,6 +179,35 @@ double runnerLoopSeconds(const QList<QStringList> &commandLines)
     return double(timer.nsecsElapsed()) / 1e9;
 }
 
+// One full scan through the engine, waited for the way the application does: in the event loop,
+// woken only by the result.
+void fullScan(RepositoryScanner &scanner)
+{
+    QEventLoop loop;
+    const QMetaObject::Connection done
+        = QObject::connect(&scanner, &RepositoryScanner::isScanningChanged, &loop, [&] {
+              if (!scanner.isScanning())
+                  loop.quit();
+          });
+    scanner.requestRefresh({ RepositoryRefreshTrigger::Manual, false, false, false, false });
+    if (scanner.isScanning())
+        loop.exec();
+    QObject::disconnect(done);
+}
+
+// Resident size of this process in MB, from /proc.
+double residentMegabytes()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -205,6 +238,22 @@ int main(int argc, char **argv)
         RepositoryScanner::Timing {});
     scanner.setPersistsConfiguration(false);
 
+    // Whether anything is kept per full scan: the resident size and the heap in use after each.
+    if (const int scans = qEnvironmentVariableIntValue("BENCH_MEMORY"); scans > 0) {
+        for (int scan = 1; scan <= scans; ++scan) {
+            fullScan(scanner);
+            // Let deferred deletions and queued results run before measuring.
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QCoreApplication::processEvents();
+            const struct mallinfo2 heap = mallinfo2();
+            std::printf("full scan %2d: resident %6.1f MB, heap in use %6.1f MB, heap held %6.1f MB\n", scan,
+                        residentMegabytes(), double(heap.uordblks + heap.hblkhd) / 1048576.0,
+                        double(heap.arena + heap.hblkhd) / 1048576.0);
+            std::fflush(stdout);
+        }
+        return 0;
+    }
+
     // Warm the page cache and git's own files once, so both runs below see the same state.
     QList<QStringList> commandLines;
     for (const QString &path : std::as_const(paths))
@@ -225,17 +274,7 @@ int main(int argc, char **argv)
         const auto engineRun = [&] {
             QElapsedTimer timer;
             timer.start();
-            // Wait the way the application does: in the event loop, woken only by the result.
-            QEventLoop loop;
-            const QMetaObject::Connection done
-                = QObject::connect(&scanner, &RepositoryScanner::isScanningChanged, &loop, [&] {
-                      if (!scanner.isScanning())
-                          loop.quit();
-                  });
-            scanner.requestRefresh({ RepositoryRefreshTrigger::Manual, false, false, false, false });
-            if (scanner.isScanning())
-                loop.exec();
-            QObject::disconnect(done);
+            fullScan(scanner);
             engine.push_back(double(timer.nsecsElapsed()) / 1e9);
         };
         const std::function<void()> steps[] = {

@@ -1,25 +1,12 @@
 #include "views/card/FastForwardFailureNote.h"
 
-#include "views/common/CardFont.h"
 #include "views/common/OutsideText.h"
-#include "views/common/StatusColors.h"
 
 #include <QStringList>
 
 FastForwardFailureNote::FastForwardFailureNote(QWidget *parent)
-    : QLabel(parent)
-{
-    setObjectName(QStringLiteral("fastForwardFailure"));
-    setTextFormat(Qt::PlainText);
-    setWordWrap(true);
-    setTextInteractionFlags(Qt::TextSelectableByMouse);
-    setFont(CardFont::system(11, QFont::Normal));
-    setContentsMargins(18, 2, 10, 6);
-    QPalette colors = palette();
-    colors.setColor(QPalette::WindowText, StatusColors::color(StatusColor::Orange));
-    setPalette(colors);
-    hide();
-}
+    : GitFailureNote(QStringLiteral("fastForwardFailure"), &FastForwardFailureNote::shownText, parent)
+{ }
 
 QString FastForwardFailureNote::shownText(const QString &reason)
 {
@@ -29,14 +16,4 @@ QString FastForwardFailureNote::shownText(const QString &reason)
         lines.append(QStringLiteral("\u2026"));
     }
     return QStringLiteral("Sync failed: ") + OutsideText::shown(lines.join(QLatin1Char('\n')));
-}
-
-void FastForwardFailureNote::setReason(const QString &reason)
-{
-    if (reason == m_reason)
-        return;
-    m_reason = reason;
-    setText(reason.isEmpty() ? QString() : shownText(reason));
-    setToolTip(reason.isEmpty() ? QString() : OutsideText::toolTip(reason));
-    setVisible(!reason.isEmpty());
 }

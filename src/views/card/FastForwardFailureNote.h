@@ -1,12 +1,10 @@
 #pragma once
 
-#include <QLabel>
-#include <QString>
+#include "views/card/GitFailureNote.h"
 
-// The line under a card's header that says why its last fast-forward failed, in git's own words
-// (plain text; the first lines when git said much, all of it in the tooltip). Hidden while there
-// is nothing to say.
-class FastForwardFailureNote : public QLabel
+// The line under a card's header that says why its last fast-forward failed (the first lines
+// when git said much).
+class FastForwardFailureNote : public GitFailureNote
 {
     Q_OBJECT
 
@@ -16,13 +14,6 @@ public:
 
     explicit FastForwardFailureNote(QWidget *parent = nullptr);
 
-    // Git's reason; empty hides the note.
-    QString reason() const { return m_reason; }
-    void setReason(const QString &reason);
-
     // "Sync failed: " followed by `reason` as the note shows it.
     static QString shownText(const QString &reason);
-
-private:
-    QString m_reason;
 };

@@ -1,25 +1,12 @@
 #include "views/card/FetchFailureNote.h"
 
-#include "views/common/CardFont.h"
 #include "views/common/OutsideText.h"
-#include "views/common/StatusColors.h"
 
 #include <QStringList>
 
 FetchFailureNote::FetchFailureNote(QWidget *parent)
-    : QLabel(parent)
-{
-    setObjectName(QStringLiteral("fetchFailure"));
-    setTextFormat(Qt::PlainText);
-    setWordWrap(true);
-    setTextInteractionFlags(Qt::TextSelectableByMouse);
-    setFont(CardFont::system(11, QFont::Normal));
-    setContentsMargins(18, 2, 10, 6);
-    QPalette colors = palette();
-    colors.setColor(QPalette::WindowText, StatusColors::color(StatusColor::Orange));
-    setPalette(colors);
-    hide();
-}
+    : GitFailureNote(QStringLiteral("fetchFailure"), &FetchFailureNote::shownText, parent)
+{ }
 
 QString FetchFailureNote::shownText(const QString &reason)
 {
@@ -35,14 +22,4 @@ QString FetchFailureNote::shownText(const QString &reason)
         lines.append(QStringLiteral("\u2026"));
     return QStringLiteral("Fetch from the remote failed: ")
         + OutsideText::shown(lines.join(QLatin1Char('\n')));
-}
-
-void FetchFailureNote::setReason(const QString &reason)
-{
-    if (reason == m_reason)
-        return;
-    m_reason = reason;
-    setText(reason.isEmpty() ? QString() : shownText(reason));
-    setToolTip(reason.isEmpty() ? QString() : OutsideText::toolTip(reason));
-    setVisible(!reason.isEmpty());
 }

@@ -1,12 +1,10 @@
 #pragma once
 
-#include <QLabel>
-#include <QString>
+#include "views/card/GitFailureNote.h"
 
 // The line under a card's header that says why the last fetch from the repository's remote
-// failed, in git's own words (plain text; the first lines of its first paragraph when git said
-// more, all of it in the tooltip). Hidden while there is nothing to say.
-class FetchFailureNote : public QLabel
+// failed (the first lines of git's first paragraph when git said more).
+class FetchFailureNote : public GitFailureNote
 {
     Q_OBJECT
 
@@ -16,13 +14,6 @@ public:
 
     explicit FetchFailureNote(QWidget *parent = nullptr);
 
-    // Git's reason; empty hides the note.
-    QString reason() const { return m_reason; }
-    void setReason(const QString &reason);
-
     // "Fetch from the remote failed: " followed by `reason` as the note shows it.
     static QString shownText(const QString &reason);
-
-private:
-    QString m_reason;
 };

@@ -1,0 +1,31 @@
+#include "views/card/GitFailureNote.h"
+
+#include "views/common/CardFont.h"
+#include "views/common/OutsideText.h"
+#include "views/common/StatusColors.h"
+
+GitFailureNote::GitFailureNote(const QString &objectName, ShownText shownText, QWidget *parent)
+    : QLabel(parent)
+    , m_shownText(shownText)
+{
+    setObjectName(objectName);
+    setTextFormat(Qt::PlainText);
+    setWordWrap(true);
+    setTextInteractionFlags(Qt::TextSelectableByMouse);
+    setFont(CardFont::system(11, QFont::Normal));
+    setContentsMargins(18, 2, 10, 6);
+    QPalette colors = palette();
+    colors.setColor(QPalette::WindowText, StatusColors::color(StatusColor::Orange));
+    setPalette(colors);
+    hide();
+}
+
+void GitFailureNote::setReason(const QString &reason)
+{
+    if (reason == m_reason)
+        return;
+    m_reason = reason;
+    setText(reason.isEmpty() ? QString() : m_shownText(reason));
+    setToolTip(reason.isEmpty() ? QString() : OutsideText::toolTip(reason));
+    setVisible(!reason.isEmpty());
+}
