@@ -2,6 +2,7 @@
 #include "common/RepositoryBuilder.h"
 #include "common/ShownText.h"
 #include "common/TestHome.h"
+#include "common/KeyboardPress.h"
 #include "services/core/BackgroundTasks.h"
 #include "services/scanning/RepositorySnapshotScan.h"
 #include "views/card/CollapsibleSubsection.h"
@@ -347,10 +348,7 @@ void TestRepositoryGitDetailsView::branchFileListCap()
 
 void TestRepositoryGitDetailsView::branchWithChangesOpensFromTheKeyboard_data()
 {
-    QTest::addColumn<int>("key");
-    QTest::newRow("Space") << int(Qt::Key_Space);
-    QTest::newRow("Return") << int(Qt::Key_Return);
-    QTest::newRow("Enter") << int(Qt::Key_Enter);
+    KeyboardPress::addKeyRows();
 }
 
 // The line of a branch with changes takes Tab, and Space, Enter and Return open and close its list.

@@ -2,6 +2,7 @@
 #include "common/RepositoryBuilder.h"
 #include "common/ShownText.h"
 #include "common/TestHome.h"
+#include "common/KeyboardPress.h"
 #include "services/scanning/RepositoryScanner.h"
 #include "services/scanning/RepositorySnapshotScan.h"
 #include "views/card/CollapsibleSubsection.h"
@@ -88,16 +89,6 @@ const QList<QWidget *> descendants(const RepositorySection *card)
             return widget == dependencies || dependencies->isAncestorOf(widget);
         });
     return widgets;
-}
-
-// Whether `widget` draws the focus ring: the middle of its top edge in the highlight colour.
-bool drawsFocusRing(QWidget *widget)
-{
-    const QImage image = widget->grab().toImage();
-    const QColor shown = image.pixelColor(image.width() / 2, int(image.devicePixelRatio()));
-    const QColor ring = widget->palette().color(QPalette::Highlight);
-    return std::abs(shown.red() - ring.red()) < 40 && std::abs(shown.green() - ring.green()) < 40
-        && std::abs(shown.blue() - ring.blue()) < 40;
 }
 
 // A repository with something behind every kind of card action.
@@ -1189,20 +1180,17 @@ void TestRepositorySection::everyCardActionIsReachedWithTab()
         const char *name = action->metaObject()->className();
         QCOMPARE_NE(action->focusPolicy() & Qt::TabFocus, 0);
         QVERIFY2(!(action->focusPolicy() & Qt::ClickFocus), name);
-        QVERIFY2(action->hasFocus() || !drawsFocusRing(action), name);
+        QVERIFY2(action->hasFocus() || !KeyboardPress::drawsFocusRing(action), name);
         action->setFocus(Qt::TabFocusReason);
         QVERIFY2(action->hasFocus(), name);
         // The discard button fades in.
-        QTRY_VERIFY2(drawsFocusRing(action), name);
+        QTRY_VERIFY2(KeyboardPress::drawsFocusRing(action), name);
     }
 }
 
 void TestRepositorySection::keysPressTheFocusedCardAction_data()
 {
-    QTest::addColumn<int>("key");
-    QTest::newRow("Space") << int(Qt::Key_Space);
-    QTest::newRow("Return") << int(Qt::Key_Return);
-    QTest::newRow("Enter") << int(Qt::Key_Enter);
+    KeyboardPress::addKeyRows();
 }
 
 // Space, Enter and Return do what a click does: the header buttons call their actions, a group

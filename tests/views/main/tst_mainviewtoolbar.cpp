@@ -1,3 +1,4 @@
+#include "common/KeyboardPress.h"
 #include "common/TestHome.h"
 #include "views/main/MainViewToolbar.h"
 #include "views/main/ToolbarControls.h"
@@ -31,16 +32,6 @@ bool showsWhole(QWidget *control, QWidget *top)
             return false;
     }
     return true;
-}
-
-// Whether `widget` draws the focus ring: the middle of its top edge in the highlight colour.
-bool drawsFocusRing(QWidget *widget)
-{
-    const QImage image = widget->grab().toImage();
-    const QColor shown = image.pixelColor(image.width() / 2, int(image.devicePixelRatio()));
-    const QColor ring = widget->palette().color(QPalette::Highlight);
-    return std::abs(shown.red() - ring.red()) < 40 && std::abs(shown.green() - ring.green()) < 40
-        && std::abs(shown.blue() - ring.blue()) < 40;
 }
 
 std::unique_ptr<QScrollArea> shownActiveBar(MainViewToolbar *toolbar, int width)
@@ -228,12 +219,12 @@ private Q_SLOTS:
             QVERIFY2(focused->isVisible() && !focused->size().isEmpty(), focused->metaObject()->className());
             if (focused != toolbar->searchField()->lineEdit()
                 && focused != toolbar->searchField()->clearButton())
-                QVERIFY2(drawsFocusRing(focused), qPrintable(focused->objectName()));
+                QVERIFY2(KeyboardPress::drawsFocusRing(focused), qPrintable(focused->objectName()));
             QTest::keyClick(focused, Qt::Key_Tab);
             visited.append(QApplication::focusWidget());
         }
         QCOMPARE(visited, expected + QList<QWidget *> { toolbar->viewSwitchButton() });
-        QVERIFY(!drawsFocusRing(toolbar->settingsButton()));
+        QVERIFY(!KeyboardPress::drawsFocusRing(toolbar->settingsButton()));
 
         // Backtab goes the other way.
         QTest::keyClick(toolbar->viewSwitchButton(), Qt::Key_Backtab);
@@ -280,7 +271,7 @@ private Q_SLOTS:
         QTest::mouseClick(toolbar->scanButton(), Qt::LeftButton);
         QCOMPARE(clicked.count(), 1);
         QCOMPARE(QApplication::focusWidget(), edit);
-        QVERIFY(!drawsFocusRing(toolbar->scanButton()));
+        QVERIFY(!KeyboardPress::drawsFocusRing(toolbar->scanButton()));
     }
 };
 

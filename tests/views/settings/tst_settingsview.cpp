@@ -2,6 +2,7 @@
 #include "common/OffscreenScreen.h"
 #include "common/ShownText.h"
 #include "common/TestHome.h"
+#include "common/KeyboardPress.h"
 #include "platform/AtomicFileWriter.h"
 #include "platform/MemorySecretStore.h"
 #include "services/core/BackgroundTasks.h"
@@ -127,16 +128,6 @@ QStringList shownTexts(QWidget *root)
     }
     texts.removeAll(QString());
     return texts;
-}
-
-// Whether `widget` draws the focus ring: the middle of its top edge in the highlight colour.
-bool drawsFocusRing(QWidget *widget)
-{
-    const QImage image = widget->grab().toImage();
-    const QColor shown = image.pixelColor(image.width() / 2, int(image.devicePixelRatio()));
-    const QColor ring = widget->palette().color(QPalette::Highlight);
-    return std::abs(shown.red() - ring.red()) < 40 && std::abs(shown.green() - ring.green()) < 40
-        && std::abs(shown.blue() - ring.blue()) < 40;
 }
 
 } // namespace
@@ -725,10 +716,10 @@ void TestSettingsView::sidebarRowsAreReachedWithTab()
     for (qsizetype i = 0; i < rows.size(); ++i) {
         QCOMPARE(QApplication::focusWidget(), rows.at(i));
         QVERIFY(rows.at(i)->showsFocusRing());
-        QVERIFY(drawsFocusRing(rows.at(i)));
+        QVERIFY(KeyboardPress::drawsFocusRing(rows.at(i)));
         QTest::keyClick(rows.at(i), Qt::Key_Tab);
     }
-    QVERIFY(!drawsFocusRing(rows.last()));
+    QVERIFY(!KeyboardPress::drawsFocusRing(rows.last()));
     // On through the pane and around, every stop shown and none a scroll area.
     for (int i = 0; i < 50 && QApplication::focusWidget() != rows.first(); ++i) {
         QWidget *focused = QApplication::focusWidget();
@@ -744,15 +735,12 @@ void TestSettingsView::sidebarRowsAreReachedWithTab()
     QTest::mouseClick(rows.at(2), Qt::LeftButton);
     QCOMPARE(QApplication::focusWidget(), rows.at(2));
     QVERIFY(!rows.at(2)->showsFocusRing());
-    QVERIFY(!drawsFocusRing(rows.at(2)));
+    QVERIFY(!KeyboardPress::drawsFocusRing(rows.at(2)));
 }
 
 void TestSettingsView::keysSelectTheFocusedSidebarRow_data()
 {
-    QTest::addColumn<int>("key");
-    QTest::newRow("Space") << int(Qt::Key_Space);
-    QTest::newRow("Return") << int(Qt::Key_Return);
-    QTest::newRow("Enter") << int(Qt::Key_Enter);
+    KeyboardPress::addKeyRows();
 }
 
 void TestSettingsView::keysSelectTheFocusedSidebarRow()
