@@ -19,6 +19,7 @@ namespace {
 
 constexpr double scriptTimeout = 20;
 constexpr qsizetype longestReason = 300;
+constexpr qsizetype longestLine = 120;
 
 PythonMissingRequirements failed(QString reason)
 {
@@ -119,7 +120,10 @@ std::optional<QStringList> unreadableTexts(const QJsonObject &object, const QDir
             const QString included = shownFile(project, QFileInfo(row.at(0)).dir().filePath(row.at(3)));
             texts.append(QStringLiteral("%1: %2 could not be read (%3)").arg(where, included, row.at(4)));
         } else if (!row.at(2).isEmpty()) {
-            texts.append(QStringLiteral("%1: \"%2\" is not a valid requirement").arg(where, row.at(2)));
+            const QString line = row.at(2).size() > longestLine
+                ? row.at(2).left(longestLine - 1) + QChar(0x2026)
+                : row.at(2);
+            texts.append(QStringLiteral("%1: \"%2\" is not a valid requirement").arg(where, line));
         } else {
             texts.append(QStringLiteral("%1 could not be read (%2)").arg(where, row.at(4)));
         }

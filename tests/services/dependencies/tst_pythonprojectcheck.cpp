@@ -374,6 +374,11 @@ private Q_SLOTS:
                 + "requirements.txt line 2: \"six== 1 2\" is not a valid requirement; base.txt line 2: "
                   "\"zeta "
                   ">>= 1\" is not a valid requirement";
+        QTest::newRow("long rejected line")
+            << ProjectFiles { { "requirements.txt", "six\n" + QByteArray(200, 'x') + " >>= 1\n" } }
+            << DependencyHealth::Error
+            << unreadable + "requirements.txt line 2: \"" + QString(119, QLatin1Char('x'))
+                + "\u2026\" is not a valid requirement";
         QTest::newRow("not UTF-8") << ProjectFiles { { "requirements.txt", "six\n# caf\xE9\n" } }
                                    << DependencyHealth::Error
                                    << unreadable + "requirements.txt could not be read (not UTF-8 text)";
