@@ -416,6 +416,10 @@ private Q_SLOTS:
         QTest::newRow("Pipfile entry that is no requirement")
             << ProjectFiles { { "Pipfile", "[packages]\nsix = \"== 1 2\"\n" } } << DependencyHealth::Error
             << unreadable + "Pipfile: \"six== 1 2\" is not a valid requirement";
+        QTest::newRow("Pipfile version that is no text")
+            << ProjectFiles { { "Pipfile", "[packages]\nsix = 1\n" } } << DependencyHealth::Error
+            << "Could not check for missing requirements: Pipfile: the version of six in [packages] is not a "
+               "string";
         QTest::newRow("unreadable Pipfile")
             << ProjectFiles { { "Pipfile", "[packages\nsix = \"*\"\n" } } << DependencyHealth::Error
             << "Could not check for missing requirements: Pipfile: "; // then the TOML reader's words

@@ -226,7 +226,7 @@ def pipfile_requirements(path, problems):
     texts = []
     for name, value in packages.items():
         details = value if isinstance(value, dict) else {}
-        version = value if isinstance(value, str) else details.get("version", "*")
+        version = details.get("version", "*") if isinstance(value, dict) else value
         if any(source in details for source in PIPFILE_SOURCES):
             version = "*"
         if not isinstance(version, str):
