@@ -161,6 +161,8 @@ private Q_SLOTS:
                                                    DependencyUpdateOrigin::VenvOnly) }));
         QCOMPARE(result->message().value_or(QString()),
                  QStringLiteral(
+                     "Local virtualenv does not meet 1 requirement(s): alpha 1.0 installed, requirements.txt "
+                     "wants >=2.0. Run install to sync. \u2022 "
                      "Local virtualenv lags behind requirements for 1 package(s); showing manifest + venv "
                      "sources \u2022 1 update(s) blocked by constraints: beta==2.1 blocked: gamma 1.0 "
                      "(installed) requires beta<2"));
@@ -195,6 +197,7 @@ private Q_SLOTS:
         QTest::newRow("requirement files") << ProjectFiles {
             { "requirements.txt",
               "gamma\ntyping.ext>=1.0  # comment\n-r other.txt\nskipped; python_version < '3'\n" },
+            { "other.txt", "gamma\n" },
             { "requirements-dev.txt", "zeta[extra]==2.0\nalpha\nbeta>=1.0\n" }
         } << DependencyHealth::SyncNeeded << missing("alpha, beta, +1 more", 3);
         QTest::newRow("hashes and continuations")
@@ -214,7 +217,7 @@ private Q_SLOTS:
         QTest::newRow("include cycle")
             << ProjectFiles { { "requirements.txt", "gamma\n-r a.txt\n" },
                               { "a.txt", "-r b.txt\nalpha\n" },
-                              { "b.txt", "-r a.txt\n-r ./requirements.txt\n-r missing.txt\nzeta\n" } }
+                              { "b.txt", "-r a.txt\n-r ./requirements.txt\nzeta\n" } }
             << DependencyHealth::SyncNeeded << missing("alpha, zeta", 2);
         QTest::newRow("byte-order mark")
             << ProjectFiles { { "requirements.txt", "\xEF\xBB\xBFzeta\r\ngamma\r\n" } }
@@ -285,16 +288,162 @@ private Q_SLOTS:
                                                    { QStringLiteral("gamma>=1"), QStringLiteral("zeta>=2"),
                                                      QStringLiteral("alpha; extra == \"dev\"") }));
         writeProjectFiles(project, files);
-        const auto result = scanOffThread(repo, project);
-        QVERIFY(result);
-        if (status == DependencyHealth::Error)
-            QVERIFY2(result->message().value_or(QString()).startsWith(message),
-                     qPrintable(result->message().value_or(QString())));
-        else
-            QCOMPARE(result->message().value_or(QString()), message);
-        QCOMPARE(result->status(), status);
-        QCOMPARE(result->manager(), QStringLiteral("pip"));
-        QVERIFY(result->updates().isEmpty());
+        checkLayout(repo, project, status, message);
+    }
+
+    void requirementsAgainstInstalledVersions_data()
+    {
+        QTest::addColumn<ProjectFiles>("files");
+        QTest::addColumn<DependencyHealth>("status");
+        QTest::addColumn<QString>("message");
+        // The environment holds six 1.17.0, gamma 1.0, beta 2.1 and delta 1.3b1; the index has
+        // nothing newer than those, so pip lists nothing outdated.
+        const auto unmet = [](const QString &texts, int count) {
+            return QStringLiteral(
+                       "Local virtualenv does not meet %1 requirement(s): %2. Run install to sync.")
+                .arg(count)
+                .arg(texts);
+        };
+        const QString sixPinned = QStringLiteral("six 1.17.0 installed, requirements.txt wants ==1.16.0");
+        QTest::newRow("pin below the installed version")
+            << ProjectFiles { { "requirements.txt", "six==1.16.0\ngamma==1.0\n" } }
+            << DependencyHealth::SyncNeeded << unmet(sixPinned, 1);
+        QTest::newRow("pin above the installed version")
+            << ProjectFiles { { "requirements.txt", "six==1.18.0\n" } } << DependencyHealth::SyncNeeded
+            << unmet("six 1.17.0 installed, requirements.txt wants ==1.18.0", 1);
+        QTest::newRow("minimum above the newest version")
+            << ProjectFiles { { "requirements.txt", "six>=3.0\n" } } << DependencyHealth::SyncNeeded
+            << unmet("six 1.17.0 installed, requirements.txt wants >=3.0", 1);
+        QTest::newRow("upper bound") << ProjectFiles { { "requirements.txt", "six>=1.0,<1.17\n" } }
+                                     << DependencyHealth::SyncNeeded
+                                     << unmet("six 1.17.0 installed, requirements.txt wants <1.17,>=1.0", 1);
+        QTest::newRow("compatible release not met")
+            << ProjectFiles { { "requirements.txt", "beta~=2.0.1\n" } } << DependencyHealth::SyncNeeded
+            << unmet("beta 2.1 installed, requirements.txt wants ~=2.0.1", 1);
+        QTest::newRow("compatible release met") << ProjectFiles { { "requirements.txt", "beta~=2.0\n" } }
+                                                << DependencyHealth::UpToDate << QString();
+        QTest::newRow("extras") << ProjectFiles { { "requirements.txt", "six[tests]==1.16.0\n" } }
+                                << DependencyHealth::SyncNeeded << unmet(sixPinned, 1);
+        QTest::newRow("marker that does not apply")
+            << ProjectFiles { { "requirements.txt", "six==1.16.0 ; python_version < \"3\"\nsix>=1.0\n" } }
+            << DependencyHealth::UpToDate << QString();
+        QTest::newRow("installed pre-release") << ProjectFiles { { "requirements.txt", "delta>=1.0\n" } }
+                                               << DependencyHealth::UpToDate << QString();
+        QTest::newRow("everything met") << ProjectFiles {
+            { "requirements.txt", "six==1.17.0\ngamma>=1.0\nBeta>=2,<3 --hash=sha256:abcd\n" }
+        } << DependencyHealth::UpToDate << QString();
+        QTest::newRow("several, in reading order")
+            << ProjectFiles { { "requirements.txt", "-r base/common.txt\ngamma>=2\n" },
+                              { "base/common.txt", "six==1.16.0\nbeta<2\n" } }
+            << DependencyHealth::SyncNeeded
+            << unmet("gamma 1.0 installed, requirements.txt wants >=2; six 1.17.0 installed, base/common.txt "
+                     "wants ==1.16.0; +1 more",
+                     3);
+        // pip holds what it installs to the constraints, and installs nothing only constrained.
+        QTest::newRow("constraints of what is required")
+            << ProjectFiles { { "requirements.txt", "six\n-c constraints.txt\n" },
+                              { "constraints.txt", "six==1.16.0\ngamma==2.0\n" } }
+            << DependencyHealth::SyncNeeded
+            << unmet("six 1.17.0 installed, constraints.txt wants ==1.16.0", 1);
+        QTest::newRow("pyproject.toml")
+            << ProjectFiles { { "pyproject.toml",
+                                "[project]\nname = \"app\"\ndependencies = [\"six<1.17\"]\n" } }
+            << DependencyHealth::SyncNeeded << unmet("six 1.17.0 installed, pyproject.toml wants <1.17", 1);
+
+        // What "pip install -r" stops at is the project's error.
+        const QString unreadable = QStringLiteral("Could not read the requirements: ");
+        QTest::newRow("missing include")
+            << ProjectFiles { { "requirements.txt", "six\n-r base.txt\n" } } << DependencyHealth::Error
+            << unreadable + "requirements.txt line 2: base.txt could not be read (No such file or directory)";
+        QTest::newRow("missing constraints file in an included file")
+            << ProjectFiles { { "requirements.txt", "six==1.16.0\n--requirement sub/base.txt\n" },
+                              { "sub/base.txt", "gamma\n\n-c ../constraints.txt\n" } }
+            << DependencyHealth::Error
+            << unreadable
+                + "sub/base.txt line 3: constraints.txt could not be read (No such file or directory)";
+        QTest::newRow("rejected line")
+            << ProjectFiles { { "requirements.txt",
+                                "six\n# a comment\ngamma \\\n  ==1.0\notherpkg >>= 1.0\n" } }
+            << DependencyHealth::Error
+            << unreadable + "requirements.txt line 5: \"otherpkg >>= 1.0\" is not a valid requirement";
+        QTest::newRow("rejected lines in two files")
+            << ProjectFiles { { "requirements.txt", "-r base.txt\nsix== 1 2\n" },
+                              { "base.txt", "gamma\nzeta >>= 1\n" } }
+            << DependencyHealth::Error
+            << unreadable
+                + "requirements.txt line 2: \"six== 1 2\" is not a valid requirement; base.txt line 2: "
+                  "\"zeta "
+                  ">>= 1\" is not a valid requirement";
+        QTest::newRow("long rejected line")
+            << ProjectFiles { { "requirements.txt", "six\n" + QByteArray(200, 'x') + " >>= 1\n" } }
+            << DependencyHealth::Error
+            << unreadable + "requirements.txt line 2: \"" + QString(119, QLatin1Char('x'))
+                + "\u2026\" is not a valid requirement";
+        QTest::newRow("not UTF-8") << ProjectFiles { { "requirements.txt", "six\n# caf\xE9\n" } }
+                                   << DependencyHealth::Error
+                                   << unreadable + "requirements.txt could not be read (not UTF-8 text)";
+        QTest::newRow("declared encoding")
+            << ProjectFiles { { "requirements.txt", "# -*- coding: latin-1 -*-\nsix\n# caf\xE9\n" } }
+            << DependencyHealth::UpToDate << QString();
+        // Addresses, paths and options are pip's to read.
+        QTest::newRow("what pip reads itself") << ProjectFiles {
+            { "requirements.txt",
+              "./vendor/thing\nhttps://example.invalid/a-1.0.whl\nb-1.0+cpu-py3-none-any.whl\n-e .\n"
+              "--index-url http://127.0.0.1:9/simple\nsix --hash=sha256:abcd\n" }
+        } << DependencyHealth::UpToDate << QString();
+
+        const QString missing = QStringLiteral(
+            "Local virtualenv is missing 1 required package(s): requests. Run install to sync.");
+        QTest::newRow("Pipfile package not installed") << ProjectFiles {
+            { "Pipfile",
+              "[[source]]\nurl = \"https://pypi.org/simple\"\nname = \"pypi\"\n\n"
+              "[packages]\nsix = \"*\"\nrequests = {version = \">=2\", extras = [\"socks\"]}\n"
+              "winonly = {version = \"*\", sys_platform = \"== 'win32'\"}\n"
+              "old = {version = \"*\", markers = \"python_version < '3'\"}\n\n"
+              "[dev-packages]\npytest = \"*\"\n" }
+        } << DependencyHealth::SyncNeeded << missing;
+        QTest::newRow("Pipfile pin not met")
+            << ProjectFiles { { "Pipfile", "[packages]\nsix = \"==1.16.0\"\ngamma = \"1.0\"\n" } }
+            << DependencyHealth::SyncNeeded << unmet("six 1.17.0 installed, Pipfile wants ==1.16.0", 1);
+        QTest::newRow("Pipfile beside a pyproject.toml of tool settings")
+            << ProjectFiles { { "pyproject.toml", "[tool.black]\nline-length = 100\n" },
+                              { "Pipfile", "[packages]\nrequests = \"*\"\n" } }
+            << DependencyHealth::SyncNeeded << missing;
+        QTest::newRow("requirement files before the Pipfile")
+            << ProjectFiles { { "requirements.txt", "six\n" },
+                              { "Pipfile", "[packages]\nrequests = \"*\"\n" } }
+            << DependencyHealth::UpToDate << QString();
+        QTest::newRow("Pipfile entry that is no requirement")
+            << ProjectFiles { { "Pipfile", "[packages]\nsix = \"== 1 2\"\n" } } << DependencyHealth::Error
+            << unreadable + "Pipfile: \"six== 1 2\" is not a valid requirement";
+        QTest::newRow("Pipfile version that is no text")
+            << ProjectFiles { { "Pipfile", "[packages]\nsix = 1\n" } } << DependencyHealth::Error
+            << "Could not check for missing requirements: Pipfile: the version of six in [packages] is not a "
+               "string";
+        QTest::newRow("unreadable Pipfile")
+            << ProjectFiles { { "Pipfile", "[packages\nsix = \"*\"\n" } } << DependencyHealth::Error
+            << "Could not check for missing requirements: Pipfile: "; // then the TOML reader's words
+    }
+
+    void requirementsAgainstInstalledVersions()
+    {
+        QFETCH(ProjectFiles, files);
+        QFETCH(DependencyHealth, status);
+        QFETCH(QString, message);
+        // One environment at the repository's root serves every case's project.
+        const QString repo = m_dir.filePath(QStringLiteral("versions"));
+        const QString venv = repo + QStringLiteral("/.venv");
+        if (!QFileInfo::exists(venv)) {
+            QVERIFY(environmentWithGamma(venv));
+            QVERIFY(
+                PythonVenvFixture::addDistribution(venv, QStringLiteral("six"), QStringLiteral("1.17.0")));
+            QVERIFY(PythonVenvFixture::addDistribution(venv, QStringLiteral("beta"), QStringLiteral("2.1")));
+            QVERIFY(
+                PythonVenvFixture::addDistribution(venv, QStringLiteral("delta"), QStringLiteral("1.3b1")));
+        }
+        const QString project = repo + QStringLiteral("/case-%1").arg(++m_cases);
+        writeProjectFiles(project, files);
+        checkLayout(repo, project, status, message);
     }
 
     void interpreterWithoutImportlibMetadata_data()
@@ -302,6 +451,7 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("checkPrefix");
         QTest::addColumn<DependencyHealth>("status");
         QTest::addColumn<QString>("message");
+        QTest::addColumn<QByteArray>("pipfile"); // none when empty
         // As a Python 3.7 fails on the check: its traceback ends on stderr.
         QTest::newRow("check fails")
             << QByteArray("echo 'Traceback (most recent call last):' >&2\n"
@@ -309,11 +459,13 @@ private Q_SLOTS:
                           "echo \"ModuleNotFoundError: No module named 'importlib.metadata'\" >&2\nexit 1")
             << DependencyHealth::Error
             << QStringLiteral("Could not check for missing requirements: ModuleNotFoundError: No module "
-                              "named 'importlib.metadata'");
+                              "named 'importlib.metadata'")
+            << QByteArray();
         // An answer that is not a list of names is no answer.
         QTest::newRow("check prints no list")
             << QByteArray("echo '{\"missing\": [\"zeta\", 1]}'\nexit 0") << DependencyHealth::Error
-            << QStringLiteral("Could not check for missing requirements: the check printed no list");
+            << QStringLiteral("Could not check for missing requirements: the check printed no list")
+            << QByteArray();
         // The real interpreter without importlib.metadata and tomllib: pkg_resources and the
         // plain pyproject reader stand in.
         QTest::newRow("fallbacks") << QByteArray(
@@ -321,13 +473,23 @@ private Q_SLOTS:
                                    << DependencyHealth::SyncNeeded
                                    << QStringLiteral(
                                           "Local virtualenv is missing 1 required package(s): zeta. Run "
-                                          "install to sync.");
+                                          "install to sync.")
+                                   << QByteArray();
         QTest::newRow("no fallback") << QByteArray(
             "PYTHONPATH=\"$(dirname \"$0\")/../blocked-all\"\nexport PYTHONPATH")
                                      << DependencyHealth::Error
                                      << QStringLiteral(
                                             "Could not check for missing requirements: Python %1 has "
-                                            "neither importlib.metadata nor pkg_resources");
+                                            "neither importlib.metadata nor pkg_resources")
+                                     << QByteArray();
+        // A Pipfile is TOML through and through; without a reader it is not guessed at.
+        QTest::newRow("Pipfile without a TOML reader")
+            << QByteArray("PYTHONPATH=\"$(dirname \"$0\")/../blocked-toml\"\nexport PYTHONPATH")
+            << DependencyHealth::Error
+            << QStringLiteral("Could not check for missing requirements: Pipfile: this Python has no TOML "
+                              "reader (tomllib, from Python 3.11 on, or tomli), so its packages cannot be "
+                              "checked")
+            << QByteArray("[packages]\nzeta = \"*\"\n");
     }
 
     void interpreterWithoutImportlibMetadata()
@@ -335,6 +497,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, checkPrefix);
         QFETCH(DependencyHealth, status);
         QFETCH(QString, message);
+        QFETCH(QByteArray, pipfile);
         const QString repo = m_dir.filePath(QStringLiteral("old-%1").arg(++m_cases));
         const QString venv = repo + QStringLiteral("/.venv");
         QVERIFY(environmentWithGamma(venv));
@@ -342,8 +505,11 @@ private Q_SLOTS:
             PythonVenvFixture::addDistribution(venv, QStringLiteral("Typing_Ext"), QStringLiteral("1.0")));
         QVERIFY(QDir(venv).mkpath(QStringLiteral("blocked")));
         QVERIFY(QDir(venv).mkpath(QStringLiteral("blocked-all")));
-        const QByteArray blocked = "import sys\nsys.modules['importlib.metadata'] = None\n"
-                                   "sys.modules['tomllib'] = None\nsys.modules['tomli'] = None\n";
+        QVERIFY(QDir(venv).mkpath(QStringLiteral("blocked-toml")));
+        const QByteArray blockedToml
+            = "import sys\nsys.modules['tomllib'] = None\nsys.modules['tomli'] = None\n";
+        const QByteArray blocked = blockedToml + "sys.modules['importlib.metadata'] = None\n";
+        TestFiles::writeFile(venv + QStringLiteral("/blocked-toml/sitecustomize.py"), blockedToml);
         TestFiles::writeFile(venv + QStringLiteral("/blocked/sitecustomize.py"), blocked);
         TestFiles::writeFile(venv + QStringLiteral("/blocked-all/sitecustomize.py"),
                              blocked + "sys.modules['pkg_resources'] = None\n");
@@ -356,6 +522,8 @@ private Q_SLOTS:
                           { { "pyproject.toml",
                               "[project]\nname = \"app\"\ndependencies = [\n  \"typing.ext>=1\", \"gamma\",\n"
                               "  \"zeta\",  # not installed\n]\n" } });
+        if (!pipfile.isEmpty())
+            writeProjectFiles(repo, { { "Pipfile", pipfile } });
         const auto result = scanOffThread(repo, repo);
         QVERIFY(result);
         QCOMPARE(result->message().value_or(QString()),
@@ -660,6 +828,23 @@ private Q_SLOTS:
     }
 
 private:
+    // The check of the project has this status and message (for an error, a message that starts
+    // so), and lists no updates.
+    void checkLayout(const QString &repo, const QString &project, DependencyHealth status,
+                     const QString &message)
+    {
+        const auto result = scanOffThread(repo, project);
+        QVERIFY(result);
+        if (status == DependencyHealth::Error)
+            QVERIFY2(result->message().value_or(QString()).startsWith(message),
+                     qPrintable(result->message().value_or(QString())));
+        else
+            QCOMPARE(result->message().value_or(QString()), message);
+        QCOMPARE(result->status(), status);
+        QCOMPARE(result->manager(), QStringLiteral("pip"));
+        QVERIFY(result->updates().isEmpty());
+    }
+
     // A copy of the template environment whose pip asks the index stub, holding gamma 1.0.
     bool environmentWithGamma(const QString &venv) const
     {
@@ -675,6 +860,7 @@ private:
                                  { QStringLiteral("beta"), QStringLiteral("2.1") },
                                  { QStringLiteral("gamma"), QStringLiteral("1.0") },
                                  { QStringLiteral("delta"), QStringLiteral("1.2") },
+                                 { QStringLiteral("six"), QStringLiteral("1.17.0") },
                                  { QStringLiteral("typing.ext"), QStringLiteral("1.0") } } };
 };
 

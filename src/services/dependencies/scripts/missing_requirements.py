@@ -1,15 +1,24 @@
 # Lists what the project asks for (where the markers hold) that no distribution of this
-# interpreter's environment provides. Argument 1: {"inputFile": path}; the file holds
-# {"requirementFiles": [path], "pyprojectFile": path or absent}. The requirement files are read
-# with the files they include; constraints name nothing that is required. pyproject.toml counts
-# with its [project] dependencies, else Poetry's [tool.poetry.dependencies], else, when its
-# dependencies are dynamic, with those the installed project lists. Prints
-# {"missing": [name as written], "required": [name as written], "read": [path]}: each package
-# once, in reading order (every requirement whose markers hold, and those of them not installed),
-# and every requirement file looked at, included ones too.
+# interpreter's environment provides, or provides in a version the requirement does not allow.
+# Argument 1: {"inputFile": path}; the file holds {"requirementFiles": [path], "pyprojectFile":
+# path or absent, "pipfile": path or absent}. The requirement files are read with the files they
+# include; constraints name nothing that is required. pyproject.toml counts with its [project]
+# dependencies, else Poetry's [tool.poetry.dependencies], else, when its dependencies are dynamic,
+# with those the installed project lists; a Pipfile with its [packages]. Prints {"missing": [name
+# as written], "required": [name as written], "unmet": [{"name", "installed", "wants", "file"}],
+# "unreadable": [problem], "read": [path]}: each package once, in reading order (every requirement
+# whose markers hold, those of them not installed, and the first requirement or constraint of
+# each installed one that its version does not meet), what "pip install" would stop at (see
+# requirement_entries_by_file; a Pipfile entry has no "line"), and every requirement file looked
+# at, included ones too.
 # A check that cannot be made exits with status 2 and its reason as the last line of stderr.
 import json
 import sys
+
+try:
+    from packaging.version import InvalidVersion, Version
+except ImportError:
+    from pip._vendor.packaging.version import InvalidVersion, Version
 
 CANNOT_CHECK = 2
 
@@ -35,15 +44,16 @@ def metadata_module():
             return None
 
 
-def installed_keys():
+def installed_versions():
+    # Normalised name -> version of each distribution; the first on the path is the one imported.
     entries = environment_entries()
     metadata = metadata_module()
+    installed = {}
     if metadata is not None:
-        installed = set()
         for distribution in metadata.distributions(path=entries):
             name = distribution.metadata["Name"]
-            if isinstance(name, str) and name:
-                installed.add(normalized(name))
+            if isinstance(name, str) and name and normalized(name) not in installed:
+                installed[normalized(name)] = text_of(distribution.metadata["Version"])
         return installed
     # Interpreters before 3.8 have no importlib.metadata; their setuptools still knows.
     try:
@@ -51,8 +61,31 @@ def installed_keys():
     except ImportError:
         raise CannotCheck("Python %d.%d has neither importlib.metadata nor pkg_resources"
                           % sys.version_info[:2])
-    return set(normalized(distribution.project_name)
-               for distribution in pkg_resources.WorkingSet(entries) if distribution.project_name)
+    for distribution in pkg_resources.WorkingSet(entries):
+        if distribution.project_name and normalized(distribution.project_name) not in installed:
+            installed[normalized(distribution.project_name)] = text_of(distribution.version)
+    return installed
+
+
+def meets(requirement, version):
+    # A version that cannot be read is not taken for one the requirement rejects. Like pip, an
+    # installed pre-release counts.
+    try:
+        return requirement.specifier.contains(Version(version), prereleases=True)
+    except InvalidVersion:
+        return True
+
+
+def toml_module():
+    try:
+        import tomllib
+        return tomllib
+    except ImportError:
+        try:
+            import tomli
+            return tomli
+        except ImportError:
+            return None
 
 
 def pyproject_dependencies(path):
@@ -62,14 +95,7 @@ def pyproject_dependencies(path):
         text = data.decode("utf-8")
     except UnicodeError:
         raise CannotCheck("pyproject.toml is not UTF-8")
-    toml = None
-    try:
-        import tomllib as toml
-    except ImportError:
-        try:
-            import tomli as toml
-        except ImportError:
-            pass
+    toml = toml_module()
     if toml is None:
         dependencies = project_dependencies_without_toml(text)
     else:
@@ -168,6 +194,59 @@ def installed_project_requirements(name):
                 return list(distribution.requires or [])
     raise CannotCheck("pyproject.toml: the dependencies are dynamic and %s is not installed in the "
                       "environment to read them from; install the project to check them" % name.strip())
+
+
+PIPFILE_MARKERS = ("os_name", "sys_platform", "platform_machine", "platform_python_implementation",
+                   "platform_release", "platform_system", "platform_version", "python_version",
+                   "python_full_version", "implementation_name", "implementation_version")
+PIPFILE_SOURCES = ("git", "hg", "svn", "bzr", "path", "file", "url")
+
+
+def pipfile_requirements(path, problems):
+    # The [packages] of a Pipfile as requirement texts, as pipenv turns them into pip's lines:
+    # "*" is any version, a bare version is that one, and a table may add extras and markers. A
+    # package from a repository or a path only needs to be there.
+    toml = toml_module()
+    if toml is None:
+        raise CannotCheck("Pipfile: this Python has no TOML reader (tomllib, from Python 3.11 on, or "
+                          "tomli), so its packages cannot be checked")
+    with open(path, "rb") as handle:
+        data = handle.read()
+    try:
+        document = toml.loads(data.decode("utf-8"))
+    except UnicodeError:
+        raise CannotCheck("Pipfile is not UTF-8")
+    except Exception as error:
+        raise CannotCheck("Pipfile: %s" % error)
+    packages = document.get("packages")
+    if packages is None:
+        return []
+    if not isinstance(packages, dict):
+        raise CannotCheck("Pipfile: [packages] is not a table")
+    texts = []
+    for name, value in packages.items():
+        details = value if isinstance(value, dict) else {}
+        version = details.get("version", "*") if isinstance(value, dict) else value
+        if any(source in details for source in PIPFILE_SOURCES):
+            version = "*"
+        if not isinstance(version, str):
+            raise CannotCheck("Pipfile: the version of %s in [packages] is not a string" % name)
+        version = version.strip()
+        if version == "*":
+            version = ""
+        elif version[:1].isdigit():
+            version = "==" + version
+        extras = details.get("extras")
+        extras = "[%s]" % ",".join(extras) if isinstance(extras, list) and extras else ""
+        markers = ["(%s %s)" % (key, details[key]) for key in PIPFILE_MARKERS
+                   if isinstance(details.get(key), str)]
+        if isinstance(details.get("markers"), str):
+            markers.insert(0, "(%s)" % details["markers"])
+        text = name + extras + version + ("; " + " and ".join(markers) if markers else "")
+        if parsed_requirement(text) is None:
+            problems.append({"file": path, "text": text})
+        texts.append(text)
+    return texts
 
 
 TABLE_HEADER = re.compile(
@@ -291,41 +370,64 @@ def skip_blank(text, position):
     return position
 
 
-def requested(arguments, read):
-    texts = [text for text, constraint in requirement_entries(arguments.get("requirementFiles") or [], read)
-             if not constraint]
+def requested(arguments, read, problems):
+    # [(requirement text, whether it only constrains, file that asks for it)]
+    entries = requirement_entries_by_file(arguments.get("requirementFiles") or [], read, problems)
     pyproject = arguments.get("pyprojectFile")
     if isinstance(pyproject, str) and pyproject:
-        texts.extend(pyproject_dependencies(pyproject))
-    return texts
+        entries.extend((text, False, pyproject) for text in pyproject_dependencies(pyproject))
+    pipfile = arguments.get("pipfile")
+    if isinstance(pipfile, str) and pipfile:
+        entries.extend((text, False, pipfile) for text in pipfile_requirements(pipfile, problems))
+    return entries
 
 
 def main():
     with open(json.loads(sys.argv[1])["inputFile"], encoding="utf-8") as handle:
         arguments = json.load(handle)
     read = []
+    problems = []
     try:
-        installed = installed_keys()
-        texts = requested(arguments, read)
+        installed = installed_versions()
+        entries = requested(arguments, read, problems)
     except CannotCheck as error:
         sys.stderr.write("%s\n" % error)
         return CANNOT_CHECK
 
+    # Includes are read after the file that names them; what pip would stop at goes by file.
+    order = dict((path, index) for index, path in reversed(list(enumerate(read))))
+    problems.sort(key=lambda problem: (order.get(problem["file"], len(read)), problem.get("line") or 0))
+
     missing = []
     required = []
     seen = set()
-    for text in texts:
+    applicable = []
+    for text, constraint, path in entries:
         requirement = parsed_requirement(text)
         if requirement is None or not marker_holds(requirement):
             continue
+        applicable.append((requirement, path))
         key = normalized(requirement.name)
-        if key in seen:
+        if constraint or key in seen:
             continue
         seen.add(key)
         required.append(requirement.name)
         if key not in installed:
             missing.append(requirement.name)
-    print(json.dumps({"missing": missing, "required": required, "read": read}))
+
+    # "pip install" holds what it installs to the constraints too, so they count for what is
+    # required.
+    unmet = []
+    unmet_seen = set()
+    for requirement, path in applicable:
+        key = normalized(requirement.name)
+        if key in seen and key in installed and key not in unmet_seen \
+                and not meets(requirement, installed[key]):
+            unmet_seen.add(key)
+            unmet.append({"name": requirement.name, "installed": installed[key],
+                          "wants": str(requirement.specifier), "file": path})
+    print(json.dumps({"missing": missing, "required": required, "unmet": unmet, "unreadable": problems,
+                      "read": read}))
     return 0
 
 

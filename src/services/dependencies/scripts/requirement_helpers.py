@@ -20,6 +20,9 @@ BYTE_ORDER_MARKS = ((codecs.BOM_UTF8, "utf-8"), (codecs.BOM_UTF32_LE, "utf-32-le
                     (codecs.BOM_UTF16_BE, "utf-16-be"))
 INCLUDE_OPTIONS = (("-r", "--requirement", False), ("-c", "--constraint", True))
 NAME_SEPARATORS = re.compile(r"[-_.]+")
+ENCODING_DECLARATION = re.compile(br"coding[:=]\s*([-\w.]+)")
+# What pip takes for an address or a path of its own rather than for a requirement.
+ADDRESS_OR_PATH = re.compile(r"^[A-Za-z][A-Za-z0-9+.-]*://|[/\\]|^\.|\.(whl|zip|tar|tgz|tbz|txz|tlz)\b", re.I)
 
 
 def normalized(name):
@@ -44,37 +47,46 @@ def marker_holds(requirement):
 
 
 def file_text(path):
-    # A byte-order mark names the encoding and is no part of the first line.
+    # A byte-order mark names the encoding and is no part of the first line; as pip reads it, a
+    # comment on one of the first two lines may declare another encoding.
     with open(path, "rb") as handle:
         data = handle.read()
     for mark, encoding in BYTE_ORDER_MARKS:
         if data.startswith(mark):
             return data[len(mark):].decode(encoding)
+    for line in data.split(b"\n")[:2]:
+        declared = ENCODING_DECLARATION.search(line) if line.startswith(b"#") else None
+        if declared:
+            return data.decode(declared.group(1).decode("ascii"))
     return data.decode("utf-8")
 
 
 def logical_lines(text):
+    # (number of its first line, text) of each logical line that is not blank.
     joined = []
     pending = []
-    for line in text.splitlines():
+    start = 0
+    for number, line in enumerate(text.splitlines(), 1):
         if not line.endswith("\\") or COMMENT.match(line):
             if COMMENT.match(line):
                 line = " " + line
             if pending:
                 pending.append(line)
-                joined.append("".join(pending))
+                joined.append((start, "".join(pending)))
                 pending = []
             else:
-                joined.append(line)
+                joined.append((number, line))
         else:
+            if not pending:
+                start = number
             pending.append(line.strip("\\"))
     if pending:
-        joined.append("".join(pending))
+        joined.append((start, "".join(pending)))
     lines = []
-    for line in joined:
+    for number, line in joined:
         line = COMMENT.sub("", line).strip()
         if line:
-            lines.append(line)
+            lines.append((number, line))
     return lines
 
 
@@ -105,47 +117,73 @@ def included_file(options):
     return None
 
 
-def split_file_lines(path):
-    # (requirement text, options) of each line of the file, either may be empty; none when the
-    # file cannot be read.
-    try:
-        text = file_text(path)
-    except (OSError, UnicodeError):
-        return []
-    return [split_options(line) for line in logical_lines(text)]
+def file_lines(path):
+    # (line number, requirement text, options) of each line of the file, either text may be
+    # empty. Raises OSError, UnicodeError or LookupError when the file cannot be read.
+    return [(number,) + split_options(line) for number, line in logical_lines(file_text(path))]
 
 
-def requirement_entries(paths, read=None):
+def rejected_requirement(text):
+    # Whether "pip install -r" stops at this requirement text. Addresses and paths are pip's to
+    # read, and so is a line with an environment variable, which pip fills in from an environment
+    # not known here.
+    return parsed_requirement(text) is None and not ADDRESS_OR_PATH.search(text) and "${" not in text
+
+
+def read_failure(error):
+    if isinstance(error, UnicodeError):
+        return "not UTF-8 text"
+    if isinstance(error, LookupError):
+        return "unknown encoding"
+    return error.strerror or str(error)
+
+
+def requirement_entries(paths, read=None, problems=None):
     # [(requirement text, whether it only constrains)] of the files and of the files they include.
-    return [(text, constraint) for text, constraint, _ in requirement_entries_by_file(paths, read)]
+    return [(text, constraint) for text, constraint, _ in requirement_entries_by_file(paths, read, problems)]
 
 
-def requirement_entries_by_file(paths, read=None):
+def requirement_entries_by_file(paths, read=None, problems=None):
     # [(requirement text, whether it only constrains, file that holds it)] of the files and of the
     # files they include, as "pip install -r" reads them: an include is relative to the file that
     # names it, each file is read once for each role (so cycles end), and a file that cannot be
     # read is passed over. Every file looked at, readable or not, is appended to `read` when one
-    # is given.
+    # is given. What would stop pip is appended to `problems` when one is given: {"file", "line",
+    # "text"} for a line that is no requirement, {"file", "reason"} for a file that cannot be
+    # read, with "line" and "included" (the file as the line names it) when a line includes it.
     entries = []
     seen = set()
-    queue = [(path, False) for path in paths]
+    queue = [(path, False, None) for path in paths]
     while queue:
-        path, constraint = queue.pop(0)
+        path, constraint, origin = queue.pop(0)
         key = (os.path.realpath(path), constraint)
         if key in seen:
             continue
         seen.add(key)
         if read is not None:
             read.append(path)
-        for requirement, options in split_file_lines(path):
+        try:
+            lines = file_lines(path)
+        except (OSError, UnicodeError, LookupError) as error:
+            if problems is not None:
+                problem = {"file": path, "reason": read_failure(error)}
+                if origin is not None:
+                    problem = {"file": origin[0], "line": origin[1], "included": origin[2],
+                               "reason": problem["reason"]}
+                problems.append(problem)
+            continue
+        for number, requirement, options in lines:
             if requirement:
+                if problems is not None and rejected_requirement(requirement):
+                    problems.append({"file": path, "line": number, "text": requirement})
                 entries.append((requirement, constraint, path))
                 continue
             included = included_file(options)
             if included is None or not included[0] or URL_SCHEME.search(included[0]):
                 continue
             # As in pip, a -r inside a constraints file still names requirements.
-            queue.append((os.path.join(os.path.dirname(path), included[0]), included[1]))
+            queue.append((os.path.join(os.path.dirname(path), included[0]), included[1],
+                          (path, number, included[0])))
     return entries
 
 
