@@ -5,6 +5,7 @@
 #include "SingleInstanceController.h"
 #include "WindowFrameAutosave.h"
 #include "WindowGeometry.h"
+#include "app/IdleMemoryRelease.h"
 #include "platform/ChildProcessGroups.h"
 #include "platform/ProcessTimings.h"
 #include "services/core/AppRuntime.h"
@@ -72,6 +73,11 @@ QuorvaneApp::QuorvaneApp(QObject *parent)
     };
     applyPackageIndex();
     connect(scanner, &RepositoryScanner::configurationChanged, this, applyPackageIndex);
+    auto *memoryRelease = new IdleMemoryRelease(this);
+    for (const auto work : { &RepositoryScanner::repositoriesChanged, &RepositoryScanner::isScanningChanged,
+                             &RepositoryScanner::issueScanProgressChanged,
+                             &RepositoryScanner::dependencyScanProgressChanged })
+        connect(scanner, work, memoryRelease, &IdleMemoryRelease::noteWork);
     m_caffeinate = new CaffeinateController(this);
     if (scanner->configuration().keepAwakeOnLaunch)
         m_caffeinate->start();

@@ -1,6 +1,7 @@
 #include "AccessoryAppCommandMenu.h"
 #include "SettingsWindow.h"
 #include "WindowGeometry.h"
+#include "app/IdleMemoryRelease.h"
 #include "app/QuorvaneApp.h"
 #include "common/OffscreenScreen.h"
 #include "common/ScanLogProbe.h"
@@ -92,6 +93,19 @@ private Q_SLOTS:
         QSettings().remove(SettingsWindow::frameSettingsKey(QuorvaneApp::mainWindowFrameName()));
         // Tray mode's quit-only menu lives until the event loop ends; no later test inherits it.
         delete AccessoryAppCommandMenu::mainMenu();
+    }
+
+    // Free memory goes back once work has been quiet for the wait, once per burst of work.
+    void freeMemoryIsReleasedOnceWorkFallsQuiet()
+    {
+        int releases = 0;
+        IdleMemoryRelease release([&releases] { ++releases; }, 50);
+        release.noteWork();
+        release.noteWork();
+        QCOMPARE(releases, 0);
+        QTRY_COMPARE(releases, 1);
+        release.noteWork();
+        QTRY_COMPARE(releases, 2);
     }
 
     void uiTestFixturesShowWithoutGitAndLeaveTheConfigurationAlone()

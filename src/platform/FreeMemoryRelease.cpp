@@ -1,0 +1,19 @@
+#include "platform/FreeMemoryRelease.h"
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
+namespace FreeMemoryRelease {
+
+bool release()
+{
+#if defined(__GLIBC__)
+    // Every arena, not only the main one: worker threads allocate from arenas of their own.
+    return malloc_trim(0) == 1;
+#else
+    return false;
+#endif
+}
+
+} // namespace FreeMemoryRelease
