@@ -14,16 +14,22 @@ class IdleMemoryRelease : public QObject
 
 public:
     static constexpr int defaultQuietMilliseconds = 10000;
+    // Work that never falls quiet (a build writing into a watched tree) still gets its memory back.
+    static constexpr int defaultLongestMilliseconds = 60000;
 
     explicit IdleMemoryRelease(QObject *parent = nullptr);
-    // `release` stands in for handing the memory back, and `quietMilliseconds` for the wait, in
-    // tests.
-    IdleMemoryRelease(std::function<void()> release, int quietMilliseconds, QObject *parent = nullptr);
+    // `release` stands in for handing the memory back, and the two times for the waits, in tests.
+    IdleMemoryRelease(std::function<void()> release, int quietMilliseconds, int longestMilliseconds,
+                      QObject *parent = nullptr);
 
-    // Work happened: the release waits until this has not been called for the quiet time.
+    // Work happened: the release waits until this has not been called for the quiet time, but no
+    // longer than the longest wait after the first work since the last release.
     void noteWork();
 
 private:
+    void releaseNow();
+
     std::function<void()> m_release;
     QTimer m_quiet;
+    QTimer m_longest;
 };

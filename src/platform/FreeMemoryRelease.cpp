@@ -1,5 +1,8 @@
 #include "platform/FreeMemoryRelease.h"
 
+// Any C library header defines __GLIBC__ on glibc; without one the check below is always false.
+#include <cstdlib>
+
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif

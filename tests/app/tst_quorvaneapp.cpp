@@ -7,6 +7,7 @@
 #include "common/ScanLogProbe.h"
 #include "common/TestHome.h"
 #include "platform/ChildProcessGroups.h"
+#include "platform/FreeMemoryRelease.h"
 #include "services/core/AppRuntime.h"
 #include "services/core/ConfigurationFileStatus.h"
 #include "services/core/GitCommand.h"
@@ -99,13 +100,44 @@ private Q_SLOTS:
     void freeMemoryIsReleasedOnceWorkFallsQuiet()
     {
         int releases = 0;
-        IdleMemoryRelease release([&releases] { ++releases; }, 50);
+        IdleMemoryRelease release([&releases] { ++releases; }, 50, 3600000);
         release.noteWork();
         release.noteWork();
         QCOMPARE(releases, 0);
         QTRY_COMPARE(releases, 1);
         release.noteWork();
         QTRY_COMPARE(releases, 2);
+    }
+
+    void workThatNeverFallsQuietStillGetsItsMemoryBack()
+    {
+        int releases = 0;
+        IdleMemoryRelease release([&releases] { ++releases; }, 3600000, 50);
+        QTimer busy;
+        busy.setInterval(5);
+        connect(&busy, &QTimer::timeout, &release, &IdleMemoryRelease::noteWork);
+        release.noteWork();
+        busy.start();
+        QTRY_VERIFY(releases >= 2);
+    }
+
+    void freedMemoryGoesBackToTheSystem()
+    {
+#if defined(__SANITIZE_ADDRESS__)
+        QSKIP("AddressSanitizer's allocator holds the memory, not the C library's");
+#elif !defined(__GLIBC__)
+        QSKIP("only the GNU C library hands free memory back on request");
+#else
+        // Many small blocks live in the heap, not in mappings of their own; the last one keeps
+        // the heap's top in place, so only a release hands the pages below it back.
+        std::vector<std::unique_ptr<char[]>> blocks;
+        for (int i = 0; i < 20000; ++i) {
+            blocks.push_back(std::make_unique<char[]>(1000));
+            blocks.back()[0] = char(i);
+        }
+        blocks.erase(blocks.begin(), blocks.end() - 1);
+        QVERIFY(FreeMemoryRelease::release());
+#endif
     }
 
     void uiTestFixturesShowWithoutGitAndLeaveTheConfigurationAlone()
