@@ -242,6 +242,16 @@ std::optional<QString> nodeSyncMessage(const QStringList &syncPackages)
         .arg(QString::number(syncPackages.size()), abbreviatedList(syncPackages, QStringLiteral(", ")));
 }
 
+std::optional<QString> nodeNotInstalledMessage(const QStringList &notInstalledPackages)
+{
+    if (notInstalledPackages.isEmpty())
+        return std::nullopt;
+    const qsizetype count = notInstalledPackages.size();
+    return QStringLiteral("%1 declared %2 not installed: %3. Run install to sync.")
+        .arg(QString::number(count), count == 1 ? QStringLiteral("package") : QStringLiteral("packages"),
+             abbreviatedList(notInstalledPackages, QStringLiteral(", ")));
+}
+
 std::optional<QString> nodeConstraintLimitedMessage(const QStringList &constrainedReasons)
 {
     if (constrainedReasons.isEmpty())

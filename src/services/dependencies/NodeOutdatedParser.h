@@ -39,7 +39,11 @@ NodeOutdatedReconciliation reconcileNodeOutdatedPackages(const QList<NodeOutdate
 // "a | b | +3 more".
 QString abbreviatedList(const QStringList &items, const QString &separator);
 
+// About installed packages older than the manifest wants.
 std::optional<QString> nodeSyncMessage(const QStringList &syncPackages);
+// About declared packages missing from node_modules: "1 declared package not installed: a. Run
+// install to sync.", "3 declared packages not installed: a, b, +1 more. Run install to sync.".
+std::optional<QString> nodeNotInstalledMessage(const QStringList &notInstalledPackages);
 std::optional<QString> nodeConstraintLimitedMessage(const QStringList &constrainedReasons);
 
 // The present, non-empty parts joined with " • "; none when nothing is left.

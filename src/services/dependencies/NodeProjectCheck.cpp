@@ -59,7 +59,7 @@ DependencyEcosystemResult scanNodeProject(const QString &repoPath, const QString
         return outcome(DependencyHealth::Error, *problem);
     // The outdated report leaves out what the registry does not know, so what is missing from
     // node_modules is read from disk.
-    const QStringList notInstalledDeclared = notInstalledNodeDependencies(
+    QStringList notInstalled = notInstalledNodeDependencies(
         repoPath, projectPath, readNodePackageManifest(projectPath).value_or(QJsonObject()));
 
     const NodeOutdatedInvocation invocation = nodeOutdatedInvocation(manager, repoPath, projectPath, project);
@@ -97,19 +97,13 @@ DependencyEcosystemResult scanNodeProject(const QString &repoPath, const QString
         reconciled = reconcileNodeOutdatedPackages(*packages);
         // Packages that are not installed at all carry no version to compare, but still need
         // an install; without this a project with no node_modules would read as up to date.
-        const QStringList notInstalled = notInstalledNodePackages(report);
-        if (!notInstalled.isEmpty()) {
-            reconciled.syncPackages += notInstalled;
-            reconciled.syncPackages.removeDuplicates();
-            reconciled.syncPackages.sort(Qt::CaseSensitive);
-        }
+        notInstalled += notInstalledNodePackages(report);
+        notInstalled.removeDuplicates();
+        notInstalled.sort(Qt::CaseSensitive);
     }
-
-    if (!notInstalledDeclared.isEmpty()) {
-        reconciled.syncPackages += notInstalledDeclared;
-        reconciled.syncPackages.removeDuplicates();
-        reconciled.syncPackages.sort(Qt::CaseSensitive);
-    }
+    // A package is either missing or behind, and is named once.
+    reconciled.syncPackages.removeIf(
+        [&notInstalled](const QString &name) { return notInstalled.contains(name); });
 
     const ExpoBlocking expo
         = markBlockedNodeUpdatesForExpo(reconciled.updates, projectPath, manager, timing.expoTimeout);
@@ -125,10 +119,11 @@ DependencyEcosystemResult scanNodeProject(const QString &repoPath, const QString
         status = DependencyHealth::UpdatesAvailable;
     else if (!updates.isEmpty())
         status = DependencyHealth::Constraints;
-    else if (!reconciled.syncPackages.isEmpty())
+    else if (!notInstalled.isEmpty() || !reconciled.syncPackages.isEmpty())
         status = DependencyHealth::SyncNeeded;
 
     const std::optional<QString> message = joinDependencyMessages({
+        nodeNotInstalledMessage(notInstalled),
         nodeSyncMessage(reconciled.syncPackages),
         nodeConstraintLimitedMessage(reconciled.constrainedReasons),
         expoBlockedUpdatesMessage(expo.blockedReasons),

@@ -6,6 +6,38 @@
 
 namespace RepositoryCardHeaderModel {
 
+namespace {
+
+struct StatusMark
+{
+    QString icon;
+    StatusColor color;
+};
+
+// What the header shows in place of the green check for a dependency state that is not plainly
+// fine: the warning of other attention states for what needs the user, and the project rows'
+// marks for a state not known (yet). None where the check may stand.
+std::optional<StatusMark> dependencyStatusMark(DependencyHealth status)
+{
+    switch (status) {
+    case DependencyHealth::UpToDate:
+    case DependencyHealth::NotApplicable:
+        return std::nullopt;
+    case DependencyHealth::Checking:
+        return StatusMark { QStringLiteral("clock.fill"), StatusColor::Blue };
+    case DependencyHealth::Unknown:
+        return StatusMark { QStringLiteral("questionmark.circle.fill"), StatusColor::Gray };
+    case DependencyHealth::SyncNeeded:
+    case DependencyHealth::Constraints:
+    case DependencyHealth::UpdatesAvailable:
+    case DependencyHealth::Error:
+        break;
+    }
+    return StatusMark { QStringLiteral("exclamationmark.triangle.fill"), StatusColor::Orange };
+}
+
+} // namespace
+
 RefreshScope refreshScope(const RepositoryCardOptions &options)
 {
     if (options.showGitDetails && options.showDependencyDetails && !options.showIssuesOnly)
@@ -294,6 +326,15 @@ HeaderContent headerContent(const GitRepository &repository, const RepositoryCar
     if (issuesCount && repository.issueFetchFailure() && content.statusColor == StatusColor::Green) {
         content.statusIcon = QStringLiteral("exclamationmark.triangle.fill");
         content.statusColor = StatusColor::Orange;
+    }
+    // Likewise where dependencies are shown: the check stands only for dependencies up to date.
+    if (options.showDependencyDetails && !repository.isPlaceholder()
+        && content.statusColor == StatusColor::Green) {
+        if (const std::optional<StatusMark> mark
+            = dependencyStatusMark(repository.dependencySummary().status())) {
+            content.statusIcon = mark->icon;
+            content.statusColor = mark->color;
+        }
     }
     content.name = repository.name();
     content.summaryParts = headerSummaryParts(repository, options);

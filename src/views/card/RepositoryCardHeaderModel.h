@@ -97,8 +97,10 @@ bool repoBlocksInstallUntilSynced(const GitSyncStatus &syncStatus);
 QString repoSyncStatusLabel(const GitSyncStatus &syncStatus);
 
 // Everything the header row draws, for one set of card inputs. The status icon and colour are the
-// repository's, except that in the issues and combined domains a failed issue fetch turns the
-// green check into an orange triangle.
+// repository's, except that the green check gives way: in the issues and combined domains a failed
+// issue fetch turns it into an orange triangle; in the dependencies and combined domains so does
+// a dependency state that needs attention (sync needed, constraints, updates, error), while an
+// unknown one shows the grey question mark and a first check still running the blue clock.
 struct HeaderContent
 {
     bool showsChevron = false;

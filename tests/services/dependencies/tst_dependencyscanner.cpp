@@ -345,9 +345,9 @@ private Q_SLOTS:
         QVERIFY(QDir(repo.filePath(QStringLiteral("node_modules/@acme/zeta"))).removeRecursively());
         const DependencySummary oneRemoved = scanWhileServing(repo.path());
         QCOMPARE(oneRemoved.status(), DependencyHealth::SyncNeeded);
-        QCOMPARE(oneRemoved.ecosystems().first().message(),
-                 std::optional<QString>("Local install lags behind wanted versions for 1 package(s): "
-                                        "@acme/zeta. Run install to sync."));
+        QCOMPARE(
+            oneRemoved.ecosystems().first().message(),
+            std::optional<QString>("1 declared package not installed: @acme/zeta. Run install to sync."));
 
         QVERIFY(QDir(repo.filePath(QStringLiteral("node_modules"))).removeRecursively());
         const DependencySummary removed = scanWhileServing(repo.path());

@@ -230,23 +230,29 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("items");
         QTest::addColumn<std::optional<QString>>("sync");
         QTest::addColumn<std::optional<QString>>("limited");
-        QTest::newRow("none") << QStringList() << std::optional<QString>() << std::optional<QString>();
+        QTest::addColumn<std::optional<QString>>("notInstalled");
+        QTest::newRow("none") << QStringList() << std::optional<QString>() << std::optional<QString>()
+                              << std::optional<QString>();
         QTest::newRow("one")
             << QStringList { "a" }
             << std::optional<QString>(
                    "Local install lags behind wanted versions for 1 package(s): a. Run install to sync.")
-            << std::optional<QString>("1 update(s) limited by current constraints: a");
+            << std::optional<QString>("1 update(s) limited by current constraints: a")
+            << std::optional<QString>("1 declared package not installed: a. Run install to sync.");
         QTest::newRow("two") << QStringList { "a", "b" }
                              << std::optional<QString>(
                                     "Local install lags behind wanted versions for 2 package(s): "
                                     "a, b. Run install to sync.")
-                             << std::optional<QString>("2 update(s) limited by current constraints: a | b");
-        QTest::newRow("three") << QStringList { "a", "b", "c" }
-                               << std::optional<QString>(
-                                      "Local install lags behind wanted versions for 3 package(s): "
+                             << std::optional<QString>("2 update(s) limited by current constraints: a | b")
+                             << std::optional<QString>(
+                                    "2 declared packages not installed: a, b. Run install to sync.");
+        QTest::newRow("three")
+            << QStringList { "a", "b", "c" }
+            << std::optional<QString>("Local install lags behind wanted versions for 3 package(s): "
                                       "a, b, +1 more. Run install to sync.")
-                               << std::optional<QString>(
-                                      "3 update(s) limited by current constraints: a | b | +1 more");
+            << std::optional<QString>("3 update(s) limited by current constraints: a | b | +1 more")
+            << std::optional<QString>(
+                   "3 declared packages not installed: a, b, +1 more. Run install to sync.");
     }
 
     void messages()
@@ -254,8 +260,10 @@ private Q_SLOTS:
         QFETCH(QStringList, items);
         QFETCH(std::optional<QString>, sync);
         QFETCH(std::optional<QString>, limited);
+        QFETCH(std::optional<QString>, notInstalled);
         QCOMPARE(nodeSyncMessage(items), sync);
         QCOMPARE(nodeConstraintLimitedMessage(items), limited);
+        QCOMPARE(nodeNotInstalledMessage(items), notInstalled);
     }
 
     void joinDependencyMessages()

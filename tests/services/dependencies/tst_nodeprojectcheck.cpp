@@ -144,18 +144,28 @@ private Q_SLOTS:
         const Dependency missingDelta { "delta", "^1.0.0", QString() };
         QTest::newRow("nothing installed")
             << Dependencies { missingDelta, missingAlpha } << DependencyHealth::SyncNeeded << Updates()
-            << std::optional<QString>("Local install lags behind wanted versions for 2 package(s): alpha, "
-                                      "delta. Run install to sync.");
+            << std::optional<QString>(
+                   "2 declared packages not installed: alpha, delta. Run install to sync.");
         QTest::newRow("one not installed")
             << Dependencies { eps, missingAlpha } << DependencyHealth::SyncNeeded << Updates()
-            << std::optional<QString>("Local install lags behind wanted versions for 1 package(s): alpha. "
-                                      "Run install to sync.");
+            << std::optional<QString>("1 declared package not installed: alpha. Run install to sync.");
         // npm leaves out of its report what the registry does not know.
         const Dependency unknown { "no-such-pkg-zz", "^1.0.0", QString() };
         QTest::newRow("unknown to the registry, not installed")
             << Dependencies { eps, unknown } << DependencyHealth::SyncNeeded << Updates()
-            << std::optional<QString>("Local install lags behind wanted versions for 1 package(s): "
-                                      "no-such-pkg-zz. Run install to sync.");
+            << std::optional<QString>(
+                   "1 declared package not installed: no-such-pkg-zz. Run install to sync.");
+        QTest::newRow("three not installed")
+            << Dependencies { unknown, missingDelta, missingAlpha } << DependencyHealth::SyncNeeded
+            << Updates()
+            << std::optional<QString>(
+                   "3 declared packages not installed: alpha, delta, +1 more. Run install to sync.");
+        // Each kind of sync is its own sentence.
+        QTest::newRow("one not installed, one behind")
+            << Dependencies { alpha, missingDelta } << DependencyHealth::SyncNeeded << Updates()
+            << std::optional<QString>("1 declared package not installed: delta. Run install to sync. \u2022 "
+                                      "Local install lags behind wanted versions for 1 package(s): alpha. "
+                                      "Run install to sync.");
         QTest::newRow("all at once")
             << Dependencies { alpha, beta, gamma, delta, eps } << DependencyHealth::UpdatesAvailable
             << Updates { betaUpdate, gammaUpdate }
@@ -191,8 +201,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("section");
         QTest::addColumn<bool>("hoisted");
         QTest::addColumn<std::optional<QString>>("message");
-        const std::optional<QString> named("Local install lags behind wanted versions for 1 package(s): "
-                                           "@acme/no-such-zz. Run install to sync.");
+        const std::optional<QString> named(
+            "1 declared package not installed: @acme/no-such-zz. Run install to sync.");
         QTest::newRow("devDependencies") << "devDependencies" << false << named;
         // npm takes a failed optional install for a success.
         QTest::newRow("optionalDependencies") << "optionalDependencies" << false << std::optional<QString>();

@@ -11,6 +11,7 @@ Q_DECLARE_METATYPE(RefreshScope)
 Q_DECLARE_METATYPE(StatusColor)
 Q_DECLARE_METATYPE(DependencyHealth)
 Q_DECLARE_METATYPE(GitSyncStatus)
+Q_DECLARE_METATYPE(DependencySummary)
 
 namespace {
 
@@ -101,6 +102,8 @@ private Q_SLOTS:
     void headerContent();
     void failedIssueFetchIsNoGreenCheck_data();
     void failedIssueFetchIsNoGreenCheck();
+    void dependencyStateSetsTheMark_data();
+    void dependencyStateSetsTheMark();
     void layoutPresets();
 };
 
@@ -624,6 +627,71 @@ void TestRepositoryCardHeaderModel::failedIssueFetchIsNoGreenCheck()
     QCOMPARE(
         RepositoryCardHeaderModel::headerContent(repository, domain(domainName), {}, {}, false).statusIcon,
         repository.statusIcon());
+}
+
+// Where dependencies are shown, the green check means they are up to date: a state that needs the
+// user warns as other attention states do, one not known is no check either; a git state that
+// already says something stays.
+void TestRepositoryCardHeaderModel::dependencyStateSetsTheMark_data()
+{
+    QTest::addColumn<QString>("domainName");
+    QTest::addColumn<bool>("dirty");
+    QTest::addColumn<DependencySummary>("summary");
+    QTest::addColumn<QString>("icon");
+    QTest::addColumn<StatusColor>("color");
+    const QString check = QStringLiteral("checkmark.circle.fill");
+    const QString warning = QStringLiteral("exclamationmark.triangle.fill");
+    const QString unknown = QStringLiteral("questionmark.circle.fill");
+    const auto summary = [](DependencyHealth status, const QList<DependencyUpdate> &updates = {}) {
+        return RepositoryBuilder::dependencySummary(status, updates);
+    };
+    const DependencySummary syncNeeded = summary(DependencyHealth::SyncNeeded);
+    const DependencySummary updates
+        = summary(DependencyHealth::UpdatesAvailable, { RepositoryBuilder::update(QStringLiteral("a")) });
+    const DependencySummary constraints
+        = summary(DependencyHealth::Constraints,
+                  { RepositoryBuilder::update(QStringLiteral("a"), DependencyUpdateType::Constrained) });
+    QTest::newRow("up to date") << "dependencies" << false << summary(DependencyHealth::UpToDate) << check
+                                << StatusColor::Green;
+    QTest::newRow("no projects") << "dependencies" << false << DependencySummary::notApplicable() << check
+                                 << StatusColor::Green;
+    QTest::newRow("sync needed") << "dependencies" << false << syncNeeded << warning << StatusColor::Orange;
+    QTest::newRow("sync noted in a message")
+        << "dependencies" << false
+        << RepositoryBuilder::dependencySummary(DependencyHealth::UpToDate, {},
+                                                QStringLiteral("Lockfile changed. Run install to sync."))
+        << warning << StatusColor::Orange;
+    QTest::newRow("updates") << "dependencies" << false << updates << warning << StatusColor::Orange;
+    QTest::newRow("constraints") << "dependencies" << false << constraints << warning << StatusColor::Orange;
+    QTest::newRow("error") << "dependencies" << false << summary(DependencyHealth::Error) << warning
+                           << StatusColor::Orange;
+    QTest::newRow("unknown") << "dependencies" << false << summary(DependencyHealth::Unknown) << unknown
+                             << StatusColor::Gray;
+    QTest::newRow("checking") << "dependencies" << false << summary(DependencyHealth::Checking)
+                              << QStringLiteral("clock.fill") << StatusColor::Blue;
+    QTest::newRow("combined, sync needed")
+        << "combined" << false << syncNeeded << warning << StatusColor::Orange;
+    QTest::newRow("git, sync needed") << "git" << false << syncNeeded << check << StatusColor::Green;
+    QTest::newRow("issues, sync needed") << "issues" << false << syncNeeded << check << StatusColor::Green;
+    QTest::newRow("dependencies, dirty")
+        << "dependencies" << true << syncNeeded << QStringLiteral("pencil.circle.fill") << StatusColor::Red;
+}
+
+void TestRepositoryCardHeaderModel::dependencyStateSetsTheMark()
+{
+    QFETCH(QString, domainName);
+    QFETCH(bool, dirty);
+    QFETCH(DependencySummary, summary);
+    QFETCH(QString, icon);
+    QFETCH(StatusColor, color);
+    RepositoryBuilder builder(QStringLiteral("alpha"));
+    if (dirty)
+        builder.changes({ QStringLiteral("a.txt") });
+    const GitRepository repository = builder.dependencies(summary);
+    const HeaderContent content
+        = RepositoryCardHeaderModel::headerContent(repository, domain(domainName), {}, {}, false);
+    QCOMPARE(content.statusIcon, icon);
+    QCOMPARE(content.statusColor, color);
 }
 
 void TestRepositoryCardHeaderModel::layoutPresets()
