@@ -117,7 +117,7 @@ protected:
             painter.setBrush(QColor::fromRgbF(1, 1, 1, 0.045f));
             painter.drawPath(QuorvaneAppearance::roundedShape(QRectF(rect()), 6));
         }
-        if (hasFocus())
+        if (FocusRing::shows(this))
             FocusRing::paint(painter, QRectF(rect()), 6, palette());
     }
 

@@ -42,7 +42,7 @@ void FileChangeDiscardButton::paintEvent(QPaintEvent *)
                                          StatusColors::color(StatusColor::Orange));
     const QRect glyph(QPoint(0, 0), QSize(glyphSize, glyphSize));
     icon.paint(&painter, glyph.translated(frame.center().toPoint() - glyph.center()));
-    if (hasFocus())
+    if (FocusRing::shows(this))
         FocusRing::paintEllipse(painter, frame, palette());
 }
 

@@ -446,7 +446,7 @@ void FileChangeRow::keyPressEvent(QKeyEvent *event)
 
 void FileChangeRow::paintEvent(QPaintEvent *)
 {
-    if (!hasFocus())
+    if (!FocusRing::shows(this))
         return;
     QPainter painter(this);
     FocusRing::paint(painter, QRectF(rect()), RepoDataRowChrome::cornerRadius, palette());

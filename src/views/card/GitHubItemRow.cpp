@@ -120,7 +120,7 @@ void GitHubItemRow::keyPressEvent(QKeyEvent *event)
 
 void GitHubItemRow::paintEvent(QPaintEvent *)
 {
-    if (!hasFocus())
+    if (!FocusRing::shows(this))
         return;
     QPainter painter(this);
     FocusRing::paint(painter, QRectF(rect()), RepoDataRowChrome::cornerRadius, palette());

@@ -222,7 +222,7 @@ void RepositoryCardHeader::keyPressEvent(QKeyEvent *event)
 
 void RepositoryCardHeader::paintEvent(QPaintEvent *)
 {
-    if (!hasFocus())
+    if (!FocusRing::shows(this))
         return;
     QPainter painter(this);
     FocusRing::paint(painter, QRectF(rect()), 6, palette());

@@ -1,5 +1,6 @@
 #include "views/common/FocusRing.h"
 
+#include "views/common/KeyboardFocusTracker.h"
 #include "views/common/QuorvaneAppearance.h"
 
 #include <QKeyEvent>
@@ -24,6 +25,11 @@ QRectF inset(const QRectF &rect)
 }
 
 } // namespace
+
+bool shows(const QWidget *widget)
+{
+    return KeyboardFocusTracker::hasKeyboardFocus(widget);
+}
 
 bool isReturnKey(const QKeyEvent *event)
 {

@@ -5,6 +5,7 @@
 class QKeyEvent;
 class QPainter;
 class QPalette;
+class QWidget;
 
 // The keyboard focus mark of the app's self-drawn controls, and the keys that press them. The
 // ring is a 2 wide line in the palette's highlight colour drawn just inside the control's shape,
@@ -12,6 +13,10 @@ class QPalette;
 namespace FocusRing {
 
 constexpr qreal lineWidth = 2;
+
+// Whether `widget` shows the ring: it has the focus and the keyboard brought it there, not a
+// click (see KeyboardFocusTracker).
+bool shows(const QWidget *widget);
 
 // Space, Enter or Return without auto-repeat: what presses a focused control like a click.
 bool isPressKey(const QKeyEvent *event);

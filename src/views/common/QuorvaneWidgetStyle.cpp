@@ -1,5 +1,6 @@
 #include "views/common/QuorvaneWidgetStyle.h"
 
+#include "views/common/FocusRing.h"
 #include "views/common/StatusColors.h"
 
 #include <QAbstractSlider>
@@ -22,6 +23,7 @@ constexpr int kScrollBarExtent = 12;
 constexpr int kMinimumHandle = 24;
 // Whether a value control's focus came from the keyboard (or the program), not a click.
 constexpr char kWheelFocusProperty[] = "quorvaneWheelFocus";
+constexpr qreal kButtonRingRadius = 4;
 
 } // namespace
 
@@ -99,6 +101,21 @@ int QuorvaneWidgetStyle::pixelMetric(PixelMetric metric, const QStyleOption *opt
     return QProxyStyle::pixelMetric(metric, option, widget);
 }
 
+bool QuorvaneWidgetStyle::showsButtonFocusRing(const QWidget *widget) const
+{
+    // A button under a style sheet draws its own focus state.
+    return widget && widget->style() == this && FocusRing::shows(widget);
+}
+
+void QuorvaneWidgetStyle::drawControl(ControlElement element, const QStyleOption *option, QPainter *painter,
+                                      const QWidget *widget) const
+{
+    QProxyStyle::drawControl(element, option, painter, widget);
+    // Fusion's own focus mark is a faint outline on the dark palette.
+    if (element == CE_PushButton && showsButtonFocusRing(widget))
+        FocusRing::paint(*painter, QRectF(option->rect), kButtonRingRadius, option->palette);
+}
+
 void QuorvaneWidgetStyle::drawPrimitive(PrimitiveElement element, const QStyleOption *option,
                                         QPainter *painter, const QWidget *widget) const
 {
@@ -159,6 +176,9 @@ void QuorvaneWidgetStyle::drawComplexControl(ComplexControl control, const QStyl
 {
     if (control != CC_ScrollBar) {
         QProxyStyle::drawComplexControl(control, option, painter, widget);
+        // Fusion marks no focus on a tool button that only raises under the pointer.
+        if (control == CC_ToolButton && showsButtonFocusRing(widget))
+            FocusRing::paint(*painter, QRectF(option->rect), kButtonRingRadius, option->palette);
         return;
     }
     painter->save();

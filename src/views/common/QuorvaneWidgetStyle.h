@@ -7,7 +7,8 @@
 // what encloses it, so scrolling a pane never changes a setting; a control clicked or dragged
 // still passes the wheel on, and only once tabbed to does it take the wheel as usual. Push buttons keep room
 // around their titles, check boxes show their frame unchecked, and scroll bars are a slim light handle on a
-// dark track.
+// dark track. Push and tool buttons it draws show the app's focus ring while the keyboard has brought the
+// focus to them.
 class QuorvaneWidgetStyle : public QProxyStyle
 {
     Q_OBJECT
@@ -26,6 +27,8 @@ public:
     QSize sizeFromContents(ContentsType type, const QStyleOption *option, const QSize &size,
                            const QWidget *widget) const override;
     int pixelMetric(PixelMetric metric, const QStyleOption *option, const QWidget *widget) const override;
+    void drawControl(ControlElement element, const QStyleOption *option, QPainter *painter,
+                     const QWidget *widget) const override;
     void drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter,
                        const QWidget *widget) const override;
     void drawComplexControl(ComplexControl control, const QStyleOptionComplex *option, QPainter *painter,
@@ -35,4 +38,8 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    // Whether the button `widget`, drawn by this style, shows the focus ring.
+    bool showsButtonFocusRing(const QWidget *widget) const;
 };

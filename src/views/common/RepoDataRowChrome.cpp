@@ -114,7 +114,7 @@ void RepoDataRowChrome::leaveEvent(QEvent *event)
 
 void RepoDataRowChrome::paintEvent(QPaintEvent *)
 {
-    if (hasFocus()) {
+    if (FocusRing::shows(this)) {
         QPainter painter(this);
         FocusRing::paint(painter, QRectF(rect()), cornerRadius, palette());
     }

@@ -107,7 +107,7 @@ void RepositoryInlineActionIcon::paintEvent(QPaintEvent *)
     painter.setOpacity(restingGlyphOpacity + (1.0 - restingGlyphOpacity) * m_hoverAmount);
     const int inset = (side - glyphPointSize) / 2;
     m_icon.paint(&painter, QRect(inset, inset, glyphPointSize, glyphPointSize), Qt::AlignCenter);
-    if (hasFocus()) {
+    if (FocusRing::shows(this)) {
         painter.setOpacity(1);
         FocusRing::paint(painter, square, cornerRadius, palette());
     }

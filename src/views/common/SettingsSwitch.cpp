@@ -1,5 +1,7 @@
 #include "views/common/SettingsSwitch.h"
 
+#include "views/common/FocusRing.h"
+
 #include <QPainter>
 
 SettingsSwitch::SettingsSwitch(QWidget *parent)
@@ -32,7 +34,7 @@ void SettingsSwitch::paintEvent(QPaintEvent *)
     const qreal x = isChecked() ? track.right() - 2 - knob : track.left() + 2;
     painter.setBrush(QColor(Qt::white));
     painter.drawEllipse(QRectF(x, track.top() + 2, knob, knob));
-    if (hasFocus()) {
+    if (FocusRing::shows(this)) {
         painter.setBrush(Qt::NoBrush);
         painter.setPen(QPen(palette().color(QPalette::Highlight).lighter(130), 1));
         painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius + 1, radius + 1);

@@ -180,7 +180,7 @@ void ToolbarPillButton::paintEvent(QPaintEvent *)
     painter.setFont(titleFont());
     painter.setPen(color);
     painter.drawText(QRect(x, 0, width() - x, height()), Qt::AlignLeft | Qt::AlignVCenter, title);
-    if (hasFocus())
+    if (FocusRing::shows(this))
         FocusRing::paint(painter, QRectF(rect()), ToolbarChrome::cornerRadius, palette());
 }
 
@@ -295,7 +295,7 @@ void ToolbarSegmentedControl::paintEvent(QPaintEvent *)
             = painter.fontMetrics().elidedText(m_segments.at(i).title, Qt::ElideRight, rect.width() - 4);
         painter.drawText(rect, Qt::AlignCenter, title);
     }
-    if (hasFocus() && m_focusReason != Qt::MouseFocusReason && m_focusReason != Qt::NoFocusReason)
+    if (FocusRing::shows(this))
         FocusRing::paint(painter, QRectF(rect()), ToolbarChrome::cornerRadius, palette());
 }
 
@@ -319,8 +319,6 @@ void ToolbarSegmentedControl::keyPressEvent(QKeyEvent *event)
 
 void ToolbarSegmentedControl::focusInEvent(QFocusEvent *event)
 {
-    if (event->reason() != Qt::ActiveWindowFocusReason && event->reason() != Qt::PopupFocusReason)
-        m_focusReason = event->reason();
     update();
     QWidget::focusInEvent(event);
 }
@@ -335,9 +333,6 @@ void ToolbarSegmentedControl::mouseReleaseEvent(QMouseEvent *event)
 {
     if (event->button() != Qt::LeftButton)
         return;
-    // A click hides the ring that Tab showed, as a click that brings the focus shows none.
-    m_focusReason = Qt::MouseFocusReason;
-    update();
     for (int i = 0; i < int(m_segments.size()); ++i) {
         if (segmentRect(i).contains(event->position().toPoint())) {
             const QVariant value = m_segments.at(i).value;

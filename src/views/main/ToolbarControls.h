@@ -133,8 +133,6 @@ private:
     QList<Segment> m_segments;
     QVariant m_selection;
     bool m_hovered = false;
-    // A click's focus shows no outline; Tab's does. The window's return keeps what it was.
-    Qt::FocusReason m_focusReason = Qt::NoFocusReason;
 };
 
 // The compact search field: a magnifying glass, a borderless one-line field with `prompt` as

@@ -54,11 +54,12 @@ SettingsRepositoriesPane::SettingsRepositoriesPane(SettingsModel *model, QWidget
     customCard->addContent(m_addMessage);
     showAddMessage();
 
-    // Return adds nothing: only the button does. Blanks alone name no folder.
+    // Blanks alone name no folder. Return in the field presses Add.
     connect(m_customPath, &QLineEdit::textChanged, this, [this](const QString &text) {
         m_model->state().customPath = text;
         m_addButton->setEnabled(!text.trimmed().isEmpty());
     });
+    connect(m_customPath, &QLineEdit::returnPressed, m_addButton, &QPushButton::click);
     m_addButton->setEnabled(!m_model->state().customPath.trimmed().isEmpty());
     connect(m_addButton, &QPushButton::clicked, this, [this] {
         m_model->addCustomPath();

@@ -5,7 +5,6 @@
 #include "views/common/SymbolIcons.h"
 #include "views/settings/SettingsText.h"
 
-#include <QFocusEvent>
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QPainter>
@@ -34,23 +33,7 @@ SettingsSidebarRow::SettingsSidebarRow(SettingsPane pane, QWidget *parent)
 
 bool SettingsSidebarRow::showsFocusRing() const
 {
-    return hasFocus() && m_focusReason != Qt::MouseFocusReason && m_focusReason != Qt::NoFocusReason;
-}
-
-void SettingsSidebarRow::focusInEvent(QFocusEvent *event)
-{
-    // Coming back with the window or from a popup, the row shows what it showed before.
-    if (event->reason() != Qt::ActiveWindowFocusReason && event->reason() != Qt::PopupFocusReason)
-        m_focusReason = event->reason();
-    QAbstractButton::focusInEvent(event);
-}
-
-void SettingsSidebarRow::mousePressEvent(QMouseEvent *event)
-{
-    // A row that had the focus already keeps no ring once clicked.
-    m_focusReason = Qt::MouseFocusReason;
-    update();
-    QAbstractButton::mousePressEvent(event);
+    return FocusRing::shows(this);
 }
 
 void SettingsSidebarRow::keyPressEvent(QKeyEvent *event)

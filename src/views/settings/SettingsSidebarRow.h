@@ -21,18 +21,14 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 
-    // Whether it draws the focus ring: it has the focus, and not from a click.
+    // Whether it draws the focus ring: it has the focus, and the keyboard brought it.
     bool showsFocusRing() const;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void focusInEvent(QFocusEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
     SettingsPane m_pane;
     bool m_selected = false;
-    // How the focus last came other than with the window; none yet shows no ring.
-    Qt::FocusReason m_focusReason = Qt::NoFocusReason;
 };

@@ -23,6 +23,7 @@
 namespace {
 
 constexpr int kSidebarWidth = 230;
+constexpr int kToolbarMargin = 10;
 
 SettingsView::RunnerSettingsCardFactory &runnerCardFactory()
 {
@@ -122,12 +123,13 @@ QWidget *SettingsView::buildDetail()
                      blended(palette.color(QPalette::Base), 0.15, palette.color(QPalette::Window)));
     detail->setPalette(palette);
 
-    // The toolbar: "Done" at the trailing end, above the scrolling content.
+    // The toolbar: "Done" at the trailing end, in a bar of its own above the scrolling content, so
+    // at any height it shows whole and the content never passes under it.
     m_doneButton = new QPushButton(tr("Done"));
     m_doneButton->setToolTip(tr("Close the settings (Ctrl+Return, Escape)"));
     connect(m_doneButton, &QPushButton::clicked, this, &SettingsView::dismiss);
     auto *toolbar = new QHBoxLayout;
-    toolbar->setContentsMargins(24, 10, 16, 0);
+    toolbar->setContentsMargins(24, kToolbarMargin, 16, kToolbarMargin);
     toolbar->addStretch(1);
     toolbar->addWidget(m_doneButton);
 
@@ -161,6 +163,14 @@ QWidget *SettingsView::buildDetail()
         = new ConfigurationFileNotices(m_scanner ? m_scanner->configurationFileStatus() : nullptr);
     fileNotices->setContentsMargins(24, 8, 24, 0);
     layout->addWidget(fileNotices);
+    auto *toolbarDivider = new QFrame;
+    toolbarDivider->setObjectName(QStringLiteral("settingsToolbarDivider"));
+    toolbarDivider->setFixedHeight(1);
+    toolbarDivider->setAutoFillBackground(true);
+    QPalette dividerPalette = toolbarDivider->palette();
+    dividerPalette.setColor(QPalette::Window, QColor::fromRgbF(1, 1, 1, 0.1f));
+    toolbarDivider->setPalette(dividerPalette);
+    layout->addWidget(toolbarDivider);
     layout->addWidget(m_scrollArea, 1);
     return detail;
 }

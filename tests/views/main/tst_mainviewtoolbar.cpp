@@ -211,6 +211,8 @@ private Q_SLOTS:
         if (!search.isEmpty())
             expected.append(toolbar->searchField()->clearButton());
 
+        // The window gave the first control its focus unmarked; the keyboard brings it back.
+        toolbar->viewSwitchButton()->clearFocus();
         toolbar->viewSwitchButton()->setFocus(Qt::TabFocusReason);
         QList<QWidget *> visited { QApplication::focusWidget() };
         for (qsizetype i = 0; i < expected.size(); ++i) {
@@ -272,6 +274,34 @@ private Q_SLOTS:
         QCOMPARE(clicked.count(), 1);
         QCOMPARE(QApplication::focusWidget(), edit);
         QVERIFY(!KeyboardPress::drawsFocusRing(toolbar->scanButton()));
+    }
+
+    // Scan turns itself off while it scans, and Qt hands its focus on to the next button. The
+    // ring goes along when the keyboard pressed it, and shows nowhere after a click.
+    void aButtonThatTurnsItselfOffHandsOnTheRingOnlyFromTheKeyboard_data()
+    {
+        QTest::addColumn<bool>("keyboard");
+        QTest::newRow("click") << false;
+        QTest::newRow("Space") << true;
+    }
+
+    void aButtonThatTurnsItselfOffHandsOnTheRingOnlyFromTheKeyboard()
+    {
+        QFETCH(bool, keyboard);
+        auto *toolbar = new MainViewToolbar;
+        std::unique_ptr<QScrollArea> bar = shownActiveBar(toolbar, 1600);
+        QVERIFY(QTest::qWaitForWindowActive(bar.get()));
+        ToolbarPillButton *scan = toolbar->scanButton();
+        connect(toolbar, &MainViewToolbar::scanClicked, scan, [scan] { scan->setEnabled(false); });
+        scan->setFocus(Qt::TabFocusReason);
+        QVERIFY(KeyboardPress::drawsFocusRing(scan));
+        if (keyboard)
+            QTest::keyClick(scan, Qt::Key_Space);
+        else
+            QTest::mouseClick(scan, Qt::LeftButton);
+        QVERIFY(!scan->isEnabled());
+        QCOMPARE(QApplication::focusWidget(), toolbar->awakeButton());
+        QCOMPARE(KeyboardPress::drawsFocusRing(toolbar->awakeButton()), keyboard);
     }
 };
 

@@ -132,6 +132,7 @@ private Q_SLOTS:
     void displayControlWritesItsKeyAndStartsOnlyItsFollowUp_data();
     void displayControlWritesItsKeyAndStartsOnlyItsFollowUp();
     void sliderClampsAndSavesEveryValue();
+    void addAndRemoveRepositorySaveWatchAndScan_data();
     void addAndRemoveRepositorySaveWatchAndScan();
     void customPathIsTrimmedAndUnreadablePathsAreMarked();
     void addingAMonitoredRepositoryAgainSaysWhere_data();
@@ -323,19 +324,33 @@ void TestSettingsFollowUps::sliderClampsAndSavesEveryValue()
     QCOMPARE(SettingsDisplayPane::percentText(0.0), QStringLiteral("0 %"));
 }
 
+void TestSettingsFollowUps::addAndRemoveRepositorySaveWatchAndScan_data()
+{
+    QTest::addColumn<bool>("withReturn");
+    QTest::newRow("Add") << false;
+    QTest::newRow("Return in the field") << true;
+}
+
 void TestSettingsFollowUps::addAndRemoveRepositorySaveWatchAndScan()
 {
+    QFETCH(bool, withReturn);
     auto *pane = qobject_cast<SettingsRepositoriesPane *>(m_view->currentPane());
     QVERIFY(pane);
     QVERIFY(!pane->addButton()->isEnabled());
+    // Return in an empty field adds nothing.
+    QTest::keyClick(pane->customPathField(), Qt::Key_Return);
+    QCOMPARE(m_scanner->configuration().repoPaths.size(), 1);
     const QString added = QDir::homePath() + QStringLiteral("/code/tool");
     // Only folders that exist are watched.
     QVERIFY(QDir().mkpath(added));
     QTest::keyClicks(pane->customPathField(), QStringLiteral("~/code/tool"));
-    QTest::keyClick(pane->customPathField(), Qt::Key_Return);
-    QVERIFY(!m_scanner->configuration().repoPaths.contains(added));
 
-    FollowUps seen = observe([&] { pane->addButton()->click(); });
+    FollowUps seen = observe([&] {
+        if (withReturn)
+            QTest::keyClick(pane->customPathField(), Qt::Key_Return);
+        else
+            pane->addButton()->click();
+    });
     QCOMPARE(seen, FollowUps { .scan = true });
     QVERIFY(m_scanner->watchedPaths().contains(added));
     QCOMPARE(savedConfiguration().value("repoPaths").toArray().last().toString(), added);

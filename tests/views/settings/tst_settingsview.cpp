@@ -160,6 +160,11 @@ private Q_SLOTS:
     void sidebarRowsAreReachedWithTab();
     void keysSelectTheFocusedSidebarRow_data();
     void keysSelectTheFocusedSidebarRow();
+    void doneStaysWholeAboveTheScrollingPane_data();
+    void doneStaysWholeAboveTheScrollingPane();
+    void buttonsShowTheRingOnlyFromTheKeyboard();
+    void aButtonThatTurnsItselfOffHandsOnTheRingOnlyFromTheKeyboard_data();
+    void aButtonThatTurnsItselfOffHandsOnTheRingOnlyFromTheKeyboard();
 
 private:
     std::unique_ptr<SettingsView> makeView(const AppConfiguration &configuration);
@@ -756,6 +761,118 @@ void TestSettingsView::keysSelectTheFocusedSidebarRow()
         QCOMPARE(view->selectedPane(), row->pane());
         QVERIFY(view->isVisible());
     }
+}
+
+void TestSettingsView::doneStaysWholeAboveTheScrollingPane_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("920x820") << QSize(920, 820);
+    QTest::newRow("920x600") << QSize(920, 600);
+    QTest::newRow("smallest") << QSize(840, 560);
+    // A small screen takes the window below its minimum.
+    QTest::newRow("small screen") << QSize(600, 420);
+}
+
+// However small the window, Done shows whole in a bar of its own, as much room below it as above
+// and a line between it and the pane, which scrolls under the line to its last control.
+void TestSettingsView::doneStaysWholeAboveTheScrollingPane()
+{
+    QFETCH(QSize, size);
+    std::unique_ptr<SettingsView> view = makeView(AppConfiguration());
+    RepositoryScanner *scanner = m_scanner.get();
+    SettingsView::setRunnerSettingsCardFactory(
+        [scanner](QWidget *parent) { return new RunnerSettingsPane(scanner, nullptr, parent); });
+    view->setMinimumSize(view->minimumSize().boundedTo(size));
+    view->resize(size);
+    view->show();
+    QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+    view->setSelectedPane(SettingsPane::Display);
+    QCOMPARE(view->size(), size);
+    auto *scroll = view->findChild<QScrollArea *>();
+    QTRY_VERIFY(scroll->verticalScrollBar()->maximum() > 0);
+
+    const QRect done(view->doneButton()->mapTo(view.get(), QPoint(0, 0)), view->doneButton()->size());
+    QVERIFY(view->rect().contains(done));
+    auto *line = view->findChild<QFrame *>(QStringLiteral("settingsToolbarDivider"));
+    QVERIFY(line && line->isVisible());
+    const QRect lineRect(line->mapTo(view.get(), QPoint(0, 0)), line->size());
+    const int viewportTop = scroll->viewport()->mapTo(view.get(), QPoint(0, 0)).y();
+    QCOMPARE(lineRect.top() - done.bottom() - 1, done.top());
+    QVERIFY(lineRect.bottom() < viewportTop);
+    QVERIFY(lineRect.left() <= scroll->mapTo(view.get(), QPoint(0, 0)).x());
+
+    // The pane's last control scrolls into view whole.
+    QList<QWidget *> controls;
+    for (QWidget *widget : view->currentPane()->findChildren<QWidget *>()) {
+        if (widget->focusPolicy() != Qt::NoFocus && widget->isVisible())
+            controls.append(widget);
+    }
+    QVERIFY(!controls.isEmpty());
+    const auto below = [&](QWidget *a, QWidget *b) {
+        return a->mapTo(view.get(), QPoint(0, 0)).y() < b->mapTo(view.get(), QPoint(0, 0)).y();
+    };
+    QWidget *last = *std::max_element(controls.begin(), controls.end(), below);
+    scroll->ensureWidgetVisible(last, 0, 0);
+    const QRect shown(last->mapTo(scroll->viewport(), QPoint(0, 0)), last->size());
+    QVERIFY2(scroll->viewport()->rect().contains(shown), last->metaObject()->className());
+}
+
+// Done and a repository's remove button show the ring when Tab brings the focus, not after a click.
+void TestSettingsView::buttonsShowTheRingOnlyFromTheKeyboard()
+{
+    AppConfiguration configuration;
+    configuration.repoPaths = { QDir::homePath() + QStringLiteral("/projects/app") };
+    std::unique_ptr<SettingsView> view = makeView(configuration);
+    view->show();
+    view->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(view.get()));
+    auto *remove = view->currentPane()->findChild<QToolButton *>(QStringLiteral("removeRepoButton"));
+    QVERIFY(remove);
+    for (QAbstractButton *button :
+         { static_cast<QAbstractButton *>(view->doneButton()), static_cast<QAbstractButton *>(remove) }) {
+        QVERIFY(!KeyboardPress::drawsFocusRing(button));
+        button->setFocus(Qt::TabFocusReason);
+        QVERIFY2(KeyboardPress::drawsFocusRing(button), button->metaObject()->className());
+    }
+    // Done takes the focus from a click (it closes only a window of its own).
+    QTest::mouseClick(view->doneButton(), Qt::LeftButton);
+    QCOMPARE(QApplication::focusWidget(), view->doneButton());
+    QVERIFY(!KeyboardPress::drawsFocusRing(view->doneButton()));
+}
+
+void TestSettingsView::aButtonThatTurnsItselfOffHandsOnTheRingOnlyFromTheKeyboard_data()
+{
+    QTest::addColumn<bool>("keyboard");
+    QTest::newRow("click") << false;
+    QTest::newRow("Space") << true;
+}
+
+// "Scan for Git Repos" turns itself off while it looks, and Qt hands its focus on. The ring goes
+// along when the keyboard pressed it, and shows nowhere after a click.
+void TestSettingsView::aButtonThatTurnsItselfOffHandsOnTheRingOnlyFromTheKeyboard()
+{
+    QFETCH(bool, keyboard);
+    QTemporaryDir tree(QDir::homePath() + QStringLiteral("/src-XXXXXX"));
+    AppConfiguration configuration;
+    configuration.scanDirectories = { tree.path() };
+    std::unique_ptr<SettingsView> view = makeView(configuration);
+    view->show();
+    view->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(view.get()));
+    view->setSelectedPane(SettingsPane::Discovery);
+    QPushButton *scan = qobject_cast<SettingsDiscoveryPane *>(view->currentPane())->scanButton();
+    QSignalSpy finished(view->model(), &SettingsModel::discoveryFinished);
+    if (keyboard) {
+        scan->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(scan, Qt::Key_Space);
+    } else {
+        QTest::mouseClick(scan, Qt::LeftButton);
+    }
+    QVERIFY(!scan->isEnabled());
+    QWidget *next = QApplication::focusWidget();
+    QVERIFY(next && next != scan);
+    QVERIFY2(KeyboardPress::drawsFocusRing(next) == keyboard, next->metaObject()->className());
+    QTRY_COMPARE(finished.count(), 1);
 }
 
 QUORVANE_TEST_MAIN(TestSettingsView)
