@@ -90,7 +90,7 @@ DependencySubsection::DependencySubsection(const QString &repoPath, const Depend
         QStringLiteral("Dependencies"), QStringLiteral("shippingbox"), m_summary.headlineCount(),
         sectionStatusSuffix(m_summary), std::move(isExpanded), accessory, [this] { return buildContent(); },
         this);
-    m_subsection->setCountText(sectionFailureText(m_summary));
+    m_subsection->setCountText(sectionCountText(m_summary));
     auto *stack = new QVBoxLayout(this);
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(0);
@@ -239,8 +239,12 @@ QWidget *DependencySubsection::buildContent()
     return content;
 }
 
-std::optional<QString> DependencySubsection::sectionFailureText(const DependencySummary &summary)
+std::optional<QString> DependencySubsection::sectionCountText(const DependencySummary &summary)
 {
+    if (summary.status() == DependencyHealth::Checking)
+        return QStringLiteral("checking") + QChar(0x2026);
+    if (summary.status() == DependencyHealth::Unknown)
+        return QStringLiteral("unknown");
     if (summary.status() != DependencyHealth::Error)
         return std::nullopt;
     QList<DependencyEcosystem> failed;
@@ -259,7 +263,7 @@ void DependencySubsection::rebuild()
 {
     m_rebuildScheduled = false;
     m_subsection->setCount(m_summary.headlineCount(), sectionStatusSuffix(m_summary));
-    m_subsection->setCountText(sectionFailureText(m_summary));
+    m_subsection->setCountText(sectionCountText(m_summary));
     m_subsection->setContentFactory([this] { return buildContent(); });
 }
 

@@ -42,9 +42,10 @@ public:
     // The header's suffix: the summary's status in lower case, with " + sync" when a project
     // needs an install sync and the status does not say so already.
     static QString sectionStatusSuffix(const DependencySummary &summary);
-    // What failed, in place of the count, when the check failed: "Python check failed", or
-    // "2 checks failed"; none otherwise.
-    static std::optional<QString> sectionFailureText(const DependencySummary &summary);
+    // Text in place of the count where a number would mislead: what failed when the check failed
+    // ("Python check failed", "2 checks failed"), and a state not established yet as a word, not
+    // as "0" ("checking…", "unknown"); none otherwise.
+    static std::optional<QString> sectionCountText(const DependencySummary &summary);
     // "Git is <label lower-cased> (or out of sync). Sync repo before installing dependencies."
     static QString syncWarningText(const std::optional<QString> &repoSyncStatusLabel);
     static QString emptyText();

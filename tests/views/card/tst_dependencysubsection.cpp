@@ -204,9 +204,13 @@ private Q_SLOTS:
             << QStringList { DependencySubsection::emptyText() } << 0 << "0 n/a";
         QTest::newRow("checking summary")
             << summaryOf({ checking }) << false << "" << QStringList { DependencySubsection::checkingText() }
-            << 1 << "0 checking";
+            << 1 << QStringLiteral("checking") + QChar(0x2026);
         QTest::newRow("checking project beside updates")
             << summaryOf({ checking, outdated }) << false << "" << QStringList() << 2 << "3 updates";
+        // A state not known yet is no count of zero.
+        QTest::newRow("unknown") << summaryOf({ project(DependencyEcosystem::Node, std::nullopt,
+                                                         QStringLiteral("yarn"), DependencyHealth::Unknown) })
+                                 << false << "" << QStringList() << 1 << "unknown";
         QTest::newRow("diverged")
             << summaryOf({ upToDate }) << true << "Diverged"
             << QStringList { "Git is diverged. Sync repo before installing dependencies." } << 1
