@@ -1,5 +1,7 @@
 #include "services/scanning/FetchFailures.h"
 
+#include <QSet>
+
 void FetchFailures::finished(const QString &path, const std::optional<QString> &failure)
 {
     if (failure)
@@ -8,17 +10,24 @@ void FetchFailures::finished(const QString &path, const std::optional<QString> &
         m_reasons.remove(path);
 }
 
-void FetchFailures::finished(const QHash<QString, std::optional<QString>> &outcomes)
+void FetchFailures::finished(const QHash<QString, std::optional<QString>> &outcomes,
+                             const QList<RepositoryReadProblem> &unreadable)
 {
-    for (auto it = outcomes.cbegin(); it != outcomes.cend(); ++it)
-        finished(it.key(), it.value());
+    QSet<QString> unreadablePaths;
+    for (const RepositoryReadProblem &problem : unreadable)
+        unreadablePaths.insert(problem.path());
+    for (auto it = outcomes.cbegin(); it != outcomes.cend(); ++it) {
+        if (!it.value() || !unreadablePaths.contains(it.key()))
+            finished(it.key(), it.value());
+    }
 }
 
 GitRepository FetchFailures::marked(GitRepository repository) const
 {
     const auto it = m_reasons.constFind(repository.path());
-    // A placeholder has no upstream state to qualify.
-    if (it == m_reasons.cend() || repository.isPlaceholder())
+    // A placeholder has no upstream state to qualify, and a kept snapshot that cannot be read
+    // now is shown as unreadable, not as out of date.
+    if (it == m_reasons.cend() || repository.isPlaceholder() || repository.readProblem())
         repository.setFetchFailure(std::nullopt);
     else
         repository.setFetchFailure(*it);

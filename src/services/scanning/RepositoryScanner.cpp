@@ -285,7 +285,7 @@ void RepositoryScanner::startFullScan(const RepositoryRefreshRequest &request)
                 setUnreadableRepositories(UnreadableRepositoryMarker::newest(
                     problems, m_unreadableRepositories, m_readOrder->shownLater(readStamps, m_repositories),
                     expandedPaths));
-                m_fetchFailures.finished(fetchOutcomes);
+                m_fetchFailures.finished(fetchOutcomes, problems);
                 completeFullScan(request, expandedPaths, fetchDates, failureCounts, merged, readStamps);
             });
     });
@@ -750,6 +750,7 @@ void RepositoryScanner::refreshGitForRepo(const QString &path)
                 refreshFileWatchingPaths(false);
             } else if (index >= 0 && m_repositories.at(index).readProblem() != problem) {
                 m_repositories[index].setReadProblem(problem);
+                m_repositories[index] = m_fetchFailures.marked(m_repositories.at(index));
                 Q_EMIT repositoriesChanged();
                 Q_EMIT changed();
             }

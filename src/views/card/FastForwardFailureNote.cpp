@@ -10,10 +10,8 @@ FastForwardFailureNote::FastForwardFailureNote(QWidget *parent)
 
 QString FastForwardFailureNote::shownText(const QString &reason)
 {
-    QStringList lines = reason.split(QLatin1Char('\n'));
-    if (lines.size() > maximumShownLines) {
-        lines = lines.mid(0, maximumShownLines);
-        lines.append(QStringLiteral("\u2026"));
-    }
-    return QStringLiteral("Sync failed: ") + OutsideText::shown(lines.join(QLatin1Char('\n')));
+    const QStringList lines = reason.split(QLatin1Char('\n'));
+    const bool cutShort = lines.size() > maximumShownLines;
+    return QStringLiteral("Sync failed: ")
+        + OutsideText::shown(joined(lines.mid(0, maximumShownLines), cutShort));
 }

@@ -18,8 +18,6 @@ QString FetchFailureNote::shownText(const QString &reason)
             break;
         lines.append(line);
     }
-    if (lines.size() < all.size())
-        lines.append(QStringLiteral("\u2026"));
-    return QStringLiteral("Fetch from the remote failed: ")
-        + OutsideText::shown(lines.join(QLatin1Char('\n')));
+    const bool cutShort = lines.size() < all.size();
+    return QStringLiteral("Fetch from the remote failed: ") + OutsideText::shown(joined(lines, cutShort));
 }

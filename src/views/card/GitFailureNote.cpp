@@ -20,6 +20,27 @@ GitFailureNote::GitFailureNote(const QString &objectName, ShownText shownText, Q
     hide();
 }
 
+void GitFailureNote::setLeftInset(int inset)
+{
+    QMargins margins = contentsMargins();
+    margins.setLeft(inset);
+    setContentsMargins(margins);
+}
+
+QString GitFailureNote::joined(QStringList lines, bool cutShort)
+{
+    if (!cutShort)
+        return lines.join(QLatin1Char('\n'));
+    if (lines.isEmpty())
+        return QStringLiteral("\u2026");
+    // The mark ends the last line shown rather than taking a line of its own.
+    QString &last = lines.last();
+    while (!last.isEmpty() && last.back().isSpace())
+        last.chop(1);
+    last += QStringLiteral(" \u2026");
+    return lines.join(QLatin1Char('\n'));
+}
+
 void GitFailureNote::setReason(const QString &reason)
 {
     if (reason == m_reason)

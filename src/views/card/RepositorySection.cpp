@@ -623,8 +623,11 @@ void RepositorySection::applyPanelInsets()
     const int side = m_options.canCollapse ? 10 : 4;
     m_panelContent->layout()->setContentsMargins(side, 8, side, 8);
     m_panel->layout()->setContentsMargins(m_options.canCollapse ? 18 : 0, 2, 0, 6);
-    // Under the name, past the chevron and the status symbol.
-    m_readProblemLabel->setContentsMargins(m_options.canCollapse ? 42 : 21, 0, 0, 4);
+    // Under the name, past the chevron and the status symbol; git's failure notes line up.
+    const int underName = m_options.canCollapse ? 42 : 21;
+    m_readProblemLabel->setContentsMargins(underName, 0, 0, 4);
+    m_fastForwardFailure->setLeftInset(underName);
+    m_fetchFailure->setLeftInset(underName);
 }
 
 void RepositorySection::refreshPanel(bool animated)

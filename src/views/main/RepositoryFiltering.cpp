@@ -176,8 +176,9 @@ QList<GitRepository> filterAndSortRepos(const QList<GitRepository> &repos, Domai
         if (filterMode == FilterMode::Dirty)
             passes = repoNeedsAttention(repo, domainMode);
         else if (domainMode == DomainMode::Issues)
+            // Lists still being fetched are shown loading, not left out as if empty.
             passes = !repo.issues().isEmpty() || !repo.pullRequests().isEmpty() || repo.issueFetchFailure()
-                || repo.readProblem() || repo.gitHubOriginMissing();
+                || repo.readProblem() || repo.gitHubOriginMissing() || repo.issuesNotYetFetched();
         if (passes && !searchText.isEmpty())
             passes = repoMatchesSearch(repo, searchText);
         if (passes)

@@ -51,13 +51,30 @@ QString singleUnitAge(qint64 seconds)
     return number(seconds) + QLatin1Char('s');
 }
 
+// Issues matter only while they are scanned and the repository is on GitHub.
+bool issuesAwaited(const StatusBarInput &input, const GitRepository &repo)
+{
+    return input.showIssues && repo.issuesNotYetFetched() && !repo.gitHubOriginMissing();
+}
+
+bool domainCountsIssues(MainViewModes::DomainMode domainMode)
+{
+    return domainMode == MainViewModes::DomainMode::Issues
+        || domainMode == MainViewModes::DomainMode::Combined;
+}
+
 } // namespace
 
 StatusBarCounts counts(const StatusBarInput &input)
 {
     StatusBarCounts result;
     for (const GitRepository &repo : input.repositories) {
-        if (!RepositoryFiltering::repoNeedsAttention(repo, input.domainMode))
+        const bool awaited = issuesAwaited(input, repo);
+        if (awaited)
+            ++result.issueFetchPending;
+        if (RepositoryFiltering::repoNeedsAttention(repo, input.domainMode))
+            ++result.attention;
+        else if (!awaited || !domainCountsIssues(input.domainMode))
             ++result.healthy;
         if (RepositoryFiltering::repoNeedsGitAttention(repo))
             ++result.gitAttention;
@@ -71,7 +88,6 @@ StatusBarCounts counts(const StatusBarInput &input)
         if (summary.status() == DependencyHealth::Checking)
             ++result.dependencyChecking;
     }
-    result.attention = input.repositories.size() - result.healthy;
     for (const GitHubRunnerStatus &runner : input.runners) {
         ++result.totalRunners;
         if (runner.isOnlineNow())
@@ -100,6 +116,21 @@ QString gitText(qint64 gitAttention)
 QString issuesText(qint64 issueAttention)
 {
     return QStringLiteral("Issues ") + number(issueAttention);
+}
+
+QString issuesFetchingText()
+{
+    return QStringLiteral("Fetching issues\u2026");
+}
+
+QString compactIssuesFetchingText()
+{
+    return QStringLiteral("Issues \u2026");
+}
+
+QString compactIssuesFetchingNumberText()
+{
+    return QStringLiteral("\u2026");
 }
 
 QString dependencyText(qint64 dependencyAttention, qint64 dependencySyncCount)
@@ -196,7 +227,7 @@ QString tooltip(const StatusBarInput &input, const StatusBarCounts &counts)
         healthText(counts.healthy),
         attentionText(counts.attention),
         gitText(counts.gitAttention),
-        issuesText(counts.issueAttention),
+        counts.issueFetchPending > 0 ? issuesFetchingText() : issuesText(counts.issueAttention),
         dependencyText(counts.dependencyAttention, counts.dependencySyncCount),
     };
     if (input.dependencyScanInProgress)
@@ -231,23 +262,28 @@ StatusBarRow row(const StatusBarInput &input, const StatusBarCounts &counts, Sta
         result.healthGroup.append(
             attentionPill(compact ? number(counts.attention) : attentionText(counts.attention)));
 
+    // A count not known yet is never shown as a number.
+    const bool issuesFetching = counts.issueFetchPending > 0;
+    QString issues;
     QString dependencies;
     switch (variant) {
     case StatusBarVariant::Full:
+        issues = issuesFetching ? issuesFetchingText() : issuesText(counts.issueAttention);
         dependencies = dependencyText(counts.dependencyAttention, counts.dependencySyncCount);
         break;
     case StatusBarVariant::Reduced:
+        issues = issuesFetching ? compactIssuesFetchingText() : issuesText(counts.issueAttention);
         dependencies = compactDependencyText(counts.dependencyAttention, counts.dependencySyncCount);
         break;
     case StatusBarVariant::Compact:
+        issues = issuesFetching ? compactIssuesFetchingNumberText() : number(counts.issueAttention);
         dependencies = compactDependencyNumberText(counts.dependencyAttention, counts.dependencySyncCount);
         break;
     }
     result.domainGroup = {
         domainPill(QStringLiteral("arrow.triangle.branch"),
                    compact ? number(counts.gitAttention) : gitText(counts.gitAttention)),
-        domainPill(QStringLiteral("exclamationmark.bubble"),
-                   compact ? number(counts.issueAttention) : issuesText(counts.issueAttention)),
+        domainPill(QStringLiteral("exclamationmark.bubble"), issues),
         domainPill(QStringLiteral("shippingbox"), dependencies),
     };
     if (compact)

@@ -41,7 +41,7 @@ struct StatusBarInput
 
 struct StatusBarCounts
 {
-    // Repositories not needing attention in the current domain, and the rest.
+    // Repositories not needing attention in the current domain, and those needing it.
     qint64 healthy = 0;
     qint64 attention = 0;
     // The three aspects, whatever the domain. Issues count every issue, the dependency
@@ -49,6 +49,9 @@ struct StatusBarCounts
     // progress.
     qint64 gitAttention = 0;
     qint64 issueAttention = 0;
+    // Repositories whose issue lists are awaited: the issue count is not known yet, and where
+    // issues count they are neither healthy nor in need of attention.
+    qint64 issueFetchPending = 0;
     qint64 dependencyAttention = 0;
     qint64 dependencySyncCount = 0;
     // Repositories whose dependency status is still "checking".
@@ -121,6 +124,10 @@ QString healthText(qint64 healthy);
 QString attentionText(qint64 attention);
 QString gitText(qint64 gitAttention);
 QString issuesText(qint64 issueAttention);
+// While issue lists are awaited: "Fetching issues…", "Issues …", and the compact "…".
+QString issuesFetchingText();
+QString compactIssuesFetchingText();
+QString compactIssuesFetchingNumberText();
 // "Deps 3", or "Deps 3 · Sync 2" when some repository needs a sync.
 QString dependencyText(qint64 dependencyAttention, qint64 dependencySyncCount);
 // "Deps 3", or "Deps 3/2".
@@ -149,9 +156,10 @@ std::optional<QDateTime> issueRefreshTime(const StatusBarInput &input);
 
 // "1 configured repository could not be read", "3 configured repositories could not be read".
 QString unreadableText(qint64 unreadable);
-// The lines health, attention, Git, Issues, Deps (never the compact form), checking (while a
-// check runs), runners (when shown), unreadable repositories (when any), last scan (when there
-// was one) and the version label, joined by line feeds. The issue-refresh time is not part of it.
+// The lines health, attention, Git, Issues (or the fetching text), Deps (never the compact
+// form), checking (while a check runs), runners (when shown), unreadable repositories (when any),
+// last scan (when there was one) and the version label, joined by line feeds. The issue-refresh
+// time is not part of it.
 QString tooltip(const StatusBarInput &input, const StatusBarCounts &counts);
 QString tooltip(const StatusBarInput &input);
 

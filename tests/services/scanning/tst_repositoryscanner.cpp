@@ -749,6 +749,49 @@ private Q_SLOTS:
         QCOMPARE(shown().syncStatus(), GitSyncStatus::behind(QStringLiteral("origin/main"), 2));
     }
 
+    // A repository that cannot be read says only that: no fetch failure is shown for it, and
+    // a fetch that failed while it could not be read is not kept for after it is mended. A
+    // failure seen while it could be read stands until a fetch works.
+    void unreadableRepositoryShowsNoFetchFailure_data()
+    {
+        QTest::addColumn<bool>("fetchFailedBefore");
+        QTest::newRow("fetch failed while readable") << true;
+        QTest::newRow("fetch failed only while unreadable") << false;
+    }
+
+    void unreadableRepositoryShowsNoFetchFailure()
+    {
+        QFETCH(bool, fetchFailedBefore);
+        GitFixture fixture(QStringLiteral("unreadable"));
+        const auto scanner = makeGitScanner({ fixture.path() });
+        const RepositoryRefreshRequest withFetch { RepositoryRefreshTrigger::Manual, false, false, false,
+                                                   true };
+        const QString moved = fixture.originPath() + QStringLiteral(".moved");
+        QVERIFY(QDir().rename(fixture.originPath(), moved));
+        auto restore = qScopeGuard([&] { QDir().rename(moved, fixture.originPath()); });
+        const auto shown = [&] {
+            return scanner->repositories().at(0);
+        };
+        scanOnce(*scanner, fetchFailedBefore ? withFetch : kGitOnly);
+        QCOMPARE(shown().fetchFailure().has_value(), fetchFailedBefore);
+
+        fixture.writeFile(QStringLiteral(".git/index"), "junk\n");
+        scanner->refreshGitForRepo(fixture.path());
+        QTRY_VERIFY_WITH_TIMEOUT(scanner->gitScanInProgressForRepo().isEmpty(), 20000);
+        QVERIFY(shown().readProblem());
+        QCOMPARE(shown().fetchFailure(), std::nullopt);
+        scanOnce(*scanner, withFetch);
+        QVERIFY(shown().readProblem());
+        QVERIFY(!shown().isPlaceholder());
+        QCOMPARE(shown().fetchFailure(), std::nullopt);
+
+        QVERIFY(QFile::remove(fixture.path() + QStringLiteral("/.git/index")));
+        fixture.git({ QStringLiteral("reset"), QStringLiteral("-q") });
+        scanOnce(*scanner);
+        QVERIFY(!shown().readProblem());
+        QCOMPARE(shown().fetchFailure().has_value(), fetchFailedBefore);
+    }
+
     // A repository taken out of the configuration forgets why its last fast-forward failed: put
     // back as it was, it shows no stale reason.
     void removedRepositoryForgetsItsFastForwardFailure_data()

@@ -152,6 +152,8 @@ private Q_SLOTS:
     void refusedFastForwardShowsGitsReason_data();
     void refusedFastForwardShowsGitsReason();
     void failedFetchSaysWhyUntilAFetchWorks();
+    void cutShortFailureNoteEndsItsLastLine_data();
+    void cutShortFailureNoteEndsItsLastLine();
     void tapOnACollapsedDeferredCardBuildsItsDetails();
     void unreadableRepositorySaysWhy_data();
     void unreadableRepositorySaysWhy();
@@ -422,11 +424,19 @@ void TestRepositorySection::columnsCardIsAlwaysExpanded()
     // Side insets 4 and no leading indent.
     QCOMPARE(card->detailsPanel()->layout()->contentsMargins(), QMargins(0, 2, 0, 6));
     QCOMPARE(card->detailsPanelChrome()->content()->layout()->contentsMargins(), QMargins(4, 8, 4, 8));
+    // The lines under the header start where the read problem's does.
+    const auto indents = [&] {
+        return QList<int> { card->readProblemLabel()->contentsMargins().left(),
+                            card->fetchFailureNote()->contentsMargins().left(),
+                            card->fastForwardFailureNote()->contentsMargins().left() };
+    };
+    QCOMPARE(indents(), QList<int>({ 21, 21, 21 }));
 
     options.canCollapse = true;
     card->setOptions(options);
     QCOMPARE(card->detailsPanel()->layout()->contentsMargins(), QMargins(18, 2, 0, 6));
     QCOMPARE(card->detailsPanelChrome()->content()->layout()->contentsMargins(), QMargins(10, 8, 10, 8));
+    QCOMPARE(indents(), QList<int>({ 42, 42, 42 }));
     // Now the caller's false holds.
     QVERIFY(!card->detailsPanel()->isVisible());
 }
@@ -667,7 +677,7 @@ void TestRepositorySection::failedFetchSaysWhyUntilAFetchWorks()
     QVERIFY(note->isVisible());
     QCOMPARE(note->textFormat(), Qt::PlainText);
     QCOMPARE(note->text(),
-             QStringLiteral("Fetch from the remote failed: ") + what + QStringLiteral("\n\u2026"));
+             QStringLiteral("Fetch from the remote failed: ") + what + QStringLiteral(" \u2026"));
     QCOMPARE(ShownText::ofAutoText(note->toolTip()), gitSaid);
     QCOMPARE(header->statusIcon()->color(), StatusColors::color(StatusColor::Orange));
     QVERIFY(header->syncBadge()->isVisible());
@@ -677,6 +687,51 @@ void TestRepositorySection::failedFetchSaysWhyUntilAFetchWorks()
     QVERIFY(!note->isVisible());
     QVERIFY(!header->syncBadge()->isVisible());
     QCOMPARE(header->statusIcon()->color(), StatusColors::color(StatusColor::Green));
+}
+
+void TestRepositorySection::cutShortFailureNoteEndsItsLastLine_data()
+{
+    QTest::addColumn<bool>("fetch");
+    QTest::addColumn<QString>("reason");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("fetch, one line") << true << "fatal: gone"
+                                     << "fatal: gone";
+    QTest::newRow("fetch, advice after a blank line")
+        << true << "fatal: gone\nfatal: Could not read\n\nPlease make sure"
+        << "fatal: gone\nfatal: Could not read \u2026";
+    QTest::newRow("fetch, blanks ending the last line shown") << true << "fatal: gone \t\n\nadvice"
+                                                              << "fatal: gone \u2026";
+    QTest::newRow("fetch, four lines") << true << "1\n2\n3\n4"
+                                       << "1\n2\n3\n4";
+    QTest::newRow("fetch, five lines") << true << "1\n2\n3\n4\n5"
+                                       << "1\n2\n3\n4 \u2026";
+    QTest::newRow("fetch, blank first line") << true << "\nfatal: gone"
+                                             << "\u2026";
+    QTest::newRow("sync, six lines") << false << "1\n2\n3\n4\n5\n6"
+                                     << "1\n2\n3\n4\n5\n6";
+    QTest::newRow("sync, seven lines") << false << "1\n2\n3\n4\n5\n6\n7"
+                                       << "1\n2\n3\n4\n5\n6 \u2026";
+}
+
+// A note that leaves the rest of git's text to its tooltip ends its last line with " …", never
+// with a line of its own holding only the mark.
+void TestRepositorySection::cutShortFailureNoteEndsItsLastLine()
+{
+    QFETCH(bool, fetch);
+    QFETCH(QString, reason);
+    QFETCH(QString, shown);
+    const QString expected
+        = (fetch ? QStringLiteral("Fetch from the remote failed: ") : QStringLiteral("Sync failed: "))
+        + shown;
+    QCOMPARE(fetch ? FetchFailureNote::shownText(reason) : FastForwardFailureNote::shownText(reason),
+             expected);
+    std::unique_ptr<GitFailureNote> note;
+    if (fetch)
+        note = std::make_unique<FetchFailureNote>();
+    else
+        note = std::make_unique<FastForwardFailureNote>();
+    note->setReason(reason);
+    QCOMPARE(note->text(), expected);
 }
 
 void TestRepositorySection::deferredCardBuildsItsDetailsWhenAsked()

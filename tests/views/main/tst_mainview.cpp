@@ -1086,12 +1086,17 @@ void TestMainView::issuesViewSaysItIsStillFetching()
     QTRY_VERIFY(!scanner.isScanning() && scanner.repositories().size() == 3);
     QVERIFY(scanner.issueScanInProgress());
 
-    // Only the repository without a GitHub origin is listed, and says so at once.
-    QCOMPARE(listedPaths(view), paths({ "local" }));
+    // All are listed: the repository without a GitHub origin says so at once, the others show
+    // their lists loading.
+    QCOMPARE(listedPaths(view), paths({ "alpha", "beta", "local" }));
     QTRY_VERIFY(view.card(pathOf("local")));
     const IssuesSection *localIssues = view.card(pathOf("local"))->findChild<IssuesSection *>();
     QVERIFY(localIssues);
     QCOMPARE(localIssues->issuesSubsection()->countLabel(), IssuesSection::noGitHubOriginCountText());
+    QTRY_VERIFY(view.card(pathOf("beta")) && view.card(pathOf("beta"))->findChild<IssuesSection *>());
+    const IssuesSection *betaIssues = view.card(pathOf("beta"))->findChild<IssuesSection *>();
+    QCOMPARE(betaIssues->issuesSubsection()->countLabel(), IssuesSection::notYetFetchedCountText());
+    QCOMPARE(betaIssues->pullRequestsSubsection()->countLabel(), IssuesSection::notYetFetchedCountText());
 
     // The others are not "none": the view is still fetching, without the check mark.
     view.setFilterMode(FilterMode::Dirty);

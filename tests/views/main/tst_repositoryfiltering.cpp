@@ -434,9 +434,13 @@ void TestRepositoryFiltering::failedIssueFetchIsListedInTheIssuesView()
     // A repository without a GitHub origin is listed with that said, but is nothing to act on.
     GitRepository notOnGitHub = R("c-not-on-github");
     notOnGitHub.setGitHubOriginMissing(true);
-    const QList<GitRepository> repos { R("a-clean"), failed, notOnGitHub };
-    const QStringList expected = filter == FilterMode::All ? QStringList { "b-failed", "c-not-on-github" }
-                                                           : QStringList { "b-failed" };
+    // Lists not fetched yet are listed loading under All; whether they need anything is not known.
+    GitRepository notYetFetched = R("d-not-yet-fetched");
+    notYetFetched.setIssuesNotYetFetched(true);
+    const QList<GitRepository> repos { R("a-clean"), failed, notOnGitHub, notYetFetched };
+    const QStringList expected = filter == FilterMode::All
+        ? QStringList { "b-failed", "c-not-on-github", "d-not-yet-fetched" }
+        : QStringList { "b-failed" };
     QCOMPARE(names(filterAndSortRepos(repos, DomainMode::Issues, filter, QString(), SortMode::Name)),
              expected);
 }

@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
 
 using namespace std::chrono_literals;
@@ -42,8 +43,15 @@ std::unique_ptr<RepositoryScanner> makeScanner(const QList<GitRepository> &snaps
 
 void scanOnce(RepositoryScanner &scanner)
 {
-    scanner.requestRefresh({ RepositoryRefreshTrigger::Manual, false, false, false, false });
+    scanner.requestRefresh({ RepositoryRefreshTrigger::Manual, false, true, false, false });
     QTRY_VERIFY_WITH_TIMEOUT(!scanner.isScanning() && scanner.lastScan().has_value(), 20000);
+    // Issue counts are known once every issue fetch has answered.
+    const auto awaitsIssues = [&scanner] {
+        const QList<GitRepository> repositories = scanner.repositories();
+        return std::any_of(repositories.cbegin(), repositories.cend(),
+                           [](const GitRepository &repo) { return repo.issuesNotYetFetched(); });
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(!awaitsIssues(), 20000);
 }
 
 // The texts of the row on show, in row order.

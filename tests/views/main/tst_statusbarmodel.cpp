@@ -72,6 +72,8 @@ private Q_SLOTS:
     void dashboardAndCheckingCounts();
     void failedIssueFetchCountsWhereTheIssuesViewCountsIt_data();
     void failedIssueFetchCountsWhereTheIssuesViewCountsIt();
+    void issuesNotYetFetchedAreNeitherZeroNorHealthy_data();
+    void issuesNotYetFetchedAreNeitherZeroNorHealthy();
     void dependencyTexts_data();
     void dependencyTexts();
     void checkingText();
@@ -303,6 +305,61 @@ void TestStatusBarModel::failedIssueFetchCountsWhereTheIssuesViewCountsIt()
     QCOMPARE(bar.counts.attention, 1 - healthy);
     QCOMPARE(bar.counts.issueAttention, 1);
     QVERIFY(texts(bar.row(StatusBarVariant::Full).domainGroup).contains(QStringLiteral("Issues 1")));
+}
+
+void TestStatusBarModel::issuesNotYetFetchedAreNeitherZeroNorHealthy_data()
+{
+    QTest::addColumn<DomainMode>("domain");
+    QTest::addColumn<bool>("showIssues");
+    QTest::addColumn<bool>("onGitHub");
+    QTest::addColumn<qint64>("healthy");
+    QTest::addColumn<qint64>("attention");
+    QTest::addColumn<QStringList>("issuePills"); // full, reduced, compact
+    const QStringList fetching { "Fetching issues\u2026", "Issues \u2026", "\u2026" };
+    const QStringList none { "Issues 0", "Issues 0", "0" };
+    QTest::newRow("issues") << DomainMode::Issues << true << true << qint64(1) << qint64(0) << fetching;
+    QTest::newRow("combined") << DomainMode::Combined << true << true << qint64(1) << qint64(1) << fetching;
+    QTest::newRow("git") << DomainMode::Git << true << true << qint64(2) << qint64(1) << fetching;
+    QTest::newRow("dependencies") << DomainMode::Dependencies << true << true << qint64(3) << qint64(0)
+                                  << fetching;
+    // Issues not scanned, or not on GitHub: nothing is awaited, so issues do not hold back health.
+    QTest::newRow("issues, scanning off")
+        << DomainMode::Issues << false << true << qint64(3) << qint64(0) << none;
+    QTest::newRow("combined, scanning off")
+        << DomainMode::Combined << false << true << qint64(2) << qint64(1) << none;
+    QTest::newRow("issues, not on GitHub")
+        << DomainMode::Issues << true << false << qint64(3) << qint64(0) << none;
+}
+
+// During the first issue fetch the issue count is not known: it is never shown as 0, and a
+// repository whose lists are awaited is not called healthy where issues count.
+void TestStatusBarModel::issuesNotYetFetchedAreNeitherZeroNorHealthy()
+{
+    QFETCH(DomainMode, domain);
+    QFETCH(bool, showIssues);
+    QFETCH(bool, onGitHub);
+    QFETCH(qint64, healthy);
+    QFETCH(qint64, attention);
+    QFETCH(QStringList, issuePills);
+    StatusBarInput input;
+    input.domainMode = domain;
+    input.showIssues = showIssues;
+    input.now = kNow;
+    GitRepository awaited = R("awaited");
+    GitRepository awaitedDirty = R("awaited-dirty").changes({ "a.txt" });
+    for (GitRepository *repo : { &awaited, &awaitedDirty }) {
+        repo->setIssuesNotYetFetched(true);
+        repo->setGitHubOriginMissing(!onGitHub);
+    }
+    input.repositories = { R("fetched"), awaited, awaitedDirty };
+    const StatusBarContent bar = content(input);
+    QCOMPARE(bar.counts.healthy, healthy);
+    QCOMPARE(bar.counts.attention, attention);
+    QStringList shown;
+    for (const StatusBarRow &row : bar.rows)
+        shown.append(row.domainGroup.at(1).text);
+    QCOMPARE(shown, issuePills);
+    QVERIFY(bar.tooltip.split(QLatin1Char('\n')).contains(issuePills.first()));
 }
 
 void TestStatusBarModel::dependencyTexts_data()
