@@ -327,6 +327,11 @@ HeaderContent headerContent(const GitRepository &repository, const RepositoryCar
         content.statusIcon = QStringLiteral("exclamationmark.triangle.fill");
         content.statusColor = StatusColor::Orange;
     }
+    // Lists still awaiting their first answer are not known to be in order either.
+    if (issuesCount && repository.issuesNotYetFetched() && content.statusColor == StatusColor::Green) {
+        content.statusIcon = QStringLiteral("clock.fill");
+        content.statusColor = StatusColor::Blue;
+    }
     // Likewise where dependencies are shown: the check stands only for dependencies up to date.
     if (options.showDependencyDetails && !repository.isPlaceholder()
         && content.statusColor == StatusColor::Green) {

@@ -102,6 +102,8 @@ private Q_SLOTS:
     void headerContent();
     void failedIssueFetchIsNoGreenCheck_data();
     void failedIssueFetchIsNoGreenCheck();
+    void issuesNotYetFetchedAreNoGreenCheck_data();
+    void issuesNotYetFetchedAreNoGreenCheck();
     void dependencyStateSetsTheMark_data();
     void dependencyStateSetsTheMark();
     void layoutPresets();
@@ -603,6 +605,29 @@ void TestRepositoryCardHeaderModel::failedIssueFetchIsNoGreenCheck_data()
     QTest::newRow("dependencies") << "dependencies" << false << check << StatusColor::Green;
     QTest::newRow("combined, dirty") << "combined" << true << QStringLiteral("pencil.circle.fill")
                                      << StatusColor::Red;
+}
+
+// Lists not fetched yet are not known to be in order: where they count, the header waits.
+void TestRepositoryCardHeaderModel::issuesNotYetFetchedAreNoGreenCheck_data()
+{
+    failedIssueFetchIsNoGreenCheck_data();
+}
+
+void TestRepositoryCardHeaderModel::issuesNotYetFetchedAreNoGreenCheck()
+{
+    QFETCH(QString, domainName);
+    QFETCH(bool, dirty);
+    QFETCH(QString, icon);
+    QFETCH(StatusColor, color);
+    GitRepository repository = dirty
+        ? GitRepository(RepositoryBuilder(QStringLiteral("alpha")).changes({ QStringLiteral("a.txt") }))
+        : GitRepository(RepositoryBuilder(QStringLiteral("alpha")));
+    repository.setIssuesNotYetFetched(true);
+    const HeaderContent content
+        = RepositoryCardHeaderModel::headerContent(repository, domain(domainName), {}, {}, false);
+    const bool waits = icon == QLatin1String("exclamationmark.triangle.fill");
+    QCOMPARE(content.statusIcon, waits ? QStringLiteral("clock.fill") : icon);
+    QCOMPARE(content.statusColor, waits ? StatusColor::Blue : color);
 }
 
 void TestRepositoryCardHeaderModel::failedIssueFetchIsNoGreenCheck()
