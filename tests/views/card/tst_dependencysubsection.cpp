@@ -209,7 +209,7 @@ private Q_SLOTS:
             << summaryOf({ checking, outdated }) << false << "" << QStringList() << 2 << "3 updates";
         // A state not known yet is no count of zero.
         QTest::newRow("unknown") << summaryOf({ project(DependencyEcosystem::Node, std::nullopt,
-                                                         QStringLiteral("yarn"), DependencyHealth::Unknown) })
+                                                        QStringLiteral("yarn"), DependencyHealth::Unknown) })
                                  << false << "" << QStringList() << 1 << "unknown";
         QTest::newRow("diverged")
             << summaryOf({ upToDate }) << true << "Diverged"
