@@ -36,6 +36,23 @@ std::optional<StatusMark> dependencyStatusMark(DependencyHealth status)
     return StatusMark { QStringLiteral("exclamationmark.triangle.fill"), StatusColor::Orange };
 }
 
+// The green check says the repository is in order in every respect the domain shows. Where
+// issues count, a failed fetch warns and lists not fetched yet wait; where dependencies are
+// shown, their state picks the mark. A git state that already says something is left alone.
+std::optional<StatusMark> markInPlaceOfCheck(const GitRepository &repository,
+                                             const RepositoryCardOptions &options)
+{
+    const bool issuesCount
+        = options.showIssuesOnly || (options.showGitDetails && options.showDependencyDetails);
+    if (issuesCount && repository.issueFetchFailure())
+        return StatusMark { QStringLiteral("exclamationmark.triangle.fill"), StatusColor::Orange };
+    if (issuesCount && repository.issuesNotYetFetched())
+        return StatusMark { QStringLiteral("clock.fill"), StatusColor::Blue };
+    if (options.showDependencyDetails && !repository.isPlaceholder())
+        return dependencyStatusMark(repository.dependencySummary().status());
+    return std::nullopt;
+}
+
 } // namespace
 
 RefreshScope refreshScope(const RepositoryCardOptions &options)
@@ -320,23 +337,8 @@ HeaderContent headerContent(const GitRepository &repository, const RepositoryCar
     content.chevronSymbol = isExpanded ? QStringLiteral("chevron.down") : QStringLiteral("chevron.right");
     content.statusIcon = repository.statusIcon();
     content.statusColor = repository.statusColor();
-    // Where the issues count toward the repository's state, a failed fetch is no green check.
-    const bool issuesCount
-        = options.showIssuesOnly || (options.showGitDetails && options.showDependencyDetails);
-    if (issuesCount && repository.issueFetchFailure() && content.statusColor == StatusColor::Green) {
-        content.statusIcon = QStringLiteral("exclamationmark.triangle.fill");
-        content.statusColor = StatusColor::Orange;
-    }
-    // Lists still awaiting their first answer are not known to be in order either.
-    if (issuesCount && repository.issuesNotYetFetched() && content.statusColor == StatusColor::Green) {
-        content.statusIcon = QStringLiteral("clock.fill");
-        content.statusColor = StatusColor::Blue;
-    }
-    // Likewise where dependencies are shown: the check stands only for dependencies up to date.
-    if (options.showDependencyDetails && !repository.isPlaceholder()
-        && content.statusColor == StatusColor::Green) {
-        if (const std::optional<StatusMark> mark
-            = dependencyStatusMark(repository.dependencySummary().status())) {
+    if (content.statusColor == StatusColor::Green) {
+        if (const std::optional<StatusMark> mark = markInPlaceOfCheck(repository, options)) {
             content.statusIcon = mark->icon;
             content.statusColor = mark->color;
         }
