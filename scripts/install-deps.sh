@@ -10,8 +10,8 @@ packages=(
     fonts-dejavu-core
 )
 # The Node dependency checks run the real npm and pnpm; a fresh machine has neither, so they come
-# from the distribution unless a Node.js is already installed.
-command -v node >/dev/null || packages+=(nodejs)
+# from the distribution unless a Node.js is already installed (Debian's trusts the system's certificates).
+command -v node >/dev/null || packages+=(nodejs ca-certificates)
 command -v npm >/dev/null || packages+=(npm)
 
 missing=()
