@@ -72,8 +72,10 @@ DependencyEcosystemResult outdatedResult(const QString &python, const QString &p
     if (pipAnswers.serverError)
         return DependencyEcosystemResult(DependencyEcosystem::Python, project, QStringLiteral("pip"),
                                          DependencyHealth::Error, {}, *pipAnswers.serverError);
-    if (auto result = readOutdatedListing(pip, pipLogShowsNoIndexReached(log), QStringLiteral("pip"),
-                                          projectPath, project, python)) {
+    // An index that gave nothing usable leaves pip's "[]" as empty as one that was not reached.
+    const bool noIndexAnswer = pipLogShowsNoIndexReached(log) || pipAnswers.noUsableAnswer.has_value();
+    if (auto result
+        = readOutdatedListing(pip, noIndexAnswer, QStringLiteral("pip"), projectPath, project, python)) {
         answers = pipAnswers;
         return *result;
     }
@@ -89,7 +91,12 @@ DependencyEcosystemResult outdatedResult(const QString &python, const QString &p
             return *result;
     }
 
-    return scanPythonProjectViaAPI(python, projectPath, project, &answers);
+    DependencyEcosystemResult checked = scanPythonProjectViaAPI(python, projectPath, project, &answers);
+    // Nothing else knew more: what pip's index answered is the reason to show.
+    if (pipAnswers.noUsableAnswer && checked.status() == DependencyHealth::Unknown)
+        return DependencyEcosystemResult(DependencyEcosystem::Python, project, QStringLiteral("pip"),
+                                         DependencyHealth::Unknown, {}, *pipAnswers.noUsableAnswer);
+    return checked;
 }
 
 } // namespace
