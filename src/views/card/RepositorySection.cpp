@@ -22,6 +22,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -313,9 +314,12 @@ void RepositorySection::seedFromStore()
 
 void RepositorySection::setRepository(const GitRepository &repository)
 {
-    // A changed snapshot rebuilds rows; the focused control's successor takes the focus.
-    const FocusKeeper focus(this);
     const bool newIdentity = repository.path() != m_repository.path();
+    // A changed snapshot rebuilds rows; the focused control's successor takes the focus. A card
+    // made over for another repository has no such control.
+    std::optional<FocusKeeper> focus;
+    if (!newIdentity)
+        focus.emplace(this);
     m_repository = repository;
     if (newIdentity) {
         seedFromStore();
