@@ -5,6 +5,7 @@
 #include "services/dependencies/OutdatedListReader.h"
 #include "services/dependencies/PackageIndexAnswers.h"
 #include "services/dependencies/PackageIndexCheck.h"
+#include "services/dependencies/ProjectFileCheck.h"
 #include "services/dependencies/ProjectPaths.h"
 #include "services/dependencies/PythonInterpreterDetection.h"
 #include "services/dependencies/PythonMissingRequirements.h"
@@ -104,6 +105,10 @@ DependencyEcosystemResult outdatedResult(const QString &python, const QString &p
 ProjectCheckOutcome checkPythonProject(const QString &repoPath, const QString &projectPath)
 {
     const QString project = relativeProjectPath(projectPath, repoPath);
+    // A FIFO or a device in a requirement file's place would hold the check scripts and pip.
+    if (const std::optional<QString> problem = pythonProjectFileProblem(projectPath))
+        return DependencyEcosystemResult(DependencyEcosystem::Python, project, QStringLiteral("pip"),
+                                         DependencyHealth::Error, {}, *problem);
     const std::optional<QString> python = detectPythonExecutable(projectPath, repoPath);
     if (!python) {
         // An environment whose interpreter is gone is there all the same, and an install into it

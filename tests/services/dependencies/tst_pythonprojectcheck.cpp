@@ -2,6 +2,7 @@
 #include "common/PythonVenvFixture.h"
 #include "common/TestFiles.h"
 #include "common/TestHome.h"
+#include "common/Watchdog.h"
 #include "models/HomePath.h"
 #include "services/core/AppConfiguration.h"
 #include "services/dependencies/PackageIndexAnswers.h"
@@ -10,7 +11,6 @@
 #include "services/dependencies/PythonProjectCheck.h"
 
 #include <QTemporaryDir>
-#include <QThread>
 #include <QtTest>
 
 namespace {
@@ -25,15 +25,11 @@ DependencyUpdate python(const QString &package, const QString &current, const QS
 // loop, so the check runs on a thread of its own.
 std::optional<DependencyEcosystemResult> scanOffThread(const QString &repoPath, const QString &projectPath)
 {
-    DependencyEcosystemResult result;
-    std::unique_ptr<QThread> thread(QThread::create(
-        [&] { result = DependencyScanner::checkPythonProject(repoPath, projectPath).result; }));
-    thread->start();
-    if (!QTest::qWaitFor([&] { return thread->isFinished(); }, 240000)) {
-        thread->wait();
-        return std::nullopt;
-    }
-    return result;
+    return Watchdog::runWithin(
+        [repoPath, projectPath] {
+            return DependencyScanner::checkPythonProject(repoPath, projectPath).result;
+        },
+        240000);
 }
 
 bool writeExecutable(const QString &path, const QByteArray &text)
@@ -52,12 +48,19 @@ QString uvStubPath()
 // Files relative to a project: path -> content.
 using ProjectFiles = QList<QPair<QString, QByteArray>>;
 
+// Contents that stand for something that is no regular file (see TestFiles::makeNonRegular).
+const QByteArray fifoFile("\0fifo", 5);
+const QByteArray deviceFile("\0device", 7);
+
 void writeProjectFiles(const QString &project, const ProjectFiles &files)
 {
     for (const auto &[path, content] : files) {
         const QString target = QDir(project).filePath(path);
         QVERIFY(QDir().mkpath(QFileInfo(target).path()));
-        TestFiles::writeFile(target, content);
+        if (content.startsWith('\0'))
+            TestFiles::makeNonRegular(target, QString::fromLatin1(content.mid(1)));
+        else
+            TestFiles::writeFile(target, content);
     }
 }
 
@@ -385,6 +388,27 @@ private Q_SLOTS:
         QTest::newRow("declared encoding")
             << ProjectFiles { { "requirements.txt", "# -*- coding: latin-1 -*-\nsix\n# caf\xE9\n" } }
             << DependencyHealth::UpToDate << QString();
+        // A FIFO or a device in a file's place would hold the check, or feed it, without end.
+        QTest::newRow("requirements.txt that is a FIFO")
+            << ProjectFiles { { "requirements.txt", fifoFile } } << DependencyHealth::Error
+            << "requirements.txt is not a regular file (a FIFO)";
+        QTest::newRow("requirements.txt that is a link to /dev/zero")
+            << ProjectFiles { { "requirements.txt", deviceFile } } << DependencyHealth::Error
+            << "requirements.txt is not a regular file (a link to a character device)";
+        QTest::newRow("pyproject.toml that is a FIFO")
+            << ProjectFiles { { "pyproject.toml", fifoFile } } << DependencyHealth::Error
+            << "pyproject.toml is not a regular file (a FIFO)";
+        QTest::newRow("included file that is a FIFO")
+            << ProjectFiles { { "requirements.txt", "six\n-r base.txt\n" }, { "base.txt", fifoFile } }
+            << DependencyHealth::Error
+            << unreadable
+                + "requirements.txt line 2: base.txt could not be read (a FIFO, not a regular file)";
+        QTest::newRow("included file that is a link to /dev/zero")
+            << ProjectFiles { { "requirements.txt", "six\n-r base.txt\n" }, { "base.txt", deviceFile } }
+            << DependencyHealth::Error
+            << unreadable
+                + "requirements.txt line 2: base.txt could not be read (a character device, not a regular "
+                  "file)";
         // Addresses, paths and options are pip's to read.
         QTest::newRow("what pip reads itself") << ProjectFiles {
             { "requirements.txt",
