@@ -1,5 +1,6 @@
 #include "services/github/GitHubRepositoryResolver.h"
 
+#include "platform/ProjectFileReader.h"
 #include "services/core/GitCommand.h"
 #include "services/github/RepositorySlug.h"
 
@@ -55,13 +56,14 @@ bool isRemoteScheme(const QString &scheme)
     return schemes.contains(scheme, Qt::CaseInsensitive);
 }
 
-// The first line of a small git bookkeeping file, trimmed; empty when it cannot be read.
+// The first line of a small git bookkeeping file, trimmed; empty when it cannot be read. A FIFO or
+// a device in its place is not opened.
 QString firstLine(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    const ProjectFileReader::Result file = ProjectFileReader::read(path, 64 * 1024);
+    if (file.status != ProjectFileReader::Result::Status::Usable)
         return {};
-    return QString::fromUtf8(file.readLine(4096)).trimmed();
+    return QString::fromUtf8(file.bytes.left(file.bytes.indexOf('\n')).left(4096)).trimmed();
 }
 
 QString resolvedAgainst(const QString &directory, const QString &path)

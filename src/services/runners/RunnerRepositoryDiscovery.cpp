@@ -1,6 +1,7 @@
 #include "services/runners/RunnerRepositoryDiscovery.h"
 
 #include "models/HomePath.h"
+#include "platform/ProjectFileReader.h"
 #include "services/github/GitHubRepositoryResolver.h"
 
 #include <QDir>
@@ -37,14 +38,22 @@ QString trimmedOf(const QString &text, const QString &characters)
     return text.mid(start, end - start);
 }
 
+// The inventory and ".runner" files sit in folders anyone may write to; a FIFO or a device in their
+// place is not opened, and nothing beyond the reader's cap is read.
+std::optional<QByteArray> readRegular(const QString &path)
+{
+    ProjectFileReader::Result file = ProjectFileReader::read(path);
+    if (file.status != ProjectFileReader::Result::Status::Usable)
+        return std::nullopt;
+    return std::move(file.bytes);
+}
+
 std::optional<QString> readUtf8(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    const std::optional<QByteArray> read = readRegular(path);
+    if (!read)
         return std::nullopt;
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return std::nullopt;
+    const QByteArray &bytes = *read;
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString text = decoder.decode(bytes);
     if (decoder.hasError())
@@ -55,12 +64,10 @@ std::optional<QString> readUtf8(const QString &path)
 // The GitHub URL a runner was registered with, from its ".runner" file.
 std::optional<QString> runnerGitHubUrl(const QString &runnerFile)
 {
-    QFile file(runnerFile);
-    if (!file.open(QIODevice::ReadOnly))
+    std::optional<QByteArray> read = readRegular(runnerFile);
+    if (!read)
         return std::nullopt;
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return std::nullopt;
+    QByteArray bytes = std::move(*read);
     // The runner's own tooling writes a byte-order mark.
     if (bytes.startsWith("\xEF\xBB\xBF"))
         bytes.remove(0, 3);

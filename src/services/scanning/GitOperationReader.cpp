@@ -1,5 +1,7 @@
 #include "services/scanning/GitOperationReader.h"
 
+#include "platform/ProjectFileReader.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -8,13 +10,14 @@ namespace GitOperationReader {
 
 namespace {
 
-// The first line of a small file git wrote, without its line break; empty when unreadable.
+// The first line of a small file git wrote, without its line break; empty when unreadable. A FIFO
+// or a device in its place is not opened, so it cannot hold the scan.
 QString firstLine(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    const ProjectFileReader::Result file = ProjectFileReader::read(path, 64 * 1024);
+    if (file.status != ProjectFileReader::Result::Status::Usable)
         return {};
-    return QString::fromUtf8(file.readLine(4096)).trimmed();
+    return QString::fromUtf8(file.bytes.left(file.bytes.indexOf('\n')).left(4096)).trimmed();
 }
 
 int numberIn(const QString &path)

@@ -1,5 +1,7 @@
 #include "common/GitFixture.h"
+#include "common/TestFiles.h"
 #include "common/TestHome.h"
+#include "common/Watchdog.h"
 #include "services/runners/RunnerRepositoryDiscovery.h"
 
 #include <QDir>
@@ -142,6 +144,39 @@ private Q_SLOTS:
 
         QVERIFY(QDir(runners).removeRecursively());
         QCOMPARE(RunnerRepositoryDiscovery::discoverLocalRunnerRepoSlugs(), QStringList());
+    }
+
+    void runnerFilesThatAreNotFilesAddNothing_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("FIFO") << QStringLiteral("fifo");
+        QTest::newRow("link to /dev/zero") << QStringLiteral("devzero");
+    }
+
+    // A FIFO or a device in place of a ".runner" file or the inventory neither holds the discovery
+    // for good nor feeds it without end; the files beside it still count.
+    void runnerFilesThatAreNotFilesAddNothing()
+    {
+        QFETCH(QString, kind);
+        const QString runners = QDir::homePath() + QLatin1String("/actions-runners");
+        writeFile(runners + QLatin1String("/plain/.runner"),
+                  "{\"gitHubUrl\":\"https://github.com/acme/plain\"}");
+        QVERIFY(QDir().mkpath(runners + QLatin1String("/odd")));
+        TestFiles::makeNonRegular(runners + QLatin1String("/odd/.runner"), kind);
+        QTemporaryDir root;
+        const QString inventory = root.filePath(QLatin1String("brackenfold/") + InventoryPath);
+        QVERIFY(QDir().mkpath(QFileInfo(inventory).absolutePath()));
+        TestFiles::makeNonRegular(inventory, kind);
+        if (QTest::currentTestFailed())
+            return;
+        AppConfiguration configuration;
+        configuration.scanDirectories = { root.path() };
+
+        const std::optional<QStringList> slugs = Watchdog::runWithin(
+            [configuration] { return RunnerRepositoryDiscovery::resolveRepoSlugs(configuration); }, 20000);
+        QVERIFY(QDir(runners).removeRecursively());
+        QVERIFY2(slugs, "the discovery did not end");
+        QCOMPARE(*slugs, QStringList({ "acme/plain" }));
     }
 
     void unreadableInventoryAddsNothing()

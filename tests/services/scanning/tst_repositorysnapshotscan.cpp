@@ -1,11 +1,14 @@
 #include "common/GitFixture.h"
 #include "common/GitModelDescriptions.h"
+#include "common/TestFiles.h"
 #include "common/TestHome.h"
+#include "common/Watchdog.h"
 #include "models/HomePath.h"
 #include "platform/ChildProcessGroups.h"
 #include "services/core/GitCommand.h"
 #include "services/core/ScanLog.h"
 #include "services/dependencies/DependencyScanner.h"
+#include "services/scanning/GitOperationReader.h"
 #include "services/scanning/RepositorySnapshotScan.h"
 
 #include <QDir>
@@ -204,7 +207,8 @@ private Q_SLOTS:
         QVERIFY(logLines().isEmpty());
         // Only the branch whose upstream was deleted says so; main's still exists.
         for (const GitBranch &b : result.repository->branches())
-            QCOMPARE(b.isUpstreamGone(), setup == SyncSetup::UpstreamGone && b.name() == QLatin1String("topic"));
+            QCOMPARE(b.isUpstreamGone(),
+                     setup == SyncSetup::UpstreamGone && b.name() == QLatin1String("topic"));
         QCOMPARE(result.repository->summaryParts().contains(QStringLiteral("upstream gone")),
                  setup == SyncSetup::UpstreamGone);
     }
@@ -317,6 +321,33 @@ private Q_SLOTS:
         }
         // As at rest: one run more for a linked worktree, and one for a detached HEAD's hash.
         QCOMPARE(commands().size(), 12 + (inLinkedWorktree ? 1 : 0) + (r.isDetachedHead() ? 1 : 0));
+    }
+
+    void operationMarkersThatAreNotFilesHoldNothing_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("FIFO") << QStringLiteral("fifo");
+        QTest::newRow("link to /dev/zero") << QStringLiteral("devzero");
+    }
+
+    // The marker files sit in a folder anyone with the repository may write to; a FIFO there must
+    // neither hold the read for good nor a device feed it without end.
+    void operationMarkersThatAreNotFilesHoldNothing()
+    {
+        QFETCH(QString, kind);
+        QTemporaryDir gitDir;
+        const QString state = gitDir.filePath(QStringLiteral("rebase-merge"));
+        QVERIFY(QDir().mkpath(state));
+        for (const char *name : { "head-name", "msgnum", "end" }) {
+            TestFiles::makeNonRegular(state + u'/' + QLatin1String(name), kind);
+            if (QTest::currentTestFailed())
+                return;
+        }
+        const std::optional<QList<GitOperation>> operations
+            = Watchdog::runWithin([dir = gitDir.path()] { return GitOperationReader::read(dir); }, 20000);
+        QVERIFY2(operations, "the read of the marker files did not end");
+        QCOMPARE(operations->size(), 1);
+        QCOMPARE(operations->constFirst().description(), QStringLiteral("Rebase in progress"));
     }
 
     void missingLinkedWorktree()
