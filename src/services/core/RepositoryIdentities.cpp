@@ -4,6 +4,14 @@
 
 #include <QFileInfo>
 
+#include <atomic>
+
+namespace {
+
+std::atomic<quint64> lookups { 0 };
+
+} // namespace
+
 RepositoryIdentities::RepositoryIdentities(const QStringList &paths)
 {
     for (const QString &path : paths)
@@ -13,9 +21,15 @@ RepositoryIdentities::RepositoryIdentities(const QStringList &paths)
 QString RepositoryIdentities::identity(const QString &path)
 {
     const QString normalized = RepositoryDiscovery::normalizePath(path);
+    lookups.fetch_add(1, std::memory_order_relaxed);
     const QString canonical = QFileInfo(normalized).canonicalFilePath();
     // A missing directory (a drive not mounted, a clone not made yet) is compared as written.
     return canonical.isEmpty() ? normalized : canonical;
+}
+
+quint64 RepositoryIdentities::fileSystemLookups()
+{
+    return lookups.load(std::memory_order_relaxed);
 }
 
 QStringList RepositoryIdentities::firstOfEach(const QStringList &paths)

@@ -20,6 +20,10 @@ public:
     // does not exist, the absolute path with "~", ".", ".." and redundant slashes resolved.
     static QString identity(const QString &path);
 
+    // How often a path has been looked up in the file system to tell its repository, since
+    // start and on any thread; lets tests and benchmarks see where that happens.
+    static quint64 fileSystemLookups();
+
     // `paths` without the later paths to a repository already listed, in their order.
     static QStringList firstOfEach(const QStringList &paths);
 

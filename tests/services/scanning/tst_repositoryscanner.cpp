@@ -3,6 +3,7 @@
 #include "common/ScanLogProbe.h"
 #include "common/TestHome.h"
 #include "services/core/GitCommand.h"
+#include "services/core/RepositoryIdentities.h"
 #include "services/core/ScanLog.h"
 #include "services/github/GitHubScanner.h"
 #include "services/scanning/RepositoryReadDiagnosis.h"
@@ -1398,6 +1399,9 @@ private Q_SLOTS:
             << QStringLiteral(".git/HEAD") << QStringLiteral("Permission denied: .git/HEAD cannot be read");
         QTest::newRow("folder unreadable")
             << QStringLiteral(".") << QStringLiteral("Permission denied: the folder cannot be read");
+        // The folder cannot even be looked at: it is there, not missing. %1 is the parent.
+        QTest::newRow("parent unreadable")
+            << QStringLiteral("..") << QStringLiteral("Permission denied: %1 cannot be read");
         QTest::newRow("no .git") << QStringLiteral("no .git") << QStringLiteral("Not a git repository");
     }
 
@@ -1467,7 +1471,7 @@ private Q_SLOTS:
         }
         QVERIFY(problem);
         QCOMPARE(problem->path(), path);
-        QCOMPARE(problem->description(), said);
+        QCOMPARE(problem->description(), said.contains(QLatin1String("%1")) ? said.arg(dir.path()) : said);
     }
 
     // The scan of a repository whose fsmonitor hook hangs has already run out of time once; the
@@ -1564,6 +1568,31 @@ private Q_SLOTS:
         QCOMPARE(changes.count(), 0);
         QCOMPARE(scanner->configuration().repoPaths, configured);
         QVERIFY(!scanner->isScanning());
+    }
+
+    // Which configured paths lead to one repository changes only with the configuration: the
+    // refreshes in between look nothing up in the file system for it.
+    void refreshesLookUpNoRepositoryIdentities()
+    {
+        FakeScans scans;
+        const QStringList paths = addRepos(scans, 20);
+        auto scanner = makeScanner(scans, nullptr, paths, false);
+        scanOnce(*scanner);
+        QCOMPARE(scanner->repositories().size(), paths.size());
+
+        const quint64 before = RepositoryIdentities::fileSystemLookups();
+        for (const QString &path : paths.mid(0, 3)) {
+            scanner->refreshGitForRepo(path);
+            QTRY_VERIFY(scanner->gitScanInProgressForRepo().isEmpty());
+        }
+        scanOnce(*scanner);
+        QCOMPARE(RepositoryIdentities::fileSystemLookups(), before);
+
+        // A changed list of paths is looked up again, away from the main thread.
+        AppConfiguration configuration = scanner->configuration();
+        configuration.repoPaths.append(QStringLiteral("/r/added"));
+        scanner->setConfiguration(configuration);
+        QTRY_COMPARE(RepositoryIdentities::fileSystemLookups(), before + paths.size() + 1);
     }
 
     void bridgeEventsEditIssuesInPlace_data()
