@@ -2,9 +2,12 @@
 
 #include "services/core/RepositoryDiscovery.h"
 
+#include <QFile>
 #include <QFileInfo>
+#include <QSet>
 
 #include <atomic>
+#include <sys/stat.h>
 
 namespace {
 
@@ -27,6 +30,22 @@ QString RepositoryIdentities::identity(const QString &path)
     return canonical.isEmpty() ? normalized : canonical;
 }
 
+QString RepositoryIdentities::key(const QString &path)
+{
+    const QString normalized = spelledKey(path);
+    lookups.fetch_add(1, std::memory_order_relaxed);
+    struct stat status;
+    if (::stat(QFile::encodeName(normalized).constData(), &status) != 0)
+        return normalized;
+    // Never a path: those start with "/".
+    return QStringLiteral("inode:%1:%2").arg(quint64(status.st_dev)).arg(quint64(status.st_ino));
+}
+
+QString RepositoryIdentities::spelledKey(const QString &path)
+{
+    return RepositoryDiscovery::normalizePath(path);
+}
+
 quint64 RepositoryIdentities::fileSystemLookups()
 {
     return lookups.load(std::memory_order_relaxed);
@@ -43,19 +62,36 @@ QStringList RepositoryIdentities::firstOfEach(const QStringList &paths)
     return result;
 }
 
+QStringList RepositoryIdentities::firstOfEach(const QStringList &paths, const QHash<QString, QString> &keys)
+{
+    // Paths spelled alike are one repository whether their keys are known or not.
+    QSet<QString> seen;
+    QStringList result;
+    for (const QString &path : paths) {
+        const QString spelled = spelledKey(path);
+        const QString key = keys.value(path, spelled);
+        if (seen.contains(key) || seen.contains(spelled))
+            continue;
+        seen.insert(key);
+        seen.insert(spelled);
+        result.append(path);
+    }
+    return result;
+}
+
 bool RepositoryIdentities::insert(const QString &path)
 {
-    const QString key = identity(path);
-    if (m_pathByIdentity.contains(key))
+    const QString found = key(path);
+    if (m_pathByKey.contains(found))
         return false;
-    m_pathByIdentity.insert(key, path);
+    m_pathByKey.insert(found, path);
     return true;
 }
 
 std::optional<QString> RepositoryIdentities::find(const QString &path) const
 {
-    const auto found = m_pathByIdentity.constFind(identity(path));
-    if (found == m_pathByIdentity.cend())
+    const auto found = m_pathByKey.constFind(key(path));
+    if (found == m_pathByKey.cend())
         return std::nullopt;
     return *found;
 }

@@ -261,9 +261,8 @@ private Q_SLOTS:
         mount.start(QStringLiteral("mount"), { QStringLiteral("--bind"), source, mounted });
         if (!mount.waitForFinished() || mount.exitStatus() != QProcess::NormalExit || mount.exitCode() != 0)
             QSKIP("a bind mount needs root here");
-        const auto unmount = qScopeGuard([mounted] {
-            QProcess::execute(QStringLiteral("umount"), { mounted });
-        });
+        const auto unmount
+            = qScopeGuard([mounted] { QProcess::execute(QStringLiteral("umount"), { mounted }); });
         const QString viaMount = mounted + QStringLiteral("/repo");
         const QString real = source + QStringLiteral("/repo/");
         QVERIFY(QFileInfo(viaMount + QStringLiteral("/.git")).isDir());
