@@ -400,8 +400,8 @@ private Q_SLOTS:
     {
         QFETCH(QString, locked);
         QTemporaryDir dir;
-        QVERIFY(QFile::setPermissions(dir.path(), QFile::permissions(dir.path()) | QFileDevice::ReadOther
-                                          | QFileDevice::ExeOther));
+        QVERIFY(QFile::setPermissions(
+            dir.path(), QFile::permissions(dir.path()) | QFileDevice::ReadOther | QFileDevice::ExeOther));
         const QString root = locked == u"repo" ? dir.filePath(QStringLiteral("repo"))
                                                : dir.filePath(QStringLiteral("locked/repo"));
         makeDirs(root, { QStringLiteral(".git/refs") });
