@@ -4,7 +4,6 @@
 #include "platform/FileEventSource.h"
 #include "services/core/ConfigurationFileStatus.h"
 #include "services/core/GitCommand.h"
-#include "services/core/RepositoryIdentities.h"
 #include "services/core/ScanLog.h"
 #include "services/dependencies/DependencyScanner.h"
 #include "services/github/GitHubIssueResultMerge.h"
@@ -15,6 +14,7 @@
 #include "services/scanning/GitFastForward.h"
 #include "services/scanning/IssueScanLog.h"
 #include "services/scanning/KeyedDebouncer.h"
+#include "services/scanning/MonitoredRepositoryPaths.h"
 #include "services/scanning/OwnGitRuns.h"
 #include "services/scanning/RepositoryReadDiagnosis.h"
 #include "services/scanning/RepositoryRefreshSupport.h"
@@ -83,6 +83,13 @@ RepositoryScanner::RepositoryScanner(const AppConfiguration &configuration, bool
     , m_issueRefreshInterval(issueRefreshInterval)
 {
     m_configurationFileStatus = new ConfigurationFileStatus(this);
+    m_monitoredPaths = new MonitoredRepositoryPaths(m_configuration.repoPaths, this);
+    connect(m_monitoredPaths, &MonitoredRepositoryPaths::pathsChanged, this, [this] {
+        refreshFileWatchingPaths(false);
+        // The last scan read the paths as they were told apart before.
+        if (m_lastScan && !m_isScanning)
+            requestRefresh({ RepositoryRefreshTrigger::FileSystemEvent, false, false, false, false });
+    });
     m_firstPicture = new FirstPicturePublisher(
         m_timing.firstPictureInterval,
         [this](const QList<GitRepository> &ready) { publishScanProgress(ready); }, this);
@@ -169,6 +176,7 @@ void RepositoryScanner::setRepositories(const QList<GitRepository> &repositories
 void RepositoryScanner::setConfiguration(const AppConfiguration &configuration)
 {
     m_configuration = configuration;
+    m_monitoredPaths->setConfiguredPaths(m_configuration.repoPaths);
     Q_EMIT configurationChanged();
     Q_EMIT changed();
 }
@@ -216,12 +224,21 @@ void RepositoryScanner::startFullScan(const RepositoryRefreshRequest &request)
     m_pendingFileSystemFullScan = false;
     m_queuedRefreshRequest.reset();
 
+    // Paths just configured are still being told apart: read now, one repository could be read
+    // twice, under two of its paths.
+    if (!m_monitoredPaths->runAfterLookUp(m_timing.identityLookUpWait,
+                                          [this, request] { readRepositories(request); }))
+        readRepositories(request);
+}
+
+void RepositoryScanner::readRepositories(const RepositoryRefreshRequest &request)
+{
     // One entry per repository: a path configured twice, also as "~/x", "<home>/x/",
     // "<home>/./x" or through a link, is scanned once. An untidy spelling is scanned as its
     // clean form, so the snapshot's path matches the entry it is merged under.
     QStringList configuredPaths;
     QStringList expandedPaths;
-    for (const QString &path : m_configuration.monitoredRepoPaths()) {
+    for (const QString &path : m_monitoredPaths->paths()) {
         const QString full = standardized(path);
         if (expandedPaths.contains(full))
             continue;
@@ -893,9 +910,10 @@ bool RepositoryScanner::applyDependencySummary(const QString &path, const Depend
 std::optional<QString> RepositoryScanner::addRepo(const QString &path)
 {
     // Another path to a configured repository is no new repository.
-    if (const std::optional<QString> configured = RepositoryIdentities(m_configuration.repoPaths).find(path))
+    if (const std::optional<QString> configured = m_monitoredPaths->find(path))
         return configured;
     m_configuration.repoPaths.append(standardized(path));
+    m_monitoredPaths->setConfiguredPaths(m_configuration.repoPaths);
     Q_EMIT configurationChanged();
     Q_EMIT changed();
     saveConfiguration();
@@ -911,6 +929,7 @@ void RepositoryScanner::removeRepoByPath(const QString &path)
     const qsizetype removed = m_configuration.repoPaths.removeIf(
         [&](const QString &entry) { return standardized(entry) == target; });
     if (removed > 0) {
+        m_monitoredPaths->setConfiguredPaths(m_configuration.repoPaths);
         if (m_fastForwardFailures.forget(target))
             Q_EMIT repositoryProgressChanged();
         Q_EMIT configurationChanged();
@@ -956,7 +975,7 @@ void RepositoryScanner::noteFileWatchLimit(int watched, std::optional<int> syste
 void RepositoryScanner::refreshFileWatchingPaths(bool force)
 {
     // A second path to a repository has no card of its own for changes to be reported under.
-    const QStringList configuredPaths = m_configuration.monitoredRepoPaths();
+    const QStringList configuredPaths = m_monitoredPaths->paths();
     m_watchRootToRepoPath = buildWatchRootMapping(configuredPaths, m_repositories);
     if (!m_fileWatcher)
         return;
