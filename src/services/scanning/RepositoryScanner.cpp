@@ -46,6 +46,17 @@ QString standardized(const QString &path)
     return QDir::cleanPath(expanded(path));
 }
 
+// What a snapshot adds to the watched directories: its worktrees that are not bare.
+QStringList watchedWorktrees(const GitRepository &repo)
+{
+    QStringList paths;
+    for (const GitWorktree &worktree : repo.worktrees()) {
+        if (!worktree.isBare())
+            paths.append(worktree.path());
+    }
+    return paths;
+}
+
 } // namespace
 
 struct RepositoryScanner::DependencyLoop
@@ -759,12 +770,18 @@ void RepositoryScanner::refreshGitForRepo(const QString &path)
                 return;
             }
             if (index >= 0 && snapshot) {
+                // The same worktrees are watched already: the watch list is not looked up again.
+                const bool sameRoots = !m_repositories.at(index).isPlaceholder()
+                    && watchedWorktrees(m_repositories.at(index)) == watchedWorktrees(*snapshot);
                 m_repositories[index]
                     = m_fetchFailures.marked(carriedOver(*snapshot, m_repositories.at(index)));
                 m_fastForwardFailures.noteSnapshot(m_repositories.at(index));
                 Q_EMIT repositoriesChanged();
                 Q_EMIT changed();
-                refreshFileWatchingPaths(false);
+                if (!sameRoots)
+                    refreshFileWatchingPaths(false);
+                else if (m_fileWatcher)
+                    m_fileWatcher->rearm();
             } else if (index >= 0 && m_repositories.at(index).readProblem() != problem) {
                 m_repositories[index].setReadProblem(problem);
                 m_repositories[index] = m_fetchFailures.marked(m_repositories.at(index));
