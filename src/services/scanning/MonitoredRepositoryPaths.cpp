@@ -32,8 +32,9 @@ std::optional<QString> MonitoredRepositoryPaths::find(const QString &path) const
     for (const QString &monitored : m_paths) {
         if (RepositoryIdentities::spelledKey(monitored) == spelled)
             return monitored;
+        // A path added since the last look-up came back (one just added, say) is looked up here.
         const auto known = m_keys.constFind(monitored);
-        if (known != m_keys.cend() && *known == key)
+        if ((known != m_keys.cend() ? *known : RepositoryIdentities::key(monitored)) == key)
             return monitored;
     }
     return std::nullopt;

@@ -29,8 +29,8 @@ public:
     void setConfiguredPaths(const QStringList &paths);
     // The first configured path of each repository, in configuration order.
     const QStringList &paths() const { return m_paths; }
-    // The monitored path that leads to the repository of `path`; looks up `path` itself (one
-    // stat) on the calling thread.
+    // The monitored path that leads to the repository of `path`; looks up `path` itself, and the
+    // paths configured since the last look-up came back, on the calling thread (one stat each).
     std::optional<QString> find(const QString &path) const;
 
     // True while a look-up of the current paths is under way.
