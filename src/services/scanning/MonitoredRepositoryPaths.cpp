@@ -5,8 +5,10 @@
 
 #include <QTimer>
 
-MonitoredRepositoryPaths::MonitoredRepositoryPaths(const QStringList &configuredPaths, QObject *parent)
+MonitoredRepositoryPaths::MonitoredRepositoryPaths(const QStringList &configuredPaths, QObject *parent,
+                                                   KeyLookUp lookUp)
     : QObject(parent)
+    , m_lookUp(lookUp ? std::move(lookUp) : KeyLookUp(&RepositoryIdentities::key))
 {
     setConfiguredPaths(configuredPaths);
 }
@@ -22,19 +24,19 @@ void MonitoredRepositoryPaths::setConfiguredPaths(const QStringList &paths)
         return;
     m_configured = paths;
     m_paths = RepositoryIdentities::firstOfEach(paths, m_keys);
-    lookUp();
+    startLookUp();
 }
 
 std::optional<QString> MonitoredRepositoryPaths::find(const QString &path) const
 {
     const QString spelled = RepositoryIdentities::spelledKey(path);
-    const QString key = RepositoryIdentities::key(path);
+    const QString key = m_lookUp(path);
     for (const QString &monitored : m_paths) {
         if (RepositoryIdentities::spelledKey(monitored) == spelled)
             return monitored;
         // A path added since the last look-up came back (one just added, say) is looked up here.
         const auto known = m_keys.constFind(monitored);
-        if ((known != m_keys.cend() ? *known : RepositoryIdentities::key(monitored)) == key)
+        if ((known != m_keys.cend() ? *known : m_lookUp(monitored)) == key)
             return monitored;
     }
     return std::nullopt;
@@ -61,17 +63,17 @@ bool MonitoredRepositoryPaths::runAfterLookUp(double maxWaitSeconds, std::functi
     return true;
 }
 
-void MonitoredRepositoryPaths::lookUp()
+void MonitoredRepositoryPaths::startLookUp()
 {
     const int generation = ++m_generation;
     m_lookingUp = true;
     const BackgroundTasks::AliveToken alive = m_alive;
-    BackgroundTasks::run([this, alive, generation, paths = m_configured] {
+    BackgroundTasks::run([this, alive, lookUp = m_lookUp, generation, paths = m_configured] {
         QHash<QString, QString> keys;
         for (const QString &path : paths) {
             if (!alive->load())
                 return;
-            keys.insert(path, RepositoryIdentities::key(path));
+            keys.insert(path, lookUp(path));
         }
         BackgroundTasks::postToMainThread(alive, [this, generation, keys] { applyLookUp(generation, keys); });
     });

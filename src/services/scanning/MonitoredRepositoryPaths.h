@@ -22,7 +22,12 @@ class MonitoredRepositoryPaths : public QObject
     Q_OBJECT
 
 public:
-    explicit MonitoredRepositoryPaths(const QStringList &configuredPaths, QObject *parent = nullptr);
+    // The key of a path, as RepositoryIdentities::key() gives it; called on background threads.
+    using KeyLookUp = std::function<QString(const QString &path)>;
+
+    // `lookUp` stands in for the file system in tests.
+    explicit MonitoredRepositoryPaths(const QStringList &configuredPaths, QObject *parent = nullptr,
+                                      KeyLookUp lookUp = {});
     ~MonitoredRepositoryPaths() override;
 
     // Takes the configured paths; a changed list is looked up anew in the background.
@@ -44,11 +49,12 @@ Q_SIGNALS:
     void pathsChanged();
 
 private:
-    void lookUp();
+    void startLookUp();
     void applyLookUp(int generation, const QHash<QString, QString> &keys);
     void runWaitingActions();
 
     BackgroundTasks::AliveToken m_alive = BackgroundTasks::makeAliveToken();
+    const KeyLookUp m_lookUp;
     QStringList m_configured;
     // Configured path -> RepositoryIdentities::key(), from the last look-up.
     QHash<QString, QString> m_keys;

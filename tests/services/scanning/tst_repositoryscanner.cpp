@@ -6,6 +6,7 @@
 #include "services/core/RepositoryIdentities.h"
 #include "services/core/ScanLog.h"
 #include "services/github/GitHubScanner.h"
+#include "services/scanning/MonitoredRepositoryPaths.h"
 #include "services/scanning/RepositoryReadDiagnosis.h"
 #include "services/scanning/RepositoryScanner.h"
 #include "services/scanning/RepositorySnapshotScan.h"
@@ -1593,6 +1594,33 @@ private Q_SLOTS:
         configuration.repoPaths.append(QStringLiteral("/r/added"));
         scanner->setConfiguration(configuration);
         QTRY_COMPARE(RepositoryIdentities::fileSystemLookups(), before + paths.size() + 1);
+    }
+
+    // A look-up that does not answer (a hung network mount) holds up neither the list, told
+    // apart by spelling meanwhile, nor for long what waits for it; its answer still counts.
+    void hungIdentityLookUpHoldsNothingUp()
+    {
+        // Shared with the look-up, which may outlive a failed test.
+        const auto answer = std::make_shared<QSemaphore>();
+        const auto release = qScopeGuard([answer] { answer->release(100); });
+        MonitoredRepositoryPaths monitored(
+            { QStringLiteral("/r/a"), QStringLiteral("/r/b/"), QStringLiteral("/r/a/") }, nullptr,
+            [answer](const QString &) {
+                answer->acquire();
+                // "/r/b" turns out to be a link to "/r/a".
+                return QStringLiteral("one folder");
+            });
+        QCOMPARE(monitored.paths(), (QStringList { QStringLiteral("/r/a"), QStringLiteral("/r/b/") }));
+        bool ran = false;
+        QVERIFY(monitored.runAfterLookUp(0.05, [&] { ran = true; }));
+        QTRY_VERIFY(ran);
+        QVERIFY(monitored.isLookingUp());
+
+        QSignalSpy changed(&monitored, &MonitoredRepositoryPaths::pathsChanged);
+        answer->release(3);
+        QTRY_COMPARE(changed.count(), 1);
+        QCOMPARE(monitored.paths(), QStringList { QStringLiteral("/r/a") });
+        QVERIFY(!monitored.runAfterLookUp(0.05, [] {}));
     }
 
     void bridgeEventsEditIssuesInPlace_data()
