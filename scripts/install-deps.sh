@@ -9,6 +9,10 @@ packages=(
     xvfb xauth trayer xdotool dbus dbus-x11 systemd procps python3-venv
     fonts-dejavu-core
 )
+# The Node dependency checks run the real npm and pnpm; a fresh machine has neither, so they come
+# from the distribution unless a Node.js is already installed (Debian's trusts the system's certificates).
+command -v node >/dev/null || packages+=(nodejs ca-certificates)
+command -v npm >/dev/null || packages+=(npm)
 
 missing=()
 for p in "${packages[@]}"; do
@@ -22,9 +26,8 @@ if ((${#missing[@]})); then
     apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
-# Test tools from the npm registry: the Node dependency checks run the real pnpm (node and npm
-# come with the machine).
-if command -v npm >/dev/null && ! command -v pnpm >/dev/null; then
+# pnpm comes from the npm registry.
+if ! command -v pnpm >/dev/null; then
     echo "Installing: pnpm@9"
     npm install -g pnpm@9
 fi

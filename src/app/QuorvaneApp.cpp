@@ -225,6 +225,9 @@ void QuorvaneApp::installMainMenu()
     // The same way out as the tray menu's Quit.
     connect(quit, &QAction::triggered, m_menuBar, &MenuBarController::quitApp);
     m_mainWindow->setMenuBar(menuBar);
+    // The Settings window has no menu bar: Ctrl+Q quits from it the same way, as it does in
+    // tray mode, also while the main window is closed.
+    m_settings->addWindowAction(quit);
 }
 
 void QuorvaneApp::willTerminate()

@@ -218,6 +218,26 @@ private Q_SLOTS:
         QCOMPARE(quits, 1);
         quit->trigger();
         QCOMPARE(quits, 2);
+
+        // Ctrl+Q quits from the Settings window too, also once the main window is closed.
+        app.settingsWindowController()->show();
+        QWidget *settings = app.settingsWindowController()->window();
+        QVERIFY(QTest::qWaitForWindowActive(settings));
+        QTest::keyClick(settings, Qt::Key_Q, Qt::ControlModifier);
+        QCOMPARE(quits, 3);
+        app.mainWindow()->close();
+        settings->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(settings));
+        QTest::keyClick(settings, Qt::Key_Q, Qt::ControlModifier);
+        QCOMPARE(quits, 4);
+        // A settings window opened anew has it as well.
+        settings->close();
+        QTRY_VERIFY(!app.settingsWindowController()->window());
+        app.settingsWindowController()->show();
+        settings = app.settingsWindowController()->window();
+        QVERIFY(QTest::qWaitForWindowActive(settings));
+        QTest::keyClick(settings, Qt::Key_Q, Qt::ControlModifier);
+        QCOMPARE(quits, 5);
         QTRY_VERIFY(!app.scanner()->isScanning());
     }
 

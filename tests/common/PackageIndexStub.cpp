@@ -30,6 +30,11 @@ PackageIndexStub::PackageIndexStub(QHash<QString, QString> newestVersions)
             HttpTestServer::writeStatus(socket, status);
             return;
         }
+        if (const auto body = m_bodies.constFind(m_bodies.contains(name) ? name : QString());
+            body != m_bodies.constEnd()) {
+            writeBody(socket, body->first, body->second);
+            return;
+        }
         const auto newest = m_newest.constFind(name);
         if (parts.size() < 2 || newest == m_newest.constEnd()) {
             HttpTestServer::writeStatus(socket, 404);
@@ -61,4 +66,10 @@ QString PackageIndexStub::baseURL() const
 void PackageIndexStub::answerWith(int status, const QString &name)
 {
     m_statuses.insert(name.isEmpty() ? QString() : canonicalName(name), status);
+}
+
+void PackageIndexStub::answerWithBody(const QByteArray &contentType, const QByteArray &body,
+                                      const QString &name)
+{
+    m_bodies.insert(name.isEmpty() ? QString() : canonicalName(name), { contentType, body });
 }

@@ -18,9 +18,14 @@ public:
     const HttpTestServer &server() const { return m_server; }
     // Answers every request for this package (every request, without a name) with this status.
     void answerWith(int status, const QString &name = QString());
+    // Answers every request for this package (every request, without a name) with 200 and this
+    // body, as a server that is no index does: a JSON error, a login page.
+    void answerWithBody(const QByteArray &contentType, const QByteArray &body,
+                        const QString &name = QString());
 
 private:
     QHash<QString, QString> m_newest;
     QHash<QString, int> m_statuses;
+    QHash<QString, QPair<QByteArray, QByteArray>> m_bodies;
     HttpTestServer m_server;
 };

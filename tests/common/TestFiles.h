@@ -7,6 +7,7 @@
 #include <QtTest>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 // Small file-tree helpers for the tests. writeFile and makeDirs fail the calling test on error.
 namespace TestFiles {
@@ -71,6 +72,18 @@ inline void makeUnusable(const QString &path, const QString &kind)
             byte = char(QRandomGenerator::global()->generate());
         writeFile(path, bytes);
     }
+}
+
+// Puts something that is no regular file at `path`: "fifo" (a named pipe nothing ever writes to,
+// whose blocking open waits for good) or "device" (a symbolic link to /dev/zero, which reads
+// without end).
+inline void makeNonRegular(const QString &path, const QString &kind)
+{
+    const QByteArray encoded = QFile::encodeName(path);
+    if (kind == QLatin1String("fifo"))
+        QVERIFY2(::mkfifo(encoded.constData(), 0644) == 0, qPrintable(path));
+    else
+        QVERIFY2(::symlink("/dev/zero", encoded.constData()) == 0, qPrintable(path));
 }
 
 } // namespace TestFiles

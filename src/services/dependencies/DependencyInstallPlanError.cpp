@@ -12,6 +12,8 @@ QString DependencyInstallPlanError::description() const
         return m_detail + QStringLiteral(" Recreate it, then install.");
     case Kind::NoInstallRecipe:
         return QStringLiteral("No install recipe found (requirements or pyproject).");
+    case Kind::UnusableProjectFile:
+        return m_detail + QStringLiteral(". Nothing was installed.");
     case Kind::InvalidPackageName:
         break;
     }

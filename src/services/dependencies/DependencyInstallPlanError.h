@@ -17,6 +17,9 @@ public:
         // A package name that breaks its ecosystem's naming rules; detail is the name. Names come
         // from tool output and manifests of the repository, so they are never trusted blindly.
         InvalidPackageName,
+        // A manifest or lock file that the tools would read is a FIFO, a device or too large, so
+        // running them could hang; detail says which file and why.
+        UnusableProjectFile,
     };
 
     DependencyInstallPlanError(Kind kind, QString detail = QString())

@@ -2,6 +2,7 @@
 
 #include "services/dependencies/ExpoCompatibilityCheck.h"
 #include "services/dependencies/NodePackageManifest.h"
+#include "services/dependencies/ProjectFileCheck.h"
 #include "services/dependencies/PythonInterpreterDetection.h"
 #include "services/dependencies/PythonRequirements.h"
 
@@ -81,7 +82,13 @@ QString constraintArgument(const QDir &project, const QString &constraints)
 PlanResult plan(const DependencyEcosystemResult &result, const QString &repoPath)
 {
     const QString projectPath = absoluteProjectPath(result.project(), repoPath);
-    if (result.ecosystem() == DependencyEcosystem::Python)
+    const bool python = result.ecosystem() == DependencyEcosystem::Python;
+    // The tools would wait on a FIFO in a manifest's place, or read a device, without end.
+    if (const std::optional<QString> problem = python
+            ? DependencyScanner::pythonProjectFileProblem(projectPath)
+            : DependencyScanner::nodeProjectFileProblem(projectPath, repoPath))
+        return DependencyInstallPlanError(DependencyInstallPlanError::Kind::UnusableProjectFile, *problem);
+    if (python)
         return pythonPlan(result, projectPath, repoPath);
     return nodePlan(result, repoPath, projectPath);
 }

@@ -15,8 +15,8 @@ constexpr qsizetype longestLine = 200;
 // npm repeats its cause over several lines; the first two say it.
 constexpr int mostNpmLines = 2;
 
-// The line as a terminal shows it, without escapes or control characters, on one line.
-QString cleanLine(QString line)
+// The line as a terminal shows it, without escapes or control characters, white space as written.
+QString visibleLine(QString line)
 {
     static const QRegularExpression escapes(
         QStringLiteral("\\x1B(?:\\[[0-?]*[ -/]*[@-~]|\\][^\\x07\\x1B]*(?:\\x07|\\x1B\\\\)?|[@-Z\\\\-_])"));
@@ -26,7 +26,24 @@ QString cleanLine(QString line)
     if (lastReturn >= 0 && lastReturn + 1 < line.size())
         line = line.mid(lastReturn + 1);
     line.removeIf([](QChar c) { return c.category() == QChar::Other_Control && c != QLatin1Char('\t'); });
-    return line.simplified();
+    return line;
+}
+
+// pnpm's label of a message line, which it sets between thin spaces: " WARN " for a warning,
+// the error's code (" ERR_PNPM_META_FETCH_FAIL ", " ECONNREFUSED ", " ERROR ") for an error.
+QString pnpmLabel(const QString &visible)
+{
+    static const QRegularExpression label(QStringLiteral("^\\s*\\x{2009}([A-Z][A-Z0-9_]*)\\x{2009}"));
+    return label.match(visible).captured(1);
+}
+
+// Lines that never say why a run failed: warnings, progress, stack frames and the command line
+// that the install transcript puts before each step's output.
+bool isNoise(const QString &line, const QString &label)
+{
+    static const QRegularExpression pattern(
+        QStringLiteral("^(?:(?i:(?:npm )?warn(?:ing)?)\\b|Progress: |at \\S|\\$ )"));
+    return label == QLatin1String("WARN") || pattern.match(line).hasMatch();
 }
 
 QString cut(const QString &line)
@@ -78,6 +95,8 @@ struct OutputReading
 {
     QStringList causes;
     QStringList lines;
+    // The lines that are no noise, for output that names no cause in a form known here.
+    QStringList plainLines;
 };
 
 // The cause lines of one output, and all its lines as shown.
@@ -91,14 +110,19 @@ OutputReading readOutput(const QString &output)
     };
 
     QStringList lines;
+    QStringList plainLines;
     bool inStepOutput = false;
     QString stepLast;
     int npmLines = 0;
     for (const QString &raw : output.split(QLatin1Char('\n'))) {
-        const QString line = cleanLine(raw);
+        const QString visible = visibleLine(raw);
+        const QString line = visible.simplified();
         if (line.isEmpty())
             continue;
         lines.append(line);
+        const QString label = pnpmLabel(visible);
+        if (!isNoise(line, label))
+            plainLines.append(line);
         // A build step's own output, which pip frames: its errors, and its last line, which is
         // the exception or the step's own failure.
         if (inStepOutput) {
@@ -126,7 +150,9 @@ OutputReading readOutput(const QString &output)
             keep(line.mid(7));
         } else if (line.startsWith(QStringLiteral("\u00D7 "))) {
             keep(line.mid(2));
-        } else if (line.contains(QLatin1String("ERR_PNPM_"))
+        } else if (label == QLatin1String("WARN")) {
+            continue;
+        } else if (!label.isEmpty() || line.contains(QLatin1String("ERR_PNPM_"))
                    || (startsWithError(line) && !isPipErrorCode(line))) {
             keep(line);
         }
@@ -134,7 +160,7 @@ OutputReading readOutput(const QString &output)
     // Output cut off inside a step still has that step's last line.
     if (inStepOutput)
         keep(stepLast);
-    return { causes, lines };
+    return { causes, lines, plainLines };
 }
 
 } // namespace
@@ -144,10 +170,14 @@ QString installFailureCause(const QString &errorOutput, const QString &standardO
     const OutputReading errors = readOutput(errorOutput);
     QStringList causes = errors.causes;
     // pnpm writes its errors on standard output.
+    const OutputReading output = readOutput(standardOutput);
     if (causes.isEmpty())
-        causes = readOutput(standardOutput).causes;
+        causes = output.causes;
     if (causes.isEmpty())
         causes = errors.lines.mid(qMax<qsizetype>(0, errors.lines.size() - 2));
+    // Nothing on the error output: the last lines of the standard output that are not noise.
+    if (causes.isEmpty())
+        causes = output.plainLines.mid(qMax<qsizetype>(0, output.plainLines.size() - 2));
     causes = causes.mid(0, mostLines);
     for (QString &cause : causes)
         cause = cut(cause);

@@ -1,5 +1,7 @@
 #include "services/dependencies/NodePackageManifest.h"
 
+#include "platform/ProjectFileReader.h"
+
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
@@ -19,10 +21,13 @@ struct ManifestReading
 
 ManifestReading readManifest(const QString &projectPath)
 {
-    QFile file(QDir(projectPath).filePath(QStringLiteral("package.json")));
-    if (!file.open(QIODevice::ReadOnly))
-        return { std::nullopt, QStringLiteral("Could not read package.json: ") + file.errorString() };
-    const QByteArray bytes = file.readAll();
+    const ProjectFileReader::Result file
+        = ProjectFileReader::read(QDir(projectPath).filePath(QStringLiteral("package.json")));
+    if (file.status == ProjectFileReader::Result::Status::Missing)
+        return { std::nullopt, QStringLiteral("Could not read package.json: No such file or directory") };
+    if (file.status == ProjectFileReader::Result::Status::Unusable)
+        return { std::nullopt, QStringLiteral("package.json ") + file.reason };
+    const QByteArray &bytes = file.bytes;
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
     if (error.error != QJsonParseError::NoError) {
@@ -68,6 +73,11 @@ std::optional<QString> nodePackageManifestProblem(const QString &projectPath)
     return std::move(reading.problem);
 }
 
+QStringList optionalNodeDependencies(const QJsonObject &manifest)
+{
+    return manifest.value(QLatin1String("optionalDependencies")).toObject().keys();
+}
+
 QStringList notInstalledNodeDependencies(const QString &repoPath, const QString &projectPath,
                                          const QJsonObject &manifest)
 {
@@ -76,7 +86,7 @@ QStringList notInstalledNodeDependencies(const QString &repoPath, const QString 
         declared += manifest.value(section).toObject().keys();
     declared.removeDuplicates();
     // npm lets an optional entry override a plain one of the same name.
-    const QJsonObject optional = manifest.value(QLatin1String("optionalDependencies")).toObject();
+    const QStringList optional = optionalNodeDependencies(manifest);
     declared.removeIf([&optional](const QString &name) { return optional.contains(name); });
 
     const QStringList directories = resolutionDirectories(repoPath, projectPath);

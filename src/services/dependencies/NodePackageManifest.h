@@ -15,6 +15,10 @@ std::optional<QJsonObject> readNodePackageManifest(const QString &projectPath);
 // package.json: … (line 3, column 5)"); none when it reads as a JSON object.
 std::optional<QString> nodePackageManifestProblem(const QString &projectPath);
 
+// The names the manifest lists under optionalDependencies: npm takes their failed install (a
+// package for another platform) for a success, so their absence never needs a sync.
+QStringList optionalNodeDependencies(const QJsonObject &manifest);
+
 // The names the manifest lists under dependencies and devDependencies that no node_modules from
 // the project directory up to the repository holds (a "node_modules/<name>/package.json", links
 // followed), as Node resolves them. Optional dependencies are left out: npm treats their failed

@@ -3,9 +3,11 @@
 #include "services/core/CommandRunner.h"
 #include "services/dependencies/DependencyInstaller.h"
 #include "services/dependencies/ExpoCompatibilityCheck.h"
+#include "services/dependencies/InstallFailureCause.h"
 #include "services/dependencies/NodeManagerDetection.h"
 #include "services/dependencies/NodeOutdatedParser.h"
 #include "services/dependencies/NodePackageManifest.h"
+#include "services/dependencies/ProjectFileCheck.h"
 #include "services/dependencies/ProjectPaths.h"
 
 #include <algorithm>
@@ -13,14 +15,6 @@
 namespace DependencyScanner {
 
 namespace {
-
-QString leadingCharacters(const QString &text, qsizetype count)
-{
-    if (text.size() <= count)
-        return text;
-    // Never end on half of a surrogate pair.
-    return text.left(text.at(count - 1).isHighSurrogate() ? count - 1 : count);
-}
 
 QString failureText(const CommandResult &run)
 {
@@ -49,6 +43,10 @@ DependencyEcosystemResult scanNodeProject(const QString &repoPath, const QString
     const auto outcome = [&](DependencyHealth status, const QString &message) {
         return DependencyEcosystemResult(DependencyEcosystem::Node, project, manager, status, {}, message);
     };
+    const NodeOutdatedInvocation invocation = nodeOutdatedInvocation(manager, repoPath, projectPath, project);
+    // A FIFO or a device in a manifest's place would hold the tool, or feed it, without end.
+    if (const std::optional<QString> problem = nodeProjectFileProblem(projectPath, invocation.cwd))
+        return outcome(DependencyHealth::Error, *problem);
     if (manager == QLatin1String("yarn"))
         return outcome(DependencyHealth::Unknown, QStringLiteral("Yarn support is not implemented yet"));
     if (manager == QLatin1String("bun"))
@@ -59,10 +57,9 @@ DependencyEcosystemResult scanNodeProject(const QString &repoPath, const QString
         return outcome(DependencyHealth::Error, *problem);
     // The outdated report leaves out what the registry does not know, so what is missing from
     // node_modules is read from disk.
-    QStringList notInstalled = notInstalledNodeDependencies(
-        repoPath, projectPath, readNodePackageManifest(projectPath).value_or(QJsonObject()));
+    const QJsonObject manifest = readNodePackageManifest(projectPath).value_or(QJsonObject());
+    QStringList notInstalled = notInstalledNodeDependencies(repoPath, projectPath, manifest);
 
-    const NodeOutdatedInvocation invocation = nodeOutdatedInvocation(manager, repoPath, projectPath, project);
     const CommandResult run
         = runCommand(QStringLiteral("/usr/bin/env"), invocation.args, invocation.cwd, timing.outdatedTimeout);
     if (run.timedOut)
@@ -78,9 +75,9 @@ DependencyEcosystemResult scanNodeProject(const QString &repoPath, const QString
     NodeOutdatedReconciliation reconciled;
     if (report.isEmpty() || !extractLeadingJSON(report)) {
         if (failed) {
-            return outcome(DependencyHealth::Error,
-                           report.isEmpty() || !run.standardError.isEmpty() ? failureText(run)
-                                                                            : leadingCharacters(report, 200));
+            // pnpm prints its retry warnings before the error that ends the run.
+            const QString cause = installFailureCause(run.standardError, run.standardOutput);
+            return outcome(DependencyHealth::Error, cause.isEmpty() ? failureText(run) : cause);
         }
     } else {
         // npm reports a failure (an unreachable registry, say) as JSON too.
@@ -98,6 +95,10 @@ DependencyEcosystemResult scanNodeProject(const QString &repoPath, const QString
         // Packages that are not installed at all carry no version to compare, but still need
         // an install; without this a project with no node_modules would read as up to date.
         notInstalled += notInstalledNodePackages(report);
+        // The report lists an optional package that was never installed here (one for another
+        // platform) like a missing one, while npm itself counts the install as complete.
+        const QStringList optional = optionalNodeDependencies(manifest);
+        notInstalled.removeIf([&optional](const QString &name) { return optional.contains(name); });
         notInstalled.removeDuplicates();
         notInstalled.sort(Qt::CaseSensitive);
     }

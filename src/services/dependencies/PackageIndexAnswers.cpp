@@ -12,6 +12,7 @@ namespace DependencyScanner {
 namespace {
 
 constexpr qsizetype longestAddress = 300;
+constexpr qsizetype longestReason = 400;
 
 QString reasonPhrase(int status)
 {
@@ -38,6 +39,20 @@ QString projectOfPage(const QString &url)
     return segments.isEmpty() ? QString() : normalizedPythonPackageName(segments.last());
 }
 
+QString withoutUserInformation(const QString &url)
+{
+    const QString address = QUrl(url).toString(QUrl::RemoveUserInfo);
+    return address.isEmpty() ? url : address;
+}
+
+QString cut(QString text, qsizetype longest)
+{
+    text = text.simplified();
+    if (text.size() > longest)
+        text = text.left(longest - 1) + QChar(0x2026);
+    return text;
+}
+
 } // namespace
 
 PackageIndexAnswers packageIndexAnswersFromPipLog(const QByteArray &log)
@@ -48,12 +63,47 @@ PackageIndexAnswers packageIndexAnswersFromPipLog(const QByteArray &log)
         "Could not fetch URL (\\S+): (?:(\\d{3}) (?:Client|Server) Error\\b|.*\\btoo many (\\d{3}) "
         "error responses\\b)"));
     static const QRegularExpression fetched(QStringLiteral("Fetched page (\\S+)"));
+    // Each link a page holds is logged as "Found link <link> (from <page>), version: …" or
+    // "Skipping link: <why>: <link> (from <page>)". A page pip skipped whole gives neither, nor does
+    // one without links; a login page's own links are skipped as no file of the project.
+    static const QRegularExpression foundLink(QStringLiteral("\\bFound link \\S+ \\(from "));
+    static const QRegularExpression skippedLink(QStringLiteral("\\bSkipping link: (.+): \\S+ \\(from "));
+    static const QRegularExpression notAProjectFile(
+        QStringLiteral("^(?:not a file|unsupported archive format|invalid wheel filename|wrong project "
+                       "name|Missing project version)\\b"));
+    // "Skipping page <page> because the GET request got Content-Type: application/json. The only
+    // supported Content-Types are …": the first sentence is the reason.
+    static const QRegularExpression skippedPage(QStringLiteral("\\bSkipping page (\\S+) (because .*)"));
     QSet<QString> missing;
     QSet<QString> found;
     PackageIndexAnswers answers;
+    bool anyFileListed = false;
+    std::optional<QString> skipped;
+    QString firstPage;
     for (const QString &line : QString::fromUtf8(log).split(QLatin1Char('\n'))) {
+        if (foundLink.match(line).hasMatch()) {
+            anyFileListed = true;
+            continue;
+        }
+        if (const QRegularExpressionMatch match = skippedLink.match(line); match.hasMatch()) {
+            // A file of the project this interpreter cannot use is an answer all the same.
+            anyFileListed = anyFileListed || !notAProjectFile.match(match.captured(1)).hasMatch();
+            continue;
+        }
         if (const QRegularExpressionMatch match = fetched.match(line); match.hasMatch()) {
             found.insert(projectOfPage(match.captured(1)));
+            if (firstPage.isEmpty())
+                firstPage = match.captured(1);
+            continue;
+        }
+        if (const QRegularExpressionMatch match = skippedPage.match(line); match.hasMatch()) {
+            if (!skipped) {
+                QString because = match.captured(2).section(QStringLiteral(". "), 0, 0).trimmed();
+                while (because.endsWith(QLatin1Char('.')))
+                    because.chop(1);
+                skipped = QStringLiteral("Skipping page %1 %2")
+                              .arg(withoutUserInformation(match.captured(1)), because);
+            }
             continue;
         }
         const QRegularExpressionMatch match = failed.match(line);
@@ -70,18 +120,25 @@ PackageIndexAnswers packageIndexAnswersFromPipLog(const QByteArray &log)
     missing.remove(QString());
     answers.notFound = QStringList(missing.cbegin(), missing.cend());
     answers.notFound.sort();
+    // pip lists nothing outdated then and exits 0. One page with a file is an answer, and the
+    // packages pip skipped stay unlisted as for a 404.
+    if (!anyFileListed && skipped)
+        answers.noUsableAnswer = packageIndexNoUsableAnswerMessage(*skipped);
+    else if (!anyFileListed && !firstPage.isEmpty())
+        answers.noUsableAnswer = packageIndexNoUsableAnswerMessage(withoutUserInformation(firstPage)
+                                                                   + QStringLiteral(" lists no versions"));
     return answers;
+}
+
+QString packageIndexNoUsableAnswerMessage(const QString &reason)
+{
+    return QStringLiteral("The package index gave no usable answer: ") + cut(reason, longestReason);
 }
 
 QString packageIndexServerErrorMessage(int status, const QString &url)
 {
     const QString phrase = reasonPhrase(status);
-    QString address = QUrl(url).toString(QUrl::RemoveUserInfo);
-    if (address.isEmpty())
-        address = url;
-    address = address.simplified();
-    if (address.size() > longestAddress)
-        address = address.left(longestAddress - 1) + QChar(0x2026);
+    const QString address = cut(withoutUserInformation(url), longestAddress);
     return QStringLiteral("The package index answered %1 for %2")
         .arg(phrase.isEmpty() ? QString::number(status) : QString::number(status) + QLatin1Char(' ') + phrase,
              address);

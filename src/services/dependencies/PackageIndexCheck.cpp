@@ -19,10 +19,12 @@ namespace {
 
 constexpr double listTimeout = 30;
 constexpr double scriptTimeout = 120;
-// The script's exit statuses when not one lookup reached the index, and when the index answered
-// them with error statuses only.
+// The script's exit statuses when not one lookup reached the index, when the index answered
+// them with error statuses only, and when it answered them with something that is no package's
+// JSON (a login page, an error in JSON).
 constexpr int indexUnreachableStatus = 3;
 constexpr int indexRefusedStatus = 4;
+constexpr int indexUnusableStatus = 5;
 constexpr qsizetype longestAnswerPart = 300;
 
 QMutex indexURLMutex;
@@ -50,6 +52,17 @@ QString refusedMessage(const QString &output)
         return QStringLiteral("The package index answered %1 for %2").arg(status, url);
     return QStringLiteral("The package index answered %1 for %2; check pythonPackageIndexURL")
         .arg(status, url);
+}
+
+QString unusableMessage(const QString &output)
+{
+    const QJsonObject answer = QJsonDocument::fromJson(output.toUtf8()).object();
+    const QString url = answer.value(QLatin1String("url")).toString().simplified().left(longestAnswerPart);
+    const QString reason
+        = answer.value(QLatin1String("reason")).toString().simplified().left(longestAnswerPart);
+    if (url.isEmpty() || reason.isEmpty())
+        return packageIndexNoUsableAnswerMessage(QStringLiteral("no lookup was answered with a package"));
+    return packageIndexNoUsableAnswerMessage(url + QStringLiteral(" answered ") + reason);
 }
 
 } // namespace
@@ -103,6 +116,8 @@ DependencyEcosystemResult scanPythonProjectViaAPI(const QString &pythonExecutabl
                        QStringLiteral("Could not reach the package index to check for updates"));
     if (checked.terminationStatus == indexRefusedStatus)
         return failure(project, manager, DependencyHealth::Error, refusedMessage(output));
+    if (checked.terminationStatus == indexUnusableStatus)
+        return failure(project, manager, DependencyHealth::Unknown, unusableMessage(output));
     const QJsonObject answer = QJsonDocument::fromJson(output.toUtf8()).object();
     const QJsonValue updateList = answer.value(QLatin1String("updates"));
     const std::optional<QList<DependencyUpdate>> updates = updateList.isArray()
@@ -116,13 +131,10 @@ DependencyEcosystemResult scanPythonProjectViaAPI(const QString &pythonExecutabl
                 answers->notFound.append(normalizedPythonPackageName(name.toString()));
         }
     }
-    if (!updates) {
-        if (checked.terminationStatus != 0)
-            return failure(project, manager, DependencyHealth::Error,
-                           QStringLiteral("Could not check PyPI for updates"));
-        return DependencyEcosystemResult(DependencyEcosystem::Python, project, manager,
-                                         DependencyHealth::UpToDate, {}, std::nullopt);
-    }
+    // Output that is not the script's answer tells nothing about updates, whatever the status.
+    if (!updates)
+        return failure(project, manager, DependencyHealth::Error,
+                       QStringLiteral("Could not check PyPI for updates"));
     return runPythonUpdatePipeline(*updates, projectPath, project, pythonExecutable, manager);
 }
 

@@ -1,6 +1,7 @@
 #include "services/dependencies/ProjectDiscovery.h"
 
 #include "platform/DirectoryListing.h"
+#include "platform/ProjectFileReader.h"
 #include "services/core/WatchExcludes.h"
 #include "services/dependencies/DependencyInstaller.h"
 #include "services/dependencies/ProjectPaths.h"
@@ -174,11 +175,12 @@ QStringList discoverProjects(const QString &repoPath, const QSet<QString> &manif
 
 QStringList pnpmWorkspacePackagePatterns(const QString &repoPath)
 {
-    QFile file(standardizedProjectPath(repoPath) + QStringLiteral("/pnpm-workspace.yaml"));
-    if (!file.open(QIODevice::ReadOnly))
+    const ProjectFileReader::Result file
+        = ProjectFileReader::read(standardizedProjectPath(repoPath) + QStringLiteral("/pnpm-workspace.yaml"));
+    if (file.status != ProjectFileReader::Result::Status::Usable)
         return {};
     QStringDecoder decoder(QStringDecoder::Utf8);
-    const QString text = decoder.decode(file.readAll());
+    const QString text = decoder.decode(file.bytes);
     if (decoder.hasError())
         return {};
 

@@ -5,6 +5,7 @@
 #include "services/dependencies/OutdatedListReader.h"
 #include "services/dependencies/PackageIndexAnswers.h"
 #include "services/dependencies/PackageIndexCheck.h"
+#include "services/dependencies/ProjectFileCheck.h"
 #include "services/dependencies/ProjectPaths.h"
 #include "services/dependencies/PythonInterpreterDetection.h"
 #include "services/dependencies/PythonMissingRequirements.h"
@@ -72,8 +73,10 @@ DependencyEcosystemResult outdatedResult(const QString &python, const QString &p
     if (pipAnswers.serverError)
         return DependencyEcosystemResult(DependencyEcosystem::Python, project, QStringLiteral("pip"),
                                          DependencyHealth::Error, {}, *pipAnswers.serverError);
-    if (auto result = readOutdatedListing(pip, pipLogShowsNoIndexReached(log), QStringLiteral("pip"),
-                                          projectPath, project, python)) {
+    // An index that gave nothing usable leaves pip's "[]" as empty as one that was not reached.
+    const bool noIndexAnswer = pipLogShowsNoIndexReached(log) || pipAnswers.noUsableAnswer.has_value();
+    if (auto result
+        = readOutdatedListing(pip, noIndexAnswer, QStringLiteral("pip"), projectPath, project, python)) {
         answers = pipAnswers;
         return *result;
     }
@@ -89,7 +92,12 @@ DependencyEcosystemResult outdatedResult(const QString &python, const QString &p
             return *result;
     }
 
-    return scanPythonProjectViaAPI(python, projectPath, project, &answers);
+    DependencyEcosystemResult checked = scanPythonProjectViaAPI(python, projectPath, project, &answers);
+    // Nothing else knew more: what pip's index answered is the reason to show.
+    if (pipAnswers.noUsableAnswer && checked.status() == DependencyHealth::Unknown)
+        return DependencyEcosystemResult(DependencyEcosystem::Python, project, QStringLiteral("pip"),
+                                         DependencyHealth::Unknown, {}, *pipAnswers.noUsableAnswer);
+    return checked;
 }
 
 } // namespace
@@ -97,6 +105,10 @@ DependencyEcosystemResult outdatedResult(const QString &python, const QString &p
 ProjectCheckOutcome checkPythonProject(const QString &repoPath, const QString &projectPath)
 {
     const QString project = relativeProjectPath(projectPath, repoPath);
+    // A FIFO or a device in a requirement file's place would hold the check scripts and pip.
+    if (const std::optional<QString> problem = pythonProjectFileProblem(projectPath))
+        return DependencyEcosystemResult(DependencyEcosystem::Python, project, QStringLiteral("pip"),
+                                         DependencyHealth::Error, {}, *problem);
     const std::optional<QString> python = detectPythonExecutable(projectPath, repoPath);
     if (!python) {
         // An environment whose interpreter is gone is there all the same, and an install into it

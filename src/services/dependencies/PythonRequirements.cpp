@@ -1,10 +1,10 @@
 #include "services/dependencies/PythonRequirements.h"
 
 #include "models/DependencyVersion.h"
+#include "platform/ProjectFileReader.h"
 #include "services/dependencies/ProjectPaths.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
@@ -19,12 +19,11 @@ namespace {
 
 std::optional<QString> readUtf8File(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    const ProjectFileReader::Result file = ProjectFileReader::read(path);
+    if (file.status != ProjectFileReader::Result::Status::Usable)
         return std::nullopt;
-    const QByteArray bytes = file.readAll();
     QStringDecoder decoder(QStringDecoder::Utf8);
-    const QString text = decoder.decode(bytes);
+    const QString text = decoder.decode(file.bytes);
     if (decoder.hasError())
         return std::nullopt;
     return text;

@@ -22,6 +22,22 @@ void FetchFailures::finished(const QHash<QString, std::optional<QString>> &outco
     }
 }
 
+void FetchFailures::forget(const QString &path)
+{
+    m_reasons.remove(path);
+}
+
+void FetchFailures::keepOnly(const QStringList &paths)
+{
+    const QSet<QString> kept(paths.cbegin(), paths.cend());
+    for (auto it = m_reasons.begin(); it != m_reasons.end();) {
+        if (kept.contains(it.key()))
+            ++it;
+        else
+            it = m_reasons.erase(it);
+    }
+}
+
 GitRepository FetchFailures::marked(GitRepository repository) const
 {
     const auto it = m_reasons.constFind(repository.path());

@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -23,6 +24,11 @@ public:
     // read (`unreadable`) says nothing about the remote and is not recorded.
     void finished(const QHash<QString, std::optional<QString>> &outcomes,
                   const QList<RepositoryReadProblem> &unreadable);
+
+    // `path` was removed from the configuration: added again, it starts without a reason.
+    void forget(const QString &path);
+    // Forgets every path but these, the ones a full scan covered.
+    void keepOnly(const QStringList &paths);
 
     // `repository` with the reason of its last fetch, or none; none while it cannot be read.
     GitRepository marked(GitRepository repository) const;

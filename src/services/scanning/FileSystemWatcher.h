@@ -18,9 +18,9 @@ class OwnGitRuns;
 // pending goes along. Each root waits for a pause of its own: one written to all the time
 // never holds back another. Changes inside excluded directories (dependency folders, build
 // output, caches, git's index lock) are dropped, and so is what git writes inside a root's
-// ".git" when it fetches while the application's own git runs there (see OwnGitRuns). More
-// than 256 distinct paths before a report, or notifications lost by the kernel, turn the batch
-// into the empty list: "refresh everything".
+// ".git" when it fetches while the application's own fetch or fast-forward runs there (see
+// OwnGitRuns). More than 256 distinct paths before a report, or notifications lost by the
+// kernel, turn the batch into the empty list: "refresh everything".
 //
 // The watcher runs one thread of its own, which sleeps while nothing changes; the callback runs
 // on that thread, never on the caller's, at most once per quiet period. Receivers move the batch

@@ -2,6 +2,7 @@
 
 #include "services/core/GitCommand.h"
 #include "services/core/ScanLog.h"
+#include "services/scanning/OwnGitRuns.h"
 
 #include <QStringList>
 
@@ -9,8 +10,10 @@ namespace GitFastForward {
 
 namespace {
 
-std::optional<QString> runStep(const QString &repoPath, const QStringList &args)
+std::optional<QString> runStep(const QString &repoPath, const QStringList &args,
+                               const std::shared_ptr<OwnGitRuns> &ownRuns)
 {
+    const OwnGitRuns::Run ownRun(ownRuns, repoPath);
     const QString command = QLatin1String("git ") + args.join(QLatin1Char(' '));
     const QString logged = command + QLatin1String(" at ") + repoPath;
     const QString dash = QStringLiteral(" \u2014 ");
@@ -43,15 +46,15 @@ std::optional<QString> runStep(const QString &repoPath, const QStringList &args)
 
 } // namespace
 
-std::optional<QString> fetch(const QString &repoPath)
+std::optional<QString> fetch(const QString &repoPath, const std::shared_ptr<OwnGitRuns> &ownRuns)
 {
-    return runStep(repoPath,
-                   { QStringLiteral("fetch"), QStringLiteral("--prune"), QStringLiteral("--quiet") });
+    return runStep(
+        repoPath, { QStringLiteral("fetch"), QStringLiteral("--prune"), QStringLiteral("--quiet") }, ownRuns);
 }
 
-std::optional<QString> pull(const QString &repoPath)
+std::optional<QString> pull(const QString &repoPath, const std::shared_ptr<OwnGitRuns> &ownRuns)
 {
-    return runStep(repoPath, { QStringLiteral("pull"), QStringLiteral("--ff-only") });
+    return runStep(repoPath, { QStringLiteral("pull"), QStringLiteral("--ff-only") }, ownRuns);
 }
 
 } // namespace GitFastForward

@@ -2,7 +2,10 @@
 
 #include <QString>
 
+#include <memory>
 #include <optional>
+
+class OwnGitRuns;
 
 // The git runs that reach a remote (a Scan's fetch, a card's Sync button), each in the
 // repository form (git -C <repo>) with the standard git environment and a 15 s limit. Each
@@ -12,13 +15,17 @@
 // "FAIL(<status>) git <args> at <repo> — …" (or TIMEOUT/EXCEPTION, as for every git run). A run
 // ended because the application is quitting is no failure.
 //
+// While git runs, the repository counts as one of `ownRuns` (when given), so that the file watcher
+// drops what the run writes into ".git" as it fetches. Only these runs write there: the reads of
+// a repository are not marked, so that a fetch the user runs meanwhile is still reported.
+//
 // Blocks the calling thread; never call it on the main thread.
 namespace GitFastForward {
 
 // git fetch --prune --quiet
-std::optional<QString> fetch(const QString &repoPath);
+std::optional<QString> fetch(const QString &repoPath, const std::shared_ptr<OwnGitRuns> &ownRuns = {});
 
 // git pull --ff-only: refused by git when local changes or an unfinished merge stand in the way.
-std::optional<QString> pull(const QString &repoPath);
+std::optional<QString> pull(const QString &repoPath, const std::shared_ptr<OwnGitRuns> &ownRuns = {});
 
 } // namespace GitFastForward

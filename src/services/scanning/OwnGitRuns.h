@@ -8,8 +8,9 @@
 #include <memory>
 #include <mutex>
 
-// The repositories in which the application's own git commands run (fetches, reads), so that
-// the file watcher can tell what those write inside ".git" from what the user does there.
+// The repositories in which the application's own writing git commands run (fetches,
+// fast-forwards), so that the file watcher can tell what those write inside ".git" from what the
+// user does there. Reads are never marked: a fetch the user runs during one must be reported.
 // Callable from any thread; meant for one watcher.
 class OwnGitRuns
 {

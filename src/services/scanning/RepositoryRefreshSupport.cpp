@@ -137,7 +137,8 @@ QList<GitRepository> preserveAsyncData(QList<GitRepository> repositories,
 
     for (GitRepository &repository : repositories) {
         const auto previous = previousReposByPath.constFind(repository.path());
-        const bool hasPrevious = previous != previousReposByPath.constEnd();
+        // The stand-in for a repository that could not be read is no earlier state of it.
+        const bool hasPrevious = previous != previousReposByPath.constEnd() && !previous->isPlaceholder();
         const auto cached = cachedGitHubDataByPath.constFind(repository.path());
         const bool hasCached = cached != cachedGitHubDataByPath.constEnd();
 
@@ -169,6 +170,20 @@ QList<GitRepository> preserveAsyncData(QList<GitRepository> repositories,
         if (hasPrevious && isProvisional(repository.dependencySummary().status())
             && !isProvisional(previous->dependencySummary().status()))
             repository.setDependencySummary(previous->dependencySummary());
+    }
+    return repositories;
+}
+
+QList<GitRepository>
+awaitingFirstIssueFetch(QList<GitRepository> repositories,
+                        const QHash<QString, GitHubRepositoryData> &cachedGitHubDataByPath)
+{
+    for (GitRepository &repository : repositories) {
+        const bool answered = repository.isPlaceholder() || repository.gitHubOriginMissing()
+            || repository.issueFetchFailure() || !repository.issues().isEmpty()
+            || !repository.pullRequests().isEmpty() || cachedGitHubDataByPath.contains(repository.path());
+        if (!answered)
+            repository.setIssuesNotYetFetched(true);
     }
     return repositories;
 }

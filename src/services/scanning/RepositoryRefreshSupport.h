@@ -40,10 +40,18 @@ QList<GitRepository> sortedByName(QList<GitRepository> repositories);
 // (not applicable or checking) gives way to a previous summary that is neither. Whether the
 // issue lists still wait for their first fetch comes from the previous snapshot; without one,
 // when `issueFetchAwaited` and neither the cache (a path it holds) nor a non-GitHub origin has
-// an answer, they do. Order and everything else stay as they are.
+// an answer, they do. A placeholder counts as no previous snapshot. Order and everything else
+// stay as they are.
 QList<GitRepository> preserveAsyncData(QList<GitRepository> repositories,
                                        const QHash<QString, GitRepository> &previousReposByPath,
                                        const QHash<QString, GitHubRepositoryData> &cachedGitHubDataByPath,
                                        bool issueFetchAwaited = false);
+
+// `repositories` once issues are switched on while they are shown: lists that nothing has
+// answered yet (neither the cache, a path it holds, nor a failed fetch, a non-GitHub origin or
+// lists already shown) wait for their first fetch. A placeholder waits for nothing.
+QList<GitRepository>
+awaitingFirstIssueFetch(QList<GitRepository> repositories,
+                        const QHash<QString, GitHubRepositoryData> &cachedGitHubDataByPath);
 
 } // namespace RepositoryRefreshSupport

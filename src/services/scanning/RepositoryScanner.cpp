@@ -57,6 +57,22 @@ QStringList watchedWorktrees(const GitRepository &repo)
     return paths;
 }
 
+// The issue cache's lists for those of `paths` it holds: the others have never been fetched.
+QHash<QString, GitHubRepositoryData> cachedGitHubData(const QStringList &paths)
+{
+    QHash<QString, GitHubRepositoryData> cached;
+    for (const QString &path : paths) {
+        const std::optional<QList<GitHubIssue>> issues = GitHubScanner::lastKnownIssues(path);
+        const std::optional<QList<GitHubPullRequest>> pullRequests
+            = GitHubScanner::lastKnownPullRequests(path);
+        if (issues || pullRequests)
+            cached.insert(path,
+                          GitHubRepositoryData { issues.value_or(QList<GitHubIssue> {}),
+                                                 pullRequests.value_or(QList<GitHubPullRequest> {}) });
+    }
+    return cached;
+}
+
 } // namespace
 
 struct RepositoryScanner::DependencyLoop
@@ -186,8 +202,18 @@ void RepositoryScanner::setRepositories(const QList<GitRepository> &repositories
 
 void RepositoryScanner::setConfiguration(const AppConfiguration &configuration)
 {
+    const bool issuesSwitchedOn = configuration.showIssues && !m_configuration.showIssues;
     m_configuration = configuration;
     m_monitoredPaths->setConfiguredPaths(m_configuration.repoPaths);
+    if (issuesSwitchedOn) {
+        // What the next issue pass has not reached yet is not known, not empty.
+        QStringList paths;
+        for (const GitRepository &repo : std::as_const(m_repositories))
+            paths.append(repo.path());
+        m_repositories
+            = RepositoryRefreshSupport::awaitingFirstIssueFetch(m_repositories, cachedGitHubData(paths));
+        Q_EMIT repositoriesChanged();
+    }
     Q_EMIT configurationChanged();
     Q_EMIT changed();
 }
@@ -288,9 +314,8 @@ void RepositoryScanner::readRepositories(const RepositoryRefreshRequest &request
             if (!alive->load())
                 return;
             const QString &full = expandedPaths.at(i);
-            const OwnGitRuns::Run ownRun(ownGitRuns, full);
             if (request.refreshRemotes && QFileInfo::exists(full + QStringLiteral("/.git")))
-                fetchOutcomes.insert(full, GitFastForward::fetch(full));
+                fetchOutcomes.insert(full, GitFastForward::fetch(full, ownGitRuns));
             readStamps.insert(full, readOrder->stamp());
             RepositoryRead read = handler(configuredPaths.at(i));
             if (read.snapshot) {
@@ -314,6 +339,7 @@ void RepositoryScanner::readRepositories(const RepositoryRefreshRequest &request
                     problems, m_unreadableRepositories, m_readOrder->shownLater(readStamps, m_repositories),
                     expandedPaths));
                 m_fetchFailures.finished(fetchOutcomes, problems);
+                m_fetchFailures.keepOnly(expandedPaths);
                 completeFullScan(request, expandedPaths, fetchDates, failureCounts, merged, readStamps);
             });
     });
@@ -358,6 +384,7 @@ void RepositoryScanner::completeFullScan(const RepositoryRefreshRequest &request
     m_consecutiveScanFailuresByPath = failureCounts;
 
     m_firstPicture->scanFinished();
+    const QList<GitRepository> before = m_repositories;
     // A repository refreshed while the scan ran keeps that snapshot if it was read later.
     m_repositories = m_fetchFailures.marked(UnreadableRepositoryMarker::marked(
         withAsyncData(m_readOrder->newest(merged, readStamps, m_repositories), expandedPaths),
@@ -412,6 +439,10 @@ void RepositoryScanner::completeFullScan(const RepositoryRefreshRequest &request
         scheduleIssueScan(UnreadableRepositoryMarker::withoutPlaceholders(m_repositories), generation,
                           request.forceIssueRefresh ? GitHubIssueRefreshPolicy::ForceRefresh
                                                     : GitHubIssueRefreshPolicy::UseCache);
+    } else {
+        // Not to wait for the next issue pass, up to its interval away.
+        for (const QString &path : UnreadableRepositoryMarker::mended(before, m_repositories))
+            refreshIssuesForRepo(path);
     }
     if (m_scanRequestedWhileScanning) {
         const std::optional<RepositoryRefreshRequest> queued = m_queuedRefreshRequest;
@@ -446,18 +477,7 @@ QList<GitRepository> RepositoryScanner::withAsyncData(const QList<GitRepository>
         if (!currentByPath.contains(repo.path()))
             currentByPath.insert(repo.path(), repo);
     }
-    // Only paths the cache holds: the others have never been fetched.
-    QHash<QString, GitHubRepositoryData> cached;
-    for (const QString &path : paths) {
-        const std::optional<QList<GitHubIssue>> issues = GitHubScanner::lastKnownIssues(path);
-        const std::optional<QList<GitHubPullRequest>> pullRequests
-            = GitHubScanner::lastKnownPullRequests(path);
-        if (issues || pullRequests)
-            cached.insert(path,
-                          GitHubRepositoryData { issues.value_or(QList<GitHubIssue> {}),
-                                                 pullRequests.value_or(QList<GitHubPullRequest> {}) });
-    }
-    return RepositoryRefreshSupport::preserveAsyncData(merged, currentByPath, cached,
+    return RepositoryRefreshSupport::preserveAsyncData(merged, currentByPath, cachedGitHubData(paths),
                                                        m_configuration.showIssues);
 }
 
@@ -735,8 +755,11 @@ void RepositoryScanner::refreshIssueMonitoring()
 
 // MARK: - Targeted refreshes
 
-GitRepository RepositoryScanner::carriedOver(const GitRepository &fresh, const GitRepository &current)
+GitRepository RepositoryScanner::carriedOver(const GitRepository &fresh, const GitRepository &current) const
 {
+    // A placeholder holds nothing to carry over: the snapshot comes in as a new repository's.
+    if (current.isPlaceholder())
+        return withAsyncData({ fresh }, { fresh.path() }).constFirst();
     // The full scan's carry-over rules with the current entry as the previous snapshot; without
     // a cache map the cache is never consulted.
     return RepositoryRefreshSupport::preserveAsyncData({ fresh }, { { current.path(), current } }, {})
@@ -770,9 +793,10 @@ void RepositoryScanner::refreshGitForRepo(const QString &path)
                 return;
             }
             if (index >= 0 && snapshot) {
+                const bool mended = m_repositories.at(index).isPlaceholder();
                 // The same worktrees are watched already: the watch list is not looked up again.
-                const bool sameRoots = !m_repositories.at(index).isPlaceholder()
-                    && watchedWorktrees(m_repositories.at(index)) == watchedWorktrees(*snapshot);
+                const bool sameRoots
+                    = !mended && watchedWorktrees(m_repositories.at(index)) == watchedWorktrees(*snapshot);
                 m_repositories[index]
                     = m_fetchFailures.marked(carriedOver(*snapshot, m_repositories.at(index)));
                 m_fastForwardFailures.noteSnapshot(m_repositories.at(index));
@@ -782,6 +806,8 @@ void RepositoryScanner::refreshGitForRepo(const QString &path)
                     refreshFileWatchingPaths(false);
                 else if (m_fileWatcher)
                     m_fileWatcher->rearm();
+                if (mended)
+                    refreshIssuesForRepo(path);
             } else if (index >= 0 && m_repositories.at(index).readProblem() != problem) {
                 m_repositories[index].setReadProblem(problem);
                 m_repositories[index] = m_fetchFailures.marked(m_repositories.at(index));
@@ -815,15 +841,13 @@ void RepositoryScanner::syncRepo(const QString &path)
     const std::shared_ptr<RepositoryReadOrder> readOrder = m_readOrder;
     const std::shared_ptr<OwnGitRuns> ownGitRuns = m_ownGitRuns;
     BackgroundTasks::run([this, alive, handler, readOrder, ownGitRuns, path] {
-        // The pull's own changes (branch, index, working tree) are still reported.
-        const OwnGitRuns::Run ownRun(ownGitRuns, path);
-        const std::optional<QString> fetchFailure = GitFastForward::fetch(path);
+        const std::optional<QString> fetchFailure = GitFastForward::fetch(path, ownGitRuns);
         std::optional<QString> failure = fetchFailure;
         const std::optional<GitRepository> first = handler(path).snapshot;
         // Local changes are git's to judge: it refuses only those the incoming commits touch.
         if (first && !first->gitConfigurationIssue()
             && first->syncStatus().kind() == GitSyncStatus::Kind::Behind && !first->isDetachedHead())
-            failure = GitFastForward::pull(path);
+            failure = GitFastForward::pull(path, ownGitRuns); // its branch, index and files are reported
         const RepositoryReadOrder::Stamp stamp = readOrder->stamp();
         std::optional<GitRepository> second = handler(path).snapshot;
         BackgroundTasks::postToMainThread(alive, [this, path, second, failure, fetchFailure, stamp] {
@@ -949,6 +973,7 @@ void RepositoryScanner::removeRepoByPath(const QString &path)
         m_monitoredPaths->setConfiguredPaths(m_configuration.repoPaths);
         if (m_fastForwardFailures.forget(target))
             Q_EMIT repositoryProgressChanged();
+        m_fetchFailures.forget(target);
         Q_EMIT configurationChanged();
         Q_EMIT changed();
     }

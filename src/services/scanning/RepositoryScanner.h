@@ -269,7 +269,7 @@ private:
                              const std::optional<GitHubIssueFetchFailure> &failure = std::nullopt);
     // Shows a scan's outcome on the repository's card: a success's lists, or a failure's mark.
     void showIssueResult(int index, const GitHubRepoScanResult &result);
-    static GitRepository carriedOver(const GitRepository &fresh, const GitRepository &current);
+    GitRepository carriedOver(const GitRepository &fresh, const GitRepository &current) const;
     // Shows a finished dependency check unless the repository's shown result was checked later;
     // false when the repository is no longer listed.
     bool applyDependencySummary(const QString &path, const DependencySummary &summary);

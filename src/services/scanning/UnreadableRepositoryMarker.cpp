@@ -38,6 +38,22 @@ QList<GitRepository> UnreadableRepositoryMarker::marked(QList<GitRepository> rep
     return repositories;
 }
 
+QStringList UnreadableRepositoryMarker::mended(const QList<GitRepository> &before,
+                                               const QList<GitRepository> &after)
+{
+    QSet<QString> placeholders;
+    for (const GitRepository &repository : before) {
+        if (repository.isPlaceholder())
+            placeholders.insert(repository.path());
+    }
+    QStringList paths;
+    for (const GitRepository &repository : after) {
+        if (!repository.isPlaceholder() && placeholders.contains(repository.path()))
+            paths.append(repository.path());
+    }
+    return paths;
+}
+
 QList<RepositoryReadProblem>
 UnreadableRepositoryMarker::withOutcome(QList<RepositoryReadProblem> problems, const QString &path,
                                         const std::optional<RepositoryReadProblem> &problem,

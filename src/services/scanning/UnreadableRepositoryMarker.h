@@ -25,6 +25,10 @@ public:
     // and issues of.
     static QList<GitRepository> withoutPlaceholders(const QList<GitRepository> &repositories);
 
+    // The paths that `before` lists as placeholders and `after` with a snapshot: repositories
+    // read well for the first time since they could not be read.
+    static QStringList mended(const QList<GitRepository> &before, const QList<GitRepository> &after);
+
     // `problems` after one repository at `path` was read again: its entry replaced by `problem`,
     // dropped when it read well, or added in the order of `configuredPaths` (as scanned).
     static QList<RepositoryReadProblem> withOutcome(QList<RepositoryReadProblem> problems,

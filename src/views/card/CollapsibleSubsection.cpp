@@ -3,6 +3,7 @@
 #include "views/common/BadgeChrome.h"
 #include "views/common/CardFont.h"
 #include "views/common/ElidedLabel.h"
+#include "views/common/FocusKeeper.h"
 #include "views/common/FocusRing.h"
 #include "views/common/QuorvaneAppearance.h"
 #include "views/common/StatusColors.h"
@@ -153,6 +154,11 @@ CollapsibleSubsection::CollapsibleSubsection(const QString &title, const QString
     m_body->setContentsMargins(8, 5, 8, 5);
     m_body->setSpacing(4);
     m_body->addWidget(m_header);
+    // Known by its title across rebuilds; the header is its own control, the accessory's buttons
+    // one more.
+    FocusKeeper::setRole(this, QStringLiteral("subsection:") + title);
+    if (headerAccessory)
+        FocusKeeper::setRole(headerAccessory, QStringLiteral("accessory"));
 
     const QColor secondary = StatusColors::secondaryLabel();
     m_chevron = new SymbolGlyph(QStringLiteral("chevron.right"), 9, secondary, QSize(10, 0), m_header);

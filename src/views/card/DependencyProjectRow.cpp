@@ -4,6 +4,7 @@
 #include "views/common/ActivitySpinner.h"
 #include "views/common/CardFont.h"
 #include "views/common/ElidedLabel.h"
+#include "views/common/FocusKeeper.h"
 #include "views/common/OutsideText.h"
 #include "views/common/RepositoryInlineActionIcon.h"
 #include "views/common/StatusColors.h"
@@ -32,6 +33,11 @@ DependencyProjectRow::DependencyProjectRow(const DependencyEcosystemResult &resu
     , m_result(result)
     , m_install(install)
 {
+    // Not the id, which counts the updates.
+    FocusKeeper::setRole(this,
+                         QStringLiteral("project:%1:%2:%3")
+                             .arg(int(result.ecosystem()))
+                             .arg(result.project().value_or(QString()), result.manager()));
     const bool running = install.phase == DependencyInstallRegistry::Phase::Running;
     m_updatesHidden = shouldHideUpdates(running, install.message);
     const QColor color = StatusColors::color(statusColor(result.status()));
@@ -82,6 +88,7 @@ DependencyProjectRow::DependencyProjectRow(const DependencyEcosystemResult &resu
             m_installButton
                 = new RepositoryInlineActionIcon(QStringLiteral("square.and.arrow.down"), iconColor, this);
             m_installButton->setAccessibleName(*install.buttonTitle);
+            FocusKeeper::setRole(m_installButton, QStringLiteral("install"));
             m_installButton->setToolTip(install.blockedByOtherInstall
                                             ? QStringLiteral("Another install of this repository is running")
                                             : OutsideText::toolTip(*install.buttonTitle));

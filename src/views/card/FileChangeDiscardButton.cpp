@@ -1,5 +1,6 @@
 #include "views/card/FileChangeDiscardButton.h"
 
+#include "views/common/FocusKeeper.h"
 #include "views/common/FocusRing.h"
 #include "views/common/StatusColors.h"
 #include "views/common/SymbolIcons.h"
@@ -15,6 +16,7 @@ FileChangeDiscardButton::FileChangeDiscardButton(int controlSize, QWidget *paren
     // Tab reaches it; a click leaves the focus where it was.
     setFocusPolicy(Qt::TabFocus);
     setAttribute(Qt::WA_Hover);
+    FocusKeeper::setRole(this, QStringLiteral("discard"));
 }
 
 QColor FileChangeDiscardButton::circleColor() const

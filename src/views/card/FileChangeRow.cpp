@@ -8,6 +8,7 @@
 #include "views/card/FileChangePathLabel.h"
 #include "views/common/CardFont.h"
 #include "views/common/CopyGlyphButton.h"
+#include "views/common/FocusKeeper.h"
 #include "views/common/FocusRing.h"
 #include "views/common/OutsideText.h"
 #include "views/common/QuorvaneAppearance.h"
@@ -102,6 +103,7 @@ FileChangeRow::FileChangeRow(const QString &repoPath, const FileChange &change, 
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_Hover);
     setFocusPolicy(Qt::TabFocus);
+    FocusKeeper::setRole(this, QStringLiteral("file:") + m_filePath);
 
     auto *content = new QWidget;
     content->setMinimumHeight(minimumRowHeight + 2 * verticalPadding);

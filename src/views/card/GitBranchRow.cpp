@@ -5,6 +5,7 @@
 #include "views/common/CardFont.h"
 #include "views/common/CopyGlyphButton.h"
 #include "views/common/ElidedLabel.h"
+#include "views/common/FocusKeeper.h"
 #include "views/common/FocusRing.h"
 #include "views/common/OutsideText.h"
 #include "views/common/RepoDataRowChrome.h"
@@ -52,6 +53,7 @@ GitBranchRow::GitBranchRow(const GitBranch &branch, const std::optional<Changes>
     , m_layout(layout)
     , m_callbacks(std::move(callbacks))
 {
+    FocusKeeper::setRole(this, QStringLiteral("branch:") + branch.name());
     const bool isDefault = branch.isDefault();
     auto *inner = new QWidget;
     auto *row = new QHBoxLayout(inner);

@@ -4,6 +4,7 @@
 #include "views/common/CardFont.h"
 #include "views/common/CopyGlyphButton.h"
 #include "views/common/ElidedLabel.h"
+#include "views/common/FocusKeeper.h"
 #include "views/common/FocusRing.h"
 #include "views/common/OutsideText.h"
 #include "views/common/RepoDataRowChrome.h"
@@ -46,6 +47,7 @@ GitHubItemRow::GitHubItemRow(const Content &content, const RepositorySectionLayo
     , m_title(content.title)
     , m_url(content.url)
 {
+    FocusKeeper::setRole(this, QStringLiteral("item:") + QString::number(content.number));
     auto *body = new QWidget;
     auto *row = new QHBoxLayout(body);
     row->setContentsMargins(0, 0, 0, 0);

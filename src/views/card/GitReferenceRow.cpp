@@ -3,6 +3,7 @@
 #include "views/common/CardFont.h"
 #include "views/common/CopyGlyphButton.h"
 #include "views/common/ElidedLabel.h"
+#include "views/common/FocusKeeper.h"
 #include "views/common/RepoDataRowChrome.h"
 #include "views/common/SearchHighlight.h"
 #include "views/common/StatusColors.h"
@@ -17,6 +18,7 @@ GitReferenceRow::GitReferenceRow(const Content &content, const RepositorySection
     : QWidget(parent)
     , m_content(content)
 {
+    FocusKeeper::setRole(this, QStringLiteral("reference:") + content.text);
     auto *inner = new QWidget;
     auto *row = new QHBoxLayout(inner);
     row->setContentsMargins(0, 0, 0, 0);

@@ -6,6 +6,7 @@
 #include "views/common/ActivitySpinner.h"
 #include "views/common/CardFont.h"
 #include "views/common/ElidedLabel.h"
+#include "views/common/FocusKeeper.h"
 #include "views/common/FocusRing.h"
 #include "views/common/OutsideText.h"
 #include "views/common/SearchHighlight.h"
@@ -70,6 +71,9 @@ RepositoryCardHeader::RepositoryCardHeader(const HeaderContent &content, QWidget
     // The name may shrink down to its ellipsis, so the buttons and badges keep their room.
     m_nameLabel->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     m_syncButton->setToolTip(RepositoryCardHeaderModel::syncTooltip());
+    // The header itself is the card's own control.
+    FocusKeeper::setRole(m_syncButton, QStringLiteral("sync"));
+    FocusKeeper::setRole(m_refreshButton, QStringLiteral("refresh"));
 
     // The badges join the first line's end or sit on the second line; arrange() moves them.
     auto *lines = new QVBoxLayout(this);

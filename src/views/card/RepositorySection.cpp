@@ -10,6 +10,7 @@
 #include "views/card/RepositoryCardHeader.h"
 #include "views/card/RepositoryGitDetailsView.h"
 #include "views/common/CardFont.h"
+#include "views/common/FocusKeeper.h"
 #include "views/common/OutsideText.h"
 #include "views/common/QuorvaneAppearance.h"
 #include "views/common/RepoRoundedChrome.h"
@@ -21,6 +22,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -313,6 +315,11 @@ void RepositorySection::seedFromStore()
 void RepositorySection::setRepository(const GitRepository &repository)
 {
     const bool newIdentity = repository.path() != m_repository.path();
+    // A changed snapshot rebuilds rows; the focused control's successor takes the focus. A card
+    // made over for another repository has no such control.
+    std::optional<FocusKeeper> focus;
+    if (!newIdentity)
+        focus.emplace(this);
     m_repository = repository;
     if (newIdentity) {
         seedFromStore();
@@ -332,6 +339,7 @@ void RepositorySection::setOptions(const RepositoryCardOptions &options)
 {
     if (options == m_options)
         return;
+    const FocusKeeper focus(this);
     m_options = options;
     if (m_gitDetails) {
         m_gitDetails->setVisibility(options.showRemotes, options.showTags);
@@ -348,6 +356,7 @@ void RepositorySection::setProgress(const RepositoryCardProgress &progress)
 {
     if (progress == m_progress)
         return;
+    const FocusKeeper focus(this);
     m_progress = progress;
     m_fastForwardFailure->setReason(progress.fastForwardFailure);
     if (m_gitDetails) {
@@ -371,6 +380,7 @@ void RepositorySection::setActions(const RepositoryCardActions &actions)
 
 void RepositorySection::setSectionLayout(const RepositorySectionLayout &layout)
 {
+    const FocusKeeper focus(this);
     m_layout = layout;
     if (m_gitDetails)
         m_gitDetails->setSectionLayout(layout);

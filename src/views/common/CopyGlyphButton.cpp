@@ -1,5 +1,6 @@
 #include "views/common/CopyGlyphButton.h"
 
+#include "views/common/FocusKeeper.h"
 #include "views/common/OutsideText.h"
 #include "views/common/StatusColors.h"
 
@@ -15,6 +16,7 @@ CopyGlyphButton::CopyGlyphButton(const QString &reference, const QString &helpTe
 {
     setToolTip(helpText);
     setAccessibleName(helpText);
+    FocusKeeper::setRole(this, QStringLiteral("copy"));
 
     m_copyAction->setText(OutsideText::actionText(contextMenuTitle(reference)));
     connect(m_copyAction, &QAction::triggered, this, &CopyGlyphButton::copy);

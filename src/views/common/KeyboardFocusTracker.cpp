@@ -51,6 +51,18 @@ bool KeyboardFocusTracker::hasKeyboardFocus(const QWidget *widget)
     return widget->hasFocus() && cameFromKeyboard(widget);
 }
 
+bool KeyboardFocusTracker::focusCameFromKeyboard(const QWidget *widget)
+{
+    return cameFromKeyboard(widget);
+}
+
+void KeyboardFocusTracker::giveFocus(QWidget *widget, bool fromKeyboard)
+{
+    // The focus-in marks the control as clicked; it is marked as asked right after.
+    widget->setFocus(Qt::OtherFocusReason);
+    setCameFromKeyboard(widget, fromKeyboard);
+}
+
 bool KeyboardFocusTracker::eventFilter(QObject *watched, QEvent *event)
 {
     // Qt also sends focus events to the style.

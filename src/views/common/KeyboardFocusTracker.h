@@ -16,6 +16,13 @@ class KeyboardFocusTracker : public QObject
 public:
     // Whether `widget` has the focus and the keyboard brought it there.
     static bool hasKeyboardFocus(const QWidget *widget);
+    // Whether the keyboard brought `widget` its last focus; it may have lost it since, or its
+    // window may be in the background.
+    static bool focusCameFromKeyboard(const QWidget *widget);
+    // Gives `widget` the focus (or the focus its window gives back when activated) as the
+    // keyboard did, or not: for a control that stands in for one just rebuilt, whose ring it
+    // shows or hides as the old one did.
+    static void giveFocus(QWidget *widget, bool fromKeyboard);
 
     // Filters the application's events; called when the application is made.
     static void install();

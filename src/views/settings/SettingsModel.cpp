@@ -90,7 +90,10 @@ void SettingsModel::addCustomPath()
         return;
     const QString path = HomePath::expandTilde(typed);
     if (const std::optional<QString> configured = m_scanner->addRepo(path)) {
+        // Emptied as after an add: the message names the path, and the next one typed would
+        // otherwise be appended to it.
         m_state.repositoryAddMessage = alreadyMonitoredMessage(*configured);
+        m_state.customPath.clear();
         return;
     }
     m_state.repositoryAddMessage.clear();
@@ -108,8 +111,25 @@ QString SettingsModel::alreadyMonitoredMessage(const QString &configuredPath)
 
 void SettingsModel::removeRepo(const QString &path)
 {
-    m_scanner->removeRepoByPath(path);
-    m_state.configuredRepoPaths.removeAll(path);
+    // The scanner removes every spelling of `path` ("~/x", "/home/me/x/"), but keeps a link to
+    // the same folder, which would go on being monitored. So the row a repository is monitored
+    // under stands for the repository, every stored path to it goes; a later path goes alone.
+    const QStringList stored = m_scanner->configuration().repoPaths;
+    if (RepositoryIdentities(stored).find(path) == path) {
+        const QString identity = RepositoryIdentities::identity(path);
+        QStringList kept = stored;
+        kept.removeIf([&](const QString &entry) {
+            return entry != path && RepositoryIdentities::identity(entry) == identity;
+        });
+        if (kept.size() != stored.size())
+            writeConfiguration([&kept](AppConfiguration &c) { c.repoPaths = kept; });
+        // The scanner forgets what it kept of the repository and scans again.
+        m_scanner->removeRepoByPath(path);
+    } else {
+        writeConfiguration([&path](AppConfiguration &c) { c.repoPaths.removeAll(path); });
+    }
+    // The list shows what the file holds.
+    m_state.configuredRepoPaths = m_scanner->configuration().repoPaths;
 }
 
 // MARK: - GitHub bridge

@@ -37,8 +37,11 @@ public:
 
     // Repositories.
     // A path to a repository that is configured already adds nothing; the state's
-    // repositoryAddMessage names the configured path then.
+    // repositoryAddMessage names the configured path then. The typed path is emptied either way.
     void addCustomPath();
+    // Removes the stored path `path`. The path a repository is monitored under (its first) stands
+    // for the repository: every stored path to it goes, and it is no longer monitored. A later
+    // path to a monitored repository goes alone. The list follows the file.
     void removeRepo(const QString &path);
     // "Already monitored as ~/code/foo".
     static QString alreadyMonitoredMessage(const QString &configuredPath);

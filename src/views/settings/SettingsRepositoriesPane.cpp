@@ -63,7 +63,7 @@ SettingsRepositoriesPane::SettingsRepositoriesPane(SettingsModel *model, QWidget
     m_addButton->setEnabled(!m_model->state().customPath.trimmed().isEmpty());
     connect(m_addButton, &QPushButton::clicked, this, [this] {
         m_model->addCustomPath();
-        // A path that was not added stays in the field, next to the reason.
+        // Emptied also when the path was monitored already; the message below says as what.
         m_customPath->setText(m_model->state().customPath);
         showAddMessage();
         reloadList();

@@ -4,6 +4,7 @@
 #include "SettingsWindowFactory.h"
 #include "views/settings/SettingsView.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCursor>
 #include <QScreen>
@@ -35,8 +36,19 @@ void SettingsWindowController::show()
             | WindowStyle::Miniaturizable | WindowStyle::Resizable;
         m_window = SettingsWindowFactory::makeWindow(contentSize, tr("Settings"), style, view,
                                                      frameAutosaveName(), this, openingScreen());
+        for (QAction *action : std::as_const(m_windowActions)) {
+            if (action)
+                m_window->addAction(action);
+        }
     }
     SettingsWindowFactory::present(m_window);
+}
+
+void SettingsWindowController::addWindowAction(QAction *action)
+{
+    m_windowActions.append(action);
+    if (m_window)
+        m_window->addAction(action);
 }
 
 QScreen *SettingsWindowController::openingScreen()

@@ -3,11 +3,13 @@
 #include "SettingsWindow.h"
 #include "SettingsWindowDelegate.h"
 
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QSize>
 #include <QString>
 
+class QAction;
 class QScreen;
 class RepositoryScanner;
 class RunnerMonitor;
@@ -42,6 +44,11 @@ public:
     // inside the screen of the active window.
     void show();
 
+    // Gives every settings window, the open one and those opened later, `action` for its
+    // shortcut while the window is active: the application's Quit, which the window has no menu
+    // bar of its own for. Not owned.
+    void addWindowAction(QAction *action);
+
     // Where a new settings window opens: the active window's screen, else the one under the
     // pointer; null leaves it to the primary screen.
     static QScreen *openingScreen();
@@ -52,4 +59,5 @@ private:
     RepositoryScanner *m_scanner;
     RunnerMonitor *m_runnerMonitor;
     QPointer<SettingsWindow> m_window;
+    QList<QPointer<QAction>> m_windowActions;
 };

@@ -51,7 +51,8 @@ class TestDependencyInstallPlanner : public QObject
 private Q_SLOTS:
     void plans_data()
     {
-        // files: "path=content" created below the repository (content may be empty).
+        // files: "path=content" created below the repository (content may be empty; "<fifo>" and
+        // "<device>" make something that is no regular file there).
         // steps: "<cwd relative to the repository>|<display command>"; {py} and {uv} stand for
         // the interpreter and the uv path.
         QTest::addColumn<bool>("withUv");
@@ -197,6 +198,16 @@ private Q_SLOTS:
             << "pip" << QStringList() << "" << QStringList()
             << "Virtualenv .venv/ has no working interpreter (bin/python is missing). Recreate it, then "
                "install.";
+        // A tool would wait on a FIFO, or read a device, without end.
+        QTest::newRow("node lock file that is a FIFO")
+            << false << QStringList { "package.json={}", "package-lock.json=<fifo>" } << false << "-"
+            << "npm" << QStringList { "x minor" } << "" << QStringList()
+            << "package-lock.json is not a regular file (a FIFO). Nothing was installed.";
+        QTest::newRow("python requirement file that is a link to /dev/zero")
+            << false << QStringList { ".venv/bin/python3=", "requirements.txt=<device>" } << true << "-"
+            << "pip" << QStringList() << "" << QStringList()
+            << "requirements.txt is not a regular file (a link to a character device). Nothing was "
+               "installed.";
         QTest::newRow("python name that is an option")
             << false << QStringList { ".venv/bin/python3=" } << true << "-"
             << "pip" << QStringList { "-e. minor venvOnly" } << "" << QStringList()
@@ -233,7 +244,11 @@ private Q_SLOTS:
                 continue;
             }
             QVERIFY(QDir().mkpath(QFileInfo(path).path()));
-            TestFiles::writeFile(path, file.section(QLatin1Char('='), 1).toUtf8());
+            const QString content = file.section(QLatin1Char('='), 1);
+            if (content == QLatin1String("<fifo>") || content == QLatin1String("<device>"))
+                TestFiles::makeNonRegular(path, content.mid(1, content.size() - 2));
+            else
+                TestFiles::writeFile(path, content.toUtf8());
         }
 
         const DependencyEcosystemResult result = resultFrom(

@@ -327,6 +327,55 @@ private Q_SLOTS:
             result.launchError = launchError;
         QCOMPARE(DependencyInstallRegistry::outcomeMessage(result), message);
     }
+
+    void causesOnStandardOutput_data()
+    {
+        QTest::addColumn<QString>("out");
+        QTest::addColumn<QString>("message");
+        const QString refused = QStringLiteral("request to http://127.0.0.1:9/alpha/-/alpha-1.0.0.tgz "
+                                               "failed, reason: connect ECONNREFUSED 127.0.0.1:9");
+        // pnpm labels an error with its code between thin spaces, whether or not it is pnpm's own.
+        QTest::newRow("pnpm error without ERR_PNPM_")
+            << "$ pnpm install\nProgress: resolved 1, reused 0, downloaded 0, added 0\nPackages: +1\n+\n"
+               "\u2009WARN\u2009 GET http://127.0.0.1:9/alpha/-/alpha-1.0.0.tgz error (ECONNREFUSED). Will "
+               "retry in "
+               "100 milliseconds. 1 retries left.\n\u2009ECONNREFUSED\u2009 "
+                + refused
+                + "\n\nThis error happened while installing a direct dependency of /r\n\nFetchError: "
+                + refused
+                + "\n    at ClientRequest.<anonymous> (/usr/lib/node_modules/pnpm/dist/pnpm.cjs:67084:18)\n"
+            << "Install failed: ECONNREFUSED " + refused;
+        QTest::newRow("pnpm error in colour")
+            << "\x1b[30;41m\u2009ECONNREFUSED\u2009\x1b[39;49m \x1b[31m" + refused + "\x1b[39m\n"
+            << "Install failed: ECONNREFUSED " + refused;
+        QTest::newRow("pnpm retry warnings before its error")
+            << "\u2009WARN\u2009 GET http://127.0.0.1:9/alpha error (ECONNREFUSED). Will retry in 10 "
+               "milliseconds. "
+               "2 retries left.\n\u2009WARN\u2009 GET http://127.0.0.1:9/alpha error (ECONNREFUSED). Will "
+               "retry "
+               "in 20 milliseconds. 1 retries left.\n\u2009ERR_PNPM_META_FETCH_FAIL\u2009 GET "
+               "http://127.0.0.1:9/alpha: request to http://127.0.0.1:9/alpha failed, reason: connect "
+               "ECONNREFUSED 127.0.0.1:9\n"
+            << "Install failed: ERR_PNPM_META_FETCH_FAIL GET http://127.0.0.1:9/alpha: request to "
+               "http://127.0.0.1:9/alpha failed, reason: connect ECONNREFUSED 127.0.0.1:9";
+        // No form known here: the last lines, without warnings, progress and stack frames.
+        QTest::newRow("no known form")
+            << "$ pnpm install\nProgress: resolved 3\n\u2009WARN\u2009 deprecated thing@1.0.0\n"
+               "Something went wrong\nTypeError: boom\n    at f (/x.js:1:1)\n"
+            << "Install failed: Something went wrong | TypeError: boom";
+        QTest::newRow("only warnings") << "\u2009WARN\u2009 deprecated thing@1.0.0\n"
+                                       << "Install failed (1).";
+    }
+
+    void causesOnStandardOutput()
+    {
+        QFETCH(QString, out);
+        QFETCH(QString, message);
+        CommandResult result;
+        result.terminationStatus = 1;
+        result.standardOutput = out;
+        QCOMPARE(DependencyInstallRegistry::outcomeMessage(result), message);
+    }
 };
 
 QUORVANE_TEST_GUILESS_MAIN(TestDependencyInstallRegistry)

@@ -4,6 +4,7 @@
 #include "common/PythonVenvFixture.h"
 #include "common/TestFiles.h"
 #include "common/TestHome.h"
+#include "common/Watchdog.h"
 #include "platform/ChildProcessGroups.h"
 #include "services/dependencies/ChangeFingerprint.h"
 #include "services/dependencies/DependencyCache.h"
@@ -554,6 +555,50 @@ private Q_SLOTS:
         const DependencySummary again = scanWhileServing(repo.path());
         QVERIFY(ChildProcessGroups::addedCountForTesting() > started);
         QCOMPARE(again.status(), DependencyHealth::SyncNeeded);
+    }
+
+    void filesThatAreNotRegularAreTheProjectsErrors_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("FIFO") << "fifo"
+                              << "is not a regular file (a FIFO)";
+        QTest::newRow("link to /dev/zero") << "device"
+                                           << "is not a regular file (a link to a character device)";
+    }
+
+    void filesThatAreNotRegularAreTheProjectsErrors()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, reason);
+        Harness h(true);
+        QTemporaryDir root;
+        const QString repo = root.path();
+        TestFiles::makeNonRegular(repo + QStringLiteral("/package.json"), kind);
+        TestFiles::makeDirs(repo, { QStringLiteral("api") });
+        TestFiles::makeNonRegular(repo + QStringLiteral("/api/requirements.txt"), kind);
+
+        const int started = ChildProcessGroups::addedCountForTesting();
+        const auto summaries = Watchdog::runWithin(
+            [repo] {
+                return std::pair(DependencyScanner::initialSummary(repo),
+                                 DependencyScanner::scan(repo, false));
+            },
+            60000);
+        QVERIFY2(summaries, "the scan did not end");
+        const auto &[initial, scanned] = *summaries;
+        QCOMPARE(initial.ecosystems().size(), 2);
+        QCOMPARE(initial.status(), DependencyHealth::Checking);
+        QCOMPARE(scanned.status(), DependencyHealth::Error);
+        const QList<DependencyEcosystemResult> results = scanned.ecosystems();
+        QCOMPARE(results.size(), 2);
+        QCOMPARE(results.at(0).status(), DependencyHealth::Error);
+        QCOMPARE(results.at(0).message(), std::optional<QString>("package.json " + reason));
+        QCOMPARE(results.at(1).project(), std::optional<QString>("api"));
+        QCOMPARE(results.at(1).status(), DependencyHealth::Error);
+        QCOMPARE(results.at(1).message(), std::optional<QString>("requirements.txt " + reason));
+        // No package manager or interpreter was started on them.
+        QCOMPARE(ChildProcessGroups::addedCountForTesting(), started);
     }
 
     void initialSummary()

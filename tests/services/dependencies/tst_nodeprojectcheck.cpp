@@ -1,6 +1,7 @@
 #include "common/LocalNpmRegistry.h"
 #include "common/TestFiles.h"
 #include "common/TestHome.h"
+#include "common/Watchdog.h"
 #include "services/core/CommandRunner.h"
 #include "services/dependencies/NodeProjectCheck.h"
 
@@ -232,6 +233,44 @@ private Q_SLOTS:
         QCOMPARE(result.status(), message ? DependencyHealth::SyncNeeded : DependencyHealth::UpToDate);
     }
 
+    void optionalDependenciesNeedNoInstall_data()
+    {
+        QTest::addColumn<Dependencies>("dependencies");
+        QTest::addColumn<QJsonObject>("optional");
+        QTest::addColumn<DependencyHealth>("status");
+        QTest::addColumn<std::optional<QString>>("message");
+        // alpha is known to the registry, so npm's report lists it as not installed.
+        const Dependency eps { "eps", "^1.0.0", "1.0.0" };
+        const Dependency missingAlpha { "alpha", "^1.0.0", QString() };
+        // A package for another platform, which npm never installs here.
+        QTest::newRow("optional") << Dependencies { eps } << QJsonObject { { "alpha", "^1.0.0" } }
+                                  << DependencyHealth::UpToDate << std::optional<QString>();
+        // npm takes the optional entry for the plain one of the same name.
+        QTest::newRow("in dependencies and optionalDependencies")
+            << Dependencies { eps, missingAlpha } << QJsonObject { { "alpha", "^1.0.0" } }
+            << DependencyHealth::UpToDate << std::optional<QString>();
+        QTest::newRow("a plain one beside an optional one")
+            << Dependencies { eps, missingAlpha } << QJsonObject { { "gamma", "^1.0.0" } }
+            << DependencyHealth::SyncNeeded
+            << std::optional<QString>("1 declared package not installed: alpha. Run install to sync.");
+    }
+
+    void optionalDependenciesNeedNoInstall()
+    {
+        QFETCH(Dependencies, dependencies);
+        QFETCH(QJsonObject, optional);
+        QFETCH(DependencyHealth, status);
+        QFETCH(std::optional<QString>, message);
+        QTemporaryDir repo;
+        writeProject(repo.path(), dependencies, QJsonObject { { "optionalDependencies", optional } });
+        m_registry.writeNpmrc(repo.path());
+
+        const DependencyEcosystemResult result = check(repo.path(), repo.path());
+        QCOMPARE(result.message(), message);
+        QCOMPARE(result.status(), status);
+        QVERIFY(result.updates().isEmpty());
+    }
+
     void pnpmLinkedPackagesCountAsInstalled()
     {
         if (QStandardPaths::findExecutable(QStringLiteral("pnpm"), toolSearchPath()).isEmpty())
@@ -269,6 +308,99 @@ private Q_SLOTS:
         QVERIFY2(result.message().value_or(QString()).contains(QLatin1String("ECONNREFUSED")),
                  qPrintable(result.message().value_or(QStringLiteral("<none>"))));
         QVERIFY(!result.message()->contains(QLatin1String("\"error\"")));
+    }
+
+    void pnpmCheckNamesTheErrorNotItsRetryWarnings()
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("pnpm"), toolSearchPath()).isEmpty())
+            QSKIP("pnpm is not installed (scripts/install-deps.sh installs it with npm)");
+        QTemporaryDir repo;
+        writeProject(repo.path(), { { "alpha", "^1.0.0", "1.0.0" } });
+        // What "pnpm install" writes for alpha 1.0.0; the check reads no integrity.
+        TestFiles::writeFile(
+            repo.filePath(QStringLiteral("pnpm-lock.yaml")),
+            "lockfileVersion: '9.0'\n\nimporters:\n\n  .:\n    dependencies:\n      alpha:\n"
+            "        specifier: ^1.0.0\n        version: 1.0.0\n\npackages:\n\n  alpha@1.0.0:\n"
+            "    resolution: {integrity: sha512-AAAA}\n\nsnapshots:\n\n  alpha@1.0.0: {}\n");
+        QTemporaryDir cache;
+        LocalNpmRegistry::writeNpmrc(repo.path(), closedPortUrl(), cache.path(), true);
+        // pnpm warns of each retry before the error that ends the run.
+        TestFiles::writeFile(repo.filePath(QStringLiteral(".npmrc")),
+                             "fetch-retries=2\nfetch-retry-mintimeout=10\nfetch-retry-maxtimeout=20\n");
+
+        const DependencyEcosystemResult result = check(repo.path(), repo.path());
+        QCOMPARE(result.manager(), QStringLiteral("pnpm"));
+        QCOMPARE(result.status(), DependencyHealth::Error);
+        const QString message = result.message().value_or(QString());
+        QVERIFY2(message.startsWith(QLatin1String("ERR_PNPM_META_FETCH_FAIL GET "))
+                     && message.contains(QLatin1String("ECONNREFUSED"))
+                     && !message.contains(QLatin1String("retr")),
+                 qPrintable(message));
+    }
+
+    void projectFileThatIsNotRegularIsAnError_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("manager");
+        QTest::addColumn<QString>("message");
+        const QString fifo = QStringLiteral("is not a regular file (a FIFO)");
+        const QString device = QStringLiteral("is not a regular file (a link to a character device)");
+        QTest::newRow("package.json, a FIFO") << "package.json"
+                                              << "fifo"
+                                              << "npm"
+                                              << "package.json " + fifo;
+        QTest::newRow("package.json, a link to /dev/zero") << "package.json"
+                                                           << "device"
+                                                           << "npm"
+                                                           << "package.json " + device;
+        QTest::newRow("package-lock.json, a FIFO") << "package-lock.json"
+                                                   << "fifo"
+                                                   << "npm"
+                                                   << "package-lock.json " + fifo;
+        QTest::newRow("package-lock.json, a link to /dev/zero") << "package-lock.json"
+                                                                << "device"
+                                                                << "npm"
+                                                                << "package-lock.json " + device;
+        QTest::newRow("pnpm-lock.yaml, a FIFO") << "pnpm-lock.yaml"
+                                                << "fifo"
+                                                << "pnpm"
+                                                << "pnpm-lock.yaml " + fifo;
+        QTest::newRow(".npmrc, a FIFO") << ".npmrc"
+                                        << "fifo"
+                                        << "npm"
+                                        << ".npmrc " + fifo;
+    }
+
+    void projectFileThatIsNotRegularIsAnError()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, kind);
+        QFETCH(QString, manager);
+        QFETCH(QString, message);
+        LocalNpmRegistry registry;
+        QVERIFY(registry.listen());
+        registry.publish(QStringLiteral("alpha"), { "1.0.0", "1.2.0" }, QStringLiteral("1.2.0"));
+        QTemporaryDir repo;
+        writeProject(repo.path(), { { "alpha", "^1.0.0", "1.0.0" } });
+        if (file != QLatin1String(".npmrc"))
+            registry.writeNpmrc(repo.path());
+        QFile::remove(repo.filePath(file));
+        TestFiles::makeNonRegular(repo.filePath(file), kind);
+
+        const QString path = repo.path();
+        NodeCheckTiming timing;
+        // A tool that waited on the file would end as a time-out, not as the file's error.
+        timing.outdatedTimeout = 20;
+        const std::optional<DependencyEcosystemResult> result
+            = Watchdog::runWithin([path, timing] { return scanNodeProject(path, path, timing); }, 60000);
+        QVERIFY2(result, "the check did not end");
+        QCOMPARE(result->message(), std::optional<QString>(message));
+        QCOMPARE(result->status(), DependencyHealth::Error);
+        QCOMPARE(result->manager(), manager);
+        QVERIFY(result->updates().isEmpty());
+        // The tool never ran.
+        QCOMPARE(registry.requestedPaths(), QStringList());
     }
 
     void unreadableManifestIsAnError_data()

@@ -1,5 +1,6 @@
 #include "common/TestFiles.h"
 #include "common/TestHome.h"
+#include "common/Watchdog.h"
 #include "services/dependencies/ProjectDiscovery.h"
 
 #include <QFile>
@@ -136,6 +137,35 @@ private Q_SLOTS:
         writeAt(dir.path(), file, content);
         const QStringList projects = under(dir.path(), { QStringLiteral("."), QStringLiteral("tools/cli") });
         QCOMPARE(filterNodeProjectsToWorkspacePackages(projects, dir.path()), projects);
+    }
+
+    void filesThatAreNotRegular_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("FIFO") << "fifo";
+        QTest::newRow("link to /dev/zero") << "device";
+    }
+
+    void filesThatAreNotRegular()
+    {
+        QFETCH(QString, kind);
+        QTemporaryDir dir;
+        const QString root = dir.path();
+        writeAt(root, QStringLiteral("package.json"));
+        TestFiles::makeNonRegular(root + QStringLiteral("/pnpm-workspace.yaml"), kind);
+        QVERIFY(QDir(root).mkpath(QStringLiteral("apps/web")));
+        TestFiles::makeNonRegular(root + QStringLiteral("/apps/web/package.json"), kind);
+
+        // A manifest that is no regular file still makes a project, whose check says what it is;
+        // a workspace file that cannot be read lists no patterns.
+        const auto projects = Watchdog::runWithin(
+            [root] {
+                return filterNodeProjectsToWorkspacePackages(discoverProjects(root, nodeManifestNames()),
+                                                             root);
+            },
+            30000);
+        QVERIFY2(projects, "the discovery did not end");
+        QCOMPARE(*projects, under(root, { QStringLiteral("."), QStringLiteral("apps/web") }));
     }
 
     void globMatch_data()

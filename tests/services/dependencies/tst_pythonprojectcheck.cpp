@@ -2,6 +2,7 @@
 #include "common/PythonVenvFixture.h"
 #include "common/TestFiles.h"
 #include "common/TestHome.h"
+#include "common/Watchdog.h"
 #include "models/HomePath.h"
 #include "services/core/AppConfiguration.h"
 #include "services/dependencies/PackageIndexAnswers.h"
@@ -10,7 +11,6 @@
 #include "services/dependencies/PythonProjectCheck.h"
 
 #include <QTemporaryDir>
-#include <QThread>
 #include <QtTest>
 
 namespace {
@@ -25,15 +25,11 @@ DependencyUpdate python(const QString &package, const QString &current, const QS
 // loop, so the check runs on a thread of its own.
 std::optional<DependencyEcosystemResult> scanOffThread(const QString &repoPath, const QString &projectPath)
 {
-    DependencyEcosystemResult result;
-    std::unique_ptr<QThread> thread(QThread::create(
-        [&] { result = DependencyScanner::checkPythonProject(repoPath, projectPath).result; }));
-    thread->start();
-    if (!QTest::qWaitFor([&] { return thread->isFinished(); }, 240000)) {
-        thread->wait();
-        return std::nullopt;
-    }
-    return result;
+    return Watchdog::runWithin(
+        [repoPath, projectPath] {
+            return DependencyScanner::checkPythonProject(repoPath, projectPath).result;
+        },
+        240000);
 }
 
 bool writeExecutable(const QString &path, const QByteArray &text)
@@ -52,12 +48,19 @@ QString uvStubPath()
 // Files relative to a project: path -> content.
 using ProjectFiles = QList<QPair<QString, QByteArray>>;
 
+// Contents that stand for something that is no regular file (see TestFiles::makeNonRegular).
+const QByteArray fifoFile("\0fifo", 5);
+const QByteArray deviceFile("\0device", 7);
+
 void writeProjectFiles(const QString &project, const ProjectFiles &files)
 {
     for (const auto &[path, content] : files) {
         const QString target = QDir(project).filePath(path);
         QVERIFY(QDir().mkpath(QFileInfo(target).path()));
-        TestFiles::writeFile(target, content);
+        if (content.startsWith('\0'))
+            TestFiles::makeNonRegular(target, QString::fromLatin1(content.mid(1)));
+        else
+            TestFiles::writeFile(target, content);
     }
 }
 
@@ -385,6 +388,27 @@ private Q_SLOTS:
         QTest::newRow("declared encoding")
             << ProjectFiles { { "requirements.txt", "# -*- coding: latin-1 -*-\nsix\n# caf\xE9\n" } }
             << DependencyHealth::UpToDate << QString();
+        // A FIFO or a device in a file's place would hold the check, or feed it, without end.
+        QTest::newRow("requirements.txt that is a FIFO")
+            << ProjectFiles { { "requirements.txt", fifoFile } } << DependencyHealth::Error
+            << "requirements.txt is not a regular file (a FIFO)";
+        QTest::newRow("requirements.txt that is a link to /dev/zero")
+            << ProjectFiles { { "requirements.txt", deviceFile } } << DependencyHealth::Error
+            << "requirements.txt is not a regular file (a link to a character device)";
+        QTest::newRow("pyproject.toml that is a FIFO")
+            << ProjectFiles { { "pyproject.toml", fifoFile } } << DependencyHealth::Error
+            << "pyproject.toml is not a regular file (a FIFO)";
+        QTest::newRow("included file that is a FIFO")
+            << ProjectFiles { { "requirements.txt", "six\n-r base.txt\n" }, { "base.txt", fifoFile } }
+            << DependencyHealth::Error
+            << unreadable
+                + "requirements.txt line 2: base.txt could not be read (a FIFO, not a regular file)";
+        QTest::newRow("included file that is a link to /dev/zero")
+            << ProjectFiles { { "requirements.txt", "six\n-r base.txt\n" }, { "base.txt", deviceFile } }
+            << DependencyHealth::Error
+            << unreadable
+                + "requirements.txt line 2: base.txt could not be read (a character device, not a regular "
+                  "file)";
         // Addresses, paths and options are pip's to read.
         QTest::newRow("what pip reads itself") << ProjectFiles {
             { "requirements.txt",
@@ -677,17 +701,21 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("log");
         QTest::addColumn<QStringList>("notFound");
         QTest::addColumn<QString>("serverError");
+        QTest::addColumn<QString>("noUsableAnswer");
         const QByteArray head = "2026-01-01T00:00:00,000 ";
-        QTest::newRow("404 and 410, once each") << head
+        QTest::newRow("404 and 410, once each")
+            << head
                 + "Could not fetch URL http://i/simple/Private_Thing/: 404 Client Error: Not Found for url: "
                   "http://i/simple/private-thing/ - skipping\n"
                 + head + "Could not fetch URL http://i/simple/gone/: 410 Client Error: Gone for url: x\n"
                 + head + "Could not fetch URL http://i/simple/private-thing/: 404 Client Error: x\n"
-                                                << QStringList { "gone", "private-thing" } << QString();
+            << QStringList { "gone", "private-thing" } << QString() << QString();
         QTest::newRow("another index has it")
             << head + "Could not fetch URL http://a/simple/beta/: 404 Client Error: Not Found for url: x\n"
-                + head + "Fetched page http://b/simple/beta/ as text/html\n"
-            << QStringList() << QString();
+                + head + "Fetched page http://b/simple/beta/ as text/html\n" + head
+                + "  Found link http://b/simple/beta/beta-1.0.tar.gz (from http://b/simple/beta/), version: "
+                  "1.0\n"
+            << QStringList() << QString() << QString();
         QTest::newRow("retries ran out on a server error, no user information shown")
             << head
                 + "Could not fetch URL https://user:secret@i.example/simple/boom/: "
@@ -697,10 +725,47 @@ private Q_SLOTS:
                 + head
                 + "Could not fetch URL http://i/simple/later/: 502 Server Error: Bad Gateway for url: x\n"
             << QStringList()
-            << "The package index answered 503 Service Unavailable for https://i.example/simple/boom/";
+            << "The package index answered 503 Service Unavailable for https://i.example/simple/boom/"
+            << QString();
         QTest::newRow("unreachable is neither") << head
                 + "Could not fetch URL http://i/simple/a/: connection error: Connection refused - skipping\n"
-                                                << QStringList() << QString();
+                                                << QStringList() << QString() << QString();
+        // A server that is no index answers every page with 200: pip skips or reads each and
+        // finds no version anywhere.
+        const QByteArray skipped
+            = "WARNING: Skipping page https://token@i/simple/pip/ because the GET request got Content-Type: "
+              "application/json. The only supported Content-Types are application/vnd.pypi.simple.v1+json, "
+              "application/vnd.pypi.simple.v1+html, and text/html\n";
+        QTest::newRow("every page skipped")
+            << head + skipped + head + "Skipping link: not a file: http://i/simple/pip/\n" + head
+                + "WARNING: Skipping page http://i/simple/alpha/ because the GET request got Content-Type: "
+                  "text/plain. The only supported Content-Types are text/html\n"
+            << QStringList() << QString()
+            << "The package index gave no usable answer: Skipping page https://i/simple/pip/ because the "
+               "GET request got Content-Type: application/json";
+        QTest::newRow("pages without files")
+            << head + "Fetched page http://i/simple/pip/ as text/html\n" + head
+                + "  Skipping link: not a file: http://i/login (from http://i/simple/pip/)\n" + head
+                + "  Skipping link: unsupported archive format: .html: http://i/terms.html (from "
+                  "http://i/simple/pip/)\n"
+                + head + "Skipping link: not a file: http://i/simple/pip/\n" + head
+                + "Could not fetch URL http://i/simple/x/: 404 Client Error: Not Found for url: x\n" + head
+                + "Fetched page http://i/simple/alpha/ as text/html\n"
+            << QStringList { "x" } << QString()
+            << "The package index gave no usable answer: http://i/simple/pip/ lists no versions";
+        // One answer is enough: the packages it did not answer are skipped as before.
+        QTest::newRow("one page answered")
+            << head + skipped + head + "Fetched page http://i/simple/alpha/ as text/html\n" + head
+                + "  Found link http://i/simple/alpha/alpha-1.0-py3-none-any.whl (from "
+                  "http://i/simple/alpha/), version: 1.0\n"
+            << QStringList() << QString() << QString();
+        // A real page whose files this interpreter cannot use still is an answer.
+        QTest::newRow("only files this interpreter cannot use")
+            << head + "Fetched page http://i/simple/alpha/ as text/html\n" + head
+                + "  Skipping link: none of the wheel's tags (cp27-cp27m-win32) are compatible (run pip "
+                  "debug --verbose to show compatible tags): http://i/a/alpha-1.0-cp27-cp27m-win32.whl (from "
+                  "http://i/simple/alpha/)\n"
+            << QStringList() << QString() << QString();
     }
 
     void pipLogAnswers()
@@ -708,10 +773,142 @@ private Q_SLOTS:
         QFETCH(QByteArray, log);
         QFETCH(QStringList, notFound);
         QFETCH(QString, serverError);
+        QFETCH(QString, noUsableAnswer);
         const DependencyScanner::PackageIndexAnswers answers
             = DependencyScanner::packageIndexAnswersFromPipLog(log);
         QCOMPARE(answers.notFound, notFound);
         QCOMPARE(answers.serverError.value_or(QString()), serverError);
+        QCOMPARE(answers.noUsableAnswer.value_or(QString()), noUsableAnswer);
+    }
+
+    void indexThatAnswersNothingUsable_data()
+    {
+        QTest::addColumn<QStringList>("installed");
+        QTest::addColumn<QByteArray>("contentType"); // of the 200 answer for `junkFor`; none when empty
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("junkFor"); // a package, or every request when empty
+        QTest::addColumn<DependencyHealth>("status");
+        QTest::addColumn<QString>("message"); // a pattern; %1: the index's address
+        const QStringList both { QStringLiteral("alpha"), QStringLiteral("gamma") };
+        QTest::newRow("index answers, nothing outdated")
+            << QStringList { "gamma" } << QByteArray() << QByteArray() << QString()
+            << DependencyHealth::UpToDate << QString();
+        QTest::newRow("index answers, one outdated") << both << QByteArray() << QByteArray() << QString()
+                                                     << DependencyHealth::UpdatesAvailable << QString();
+        QTest::newRow("JSON error body with status 200")
+            << both << QByteArray("application/json")
+            << QByteArray("{\"error\": \"Service unavailable, try again later\"}") << QString()
+            << DependencyHealth::Unknown
+            << "The package index gave no usable answer: Skipping page %1/simple/[a-z]+/ because the GET "
+               "request got Content-Type: application/json";
+        QTest::newRow("login page")
+            << both << QByteArray("text/html; charset=utf-8")
+            << QByteArray("<!DOCTYPE html><html><body><form action=\"/login\"><input name=\"user\">"
+                          "</form><a href=\"/forgot\">Forgot?</a> <a href=\"/terms.html\">Terms</a>"
+                          "</body></html>")
+            << QString() << DependencyHealth::Unknown
+            << "The package index gave no usable answer: %1/simple/[a-z]+/ lists no versions";
+        // Another package was answered: what was skipped stays unlisted, as for a 404.
+        QTest::newRow("JSON error body for one package")
+            << both << QByteArray("application/json") << QByteArray("{\"error\": \"no\"}")
+            << QStringLiteral("alpha") << DependencyHealth::UpToDate << QString();
+    }
+
+    void indexThatAnswersNothingUsable()
+    {
+        QFETCH(QStringList, installed);
+        QFETCH(QByteArray, contentType);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, junkFor);
+        QFETCH(DependencyHealth, status);
+        QFETCH(QString, message);
+        PackageIndexStub index({ { QStringLiteral("alpha"), QStringLiteral("3.0") },
+                                 { QStringLiteral("gamma"), QStringLiteral("1.0") } });
+        QVERIFY(index.listen());
+        if (!contentType.isEmpty())
+            index.answerWithBody(contentType, body, junkFor);
+        const QString repo = m_dir.filePath(QStringLiteral("unusable-%1").arg(++m_cases));
+        const QString venv = repo + QStringLiteral("/.venv");
+        QVERIFY(PythonVenvFixture::copy(m_template, venv));
+        QVERIFY(PythonVenvFixture::writePipConfig(venv, index.simpleURL()));
+        for (const QString &name : installed)
+            QVERIFY(PythonVenvFixture::addDistribution(venv, name, QStringLiteral("1.0")));
+        // The package-index check, the last fallback, reaches nothing either.
+        QString deadURL;
+        {
+            HttpTestServer closed([](int, const HttpTestServer::Request &, QTcpSocket *) {});
+            QVERIFY(closed.listen());
+            deadURL = closed.url().toString(QUrl::StripTrailingSlash);
+        }
+        const QString previous = DependencyScanner::pythonPackageIndexURL();
+        DependencyScanner::setPythonPackageIndexURL(deadURL);
+        const auto result = scanOffThread(repo, repo);
+        DependencyScanner::setPythonPackageIndexURL(previous);
+        QVERIFY(result);
+        const QString shown = result->message().value_or(QString());
+        const QRegularExpression expected(QRegularExpression::anchoredPattern(
+            message.contains(QLatin1String("%1")) ? message.arg(QRegularExpression::escape(index.baseURL()))
+                                                  : message));
+        QVERIFY2(expected.match(shown).hasMatch(), qPrintable(shown));
+        QCOMPARE(result->status(), status);
+        QCOMPARE(result->manager(), QStringLiteral("pip"));
+        QCOMPARE(result->updates().isEmpty(), status != DependencyHealth::UpdatesAvailable);
+    }
+
+    void packageIndexCheckNeedsAUsableAnswer_data()
+    {
+        QTest::addColumn<QByteArray>("contentType"); // of every 200 answer; none when empty
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QByteArray>("checkPrefix"); // run before each check script; none when empty
+        QTest::addColumn<DependencyHealth>("status");
+        QTest::addColumn<QString>("message"); // %1: the index's address
+        QTest::newRow("index answers") << QByteArray() << QByteArray() << QByteArray()
+                                       << DependencyHealth::UpdatesAvailable << QString();
+        QTest::newRow("JSON error body with status 200")
+            << QByteArray("application/json") << QByteArray("{\"message\": \"Service unavailable\"}")
+            << QByteArray() << DependencyHealth::Unknown
+            << "The package index gave no usable answer: %1/pypi/alpha/json answered JSON without a version";
+        QTest::newRow("login page")
+            << QByteArray("text/html") << QByteArray("<html><body>Sign in</body></html>") << QByteArray()
+            << DependencyHealth::Unknown
+            << "The package index gave no usable answer: %1/pypi/alpha/json answered text/html, not JSON";
+        // Whatever made the check print something else, nothing was learnt about updates.
+        QTest::newRow("check prints no answer")
+            << QByteArray() << QByteArray()
+            << QByteArray("case \"$2\" in *'JSON API for the newest'*) echo 'Welcome!'; exit 0;; esac")
+            << DependencyHealth::Error << "Could not check PyPI for updates";
+    }
+
+    void packageIndexCheckNeedsAUsableAnswer()
+    {
+        QFETCH(QByteArray, contentType);
+        QFETCH(QByteArray, body);
+        QFETCH(QByteArray, checkPrefix);
+        QFETCH(DependencyHealth, status);
+        QFETCH(QString, message);
+        PackageIndexStub index({ { QStringLiteral("alpha"), QStringLiteral("3.0") } });
+        QVERIFY(index.listen());
+        if (!contentType.isEmpty())
+            index.answerWithBody(contentType, body);
+        // No pip, and a uv that lists what is installed but not what is outdated.
+        const QString repo = m_dir.filePath(QStringLiteral("api-%1").arg(++m_cases));
+        const QString venv = repo + QStringLiteral("/.venv");
+        QVERIFY(PythonVenvFixture::create(venv, false));
+        if (!checkPrefix.isEmpty())
+            QVERIFY(wrapInterpreter(venv, checkPrefix));
+        QVERIFY(writeExecutable(uvStubPath(),
+                                "#!/bin/sh\ncase \" $* \" in *' --outdated '*) exit 2;; esac\n"
+                                "printf '%s' '[{\"name\":\"alpha\",\"version\":\"1.0\"}]'\n"));
+        const QString previous = DependencyScanner::pythonPackageIndexURL();
+        DependencyScanner::setPythonPackageIndexURL(index.baseURL());
+        const auto result = scanOffThread(repo, repo);
+        DependencyScanner::setPythonPackageIndexURL(previous);
+        QVERIFY(result);
+        QCOMPARE(result->message().value_or(QString()),
+                 message.contains(QLatin1String("%1")) ? message.arg(index.baseURL()) : message);
+        QCOMPARE(result->status(), status);
+        QCOMPARE(result->manager(), QStringLiteral("uv"));
+        QCOMPARE(result->updates().isEmpty(), status != DependencyHealth::UpdatesAvailable);
     }
 
     void indexAnswersBesidesPackages_data()

@@ -1,5 +1,6 @@
 #include "common/TestFiles.h"
 #include "common/TestHome.h"
+#include "common/Watchdog.h"
 #include "services/dependencies/PythonRequirements.h"
 #include "services/dependencies/PythonUpdatePipeline.h"
 
@@ -138,6 +139,34 @@ private Q_SLOTS:
         QCOMPARE(requirements.value(QStringLiteral("foo")).minimumVersion, QStringLiteral("1.5"));
         QCOMPARE(requirements.value(QStringLiteral("typing-extensions")).package,
                  QStringLiteral("Typing_Extensions"));
+    }
+
+    void filesThatAreNotRegularAreSkipped_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("FIFO") << "fifo";
+        QTest::newRow("link to /dev/zero") << "device";
+    }
+
+    void filesThatAreNotRegularAreSkipped()
+    {
+        QFETCH(QString, kind);
+        QTemporaryDir dir;
+        TestFiles::makeNonRegular(dir.filePath(QStringLiteral("requirements.txt")), kind);
+        TestFiles::makeNonRegular(dir.filePath(QStringLiteral("base.txt")), kind);
+        TestFiles::writeFile(dir.filePath(QStringLiteral("constraints.txt")), "foo<3\n");
+        const QString dev = dir.filePath(QStringLiteral("requirements-dev.txt"));
+        TestFiles::writeFile(dev, "foo>=1.5\n-r base.txt\n-c constraints.txt\n");
+
+        const QString path = dir.path();
+        const auto requirements
+            = Watchdog::runWithin([path] { return DependencyScanner::pythonRequirements(path); }, 30000);
+        QVERIFY2(requirements, "reading the requirements did not end");
+        QCOMPARE(requirements->keys(), QStringList { QStringLiteral("foo") });
+        const auto constraints = Watchdog::runWithin(
+            [dev] { return DependencyScanner::pythonIncludedConstraintFiles({ dev }); }, 30000);
+        QVERIFY2(constraints, "following the includes did not end");
+        QCOMPARE(*constraints, QStringList { dir.filePath(QStringLiteral("constraints.txt")) });
     }
 
     void drift_data()

@@ -400,13 +400,20 @@ private Q_SLOTS:
         QTest::addColumn<bool>("originMissing");
         QTest::addColumn<bool>("fetchAwaited");
         QTest::addColumn<bool>("waits");
-        QTest::newRow("new, not cached") << false << false << false << false << true << true;
-        QTest::newRow("new, cached empty") << false << false << true << false << true << false;
-        QTest::newRow("new, not on GitHub") << false << false << false << true << true << false;
-        QTest::newRow("new, no fetch to come") << false << false << false << false << false << false;
-        QTest::newRow("previous still waits") << true << true << false << false << true << true;
-        QTest::newRow("previous was answered") << true << false << false << false << true << false;
-        QTest::newRow("previous waits, origin left GitHub") << true << true << false << true << true << false;
+        QTest::addColumn<bool>("previousIsPlaceholder");
+        QTest::newRow("new, not cached") << false << false << false << false << true << true << false;
+        QTest::newRow("new, cached empty") << false << false << true << false << true << false << false;
+        QTest::newRow("new, not on GitHub") << false << false << false << true << true << false << false;
+        QTest::newRow("new, no fetch to come") << false << false << false << false << false << false << false;
+        QTest::newRow("previous still waits") << true << true << false << false << true << true << false;
+        QTest::newRow("previous was answered") << true << false << false << false << true << false << false;
+        QTest::newRow("previous waits, origin left GitHub")
+            << true << true << false << true << true << false << false;
+        // The stand-in for a repository that could not be read is no earlier state of its lists.
+        QTest::newRow("mended, not cached") << true << false << false << false << true << true << true;
+        QTest::newRow("mended, cached") << true << false << true << false << true << false << true;
+        QTest::newRow("mended, no fetch to come")
+            << true << false << false << false << false << false << true;
     }
 
     void issuesNotYetFetched()
@@ -417,10 +424,13 @@ private Q_SLOTS:
         QFETCH(bool, originMissing);
         QFETCH(bool, fetchAwaited);
         QFETCH(bool, waits);
+        QFETCH(bool, previousIsPlaceholder);
         const QString path = QStringLiteral("/r/widgets");
         QHash<QString, GitRepository> previousByPath;
         if (hasPrevious) {
-            GitRepository previous = repo(path);
+            GitRepository previous = previousIsPlaceholder
+                ? GitRepository::placeholder({ path, RepositoryReadProblem::Kind::Missing })
+                : repo(path);
             previous.setIssuesNotYetFetched(previousWaits);
             previousByPath.insert(path, previous);
         }
@@ -431,6 +441,44 @@ private Q_SLOTS:
         fresh.setGitHubOriginMissing(originMissing);
         const QList<GitRepository> result = preserveAsyncData({ fresh }, previousByPath, cache, fetchAwaited);
         QCOMPARE(result.first().issuesNotYetFetched(), waits);
+    }
+
+    // Issues switched on: only lists that nothing has answered yet wait for their first fetch.
+    void issuesSwitchedOnAwaitTheirFirstFetch_data()
+    {
+        QTest::addColumn<QString>("known");
+        QTest::addColumn<bool>("waits");
+        QTest::newRow("nothing known") << QString() << true;
+        QTest::newRow("cached") << QStringLiteral("cache") << false;
+        QTest::newRow("not on GitHub") << QStringLiteral("origin") << false;
+        QTest::newRow("last fetch failed") << QStringLiteral("failure") << false;
+        QTest::newRow("lists shown") << QStringLiteral("lists") << false;
+        QTest::newRow("could not be read") << QStringLiteral("placeholder") << false;
+    }
+
+    void issuesSwitchedOnAwaitTheirFirstFetch()
+    {
+        QFETCH(QString, known);
+        QFETCH(bool, waits);
+        const QString path = QStringLiteral("/r/widgets");
+        GitRepository shown = known == QLatin1String("placeholder")
+            ? GitRepository::placeholder({ path, RepositoryReadProblem::Kind::Missing })
+            : repo(path,
+                   known == QLatin1String("lists") ? QList<GitHubIssue> { issue(1) } : QList<GitHubIssue> {});
+        shown.setGitHubOriginMissing(known == QLatin1String("origin"));
+        if (known == QLatin1String("failure"))
+            shown.setIssueFetchFailure(
+                GitHubIssueFetchFailure::both(QStringLiteral("offline"), std::nullopt));
+        QHash<QString, GitHubRepositoryData> cache;
+        if (known == QLatin1String("cache"))
+            cache.insert(path, GitHubRepositoryData {});
+        const QList<GitRepository> other { repo(QStringLiteral("/r/other")) };
+        const QList<GitRepository> result
+            = awaitingFirstIssueFetch(QList<GitRepository> { shown } + other, cache);
+        QCOMPARE(result.size(), 2);
+        QCOMPARE(result.at(0).issuesNotYetFetched(), waits);
+        QCOMPARE(result.at(0).issues(), shown.issues());
+        QVERIFY(result.at(1).issuesNotYetFetched());
     }
 
     void preserveDependencySummary_data()

@@ -249,18 +249,28 @@ public:
         AppConfiguration configuration = configWith(paths);
         configuration.showIssues = false;
         configuration.scanIntervalMinutes = 0;
+        // Reads still running when the scanner is gone count into what they share with it.
         scanner = std::make_unique<RepositoryScanner>(
             configuration, true,
-            [this](const QString &repo) {
+            [state = m_state](const QString &repo) {
                 bool hold = false;
+                bool holdAfter = false;
                 {
-                    QMutexLocker lock(&m_mutex);
-                    ++m_calls[repo];
-                    hold = m_held.remove(repo);
+                    QMutexLocker lock(&state->mutex);
+                    ++state->calls[repo];
+                    hold = state->held.remove(repo);
+                    holdAfter = state->heldAfter.remove(repo);
                 }
                 if (hold)
-                    m_released.acquire();
-                return RepositoryScanner::scanRepositoryImpl(repo, 0);
+                    state->released.acquire();
+                std::optional<GitRepository> snapshot = RepositoryScanner::scanRepositoryImpl(repo, 0);
+                {
+                    QMutexLocker lock(&state->mutex);
+                    ++state->reads[repo];
+                }
+                if (holdAfter)
+                    state->released.acquire();
+                return snapshot;
             },
             noIssueScan, 0.2, 0, timing);
         scanner->setPersistsConfiguration(false);
@@ -268,31 +278,88 @@ public:
 
     ~CountingScanner()
     {
-        // Its scans count into the members below.
-        m_released.release(m_held.size() + 1);
+        {
+            QMutexLocker lock(&m_state->mutex);
+            m_state->released.release(int(m_state->held.size() + m_state->heldAfter.size()) + 1);
+        }
         scanner.reset();
     }
 
     int calls(const QString &path)
     {
-        QMutexLocker lock(&m_mutex);
-        return m_calls.value(path);
+        QMutexLocker lock(&m_state->mutex);
+        return m_state->calls.value(path);
+    }
+    // Reads of `path` that have taken their snapshot.
+    int reads(const QString &path)
+    {
+        QMutexLocker lock(&m_state->mutex);
+        return m_state->reads.value(path);
     }
     // The next read of `path` waits for release() before it starts.
     void holdNextRead(const QString &path)
     {
-        QMutexLocker lock(&m_mutex);
-        m_held.insert(path);
+        QMutexLocker lock(&m_state->mutex);
+        m_state->held.insert(path);
     }
-    void release() { m_released.release(); }
+    // The next read of `path` takes its snapshot, then waits for release() before it returns:
+    // a read still in progress.
+    void holdAfterNextRead(const QString &path)
+    {
+        QMutexLocker lock(&m_state->mutex);
+        m_state->heldAfter.insert(path);
+    }
+    void release() { m_state->released.release(); }
 
     std::unique_ptr<RepositoryScanner> scanner;
 
 private:
-    QMutex m_mutex;
-    QHash<QString, int> m_calls;
-    QSet<QString> m_held;
-    QSemaphore m_released;
+    struct State
+    {
+        QMutex mutex;
+        QHash<QString, int> calls;
+        QHash<QString, int> reads;
+        QSet<QString> held;
+        QSet<QString> heldAfter;
+        QSemaphore released;
+    };
+    const std::shared_ptr<State> m_state = std::make_shared<State>();
+};
+
+// Holds every fetch from `fixture`'s origin until release(): the origin answers only then, so
+// the fetch is still running (and may go on writing .git) meanwhile.
+class HeldOrigin
+{
+public:
+    explicit HeldOrigin(GitFixture &fixture)
+    {
+        const QString script = m_dir.filePath(QStringLiteral("upload-pack"));
+        QFile file(script);
+        if (!file.open(QIODevice::WriteOnly))
+            return;
+        file.write("#!/bin/sh\n: > '" + QFile::encodeName(startedPath()) + "'\nwhile [ ! -e '"
+                   + QFile::encodeName(releasedPath())
+                   + "' ]; do sleep 0.02; done\nexec git upload-pack \"$@\"\n");
+        file.close();
+        file.setPermissions(file.permissions() | QFileDevice::ExeOwner);
+        fixture.git({ QStringLiteral("config"), QStringLiteral("remote.origin.uploadpack"), script });
+    }
+    ~HeldOrigin() { release(); }
+
+    // Whether a fetch has reached the origin and waits there.
+    bool fetchWaits() const { return QFileInfo::exists(startedPath()); }
+    void release()
+    {
+        QFile released(releasedPath());
+        if (!released.exists() && released.open(QIODevice::WriteOnly))
+            released.close();
+    }
+
+private:
+    QString startedPath() const { return m_dir.filePath(QStringLiteral("started")); }
+    QString releasedPath() const { return m_dir.filePath(QStringLiteral("released")); }
+
+    QTemporaryDir m_dir;
 };
 
 } // namespace
@@ -794,28 +861,41 @@ private Q_SLOTS:
         QCOMPARE(shown().fetchFailure().has_value(), fetchFailedBefore);
     }
 
-    // A repository taken out of the configuration forgets why its last fast-forward failed: put
-    // back as it was, it shows no stale reason.
-    void removedRepositoryForgetsItsFastForwardFailure_data()
+    // A repository taken out of the configuration forgets why its last fetch and fast-forward
+    // failed: put back as it was, it shows no stale reason.
+    void removedRepositoryForgetsWhyItsFetchAndFastForwardFailed_data()
     {
         QTest::addColumn<bool>("throughSettings");
         QTest::newRow("removed and added again at once") << false;
         QTest::newRow("left out of the configuration for a scan") << true;
     }
 
-    void removedRepositoryForgetsItsFastForwardFailure()
+    void removedRepositoryForgetsWhyItsFetchAndFastForwardFailed()
     {
         QFETCH(bool, throughSettings);
         FakeScans scans;
-        const QStringList paths = addRepos(scans, 2);
-        const QString a = paths.at(0);
+        QStringList paths = addRepos(scans, 2);
+        // A ".git" that git refuses: every fetch and pull there fails, while reads (faked) work.
+        QTemporaryDir dir;
+        const QString a = dir.filePath(QStringLiteral("a"));
+        QVERIFY(QDir().mkpath(a + QStringLiteral("/.git")));
+        paths[0] = a;
         scans.setVersion(a, 1);
         auto scanner = makeScanner(scans, nullptr, paths, false);
-        scanOnce(*scanner);
-        // No repository is there for git to fetch into.
+        const auto shownFetchFailure = [&] {
+            for (const GitRepository &repo : scanner->repositories()) {
+                if (repo.path() == a)
+                    return repo.fetchFailure();
+            }
+            return std::optional<QString>();
+        };
+        scanOnce(*scanner, { RepositoryRefreshTrigger::Manual, false, false, false, true });
+        QVERIFY(shownFetchFailure());
         scanner->syncRepo(a);
         QTRY_VERIFY_WITH_TIMEOUT(scanner->gitScanInProgressForRepo().isEmpty(), 20000);
         QVERIFY(!scanner->fastForwardFailure(a).isEmpty());
+        // From here on no fetch runs there to find out anew.
+        QVERIFY(QDir(a + QStringLiteral("/.git")).removeRecursively());
 
         if (throughSettings) {
             scanner->setConfiguration(configWith({ paths.at(1) }));
@@ -837,6 +917,7 @@ private Q_SLOTS:
         QCOMPARE(scanner->repositories().size(), 2);
         QCOMPARE(shownVersion(*scanner, a), 1);
         QVERIFY(scanner->fastForwardFailure(a).isEmpty());
+        QCOMPARE(shownFetchFailure(), std::nullopt);
     }
 
     void dependencyLoopPublishesEachSummary()
@@ -1218,6 +1299,93 @@ private Q_SLOTS:
         auto off = makeScanner(scans, &issues, paths, false);
         scanOnce(*off);
         QCOMPARE(waiting(*off), (QList<bool> { false, false }));
+    }
+
+    // Issues switched on while the app runs: every list waits for its first fetch until the
+    // pass reaches it, instead of reading 0.
+    void issuesSwitchedOnAwaitTheirFirstFetch()
+    {
+        FakeScans scans;
+        FakeIssues issues;
+        const QStringList paths = addRepos(scans, 2);
+        const auto waiting = [](const RepositoryScanner &scanner) {
+            QList<bool> result;
+            for (const GitRepository &repo : scanner.repositories())
+                result.append(repo.issuesNotYetFetched());
+            return result;
+        };
+        auto scanner = makeScanner(scans, &issues, paths, false);
+        scanOnce(*scanner);
+        QCOMPARE(waiting(*scanner), (QList<bool> { false, false }));
+
+        AppConfiguration shown = scanner->configuration();
+        shown.showIssues = true;
+        scanner->setConfiguration(shown);
+        QCOMPARE(waiting(*scanner), (QList<bool> { true, true }));
+        issues.holding = true;
+        scanner->refreshIssueMonitoring();
+        QCOMPARE(waiting(*scanner), (QList<bool> { true, true }));
+        issues.holding = false;
+        issues.released.release();
+        QTRY_VERIFY(!scanner->issueScanInProgress());
+        QCOMPARE(waiting(*scanner), (QList<bool> { false, false }));
+    }
+
+    // A repository that could not be read at start and is mended later waits for its first
+    // issue fetch, which follows at once, whichever read finds it mended.
+    void mendedRepositoryAwaitsItsFirstIssueFetch_data()
+    {
+        QTest::addColumn<bool>("byFullScan");
+        QTest::newRow("found by a Scan") << true;
+        QTest::newRow("found by its own refresh") << false;
+    }
+
+    void mendedRepositoryAwaitsItsFirstIssueFetch()
+    {
+        QFETCH(bool, byFullScan);
+        FakeScans scans;
+        FakeIssues issues;
+        const QStringList paths = addRepos(scans, 2);
+        const QString mended = paths.at(1);
+        scans.snapshots.remove(mended);
+        auto scanner = makeScanner(scans, &issues, paths);
+        const auto entry = [&]() -> GitRepository {
+            for (const GitRepository &repo : scanner->repositories()) {
+                if (repo.path() == mended)
+                    return repo;
+            }
+            return GitRepository::placeholder(
+                { QStringLiteral("/not/listed"), RepositoryReadProblem::Kind::Missing });
+        };
+        scanOnce(*scanner);
+        QVERIFY(entry().isPlaceholder());
+        QVERIFY(!entry().issuesNotYetFetched());
+
+        {
+            QMutexLocker lock(&scans.mutex);
+            scans.snapshots.insert(mended, makeRepo(mended));
+        }
+        {
+            QMutexLocker lock(&issues.mutex);
+            issues.results.insert(mended, GitHubRepoScanResult::success({ { issue(1) }, {} }));
+        }
+        issues.holding = true;
+        if (byFullScan) {
+            scanOnce(*scanner);
+        } else {
+            scanner->refreshGitForRepo(mended);
+            QTRY_VERIFY(scanner->gitScanInProgressForRepo().isEmpty());
+        }
+        QCOMPARE(entry().path(), mended);
+        QVERIFY(!entry().isPlaceholder());
+        QVERIFY(entry().issuesNotYetFetched());
+
+        issues.holding = false;
+        issues.released.release();
+        QTRY_COMPARE(entry().issues(), QList<GitHubIssue> { issue(1) });
+        QVERIFY(!entry().issuesNotYetFetched());
+        QTRY_VERIFY(scanner->issueScanInProgressForRepo().isEmpty());
+        QCOMPARE(issues.count(), 1);
     }
 
     void staleIssueLoopStopsBeforeItsNextRepository()
@@ -1964,6 +2132,9 @@ private Q_SLOTS:
             fixtures.push_back(std::make_unique<GitFixture>(QStringLiteral("f%1").arg(i)));
             paths.append(fixtures.back()->path());
         }
+        // The pass will stay in the last repository, whose fetch goes on writing its .git.
+        const QString busy = paths.last();
+        HeldOrigin held(*fixtures.back());
         RepositoryScanner::Timing timing = fastTiming();
         timing.fileWatchMaximumDelay = 600; // only a pause reports a change within the test's time
         CountingScanner counting(paths, timing);
@@ -1983,12 +2154,8 @@ private Q_SLOTS:
                          clone);
         }
 
-        // The pass stays in the last repository, whose fetch goes on writing its .git.
-        const QString busy = paths.last();
-        counting.holdNextRead(busy);
-        auto release = qScopeGuard([&] { counting.release(); });
         scanner.requestRefresh({ RepositoryRefreshTrigger::Manual, false, false, false, true });
-        QTRY_COMPARE_WITH_TIMEOUT(counting.calls(busy), 2, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(held.fetchWaits(), 20000);
         const auto shownChanges = [&](const QString &path) {
             for (const GitRepository &repo : scanner.repositories()) {
                 if (repo.path() == path)
@@ -2008,8 +2175,7 @@ private Q_SLOTS:
         QVERIFY(shown);
         QVERIFY(scanner.isScanning());
 
-        release.dismiss();
-        counting.release();
+        held.release();
         QTRY_VERIFY_WITH_TIMEOUT(!scanner.isScanning() && scanner.gitScanInProgressForRepo().isEmpty(),
                                  20000);
         for (const GitRepository &repo : scanner.repositories())
@@ -2031,6 +2197,36 @@ private Q_SLOTS:
                                 QStringLiteral("FSEVENT scoped refresh repos=%1").arg(paths.at(1)) }));
         QCOMPARE(*fullScans, 1);
         QVERIFY(!scanner.queuedRefreshRequest());
+    }
+
+    // A fetch the user runs while the app reads that repository shows on its card without
+    // another Scan: what the user's fetch writes is reported even while the app reads there.
+    void userFetchDuringTheAppsReadIsShown()
+    {
+        GitFixture fixture(QStringLiteral("fetched"));
+        QTemporaryDir elsewhere;
+        const QString other = elsewhere.filePath(QStringLiteral("other"));
+        fixture.git({ QStringLiteral("clone"), QStringLiteral("-q"), fixture.originPath(), other });
+        fixture.addCommits(1, other);
+        fixture.git({ QStringLiteral("push"), QStringLiteral("-q") }, other);
+        CountingScanner counting({ fixture.path() });
+        RepositoryScanner &scanner = *counting.scanner;
+        QTRY_VERIFY_WITH_TIMEOUT(scanner.lastScan().has_value() && !scanner.isScanning(), 20000);
+        QCOMPARE(shownVersion(scanner, fixture.path()), 0);
+        const std::shared_ptr<int> fullScans = countFullScans(scanner);
+
+        // The scan's read has taken its snapshot and is not done yet when the user's fetch lands.
+        counting.holdAfterNextRead(fixture.path());
+        auto release = qScopeGuard([&] { counting.release(); });
+        scanner.requestRefresh(kGitOnly);
+        QTRY_COMPARE_WITH_TIMEOUT(counting.reads(fixture.path()), 2, 20000);
+        fixture.git({ QStringLiteral("fetch"), QStringLiteral("-q") });
+        release.dismiss();
+        counting.release();
+
+        QTRY_COMPARE_WITH_TIMEOUT(shownVersion(scanner, fixture.path()), 1, 10000);
+        QTRY_VERIFY(!scanner.isScanning() && scanner.gitScanInProgressForRepo().isEmpty());
+        QCOMPARE(*fullScans, 1);
     }
 
     // A change during a full scan is its repository's own refresh, shown at once; the scan, which

@@ -1,8 +1,8 @@
 #include "common/GitFixture.h"
+#include "common/KeyboardPress.h"
 #include "common/RepositoryBuilder.h"
 #include "common/ShownText.h"
 #include "common/TestHome.h"
-#include "common/KeyboardPress.h"
 #include "services/scanning/RepositoryScanner.h"
 #include "services/scanning/RepositorySnapshotScan.h"
 #include "views/card/CollapsibleSubsection.h"
@@ -12,14 +12,19 @@
 #include "views/card/FileChangeRow.h"
 #include "views/card/GitBranchRow.h"
 #include "views/card/GitHubItemRow.h"
+#include "views/card/GitReferenceRow.h"
+#include "views/card/GitRefreshAccessory.h"
 #include "views/card/RepositoryCardHeader.h"
 #include "views/card/RepositoryHeaderActionIcon.h"
 #include "views/card/RepositoryHeaderStatusIcon.h"
 #include "views/card/RepositoryHeaderSummaryText.h"
 #include "views/card/RepositorySection.h"
 #include "views/common/ActivitySpinner.h"
+#include "views/common/CopyGlyphButton.h"
 #include "views/common/ElidedLabel.h"
+#include "views/common/RepoDataRowChrome.h"
 #include "views/common/RepoRoundedChrome.h"
+#include "views/common/RepositoryInlineActionIcon.h"
 #include "views/common/SearchHighlight.h"
 #include "views/common/StatusBadge.h"
 #include "views/common/StatusColors.h"
@@ -35,6 +40,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -124,7 +130,30 @@ RepositoryCardOptions busyOptions()
     return options;
 }
 
+// Picks one control of a card; null when the card has none such.
+using ControlPick = std::function<QWidget *(RepositorySection *)>;
+
+GitBranchRow *branchRow(RepositorySection *card, const QString &name)
+{
+    for (GitBranchRow *row : card->gitDetailsView()->branchRows()) {
+        if (row->branch().name() == name)
+            return row;
+    }
+    return nullptr;
+}
+
+FileChangeRow *fileRow(RepositorySection *card, const QString &path)
+{
+    for (FileChangeRow *row : card->findChildren<FileChangeRow *>()) {
+        if (row->filePath() == path)
+            return row;
+    }
+    return nullptr;
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(ControlPick)
 
 class TestRepositorySection : public QObject
 {
@@ -169,6 +198,8 @@ private Q_SLOTS:
     void everyCardActionIsReachedWithTab();
     void keysPressTheFocusedCardAction_data();
     void keysPressTheFocusedCardAction();
+    void focusStaysOnItsControlWhenTheRowsChange_data();
+    void focusStaysOnItsControlWhenTheRowsChange();
 
 private:
     std::unique_ptr<RepositorySection> makeCard(const GitRepository &repository,
@@ -1311,6 +1342,109 @@ void TestRepositorySection::keysPressTheFocusedCardAction()
     QCOMPARE(group->isContentShown(), !shown);
     QTest::keyClick(group->header(), Qt::Key(key));
     QCOMPARE(group->isContentShown(), shown);
+}
+
+void TestRepositorySection::focusStaysOnItsControlWhenTheRowsChange_data()
+{
+    QTest::addColumn<ControlPick>("before");
+    QTest::addColumn<QStringList>("changesAfter");
+    QTest::addColumn<ControlPick>("after");
+    QTest::addColumn<bool>("keyboard");
+    QTest::addColumn<bool>("activeWindow");
+
+    const ControlPick branchesRefresh = [](RepositorySection *card) -> QWidget * {
+        auto *accessory = qobject_cast<GitRefreshAccessory *>(
+            card->gitDetailsView()->branchesSection()->headerAccessory());
+        return accessory ? accessory->button() : nullptr;
+    };
+    const ControlPick tagsHeader = [](RepositorySection *card) -> QWidget * {
+        return card->gitDetailsView()->tagsSection()->header();
+    };
+    const ControlPick branchCopy = [](RepositorySection *card) -> QWidget * {
+        GitBranchRow *row = branchRow(card, QStringLiteral("feature"));
+        return row ? row->copyButton() : nullptr;
+    };
+    const ControlPick branch = [](RepositorySection *card) -> QWidget * {
+        GitBranchRow *row = branchRow(card, QStringLiteral("main"));
+        return row ? row->rowChrome() : nullptr;
+    };
+    const ControlPick tagCopy = [](RepositorySection *card) -> QWidget * {
+        const QList<GitReferenceRow *> rows
+            = RepositoryGitDetailsView::referenceRows(card->gitDetailsView()->tagsSection());
+        return rows.size() == 2 ? rows.last()->copyButton() : nullptr;
+    };
+    const ControlPick fileB = [](RepositorySection *card) -> QWidget * {
+        return fileRow(card, QStringLiteral("b.txt"));
+    };
+    const ControlPick fileBCopy = [](RepositorySection *card) -> QWidget * {
+        FileChangeRow *row = fileRow(card, QStringLiteral("b.txt"));
+        return row ? row->copyButton() : nullptr;
+    };
+    const QStringList saved { QStringLiteral("a.txt"), QStringLiteral("b.txt"), QStringLiteral("c.txt") };
+    QTest::newRow("subsection refresh button") << branchesRefresh << saved << branchesRefresh << true << true;
+    QTest::newRow("subsection header") << tagsHeader << saved << tagsHeader << true << true;
+    QTest::newRow("branch copy button") << branchCopy << saved << branchCopy << true << true;
+    QTest::newRow("branch row") << branch << saved << branch << true << true;
+    QTest::newRow("tag copy button") << tagCopy << saved << tagCopy << true << true;
+    QTest::newRow("file row") << fileB << saved << fileB << true << true;
+    QTest::newRow("file copy button") << fileBCopy << saved << fileBCopy << true << true;
+    // A click leaves no ring, and none comes back with the new control.
+    QTest::newRow("file row, clicked") << fileB << saved << fileB << false << true;
+    QTest::newRow("file row, window in the background") << fileB << saved << fileB << true << false;
+    // A file no longer changed leaves its branch holding the focus.
+    QTest::newRow("file row gone") << fileB << QStringList { QStringLiteral("a.txt") } << branch << true
+                                   << true;
+}
+
+// A saved file rebuilds the card's rows: the control that had the focus is there again (same
+// role, same branch, file or tag) and has it, with the ring as before, so the next Tab goes on
+// from there and not from the top of the window.
+void TestRepositorySection::focusStaysOnItsControlWhenTheRowsChange()
+{
+    QFETCH(ControlPick, before);
+    QFETCH(QStringList, changesAfter);
+    QFETCH(ControlPick, after);
+    QFETCH(bool, keyboard);
+    QFETCH(bool, activeWindow);
+
+    const auto repository = [](const QStringList &changes) {
+        return RepositoryBuilder(QStringLiteral("alpha"))
+            .branches({ QStringLiteral("main"), QStringLiteral("feature") })
+            .tags({ QStringLiteral("v1"), QStringLiteral("v2") })
+            .changes(changes)
+            .build();
+    };
+    RepositoryCardOptions options = domain(QStringLiteral("git"));
+    options.showTags = true;
+    const auto card = makeCard(repository({ QStringLiteral("a.txt"), QStringLiteral("b.txt") }), options,
+                               ActionLog().actions());
+    card->resize(560, 700);
+    card->show();
+    card->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(card.get()));
+    openEveryGroup(card.get());
+    QPointer<QWidget> control = before(card.get());
+    QVERIFY(control);
+    control->setFocus(keyboard ? Qt::TabFocusReason : Qt::OtherFocusReason);
+    QVERIFY(control->hasFocus());
+    QWidget other;
+    if (!activeWindow) {
+        other.show();
+        other.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&other));
+    }
+
+    card->setRepository(repository(changesAfter));
+    QVERIFY2(!control, "the change rebuilds the rows");
+    QWidget *expected = after(card.get());
+    QVERIFY(expected);
+    QCOMPARE(card->focusWidget(), expected);
+    if (!activeWindow) {
+        card->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(card.get()));
+    }
+    QTRY_VERIFY(expected->hasFocus());
+    QTRY_COMPARE(KeyboardPress::drawsFocusRing(expected), keyboard);
 }
 
 QUORVANE_TEST_MAIN(TestRepositorySection)

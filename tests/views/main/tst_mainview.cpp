@@ -7,11 +7,13 @@
 #include "services/runners/RunnerMonitor.h"
 #include "services/scanning/RepositoryScanner.h"
 #include "views/card/CollapsibleSubsection.h"
+#include "views/card/FileChangeRow.h"
 #include "views/card/GitBranchRow.h"
 #include "views/card/IssuesSection.h"
 #include "views/card/RepositoryCardHeader.h"
 #include "views/card/RepositoryHeaderActionIcon.h"
 #include "views/card/RepositorySection.h"
+#include "views/common/CopyGlyphButton.h"
 #include "views/common/ElidedLabel.h"
 #include "views/common/QuorvaneAppearance.h"
 #include "views/common/RepoRootChrome.h"
@@ -227,6 +229,7 @@ private Q_SLOTS:
     void runnerPanelFollowsMonitoringAndFocus();
     void tabGoesThroughTheToolbarThenEachCardAsItReads_data();
     void tabGoesThroughTheToolbarThenEachCardAsItReads();
+    void tabGoesOnFromAControlWhoseCardChanged();
 };
 
 void TestMainView::showsFilteredReposAndHandsTheirPathsToTheScanner()
@@ -1413,6 +1416,43 @@ void TestMainView::tabGoesThroughTheToolbarThenEachCardAsItReads()
     inCards.first()->setFocus(Qt::TabFocusReason);
     QTest::keyClick(inCards.first(), Qt::Key_Backtab);
     QCOMPARE(QApplication::focusWidget(), toolbar->searchField()->lineEdit());
+}
+
+// A saved file rebuilds the rows of a card while one of them has the keyboard focus: the row
+// of the same file has it afterwards, and Tab goes on from there, not from the top of the window.
+void TestMainView::tabGoesOnFromAControlWhoseCardChanged()
+{
+    FixtureScanner fixture;
+    auto view = fixture.makeView();
+    QVERIFY(showAndActivate(view.get()));
+    RepositorySection *beta = view->card(pathOf("beta"));
+    QVERIFY(beta);
+    const auto fileRow = [beta](const QString &path) -> FileChangeRow * {
+        for (FileChangeRow *row : beta->findChildren<FileChangeRow *>()) {
+            if (row->filePath() == path)
+                return row;
+        }
+        return nullptr;
+    };
+    QPointer<FileChangeRow> row = fileRow(QStringLiteral("c.txt"));
+    QVERIFY(row);
+    row->setFocus(Qt::TabFocusReason);
+
+    QList<GitRepository> next = fixture.scanner->repositories();
+    for (GitRepository &repository : next) {
+        if (repository.path() == pathOf("beta"))
+            repository = RepositoryBuilder(QStringLiteral("beta")).changes({ "b.txt", "c.txt", "d.txt" });
+    }
+    fixture.scanner->setRepositories(next);
+    QVERIFY(!row);
+    QCOMPARE(view->card(pathOf("beta")), beta);
+    FileChangeRow *rebuilt = fileRow(QStringLiteral("c.txt"));
+    QVERIFY(rebuilt);
+    QCOMPARE(QApplication::focusWidget(), rebuilt);
+    // The new rows show once the event loop runs, as it does before the user's next key.
+    QTRY_VERIFY(rebuilt->copyButton()->isVisible());
+    QTest::keyClick(rebuilt, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), rebuilt->copyButton());
 }
 
 QUORVANE_TEST_MAIN(TestMainView)

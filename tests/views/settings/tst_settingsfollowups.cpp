@@ -138,6 +138,8 @@ private Q_SLOTS:
     void addingAMonitoredRepositoryAgainSaysWhere_data();
     void addingAMonitoredRepositoryAgainSaysWhere();
     void secondStoredPathToARepositoryIsOneCard();
+    void removingARowKeepsTheListAndTheFileInStep_data();
+    void removingARowKeepsTheListAndTheFileInStep();
     void gitsMessageShowsLiterally_data();
     void gitsMessageShowsLiterally();
     void keyringMessageShowsLiterally();
@@ -453,11 +455,12 @@ void TestSettingsFollowUps::addingAMonitoredRepositoryAgainSaysWhere()
     QCOMPARE(pane->addMessageLabel()->text(), QStringLiteral("Already monitored as ~/projects/app"));
     QCOMPARE(pane->addMessageLabel()->textFormat(), Qt::PlainText);
     QVERIFY(pane->addMessageLabel()->isVisibleTo(pane));
-    QCOMPARE(pane->customPathField()->text(), typed);
+    // The field is emptied as after an add: the next path typed is a path of its own.
+    QVERIFY(pane->customPathField()->text().isEmpty());
+    QVERIFY(!pane->addButton()->isEnabled());
     QVERIFY(pane->repositoriesCard()->subtitle() == std::optional<QString>(QStringLiteral("1 configured")));
 
     // Another repository through the same link is added as written, and the message goes.
-    pane->customPathField()->clear();
     QTest::keyClicks(pane->customPathField(), QStringLiteral("~/linked/other"));
     pane->addButton()->click();
     QCOMPARE(m_scanner->configuration().repoPaths,
@@ -501,6 +504,69 @@ void TestSettingsFollowUps::secondStoredPathToARepositoryIsOneCard()
                             m_repo->path() + QStringLiteral(" | Already monitored as ~/linked/app/") }));
     m_scanner->saveConfiguration();
     QCOMPARE(savedConfiguration().value("repoPaths").toArray(), QJsonArray::fromStringList(stored));
+}
+
+void TestSettingsFollowUps::removingARowKeepsTheListAndTheFileInStep_data()
+{
+    QTest::addColumn<int>("removedRow");
+    QTest::addColumn<QStringList>("remaining");
+    QTest::addColumn<bool>("stillMonitored");
+    const QString tilde = QStringLiteral("~/projects/app");
+    const QString full = QDir::homePath() + QStringLiteral("/projects/app/");
+    const QString linked = QStringLiteral("~/linked/app");
+    // The row of the path the repository is monitored under stands for the repository.
+    QTest::newRow("the monitored path") << 0 << QStringList {} << false;
+    // A later path to it goes alone; the repository stays under the first.
+    QTest::newRow("a later spelling") << 1 << QStringList { tilde, linked } << true;
+    QTest::newRow("a later path through a link") << 2 << QStringList { tilde, full } << true;
+}
+
+// One repository stored under three spellings: whichever row is removed, the list shows what the
+// file holds afterwards, and removing the row it is monitored under ends its monitoring.
+void TestSettingsFollowUps::removingARowKeepsTheListAndTheFileInStep()
+{
+    QFETCH(int, removedRow);
+    QFETCH(QStringList, remaining);
+    QFETCH(bool, stillMonitored);
+    const QString link = QDir::homePath() + QStringLiteral("/linked");
+    QVERIFY(QFile::link(QDir::homePath() + QStringLiteral("/projects"), link));
+    const auto removeLink = qScopeGuard([link] { QFile::remove(link); });
+    AppConfiguration configuration = m_scanner->configuration();
+    configuration.repoPaths
+        = { QStringLiteral("~/projects/app"), QDir::homePath() + QStringLiteral("/projects/app/"),
+            QStringLiteral("~/linked/app") };
+    m_scanner->setConfiguration(configuration);
+    m_scanner->saveConfiguration();
+    m_scanner->requestRefresh(RepositoryRefreshRequest::manualFull());
+    waitUntilIdle();
+    QCOMPARE(m_scanner->repositories().size(), 1);
+    m_view->hide();
+    m_view->show();
+    auto *pane = qobject_cast<SettingsRepositoriesPane *>(m_view->currentPane());
+    QVERIFY(pane);
+    const auto rows = [pane] {
+        QList<QWidget *> shown;
+        for (QWidget *row : pane->findChildren<QWidget *>(QStringLiteral("repoRow"))) {
+            if (row->isVisibleTo(pane))
+                shown.append(row);
+        }
+        return shown;
+    };
+    QCOMPARE(rows().size(), 3);
+
+    rows().at(removedRow)->findChild<QToolButton *>(QStringLiteral("removeRepoButton"))->click();
+    waitUntilIdle();
+    QStringList listed;
+    for (const QWidget *row : rows())
+        listed.append(row->property("path").toString());
+    QCOMPARE(m_scanner->configuration().repoPaths, remaining);
+    QCOMPARE(savedConfiguration().value("repoPaths").toArray(), QJsonArray::fromStringList(remaining));
+    QCOMPARE(listed, remaining);
+    QCOMPARE(m_view->model()->state().configuredRepoPaths, remaining);
+    QVERIFY(pane->repositoriesCard()->subtitle()
+            == std::optional<QString>(QStringLiteral("%1 configured").arg(remaining.size())));
+    QCOMPARE(m_scanner->repositories().size(), stillMonitored ? 1 : 0);
+    QCOMPARE(m_scanner->watchedPaths().contains(m_repo->path()), stillMonitored);
 }
 
 void TestSettingsFollowUps::gitsMessageShowsLiterally_data()

@@ -89,8 +89,10 @@ def toml_module():
 
 
 def pyproject_dependencies(path):
-    with open(path, "rb") as handle:
-        data = handle.read()
+    try:
+        data = file_bytes(path)
+    except OSError as error:
+        raise CannotCheck("pyproject.toml could not be read (%s)" % read_failure(error))
     try:
         text = data.decode("utf-8")
     except UnicodeError:
@@ -210,8 +212,10 @@ def pipfile_requirements(path, problems):
     if toml is None:
         raise CannotCheck("Pipfile: this Python has no TOML reader (tomllib, from Python 3.11 on, or "
                           "tomli), so its packages cannot be checked")
-    with open(path, "rb") as handle:
-        data = handle.read()
+    try:
+        data = file_bytes(path)
+    except OSError as error:
+        raise CannotCheck("Pipfile could not be read (%s)" % read_failure(error))
     try:
         document = toml.loads(data.decode("utf-8"))
     except UnicodeError:

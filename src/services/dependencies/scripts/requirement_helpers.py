@@ -2,9 +2,11 @@
 # runs on its own with -c. Kept to the syntax of old interpreters, which a project's virtualenv
 # may still hold.
 import codecs
+import errno
 import os
 import re
 import shlex
+import stat
 
 try:
     from packaging.requirements import InvalidRequirement, Requirement
@@ -46,11 +48,50 @@ def marker_holds(requirement):
         return False
 
 
+# As the application reads a project's files: only a regular file (a link is followed) of at most
+# 16 MiB, opened without blocking, so that a FIFO or a device in a file's place can neither hold
+# the check nor feed it without end.
+FILE_LIMIT = 16 * 1024 * 1024
+FILE_KINDS = ((stat.S_ISFIFO, "a FIFO"), (stat.S_ISCHR, "a character device"), (stat.S_ISBLK, "a block device"),
+              (stat.S_ISSOCK, "a socket"), (stat.S_ISDIR, "a directory"))
+
+
+def unusable_file(path, mode):
+    # OSError with the reason as its strerror: "a FIFO, not a regular file".
+    kind = next((name for test, name in FILE_KINDS if test(mode)), "an unknown kind of file")
+    return OSError(errno.EINVAL, "%s, not a regular file" % kind, path)
+
+
+def file_bytes(path):
+    # The file's bytes; raises OSError for a file that is missing, unreadable, not a regular file or
+    # larger than the cap. Judged before the open, as opening some devices does something of its own.
+    info = os.stat(path)
+    if not stat.S_ISREG(info.st_mode):
+        raise unusable_file(path, info.st_mode)
+    descriptor = os.open(path, os.O_RDONLY | getattr(os, "O_NONBLOCK", 0) | getattr(os, "O_NOCTTY", 0))
+    try:
+        info = os.fstat(descriptor)
+        if not stat.S_ISREG(info.st_mode):
+            raise unusable_file(path, info.st_mode)
+        chunks = []
+        size = 0
+        while size <= FILE_LIMIT:
+            chunk = os.read(descriptor, min(1024 * 1024, FILE_LIMIT + 1 - size))
+            if not chunk:
+                break
+            chunks.append(chunk)
+            size += len(chunk)
+    finally:
+        os.close(descriptor)
+    if size > FILE_LIMIT:
+        raise OSError(errno.EFBIG, "larger than 16 MiB", path)
+    return b"".join(chunks)
+
+
 def file_text(path):
     # A byte-order mark names the encoding and is no part of the first line; as pip reads it, a
     # comment on one of the first two lines may declare another encoding.
-    with open(path, "rb") as handle:
-        data = handle.read()
+    data = file_bytes(path)
     for mark, encoding in BYTE_ORDER_MARKS:
         if data.startswith(mark):
             return data[len(mark):].decode(encoding)
