@@ -13,7 +13,8 @@ public:
         // The path exists but holds no usable repository (no ".git", or one pointing nowhere).
         NotARepository,
         // The folder, or the ".git" in it, exists but this user may not read it; detail() names
-        // what cannot be read (".git"), empty for the folder itself.
+        // what cannot be read (".git", or the full path of a folder above it that this user may
+        // not enter), empty for the folder itself.
         PermissionDenied,
         // git refused the repository because another user owns it (safe.directory).
         OwnershipRefused,
@@ -45,8 +46,9 @@ public:
 
     // The reason in a few words, for the settings list and the card: "Missing: the folder does
     // not exist", "Not a git repository", "Permission denied: the folder cannot be read",
-    // "Permission denied: .git cannot be read", "Refused by git's ownership check (safe.directory)",
-    // "git did not answer within 15 s", "git failed: …".
+    // "Permission denied: .git cannot be read", "Permission denied: /home/u/locked cannot be
+    // read", "Refused by git's ownership check (safe.directory)", "git did not answer within
+    // 15 s", "git failed: …".
     QString description() const;
     // The description with all of git's message instead of its first line, for a tooltip.
     QString fullDescription() const;

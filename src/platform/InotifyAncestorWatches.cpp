@@ -49,9 +49,16 @@ std::vector<std::string> InotifyAncestorWatches::await(const std::vector<std::st
         for (int attempt = 0; attempt < kMaxAttempts; ++attempt) {
             std::string dir = parentOf(root);
             int wd = -1;
+            // A folder on the way that this user may not read is awaited like a missing one:
+            // its permissions changing raise an event in the folder above.
+            bool closed = false;
             while (!dir.empty()) {
                 wd = ::inotify_add_watch(m_fd, dir.c_str(), m_mask);
-                if (wd >= 0 || (errno != ENOENT && errno != ENOTDIR) || dir == "/")
+                if (wd >= 0 || dir == "/")
+                    break;
+                if (errno == EACCES)
+                    closed = true;
+                else if (errno != ENOENT && errno != ENOTDIR)
                     break;
                 dir = parentOf(dir);
             }
@@ -69,6 +76,8 @@ std::vector<std::string> InotifyAncestorWatches::await(const std::vector<std::st
                     appeared.push_back(given);
                 break; // a file where the root should be: its replacement raises an event here
             }
+            if (closed)
+                break; // its permissions changing raises an event here
             // A directory on the way appeared meanwhile: go on from there.
         }
     }
@@ -93,5 +102,8 @@ bool InotifyAncestorWatches::take(const inotify_event &event)
         m_directories.erase(it);
         return true;
     }
+    // A folder on the way, or the root itself, whose permissions changed may be readable now.
+    if ((event.mask & IN_ATTRIB) && (event.mask & IN_ISDIR))
+        return true;
     return (event.mask & (IN_CREATE | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF)) != 0;
 }

@@ -8,8 +8,9 @@
 struct inotify_event;
 
 // Watches, on an inotify instance it does not own, the nearest existing ancestor of each root
-// that is missing, so that a root coming back raises an event however long it was gone. One
-// watch per ancestor, whatever the number of roots waiting below it; nothing below is watched.
+// that is missing or that this user may not read, so that a root coming back, or made readable,
+// raises an event however long it was gone. One watch per ancestor, whatever the number of roots
+// waiting below it; nothing below is watched.
 class InotifyAncestorWatches
 {
 public:
@@ -24,7 +25,8 @@ public:
                                    const std::function<bool(int wd)> &sharedWithTree);
 
     // Takes an event of one of these watches; true when a root may have appeared since the last
-    // await() (something was created or moved in, or a watched ancestor went away).
+    // await() (something was created or moved in, a folder's permissions changed, or a watched
+    // ancestor went away).
     bool take(const inotify_event &event);
 
 private:

@@ -5,11 +5,17 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <functional>
 #include <poll.h>
+#include <pwd.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <thread>
+#include <unistd.h>
 
 using TestFiles::makeDirs;
 using TestFiles::writeFile;
@@ -38,6 +44,26 @@ Drained drainUntil(InotifyTree &tree, const QString &path, bool untilOverflow = 
         result.overflowed = result.overflowed || changes.overflowed;
     }
     return result;
+}
+
+// Runs `work` on a thread of its own, as the user "nobody" when the test runs as root (whom no
+// mode stops); false when that user cannot be taken on.
+bool runAsAnotherUser(const std::function<void()> &work)
+{
+    bool ran = false;
+    std::thread([&] {
+        if (::geteuid() == 0) {
+            const passwd *nobody = ::getpwnam("nobody");
+            // Raw calls change this thread's user and groups only, not the whole test's.
+            if (!nobody || ::syscall(SYS_setgroups, 0, nullptr) != 0
+                || ::syscall(SYS_setresgid, nobody->pw_gid, nobody->pw_gid, 0) != 0
+                || ::syscall(SYS_setresuid, nobody->pw_uid, nobody->pw_uid, 0) != 0)
+                return;
+        }
+        work();
+        ran = true;
+    }).join();
+    return ran;
 }
 
 } // namespace
@@ -359,6 +385,40 @@ private Q_SLOTS:
         const QString changed = root + QStringLiteral("/src/deep/new.txt");
         writeFile(changed);
         QVERIFY(drainUntil(tree, changed).paths.contains(changed));
+    }
+
+    // A root this user may not read (it, or a folder above it, has no permissions) cannot be
+    // watched; it is awaited like a missing one and watched, and reported, once it can be read.
+    void rootsMadeReadableAreWatchedWithoutRearm_data()
+    {
+        QTest::addColumn<QString>("locked"); // the folder without permissions, below the temporary one
+        QTest::newRow("the root itself") << "repo";
+        QTest::newRow("its parent") << "locked";
+    }
+
+    void rootsMadeReadableAreWatchedWithoutRearm()
+    {
+        QFETCH(QString, locked);
+        QTemporaryDir dir;
+        QVERIFY(QFile::setPermissions(
+            dir.path(), QFile::permissions(dir.path()) | QFileDevice::ReadOther | QFileDevice::ExeOther));
+        const QString root = locked == u"repo" ? dir.filePath(QStringLiteral("repo"))
+                                               : dir.filePath(QStringLiteral("locked/repo"));
+        makeDirs(root, { QStringLiteral(".git/refs") });
+        const QString lockedPath = dir.filePath(locked);
+        const QFileDevice::Permissions permissions = QFile::permissions(lockedPath);
+        QVERIFY(QFile::setPermissions(lockedPath, {}));
+        const auto restore = qScopeGuard([&] { QFile::setPermissions(lockedPath, permissions); });
+
+        InotifyTree tree(skipped);
+        QVERIFY(runAsAnotherUser([&] { tree.watchTrees({ root }); }));
+        QCOMPARE(tree.watchCount(), 0);
+
+        QVERIFY(QFile::setPermissions(lockedPath, permissions));
+        Drained drained;
+        QVERIFY(runAsAnotherUser([&] { drained = drainUntil(tree, root); }));
+        QVERIFY(drained.paths.contains(root));
+        QCOMPARE(tree.watchCount(), 3);
     }
 
     void watchLimitLeavesEveryRootItsTopLevel()

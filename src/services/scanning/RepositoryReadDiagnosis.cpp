@@ -2,7 +2,12 @@
 
 #include "services/core/GitCommand.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
+
+#include <cerrno>
+#include <sys/stat.h>
 
 namespace {
 
@@ -61,6 +66,24 @@ bool hasUnbornHead(const QString &path, double timeLimit)
     return listed.succeeded() && listed.standardOutput.trimmed().isEmpty();
 }
 
+// The folder above `path` that this user may not enter, which hides everything below it; empty
+// when every folder on the way can be entered.
+QString closedFolderAbove(const QString &path)
+{
+    const QString clean = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    QString above = QStringLiteral("/");
+    for (qsizetype slash = clean.indexOf(QLatin1Char('/'), 1);;
+         slash = clean.indexOf(QLatin1Char('/'), slash + 1)) {
+        const QString prefix = slash < 0 ? clean : clean.left(slash);
+        struct stat status;
+        if (::stat(QFile::encodeName(prefix).constData(), &status) != 0)
+            return errno == EACCES ? above : QString();
+        if (slash < 0)
+            return QString();
+        above = prefix;
+    }
+}
+
 } // namespace
 
 RepositoryReadProblem RepositoryReadDiagnosis::problemOf(const QString &path, const RepositoryRead &read)
@@ -74,9 +97,14 @@ RepositoryReadProblem RepositoryReadDiagnosis::problemOf(const QString &path, co
 RepositoryReadProblem RepositoryReadDiagnosis::diagnose(const QString &path, double timeLimit)
 {
     using Kind = RepositoryReadProblem::Kind;
+    // A folder that cannot be looked at is not missing: a folder above it is closed to this user.
+    struct stat status;
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0) {
+        if (errno != EACCES)
+            return RepositoryReadProblem(path, Kind::Missing);
+        return RepositoryReadProblem(path, Kind::PermissionDenied, closedFolderAbove(path));
+    }
     const QFileInfo folder(path);
-    if (!folder.exists())
-        return RepositoryReadProblem(path, Kind::Missing);
     if (!folder.isDir())
         return RepositoryReadProblem(path, Kind::NotARepository);
     // Without these, the ".git" inside cannot even be seen.

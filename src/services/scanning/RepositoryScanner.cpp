@@ -4,7 +4,6 @@
 #include "platform/FileEventSource.h"
 #include "services/core/ConfigurationFileStatus.h"
 #include "services/core/GitCommand.h"
-#include "services/core/RepositoryIdentities.h"
 #include "services/core/ScanLog.h"
 #include "services/dependencies/DependencyScanner.h"
 #include "services/github/GitHubIssueResultMerge.h"
@@ -15,6 +14,7 @@
 #include "services/scanning/GitFastForward.h"
 #include "services/scanning/IssueScanLog.h"
 #include "services/scanning/KeyedDebouncer.h"
+#include "services/scanning/MonitoredRepositoryPaths.h"
 #include "services/scanning/OwnGitRuns.h"
 #include "services/scanning/RepositoryReadDiagnosis.h"
 #include "services/scanning/RepositoryRefreshSupport.h"
@@ -44,6 +44,17 @@ QString expanded(const QString &path)
 QString standardized(const QString &path)
 {
     return QDir::cleanPath(expanded(path));
+}
+
+// What a snapshot adds to the watched directories: its worktrees that are not bare.
+QStringList watchedWorktrees(const GitRepository &repo)
+{
+    QStringList paths;
+    for (const GitWorktree &worktree : repo.worktrees()) {
+        if (!worktree.isBare())
+            paths.append(worktree.path());
+    }
+    return paths;
 }
 
 // The issue cache's lists for those of `paths` it holds: the others have never been fetched.
@@ -99,6 +110,13 @@ RepositoryScanner::RepositoryScanner(const AppConfiguration &configuration, bool
     , m_issueRefreshInterval(issueRefreshInterval)
 {
     m_configurationFileStatus = new ConfigurationFileStatus(this);
+    m_monitoredPaths = new MonitoredRepositoryPaths(m_configuration.repoPaths, this);
+    connect(m_monitoredPaths, &MonitoredRepositoryPaths::pathsChanged, this, [this] {
+        refreshFileWatchingPaths(false);
+        // The last scan read the paths as they were told apart before.
+        if (m_lastScan && !m_isScanning)
+            requestRefresh({ RepositoryRefreshTrigger::FileSystemEvent, false, false, false, false });
+    });
     m_firstPicture = new FirstPicturePublisher(
         m_timing.firstPictureInterval,
         [this](const QList<GitRepository> &ready) { publishScanProgress(ready); }, this);
@@ -186,6 +204,7 @@ void RepositoryScanner::setConfiguration(const AppConfiguration &configuration)
 {
     const bool issuesSwitchedOn = configuration.showIssues && !m_configuration.showIssues;
     m_configuration = configuration;
+    m_monitoredPaths->setConfiguredPaths(m_configuration.repoPaths);
     if (issuesSwitchedOn) {
         // What the next issue pass has not reached yet is not known, not empty.
         QStringList paths;
@@ -242,12 +261,21 @@ void RepositoryScanner::startFullScan(const RepositoryRefreshRequest &request)
     m_pendingFileSystemFullScan = false;
     m_queuedRefreshRequest.reset();
 
+    // Paths just configured are still being told apart: read now, one repository could be read
+    // twice, under two of its paths.
+    if (!m_monitoredPaths->runAfterLookUp(m_timing.identityLookUpWait,
+                                          [this, request] { readRepositories(request); }))
+        readRepositories(request);
+}
+
+void RepositoryScanner::readRepositories(const RepositoryRefreshRequest &request)
+{
     // One entry per repository: a path configured twice, also as "~/x", "<home>/x/",
     // "<home>/./x" or through a link, is scanned once. An untidy spelling is scanned as its
     // clean form, so the snapshot's path matches the entry it is merged under.
     QStringList configuredPaths;
     QStringList expandedPaths;
-    for (const QString &path : m_configuration.monitoredRepoPaths()) {
+    for (const QString &path : m_monitoredPaths->paths()) {
         const QString full = standardized(path);
         if (expandedPaths.contains(full))
             continue;
@@ -766,12 +794,18 @@ void RepositoryScanner::refreshGitForRepo(const QString &path)
             }
             if (index >= 0 && snapshot) {
                 const bool mended = m_repositories.at(index).isPlaceholder();
+                // The same worktrees are watched already: the watch list is not looked up again.
+                const bool sameRoots
+                    = !mended && watchedWorktrees(m_repositories.at(index)) == watchedWorktrees(*snapshot);
                 m_repositories[index]
                     = m_fetchFailures.marked(carriedOver(*snapshot, m_repositories.at(index)));
                 m_fastForwardFailures.noteSnapshot(m_repositories.at(index));
                 Q_EMIT repositoriesChanged();
                 Q_EMIT changed();
-                refreshFileWatchingPaths(false);
+                if (!sameRoots)
+                    refreshFileWatchingPaths(false);
+                else if (m_fileWatcher)
+                    m_fileWatcher->rearm();
                 if (mended)
                     refreshIssuesForRepo(path);
             } else if (index >= 0 && m_repositories.at(index).readProblem() != problem) {
@@ -917,9 +951,10 @@ bool RepositoryScanner::applyDependencySummary(const QString &path, const Depend
 std::optional<QString> RepositoryScanner::addRepo(const QString &path)
 {
     // Another path to a configured repository is no new repository.
-    if (const std::optional<QString> configured = RepositoryIdentities(m_configuration.repoPaths).find(path))
+    if (const std::optional<QString> configured = m_monitoredPaths->find(path))
         return configured;
     m_configuration.repoPaths.append(standardized(path));
+    m_monitoredPaths->setConfiguredPaths(m_configuration.repoPaths);
     Q_EMIT configurationChanged();
     Q_EMIT changed();
     saveConfiguration();
@@ -935,6 +970,7 @@ void RepositoryScanner::removeRepoByPath(const QString &path)
     const qsizetype removed = m_configuration.repoPaths.removeIf(
         [&](const QString &entry) { return standardized(entry) == target; });
     if (removed > 0) {
+        m_monitoredPaths->setConfiguredPaths(m_configuration.repoPaths);
         if (m_fastForwardFailures.forget(target))
             Q_EMIT repositoryProgressChanged();
         m_fetchFailures.forget(target);
@@ -981,7 +1017,7 @@ void RepositoryScanner::noteFileWatchLimit(int watched, std::optional<int> syste
 void RepositoryScanner::refreshFileWatchingPaths(bool force)
 {
     // A second path to a repository has no card of its own for changes to be reported under.
-    const QStringList configuredPaths = m_configuration.monitoredRepoPaths();
+    const QStringList configuredPaths = m_monitoredPaths->paths();
     m_watchRootToRepoPath = buildWatchRootMapping(configuredPaths, m_repositories);
     if (!m_fileWatcher)
         return;

@@ -31,6 +31,7 @@ class FileSystemWatcher;
 class IssueScanLog;
 class FirstPicturePublisher;
 class KeyedDebouncer;
+class MonitoredRepositoryPaths;
 class OwnGitRuns;
 class SpacedRefreshScheduler;
 class QTimer;
@@ -82,6 +83,8 @@ public:
         double firstPictureInterval = 1.0;
         // A lower cap on directories under live watch than the system's; tests set a small one.
         int fileWatchMaxWatches = -1;
+        // Longest a full scan waits for the paths just configured to be told apart (a hung mount).
+        double identityLookUpWait = 1.0;
     };
 
     RepositoryScanner(const AppConfiguration &configuration, bool autoStart,
@@ -227,6 +230,7 @@ private:
     void noteFileWatchLimit(int watched, std::optional<int> systemLimit);
     void startPeriodicIssueRefresh();
     void startFullScan(const RepositoryRefreshRequest &request);
+    void readRepositories(const RepositoryRefreshRequest &request);
     void setUnreadableRepositories(const QList<RepositoryReadProblem> &problems);
     // Updates the unreadable list after a targeted refresh of one listed repository.
     void noteTargetedRead(const QString &path, const std::optional<RepositoryReadProblem> &problem);
@@ -294,6 +298,7 @@ private:
     std::optional<QDateTime> m_lastIssueRefresh;
     std::optional<QDateTime> m_lastScan;
     AppConfiguration m_configuration;
+    MonitoredRepositoryPaths *m_monitoredPaths = nullptr;
     QList<RepositoryReadProblem> m_unreadableRepositories;
     ConfigurationFileStatus *m_configurationFileStatus = nullptr;
 

@@ -116,10 +116,10 @@ void SettingsModel::removeRepo(const QString &path)
     // under stands for the repository, every stored path to it goes; a later path goes alone.
     const QStringList stored = m_scanner->configuration().repoPaths;
     if (RepositoryIdentities(stored).find(path) == path) {
-        const QString identity = RepositoryIdentities::identity(path);
+        const QString identity = RepositoryIdentities::key(path);
         QStringList kept = stored;
         kept.removeIf([&](const QString &entry) {
-            return entry != path && RepositoryIdentities::identity(entry) == identity;
+            return entry != path && RepositoryIdentities::key(entry) == identity;
         });
         if (kept.size() != stored.size())
             writeConfiguration([&kept](AppConfiguration &c) { c.repoPaths = kept; });

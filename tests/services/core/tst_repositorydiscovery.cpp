@@ -7,6 +7,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -245,6 +247,32 @@ private Q_SLOTS:
         QCOMPARE(identities.find(second), std::optional<QString>(same ? first : second));
         const QStringList unique = same ? QStringList { first } : QStringList { first, second };
         QCOMPARE(RepositoryIdentities::firstOfEach({ first, second, first }), unique);
+    }
+
+    // A repository reached through a bind mount has no link to resolve, yet it is the same
+    // folder: one repository, kept under its first path.
+    void bindMountedRepositoryIsOneRepository()
+    {
+        makeRepo(QStringLiteral("bound/source/repo"));
+        makeDir(QStringLiteral("bound/mounted"));
+        const QString source = root() + QStringLiteral("/bound/source");
+        const QString mounted = root() + QStringLiteral("/bound/mounted");
+        QProcess mount;
+        mount.start(QStringLiteral("mount"), { QStringLiteral("--bind"), source, mounted });
+        if (!mount.waitForFinished() || mount.exitStatus() != QProcess::NormalExit || mount.exitCode() != 0)
+            QSKIP("a bind mount needs root here");
+        const auto unmount
+            = qScopeGuard([mounted] { QProcess::execute(QStringLiteral("umount"), { mounted }); });
+        const QString viaMount = mounted + QStringLiteral("/repo");
+        const QString real = source + QStringLiteral("/repo/");
+        QVERIFY(QFileInfo(viaMount + QStringLiteral("/.git")).isDir());
+
+        QCOMPARE(RepositoryIdentities::firstOfEach({ viaMount, real, viaMount }), QStringList { viaMount });
+        const RepositoryIdentities identities({ real });
+        QCOMPARE(identities.find(viaMount), std::optional<QString>(real));
+        // Another folder on the same mount is another repository.
+        makeRepo(QStringLiteral("bound/source/other"));
+        QVERIFY(!identities.contains(mounted + QStringLiteral("/other")));
     }
 
     void missingDirectories_data()

@@ -3,8 +3,10 @@
 #include "common/ScanLogProbe.h"
 #include "common/TestHome.h"
 #include "services/core/GitCommand.h"
+#include "services/core/RepositoryIdentities.h"
 #include "services/core/ScanLog.h"
 #include "services/github/GitHubScanner.h"
+#include "services/scanning/MonitoredRepositoryPaths.h"
 #include "services/scanning/RepositoryReadDiagnosis.h"
 #include "services/scanning/RepositoryScanner.h"
 #include "services/scanning/RepositorySnapshotScan.h"
@@ -1566,6 +1568,9 @@ private Q_SLOTS:
             << QStringLiteral(".git/HEAD") << QStringLiteral("Permission denied: .git/HEAD cannot be read");
         QTest::newRow("folder unreadable")
             << QStringLiteral(".") << QStringLiteral("Permission denied: the folder cannot be read");
+        // The folder cannot even be looked at: it is there, not missing. %1 is the parent.
+        QTest::newRow("parent unreadable")
+            << QStringLiteral("..") << QStringLiteral("Permission denied: %1 cannot be read");
         QTest::newRow("no .git") << QStringLiteral("no .git") << QStringLiteral("Not a git repository");
     }
 
@@ -1635,7 +1640,7 @@ private Q_SLOTS:
         }
         QVERIFY(problem);
         QCOMPARE(problem->path(), path);
-        QCOMPARE(problem->description(), said);
+        QCOMPARE(problem->description(), said.contains(QLatin1String("%1")) ? said.arg(dir.path()) : said);
     }
 
     // The scan of a repository whose fsmonitor hook hangs has already run out of time once; the
@@ -1732,6 +1737,58 @@ private Q_SLOTS:
         QCOMPARE(changes.count(), 0);
         QCOMPARE(scanner->configuration().repoPaths, configured);
         QVERIFY(!scanner->isScanning());
+    }
+
+    // Which configured paths lead to one repository changes only with the configuration: the
+    // refreshes in between look nothing up in the file system for it.
+    void refreshesLookUpNoRepositoryIdentities()
+    {
+        FakeScans scans;
+        const QStringList paths = addRepos(scans, 20);
+        auto scanner = makeScanner(scans, nullptr, paths, false);
+        scanOnce(*scanner);
+        QCOMPARE(scanner->repositories().size(), paths.size());
+
+        const quint64 before = RepositoryIdentities::fileSystemLookups();
+        for (const QString &path : paths.mid(0, 3)) {
+            scanner->refreshGitForRepo(path);
+            QTRY_VERIFY(scanner->gitScanInProgressForRepo().isEmpty());
+        }
+        scanOnce(*scanner);
+        QCOMPARE(RepositoryIdentities::fileSystemLookups(), before);
+
+        // A changed list of paths is looked up again, away from the main thread.
+        AppConfiguration configuration = scanner->configuration();
+        configuration.repoPaths.append(QStringLiteral("/r/added"));
+        scanner->setConfiguration(configuration);
+        QTRY_COMPARE(RepositoryIdentities::fileSystemLookups(), before + paths.size() + 1);
+    }
+
+    // A look-up that does not answer (a hung network mount) holds up neither the list, told
+    // apart by spelling meanwhile, nor for long what waits for it; its answer still counts.
+    void hungIdentityLookUpHoldsNothingUp()
+    {
+        // Shared with the look-up, which may outlive a failed test.
+        const auto answer = std::make_shared<QSemaphore>();
+        const auto release = qScopeGuard([answer] { answer->release(100); });
+        MonitoredRepositoryPaths monitored(
+            { QStringLiteral("/r/a"), QStringLiteral("/r/b/"), QStringLiteral("/r/a/") }, nullptr,
+            [answer](const QString &) {
+                answer->acquire();
+                // "/r/b" turns out to be a link to "/r/a".
+                return QStringLiteral("one folder");
+            });
+        QCOMPARE(monitored.paths(), (QStringList { QStringLiteral("/r/a"), QStringLiteral("/r/b/") }));
+        bool ran = false;
+        QVERIFY(monitored.runAfterLookUp(0.05, [&] { ran = true; }));
+        QTRY_VERIFY(ran);
+        QVERIFY(monitored.isLookingUp());
+
+        QSignalSpy changed(&monitored, &MonitoredRepositoryPaths::pathsChanged);
+        answer->release(3);
+        QTRY_COMPARE(changed.count(), 1);
+        QCOMPARE(monitored.paths(), QStringList { QStringLiteral("/r/a") });
+        QVERIFY(!monitored.runAfterLookUp(0.05, [] {}));
     }
 
     void bridgeEventsEditIssuesInPlace_data()
