@@ -157,7 +157,7 @@ QStringList headerSummaryParts(const GitRepository &repository, const Repository
         }
     }
     if (options.showIssuesOnly) {
-        const auto counted = [](qsizetype count, const char *one, const char *many) {
+        const auto counted = [](qsizetype count, const char *one, const char *many) -> QString {
             return QString::number(count) + QLatin1Char(' ') + QLatin1String(count == 1 ? one : many);
         };
         if (!repository.issues().isEmpty())
