@@ -429,6 +429,11 @@ private Q_SLOTS:
         timing.firstPictureInterval = 0.05;
         RepositoryScanner scanner(configWith(paths), false, handler, noIssueScan, 0.2, 0, timing);
         scanner.setPersistsConfiguration(false);
+        // A failed check must not leave the slow read waiting.
+        const auto releaseOnExit = qScopeGuard([&] {
+            if (holdSlow.exchange(false))
+                slowReleased.release();
+        });
         QSignalSpy progressChanged(&scanner, &RepositoryScanner::readProgressChanged);
         const auto progress = [&scanner] {
             return qMakePair(scanner.readProgress().readCount(), scanner.readProgress().configuredCount());
