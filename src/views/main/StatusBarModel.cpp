@@ -140,7 +140,7 @@ QString healthText(qint64 healthy)
 
 QString attentionText(qint64 attention)
 {
-    return number(attention) + QStringLiteral(" need attention");
+    return number(attention) + QLatin1String(attention == 1 ? " needs attention" : " need attention");
 }
 
 QString unknownText(qint64 unknown)

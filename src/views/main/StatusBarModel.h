@@ -136,7 +136,7 @@ QString readingText(qint64 read, qint64 configured);
 QString reducedReadingText(qint64 read, qint64 configured);
 QString compactReadingText(qint64 read, qint64 configured);
 
-// "5 healthy", "2 need attention", "3 unknown", "Git 1", "Issues 3".
+// "5 healthy", "2 need attention" ("1 needs attention"), "3 unknown", "Git 1", "Issues 3".
 QString healthText(qint64 healthy);
 QString attentionText(qint64 attention);
 QString unknownText(qint64 unknown);

@@ -64,7 +64,7 @@ public:
     // more"; the unreadable ones marked so) and the commands, as of now.
     void populateContextMenu(QMenu *menu);
     // The summary of the menu and the tooltip, counted as the status bar counts: the reading
-    // progress while configured repositories have not been read yet, then "3 healthy · 1 need
+    // progress while configured repositories have not been read yet, then "3 healthy · 1 needs
     // attention · 2 unknown"; or why there is nothing to count.
     QStringList summaryLines() const;
 

@@ -380,14 +380,14 @@ void TestStatusBarModel::unknownDependencyStatesAreCountedApart_data()
                                   << QStringList { "2 healthy", "0 need attention", "3 unknown",
                                                    "Git 1",     "Issues 0",         deps };
     QTest::newRow("combined") << DomainMode::Combined
-                              << QStringList { "1 healthy", "1 need attention", "3 unknown" }
+                              << QStringList { "1 healthy", "1 needs attention", "3 unknown" }
                               << QStringList { "1", "1", "3" }
-                              << QStringList { "1 healthy", "1 need attention", "3 unknown",
-                                               "Git 1",     "Issues 0",         deps };
+                              << QStringList { "1 healthy", "1 needs attention", "3 unknown",
+                                               "Git 1",     "Issues 0",          deps };
     // Where dependencies do not count, their state does not hold back health.
-    QTest::newRow("git") << DomainMode::Git << QStringList { "4 healthy", "1 need attention" }
+    QTest::newRow("git") << DomainMode::Git << QStringList { "4 healthy", "1 needs attention" }
                          << QStringList { "4", "1" }
-                         << QStringList { "4 healthy", "1 need attention", "Git 1", "Issues 0", deps };
+                         << QStringList { "4 healthy", "1 needs attention", "Git 1", "Issues 0", deps };
 }
 
 // An unknown dependency state needs no attention, but it is no sign of health either: it is
@@ -464,10 +464,10 @@ void TestStatusBarModel::partialPictureSaysHowFarReadingHasGot()
     const QStringList summary = summaryLines(input, bar.counts);
     if (readingPills.isEmpty()) {
         QCOMPARE(tooltipLines.first(), QStringLiteral("6 healthy"));
-        QCOMPARE(summary, QStringList { "6 healthy \u00b7 1 need attention" });
+        QCOMPARE(summary, QStringList { "6 healthy \u00b7 1 needs attention" });
     } else {
         QCOMPARE(tooltipLines.mid(0, 2), (QStringList { readingPills.first(), "6 healthy" }));
-        QCOMPARE(summary, (QStringList { readingPills.first(), "6 healthy \u00b7 1 need attention" }));
+        QCOMPARE(summary, (QStringList { readingPills.first(), "6 healthy \u00b7 1 needs attention" }));
     }
 }
 

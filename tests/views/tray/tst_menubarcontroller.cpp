@@ -340,7 +340,7 @@ private Q_SLOTS:
             << (QStringList { QStringLiteral("3 healthy \u00b7 12 need attention"), QStringLiteral("-") }
                 + dirtyNames + QStringList { QStringLiteral("and 2 more") } + kCommands);
         QTest::newRow("one dirty") << 1 << 1
-                                   << (QStringList { QStringLiteral("1 healthy \u00b7 1 need attention"),
+                                   << (QStringList { QStringLiteral("1 healthy \u00b7 1 needs attention"),
                                                      QStringLiteral("-"), QStringLiteral("dirty01") }
                                        + kCommands);
     }
@@ -388,9 +388,9 @@ private Q_SLOTS:
         for (const char *state : { "dirty", "stash", "branch", "worktree", "detached" })
             QTest::newRow(state) << (clean + QStringList { QString::fromLatin1(state) })
                                  << QStringLiteral(
-                                        "Quorvane\n2 healthy \u00b7 1 need attention\n1 repository "
+                                        "Quorvane\n2 healthy \u00b7 1 needs attention\n1 repository "
                                         "not clean")
-                                 << QStringLiteral("2 healthy \u00b7 1 need attention");
+                                 << QStringLiteral("2 healthy \u00b7 1 needs attention");
         QTest::newRow("one of each") << QStringList { QStringLiteral("dirty"), QStringLiteral("stash"),
                                                       QStringLiteral("branch"), QStringLiteral("detached"),
                                                       QStringLiteral("clean") }
@@ -481,7 +481,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("condition");
         QTest::addColumn<QStringList>("summary");
         QTest::addColumn<QStringList>("listed");
-        const QString attention = QStringLiteral("3 healthy \u00b7 1 need attention");
+        const QString attention = QStringLiteral("3 healthy \u00b7 1 needs attention");
         // Clean, yet the remote could not be asked: the upstream state is not known.
         QTest::newRow("fetch failure") << QStringLiteral("fetch failure") << QStringList { attention }
                                        << QStringList { QStringLiteral("d") };
@@ -573,7 +573,7 @@ private Q_SLOTS:
         scan();
         Q_EMIT m_controller->contextMenu()->aboutToShow();
         QCOMPARE(menuTexts(m_controller->contextMenu()).mid(0, 3),
-                 (QStringList { QStringLiteral("0 healthy \u00b7 1 need attention"), QStringLiteral("-"),
+                 (QStringList { QStringLiteral("0 healthy \u00b7 1 needs attention"), QStringLiteral("-"),
                                 QStringLiteral("a") }));
     }
 
