@@ -17,6 +17,7 @@
 #include "services/scanning/MonitoredRepositoryPaths.h"
 #include "services/scanning/OwnGitRuns.h"
 #include "services/scanning/RepositoryReadDiagnosis.h"
+#include "services/scanning/RepositoryReadProgress.h"
 #include "services/scanning/RepositoryRefreshSupport.h"
 #include "services/scanning/RepositorySnapshotScan.h"
 #include "services/scanning/SpacedRefreshScheduler.h"
@@ -120,6 +121,8 @@ RepositoryScanner::RepositoryScanner(const AppConfiguration &configuration, bool
     m_firstPicture = new FirstPicturePublisher(
         m_timing.firstPictureInterval,
         [this](const QList<GitRepository> &ready) { publishScanProgress(ready); }, this);
+    m_readProgress = new RepositoryReadProgress(this);
+    connect(m_readProgress, &RepositoryReadProgress::changed, this, &RepositoryScanner::readProgressChanged);
     m_bridgeFullIssueRefresh = new SpacedRefreshScheduler(
         m_timing.bridgeFullIssueRefreshDelay, m_timing.bridgeFullIssueRefreshMinimumInterval,
         [this](const QString &reason) { refreshIssuesForBridgeEventFallback(reason); }, this);

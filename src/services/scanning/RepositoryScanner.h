@@ -30,6 +30,7 @@ class FileEventRefreshPlanner;
 class FileSystemWatcher;
 class IssueScanLog;
 class FirstPicturePublisher;
+class RepositoryReadProgress;
 class KeyedDebouncer;
 class MonitoredRepositoryPaths;
 class OwnGitRuns;
@@ -133,6 +134,8 @@ public:
     std::optional<int> systemFileWatchLimit() const { return m_systemFileWatchLimit; }
     // The problem of a configured path in any of its spellings ("~/x", "<home>/x/").
     std::optional<RepositoryReadProblem> readProblemFor(const QString &configuredPath) const;
+    // How many configured repositories have been read once; readProgressChanged() on a change.
+    const RepositoryReadProgress &readProgress() const { return *m_readProgress; }
 
     // Publishes a ready-made list; for scanners that never scan (UI-test fixtures).
     void setRepositories(const QList<GitRepository> &repositories);
@@ -212,6 +215,7 @@ Q_SIGNALS:
     void lastIssueRefreshChanged();
     void configurationChanged();
     void unreadableRepositoriesChanged();
+    void readProgressChanged();
 
 private:
     struct DependencyLoop;
@@ -309,6 +313,7 @@ private:
     std::optional<int> m_fileWatchLimitWatchedCount;
     std::optional<int> m_systemFileWatchLimit;
     FirstPicturePublisher *m_firstPicture = nullptr;
+    RepositoryReadProgress *m_readProgress = nullptr;
     std::unique_ptr<BridgeEventClient> m_bridgeClient;
     ScanRepositoryHandler m_scanRepositoryHandler;
     IssueScanHandler m_issueScanHandler;

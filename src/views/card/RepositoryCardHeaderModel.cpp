@@ -157,10 +157,13 @@ QStringList headerSummaryParts(const GitRepository &repository, const Repository
         }
     }
     if (options.showIssuesOnly) {
+        const auto counted = [](qsizetype count, const char *one, const char *many) -> QString {
+            return QString::number(count) + QLatin1Char(' ') + QLatin1String(count == 1 ? one : many);
+        };
         if (!repository.issues().isEmpty())
-            parts.append(QString::number(repository.issues().size()) + QStringLiteral(" issues"));
+            parts.append(counted(repository.issues().size(), "issue", "issues"));
         if (!repository.pullRequests().isEmpty())
-            parts.append(QString::number(repository.pullRequests().size()) + QStringLiteral(" PRs"));
+            parts.append(counted(repository.pullRequests().size(), "PR", "PRs"));
         // The counts above are then the last fetched ones, not today's.
         if (repository.issueFetchFailure())
             parts.append(QStringLiteral("issues not refreshed"));

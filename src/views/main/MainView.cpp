@@ -5,6 +5,7 @@
 #include "CaffeinateController.h"
 #include "services/core/AppRuntime.h"
 #include "services/runners/RunnerMonitor.h"
+#include "services/scanning/RepositoryReadProgress.h"
 #include "services/scanning/RepositoryRefreshRequest.h"
 #include "services/scanning/RepositoryScanner.h"
 #include "views/card/ExpansionStore.h"
@@ -177,6 +178,7 @@ MainView::MainView(RepositoryScanner *scanner, RunnerMonitor *runnerMonitor,
                 [this] { evaluate(ColumnScroll::Keep); });
         connect(m_scanner, &RepositoryScanner::isScanningChanged, this, &MainView::refreshStatus);
         connect(m_scanner, &RepositoryScanner::dependencyScanProgressChanged, this, &MainView::refreshStatus);
+        connect(m_scanner, &RepositoryScanner::readProgressChanged, this, &MainView::refreshStatus);
         connect(m_scanner, &RepositoryScanner::issueScanProgressChanged, this,
                 &MainView::refreshCardProgress);
         connect(m_scanner, &RepositoryScanner::repositoryProgressChanged, this,
@@ -526,6 +528,10 @@ void MainView::refreshStatus()
         status.showsDependencyProgress = showDependencyDetails() && m_scanner->dependencyScanInProgress();
         status.dependencyCompletedCount = m_scanner->dependencyScanCompletedCount();
         status.dependencyTotalCount = m_scanner->dependencyScanTotalCount();
+        const RepositoryReadProgress &reading = m_scanner->readProgress();
+        status.showsReadProgress = !reading.isComplete();
+        status.readCount = reading.readCount();
+        status.readTotalCount = reading.configuredCount();
         empty = m_scanner->repositories().isEmpty() && !m_scanner->isScanning();
     }
     const qsizetype repositoryCount = m_scanner ? m_scanner->repositories().size() : 0;
@@ -566,11 +572,12 @@ void MainView::refreshStatus()
         status.issueFetchTotalCount = issueFetchTotal;
         status.issueFetchedCount = issueFetchTotal - issueFetchPending;
     }
+    const qsizetype notYetRead = status.readTotalCount - status.readCount;
     status.noResultsMessage
         = RepositoryList::noResultsMessage(m_domainMode, m_filterMode, m_debouncedSearchText, repositoryCount,
-                                           hiddenMatchCount, couldNotBeChecked, notYetChecked);
+                                           hiddenMatchCount, couldNotBeChecked, notYetChecked, notYetRead);
     status.noResultsIsGood = repositoryCount > 0 && m_debouncedSearchText.isEmpty() && couldNotBeChecked == 0
-        && notYetChecked == 0;
+        && notYetChecked == 0 && notYetRead <= 0;
     m_list->setStatus(status);
     // Configured paths that gave nothing are not the same as none configured.
     const qsizetype configuredCount = m_scanner ? m_scanner->configuration().repoPaths.size() : 0;

@@ -155,7 +155,8 @@ QString RepositoryList::noResultsMessage(MainViewModes::DomainMode domainMode)
 QString RepositoryList::noResultsMessage(MainViewModes::DomainMode domainMode,
                                          MainViewModes::FilterMode filterMode, const QString &searchText,
                                          qsizetype repositoryCount, qsizetype hiddenMatchCount,
-                                         qsizetype couldNotBeCheckedCount, qsizetype notYetCheckedCount)
+                                         qsizetype couldNotBeCheckedCount, qsizetype notYetCheckedCount,
+                                         qsizetype notYetReadCount)
 {
     if (repositoryCount <= 0)
         return QStringLiteral("No repos found\nAdd repositories in Settings \u203a Repositories or find them "
@@ -173,7 +174,7 @@ QString RepositoryList::noResultsMessage(MainViewModes::DomainMode domainMode,
     }
     if (!searchText.isEmpty())
         return QStringLiteral("No repository matches '%1'").arg(searchText);
-    const bool allKnown = couldNotBeCheckedCount <= 0 && notYetCheckedCount <= 0;
+    const bool allKnown = couldNotBeCheckedCount <= 0 && notYetCheckedCount <= 0 && notYetReadCount <= 0;
     if (needsFilter && allKnown
         && (domainMode == MainViewModes::DomainMode::Git
             || domainMode == MainViewModes::DomainMode::Combined)) {
@@ -185,7 +186,19 @@ QString RepositoryList::noResultsMessage(MainViewModes::DomainMode domainMode,
         text += QStringLiteral(" \u00B7 %1 could not be checked").arg(couldNotBeCheckedCount);
     if (notYetCheckedCount > 0)
         text += QStringLiteral(" \u00B7 %1 still being checked").arg(notYetCheckedCount);
+    if (notYetReadCount > 0)
+        text += QStringLiteral(" \u00B7 %1 not read yet").arg(notYetReadCount);
     return text;
+}
+
+QString RepositoryList::readProgressText(int readCount, int totalCount)
+{
+    return QStringLiteral("Reading repositories\u2026 (%1/%2)").arg(readCount).arg(std::max(totalCount, 1));
+}
+
+QString RepositoryList::readPillText(int readCount, int totalCount)
+{
+    return QStringLiteral("Reading %1/%2").arg(readCount).arg(std::max(totalCount, 1));
 }
 
 QString RepositoryList::issueFetchProgressText(int fetchedCount, int totalCount)
@@ -476,6 +489,7 @@ void RepositoryList::buildColumnArea()
     m_columnSpinner = new ActivitySpinner(ActivitySpinner::regularDiameter, m_columnMessage);
     messageLayout->addWidget(m_columnSpinner, 0, Qt::AlignHCenter);
     m_columnCheckmark = new QLabel(m_columnMessage);
+    m_columnCheckmark->setObjectName(QStringLiteral("noResultsCheckmark"));
     m_columnCheckmark->setPixmap(
         SymbolIcons::icon(QStringLiteral("checkmark.circle.fill"), StatusColors::color(StatusColor::Green))
             .pixmap(QSize(kCheckmarkSide, kCheckmarkSide)));
@@ -691,10 +705,13 @@ void RepositoryList::scrollColumnsToLeadingEdge()
 void RepositoryList::updateMessages()
 {
     const bool empty = m_repositories.isEmpty();
-    const bool progress
-        = m_status.showsDependencyProgress || m_status.showsIssueFetchProgress || m_status.awaitsFirstResults;
+    const bool progress = m_status.showsReadProgress || m_status.showsDependencyProgress
+        || m_status.showsIssueFetchProgress || m_status.awaitsFirstResults;
     QString text = m_status.noResultsMessage;
-    if (m_status.showsDependencyProgress)
+    // What is listed is a partial picture until every repository has been read.
+    if (m_status.showsReadProgress)
+        text = readProgressText(m_status.readCount, m_status.readTotalCount);
+    else if (m_status.showsDependencyProgress)
         text = dependencyProgressText(m_status.dependencyCompletedCount, m_status.dependencyTotalCount);
     else if (m_status.awaitsFirstResults)
         text = scanningMessage();
@@ -720,11 +737,13 @@ void RepositoryList::updateMessages()
 
 void RepositoryList::updateActivityPill()
 {
-    const bool shown
-        = m_viewMode == ViewMode::List && (m_status.isScanning || m_status.showsDependencyProgress);
-    m_activityLabel->setVisible(m_status.showsDependencyProgress);
+    const bool shown = m_viewMode == ViewMode::List
+        && (m_status.isScanning || m_status.showsReadProgress || m_status.showsDependencyProgress);
+    m_activityLabel->setVisible(m_status.showsReadProgress || m_status.showsDependencyProgress);
     m_activityLabel->setText(
-        dependencyPillText(m_status.dependencyCompletedCount, m_status.dependencyTotalCount));
+        m_status.showsReadProgress
+            ? readPillText(m_status.readCount, m_status.readTotalCount)
+            : dependencyPillText(m_status.dependencyCompletedCount, m_status.dependencyTotalCount));
     m_activityPill->setVisible(shown);
     if (shown) {
         placeActivityPill();

@@ -69,6 +69,11 @@ public:
         // A scan runs and has published no repository yet: the empty list says it is
         // scanning instead of showing the no-results message.
         bool awaitsFirstResults = false;
+        // Some configured repositories have not been read yet: the progress line takes the place
+        // of the no-results message (and of the scanning one), and the pill shows the counts.
+        bool showsReadProgress = false;
+        int readCount = 0;
+        int readTotalCount = 0;
         // Dependency details are shown and a dependency scan runs: the pill adds its counts,
         // and the progress line takes the place of the no-results message.
         bool showsDependencyProgress = false;
@@ -105,12 +110,17 @@ public:
     // matches 'xyz'"), the Needs filter over a domain where every one is in order ("All 5
     // repositories are in order"), or, with none at all, "No repos found" and where to add some.
     // Otherwise the domain's text above. None claims order while the state of some repositories
-    // is unknown: the domain's text then says how many could not be checked and how many are
-    // still being checked.
+    // is unknown or some configured repository has not been read yet: the domain's text then says
+    // how many could not be checked, how many are still being checked and how many are not read.
     static QString noResultsMessage(MainViewModes::DomainMode domainMode,
                                     MainViewModes::FilterMode filterMode, const QString &searchText,
                                     qsizetype repositoryCount, qsizetype hiddenMatchCount = 0,
-                                    qsizetype couldNotBeCheckedCount = 0, qsizetype notYetCheckedCount = 0);
+                                    qsizetype couldNotBeCheckedCount = 0, qsizetype notYetCheckedCount = 0,
+                                    qsizetype notYetReadCount = 0);
+    // "Reading repositories… (23/300)"; a total below 1 counts as 1.
+    static QString readProgressText(int readCount, int totalCount);
+    // "Reading 23/300"; a total below 1 counts as 1.
+    static QString readPillText(int readCount, int totalCount);
     // "Fetching issues and pull requests… (3/12)"; a total below 1 counts as 1.
     static QString issueFetchProgressText(int fetchedCount, int totalCount);
     // "Scanning repositories…".

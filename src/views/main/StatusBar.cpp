@@ -1,6 +1,7 @@
 #include "views/main/StatusBar.h"
 
 #include "services/runners/RunnerMonitor.h"
+#include "services/scanning/RepositoryReadProgress.h"
 #include "services/scanning/RepositoryScanner.h"
 #include "views/common/StatusColors.h"
 #include "views/common/SymbolIcons.h"
@@ -194,25 +195,34 @@ std::chrono::milliseconds StatusBar::refreshInterval() const
 
 StatusBarInput StatusBar::currentInput() const
 {
-    StatusBarInput input;
-    input.domainMode = m_domainMode;
-    if (m_scanner) {
-        input.repositories = m_scanner->repositories();
-        input.showIssues = m_scanner->configuration().showIssues;
-        input.showRunnerMonitoring = m_scanner->configuration().showRunnerMonitoring;
-        input.dependencyScanInProgress = m_scanner->dependencyScanInProgress();
-        input.dependencyScanCompletedCount = m_scanner->dependencyScanCompletedCount();
-        input.dependencyScanTotalCount = m_scanner->dependencyScanTotalCount();
-        input.lastIssueRefresh = m_scanner->lastIssueRefresh();
-        input.lastScan = m_scanner->lastScan();
-        input.unreadableRepositoryCount = m_scanner->unreadableRepositories().size();
-        input.fileWatchLimitReached = m_scanner->fileWatchLimitWatchedCount().has_value();
-        input.systemFileWatchLimit = m_scanner->systemFileWatchLimit();
-    }
-    if (m_runnerMonitor)
-        input.runners = m_runnerMonitor->runners();
+    StatusBarInput input = inputFrom(m_scanner, m_runnerMonitor, m_domainMode);
     input.versionLabel = m_versionLabel;
     input.now = m_clock();
+    return input;
+}
+
+StatusBarInput StatusBar::inputFrom(const RepositoryScanner *scanner, const RunnerMonitor *runnerMonitor,
+                                    MainViewModes::DomainMode domainMode)
+{
+    StatusBarInput input;
+    input.domainMode = domainMode;
+    if (scanner) {
+        input.repositories = scanner->repositories();
+        input.showIssues = scanner->configuration().showIssues;
+        input.showRunnerMonitoring = scanner->configuration().showRunnerMonitoring;
+        input.dependencyScanInProgress = scanner->dependencyScanInProgress();
+        input.dependencyScanCompletedCount = scanner->dependencyScanCompletedCount();
+        input.dependencyScanTotalCount = scanner->dependencyScanTotalCount();
+        input.lastIssueRefresh = scanner->lastIssueRefresh();
+        input.lastScan = scanner->lastScan();
+        input.unreadableRepositoryCount = scanner->unreadableRepositories().size();
+        input.fileWatchLimitReached = scanner->fileWatchLimitWatchedCount().has_value();
+        input.systemFileWatchLimit = scanner->systemFileWatchLimit();
+        input.readRepositoryCount = scanner->readProgress().readCount();
+        input.configuredRepositoryCount = scanner->readProgress().configuredCount();
+    }
+    if (runnerMonitor)
+        input.runners = runnerMonitor->runners();
     return input;
 }
 

@@ -50,6 +50,10 @@ public:
 
     // The input as the bar reads it now.
     StatusBarInput currentInput() const;
+    // What the sources say now, counted for `domainMode`; no version label, no clock. Shared with
+    // the tray, so that both count alike.
+    static StatusBarInput inputFrom(const RepositoryScanner *scanner, const RunnerMonitor *runnerMonitor,
+                                    MainViewModes::DomainMode domainMode);
     // What the bar shows, as of the last refresh.
     const StatusBarContent &content() const { return m_content; }
     StatusBarVariant currentVariant() const { return m_variant; }

@@ -31,6 +31,16 @@ StatusPill attentionPill(const QString &text)
     return { QStringLiteral("exclamationmark.triangle.fill"), text, StatusColor::Orange, true, {} };
 }
 
+StatusPill unknownPill(const QString &text)
+{
+    return { QStringLiteral("questionmark.circle.fill"), text, StatusColor::Gray, true, {} };
+}
+
+StatusPill readingPill(const QString &text)
+{
+    return { QStringLiteral("clock.arrow.circlepath"), text, StatusColor::Blue, true, {} };
+}
+
 StatusPill domainPill(const QString &icon, const QString &text)
 {
     return { icon, text, StatusColor::Secondary, false, {} };
@@ -74,6 +84,9 @@ StatusBarCounts counts(const StatusBarInput &input)
             ++result.issueFetchPending;
         if (RepositoryFiltering::repoNeedsAttention(repo, input.domainMode))
             ++result.attention;
+        else if (RepositoryFiltering::unknownState(repo, input.domainMode)
+                 == RepositoryFiltering::UnknownState::CouldNotBeChecked)
+            ++result.unknown;
         else if (!awaited || !domainCountsIssues(input.domainMode))
             ++result.healthy;
         if (RepositoryFiltering::repoNeedsGitAttention(repo))
@@ -87,6 +100,8 @@ StatusBarCounts counts(const StatusBarInput &input)
             ++result.dependencySyncCount;
         if (summary.status() == DependencyHealth::Checking)
             ++result.dependencyChecking;
+        if (summary.status() == DependencyHealth::Unknown)
+            ++result.dependencyUnknown;
     }
     for (const GitHubRunnerStatus &runner : input.runners) {
         ++result.totalRunners;
@@ -98,6 +113,26 @@ StatusBarCounts counts(const StatusBarInput &input)
     return result;
 }
 
+bool isReading(const StatusBarInput &input)
+{
+    return input.readRepositoryCount < input.configuredRepositoryCount;
+}
+
+QString readingText(qint64 read, qint64 configured)
+{
+    return QStringLiteral("Reading repositories\u2026 ") + compactReadingText(read, configured);
+}
+
+QString reducedReadingText(qint64 read, qint64 configured)
+{
+    return QStringLiteral("Reading ") + compactReadingText(read, configured);
+}
+
+QString compactReadingText(qint64 read, qint64 configured)
+{
+    return number(read) + QLatin1Char('/') + number(configured);
+}
+
 QString healthText(qint64 healthy)
 {
     return number(healthy) + QStringLiteral(" healthy");
@@ -105,7 +140,12 @@ QString healthText(qint64 healthy)
 
 QString attentionText(qint64 attention)
 {
-    return number(attention) + QStringLiteral(" need attention");
+    return number(attention) + QLatin1String(attention == 1 ? " needs attention" : " need attention");
+}
+
+QString unknownText(qint64 unknown)
+{
+    return number(unknown) + QStringLiteral(" unknown");
 }
 
 QString gitText(qint64 gitAttention)
@@ -133,11 +173,14 @@ QString compactIssuesFetchingNumberText()
     return QStringLiteral("\u2026");
 }
 
-QString dependencyText(qint64 dependencyAttention, qint64 dependencySyncCount)
+QString dependencyText(qint64 dependencyAttention, qint64 dependencySyncCount, qint64 dependencyUnknown)
 {
     QString text = QStringLiteral("Deps ") + number(dependencyAttention);
     if (dependencySyncCount > 0)
         text += middleDot + QStringLiteral("Sync ") + number(dependencySyncCount);
+    // A count of 0 beside states that are not known would read as all in order.
+    if (dependencyUnknown > 0)
+        text += middleDot + unknownText(dependencyUnknown);
     return text;
 }
 
@@ -221,15 +264,33 @@ QString watchLimitExplanation(const std::optional<int> &systemLimit)
                "to keep it), then restart Quorvane.");
 }
 
+QStringList summaryLines(const StatusBarInput &input, const StatusBarCounts &counts)
+{
+    QStringList lines;
+    if (isReading(input))
+        lines.append(readingText(input.readRepositoryCount, input.configuredRepositoryCount));
+    QStringList health { healthText(counts.healthy) };
+    if (counts.attention >= 1)
+        health.append(attentionText(counts.attention));
+    if (counts.unknown >= 1)
+        health.append(unknownText(counts.unknown));
+    lines.append(health.join(middleDot));
+    return lines;
+}
+
 QString tooltip(const StatusBarInput &input, const StatusBarCounts &counts)
 {
-    QStringList lines {
-        healthText(counts.healthy),
-        attentionText(counts.attention),
+    QStringList lines;
+    if (isReading(input))
+        lines.append(readingText(input.readRepositoryCount, input.configuredRepositoryCount));
+    lines.append({ healthText(counts.healthy), attentionText(counts.attention) });
+    if (counts.unknown >= 1)
+        lines.append(unknownText(counts.unknown));
+    lines.append({
         gitText(counts.gitAttention),
         counts.issueFetchPending > 0 ? issuesFetchingText() : issuesText(counts.issueAttention),
-        dependencyText(counts.dependencyAttention, counts.dependencySyncCount),
-    };
+        dependencyText(counts.dependencyAttention, counts.dependencySyncCount, counts.dependencyUnknown),
+    });
     if (input.dependencyScanInProgress)
         lines.append(checkingText(counts.dependencyChecking, input.dependencyScanCompletedCount,
                                   input.dependencyScanTotalCount));
@@ -257,10 +318,22 @@ StatusBarRow row(const StatusBarInput &input, const StatusBarCounts &counts, Sta
     const bool compact = variant == StatusBarVariant::Compact;
     result.spacing = compact ? compactRowSpacing : rowSpacing;
 
+    // Until every repository has been read, the counts after it are of a partial picture.
+    if (isReading(input)) {
+        const qint64 read = input.readRepositoryCount;
+        const qint64 configured = input.configuredRepositoryCount;
+        result.healthGroup.append(
+            readingPill(variant == StatusBarVariant::Full          ? readingText(read, configured)
+                            : variant == StatusBarVariant::Reduced ? reducedReadingText(read, configured)
+                                                                   : compactReadingText(read, configured)));
+    }
     result.healthGroup.append(healthPill(compact ? number(counts.healthy) : healthText(counts.healthy)));
     if (counts.attention >= 1)
         result.healthGroup.append(
             attentionPill(compact ? number(counts.attention) : attentionText(counts.attention)));
+    if (counts.unknown >= 1)
+        result.healthGroup.append(
+            unknownPill(compact ? number(counts.unknown) : unknownText(counts.unknown)));
 
     // A count not known yet is never shown as a number.
     const bool issuesFetching = counts.issueFetchPending > 0;
@@ -269,7 +342,8 @@ StatusBarRow row(const StatusBarInput &input, const StatusBarCounts &counts, Sta
     switch (variant) {
     case StatusBarVariant::Full:
         issues = issuesFetching ? issuesFetchingText() : issuesText(counts.issueAttention);
-        dependencies = dependencyText(counts.dependencyAttention, counts.dependencySyncCount);
+        dependencies = dependencyText(counts.dependencyAttention, counts.dependencySyncCount,
+                                      counts.dependencyUnknown);
         break;
     case StatusBarVariant::Reduced:
         issues = issuesFetching ? compactIssuesFetchingText() : issuesText(counts.issueAttention);

@@ -31,6 +31,10 @@ struct StatusBarInput
     QList<GitHubRunnerStatus> runners;
     // Configured repositories whose last scan gave no snapshot.
     qint64 unreadableRepositoryCount = 0;
+    // Configured repositories, and how many of them have been read once. Until all have, the
+    // repositories above are a partial picture.
+    qint64 readRepositoryCount = 0;
+    qint64 configuredRepositoryCount = 0;
     // Whether the system's watch limit kept directories from live watch, and that limit when known.
     bool fileWatchLimitReached = false;
     std::optional<int> systemFileWatchLimit;
@@ -44,6 +48,10 @@ struct StatusBarCounts
     // Repositories not needing attention in the current domain, and those needing it.
     qint64 healthy = 0;
     qint64 attention = 0;
+    // Repositories that need no attention in the current domain only because part of their state
+    // could not be found out (a dependency state that is unknown): neither healthy nor counted
+    // as needing attention.
+    qint64 unknown = 0;
     // The three aspects, whatever the domain. Issues count every issue, the dependency
     // dashboard included, and a failed issue fetch; dependencies do not count a check still in
     // progress.
@@ -54,8 +62,9 @@ struct StatusBarCounts
     qint64 issueFetchPending = 0;
     qint64 dependencyAttention = 0;
     qint64 dependencySyncCount = 0;
-    // Repositories whose dependency status is still "checking".
+    // Repositories whose dependency status is still "checking", and those whose status is unknown.
     qint64 dependencyChecking = 0;
+    qint64 dependencyUnknown = 0;
     qint64 totalRunners = 0;
     qint64 onlineRunners = 0;
     // Busy whether online or not.
@@ -87,7 +96,8 @@ struct StatusBarRow
     StatusBarVariant variant = StatusBarVariant::Full;
     // Between the row's pieces: 10 for the full and reduced rows, 6 for the compact one.
     int spacing = 10;
-    // Health, then attention when attention is 1 or more.
+    // The reading progress while some configured repository has not been read yet, health, then
+    // attention and unknown when they are 1 or more.
     QList<StatusPill> healthGroup;
     // Git, Issues, Deps.
     QList<StatusPill> domainGroup;
@@ -119,17 +129,26 @@ inline constexpr int groupSpacing = 6;
 
 StatusBarCounts counts(const StatusBarInput &input);
 
-// "5 healthy", "2 need attention", "Git 1", "Issues 3".
+// Whether some configured repository has not been read yet.
+bool isReading(const StatusBarInput &input);
+// "Reading repositories… 23/300", the reduced "Reading 23/300" and the compact "23/300".
+QString readingText(qint64 read, qint64 configured);
+QString reducedReadingText(qint64 read, qint64 configured);
+QString compactReadingText(qint64 read, qint64 configured);
+
+// "5 healthy", "2 need attention" ("1 needs attention"), "3 unknown", "Git 1", "Issues 3".
 QString healthText(qint64 healthy);
 QString attentionText(qint64 attention);
+QString unknownText(qint64 unknown);
 QString gitText(qint64 gitAttention);
 QString issuesText(qint64 issueAttention);
 // While issue lists are awaited: "Fetching issues…", "Issues …", and the compact "…".
 QString issuesFetchingText();
 QString compactIssuesFetchingText();
 QString compactIssuesFetchingNumberText();
-// "Deps 3", or "Deps 3 · Sync 2" when some repository needs a sync.
-QString dependencyText(qint64 dependencyAttention, qint64 dependencySyncCount);
+// "Deps 3", or "Deps 3 · Sync 2" when some repository needs a sync, followed by " · 2 unknown"
+// when the dependency state of some repository is unknown.
+QString dependencyText(qint64 dependencyAttention, qint64 dependencySyncCount, qint64 dependencyUnknown = 0);
 // "Deps 3", or "Deps 3/2".
 QString compactDependencyText(qint64 dependencyAttention, qint64 dependencySyncCount);
 // The compact row's number: "3", or "3/2".
@@ -156,10 +175,13 @@ std::optional<QDateTime> issueRefreshTime(const StatusBarInput &input);
 
 // "1 configured repository could not be read", "3 configured repositories could not be read".
 QString unreadableText(qint64 unreadable);
-// The lines health, attention, Git, Issues (or the fetching text), Deps (never the compact
-// form), checking (while a check runs), runners (when shown), unreadable repositories (when any),
-// last scan (when there was one) and the version label, joined by line feeds. The issue-refresh
-// time is not part of it.
+// The state of the repositories in short, for the tray: the reading progress while reading goes
+// on, then "5 healthy", with " · 2 need attention" and " · 3 unknown" when there are any.
+QStringList summaryLines(const StatusBarInput &input, const StatusBarCounts &counts);
+// The lines reading (while reading goes on), health, attention, unknown (when any), Git, Issues (or the
+// fetching text), Deps (never the compact form), checking (while a check runs), runners (when shown),
+// unreadable repositories (when any), last scan (when there was one) and the version label, joined by line
+// feeds. The issue-refresh time is not part of it.
 QString tooltip(const StatusBarInput &input, const StatusBarCounts &counts);
 QString tooltip(const StatusBarInput &input);
 

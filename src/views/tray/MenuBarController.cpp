@@ -9,6 +9,8 @@
 #include "views/common/OutsideText.h"
 #include "views/main/MainView.h"
 #include "views/main/MainViewToolbar.h"
+#include "views/main/RepositoryFiltering.h"
+#include "views/main/StatusBar.h"
 #include "views/tray/MenuBarIconRenderer.h"
 
 #include <QAction>
@@ -143,7 +145,11 @@ void MenuBarController::refreshToolTip()
 {
     if (!m_trayIcon || !m_lastRenderedIconState)
         return;
-    QString text = MenuBarIconRenderer::toolTip(*m_lastRenderedIconState);
+    // The name, then the summary the menu shows, then what the icon's marks stand for.
+    QStringList lines = MenuBarIconRenderer::toolTip(*m_lastRenderedIconState).split(QLatin1Char('\n'));
+    // With nothing to count, the icon's lines say why (none configured, none can be read).
+    lines = lines.mid(0, 1) + countedSummary().value_or(QStringList()) + lines.mid(1);
+    QString text = lines.join(QLatin1Char('\n'));
     if (m_caffeinateController && m_caffeinateController->isFailed())
         text += QLatin1Char('\n') + m_caffeinateController->failureText();
     // The failure's reason is the tool's own text.
@@ -217,34 +223,50 @@ QSize MenuBarController::preferredPopoverSize(const std::optional<QRect> &availa
     return QSize(std::min({ aWidth, bWidth, capWidth }), std::min({ aHeight, bHeight, capHeight }));
 }
 
+StatusBarInput MenuBarController::statusInput() const
+{
+    // Counted as the main view's status bar counts in the domain each window opens in.
+    return StatusBar::inputFrom(m_scanner, m_runnerMonitor, MainViewModes::initialDomainMode);
+}
+
+std::optional<QStringList> MenuBarController::countedSummary() const
+{
+    const StatusBarInput input = statusInput();
+    const QList<GitRepository> &repositories = input.repositories;
+    // Configured repositories not read yet are not the same as none configured, nor as in order.
+    if (StatusBarModel::isReading(input) && repositories.isEmpty())
+        return QStringList { StatusBarModel::readingText(input.readRepositoryCount,
+                                                         input.configuredRepositoryCount) };
+    const bool noneReadable = std::all_of(repositories.cbegin(), repositories.cend(),
+                                          [](const GitRepository &repo) { return repo.readProblem(); });
+    if (repositories.isEmpty() || (noneReadable && !StatusBarModel::isReading(input)))
+        return std::nullopt;
+    return StatusBarModel::summaryLines(input, StatusBarModel::counts(input));
+}
+
+QStringList MenuBarController::summaryLines() const
+{
+    if (std::optional<QStringList> counted = countedSummary())
+        return *counted;
+    // Configured paths that a scan could not read are not the same as none configured.
+    const bool unreadable = m_scanner && !m_scanner->unreadableRepositories().isEmpty();
+    return { unreadable ? MainView::emptyStateTitle(m_scanner->configuration().repoPaths.size())
+                        : QStringLiteral("No repos configured") };
+}
+
 void MenuBarController::populateContextMenu(QMenu *menu)
 {
     menu->clear();
+    for (const QString &line : summaryLines())
+        menu->addAction(line)->setEnabled(false);
+
+    // The repositories the summary counts as needing attention, the unreadable ones said so.
     const QList<GitRepository> repositories = m_scanner ? m_scanner->repositories() : QList<GitRepository>();
-
-    const bool noneReadable = std::all_of(repositories.cbegin(), repositories.cend(),
-                                          [](const GitRepository &repo) { return repo.readProblem(); });
-    QString summary;
-    if (repositories.isEmpty() || noneReadable) {
-        // Configured paths that a scan could not read are not the same as none configured.
-        const bool unreadable = m_scanner && !m_scanner->unreadableRepositories().isEmpty();
-        summary = unreadable ? MainView::emptyStateTitle(m_scanner->configuration().repoPaths.size())
-                             : QStringLiteral("No repos configured");
-    } else {
-        // Clean as the icon counts it: no uncommitted changes, stashes, other local branches,
-        // worktrees or detached HEAD. Unlike the status bar's "healthy", sync state and the
-        // other domains do not count.
-        const auto clean = std::count_if(repositories.cbegin(), repositories.cend(),
-                                         [](const GitRepository &repo) { return repo.isClean(); });
-        summary = QStringLiteral("%1/%2 repos clean").arg(clean).arg(repositories.size());
-    }
-    menu->addAction(summary)->setEnabled(false);
-
     QStringList dirtyNames;
     for (const GitRepository &repo : repositories) {
         if (repo.readProblem())
             dirtyNames.append(repo.name() + QStringLiteral(" (cannot be read)"));
-        else if (!repo.isClean())
+        else if (RepositoryFiltering::repoNeedsAttention(repo, MainViewModes::initialDomainMode))
             dirtyNames.append(repo.name());
     }
     if (!dirtyNames.isEmpty()) {

@@ -1,11 +1,13 @@
 #pragma once
 
 #include "models/MenuBarIconRenderState.h"
+#include "views/main/StatusBarModel.h"
 
 #include <QObject>
 #include <QPointer>
 #include <QRect>
 #include <QSize>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -58,9 +60,13 @@ public:
     // (and at least 1.5 % x 6 %), never below 760 x 560; 1400 x 980 without a screen.
     static QSize preferredPopoverSize(const std::optional<QRect> &availableGeometry);
 
-    // Fills `menu` with the summary, the repositories that are not clean (at most ten, then "and N
+    // Fills `menu` with the summary, the repositories that need attention (at most ten, then "and N
     // more"; the unreadable ones marked so) and the commands, as of now.
     void populateContextMenu(QMenu *menu);
+    // The summary of the menu and the tooltip, counted as the status bar counts: the reading
+    // progress while configured repositories have not been read yet, then "3 healthy · 1 needs
+    // attention · 2 unknown"; or why there is nothing to count.
+    QStringList summaryLines() const;
 
 public Q_SLOTS:
     void togglePopover();
@@ -79,6 +85,9 @@ private:
     void bindModels();
     void refreshIcon();
     void refreshToolTip();
+    StatusBarInput statusInput() const;
+    // The summary when there is something to count; none without a readable repository.
+    std::optional<QStringList> countedSummary() const;
     // Tells the user that keep-awake could not be kept on, and why.
     void announceKeepAwakeFailure();
     QRect trayGeometry() const;

@@ -8,6 +8,7 @@
 #include "services/github/GitHubScanner.h"
 #include "services/scanning/MonitoredRepositoryPaths.h"
 #include "services/scanning/RepositoryReadDiagnosis.h"
+#include "services/scanning/RepositoryReadProgress.h"
 #include "services/scanning/RepositoryScanner.h"
 #include "services/scanning/RepositorySnapshotScan.h"
 
@@ -475,6 +476,71 @@ private Q_SLOTS:
         QCOMPARE(published.count(), 1);
         QCOMPARE(readLog(m_logPath).count(QStringLiteral("SCAN first picture")), 1);
         holdSlow = false;
+    }
+
+    // Until every configured repository has been read once (a snapshot or a read problem), the
+    // scanner says how far it has got; a repository added later counts as not read until read.
+    void readProgressCountsFirstReadsAndAddedRepositories()
+    {
+        // Four repositories: "/r//b/" is another spelling of "/r/b".
+        const QStringList paths { QStringLiteral("/r/a"), QStringLiteral("/r/b"), QStringLiteral("/r/slow"),
+                                  QStringLiteral("/r/missing"), QStringLiteral("/r//b/") };
+        QSemaphore slowReleased;
+        std::atomic<bool> holdSlow { true };
+        auto handler = [&](const QString &path) -> std::optional<GitRepository> {
+            if (path == QStringLiteral("/r/slow") && holdSlow)
+                slowReleased.acquire();
+            if (path == QStringLiteral("/r/missing"))
+                return std::nullopt;
+            return makeRepo(path);
+        };
+        RepositoryScanner::Timing timing = fastTiming();
+        timing.firstPictureInterval = 0.05;
+        RepositoryScanner scanner(configWith(paths), false, handler, noIssueScan, 0.2, 0, timing);
+        scanner.setPersistsConfiguration(false);
+        // A failed check must not leave the slow read waiting.
+        const auto releaseOnExit = qScopeGuard([&] {
+            if (holdSlow.exchange(false))
+                slowReleased.release();
+        });
+        QSignalSpy progressChanged(&scanner, &RepositoryScanner::readProgressChanged);
+        const auto progress = [&scanner] {
+            return qMakePair(scanner.readProgress().readCount(), scanner.readProgress().configuredCount());
+        };
+        QCOMPARE(progress(), qMakePair(0, 4));
+        QVERIFY(!scanner.readProgress().isComplete());
+
+        scanner.requestRefresh(kGitOnly);
+        QTRY_COMPARE_WITH_TIMEOUT(names(scanner.repositories()),
+                                  (QStringList { QStringLiteral("a"), QStringLiteral("b") }), 10000);
+        QCOMPARE(progress(), qMakePair(2, 4));
+        QVERIFY(!scanner.readProgress().isComplete());
+        QVERIFY(progressChanged.count() >= 1);
+
+        holdSlow = false;
+        slowReleased.release();
+        QTRY_VERIFY_WITH_TIMEOUT(!scanner.isScanning(), 10000);
+        // The unreadable repository counts as read: what is wrong with it is known.
+        QCOMPARE(progress(), qMakePair(4, 4));
+        QVERIFY(scanner.readProgress().isComplete());
+
+        // The scan an added repository sets off publishes only at its end.
+        progressChanged.clear();
+        QVERIFY(!scanner.addRepo(QStringLiteral("/r/added")));
+        QCOMPARE(progress(), qMakePair(4, 5));
+        QVERIFY(!scanner.readProgress().isComplete());
+        QCOMPARE(progressChanged.count(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(!scanner.isScanning(), 10000);
+        QCOMPARE(progress(), qMakePair(5, 5));
+
+        // A removed repository leaves the count; added again, it waits for its read once more.
+        scanner.removeRepoByPath(QStringLiteral("/r/added"));
+        QCOMPARE(progress(), qMakePair(4, 4));
+        QTRY_VERIFY_WITH_TIMEOUT(!scanner.isScanning(), 10000);
+        QVERIFY(!scanner.addRepo(QStringLiteral("/r/added")));
+        QCOMPARE(progress(), qMakePair(4, 5));
+        QTRY_VERIFY_WITH_TIMEOUT(!scanner.isScanning(), 10000);
+        QCOMPARE(progress(), qMakePair(5, 5));
     }
 
     void requestsDuringAScanAreMergedAndIssuedAfterIt()

@@ -239,7 +239,8 @@ void TestRepositoryCardHeaderModel::summaryParts_data()
               .dependencies(RepositoryBuilder::dependencySummary(DependencyHealth::UpToDate));
     const QStringList busyGit { "1 branch", "2 changes", "1 stash", "1 issue", "2 PRs" };
     QTest::newRow("git drops the upstream phrase") << busy << "git" << busyGit;
-    QTest::newRow("issues counts, always plural") << busy << "issues" << QStringList { "1 issues", "2 PRs" };
+    QTest::newRow("issues counts: one issue, two PRs")
+        << busy << "issues" << QStringList { "1 issue", "2 PRs" };
     QTest::newRow("dependencies") << busy << "dependencies" << QStringList { "dependencies up to date" };
     QTest::newRow("combined") << busy << "combined" << busyGit + QStringList { "dependencies up to date" };
 
@@ -270,7 +271,14 @@ void TestRepositoryCardHeaderModel::summaryParts_data()
     QTest::newRow("no issues or PRs: nothing") << quiet << "issues" << QStringList();
     QTest::newRow("not applicable dependencies: nothing") << quiet << "dependencies" << QStringList();
     const GitRepository oneIssue = RepositoryBuilder(QStringLiteral("one")).issue(QStringLiteral("Only"));
-    QTest::newRow("one issue, no PRs") << oneIssue << "issues" << QStringList { "1 issues" };
+    QTest::newRow("one issue, no PRs") << oneIssue << "issues" << QStringList { "1 issue" };
+    const GitRepository oneEach = RepositoryBuilder(QStringLiteral("one-each"))
+                                      .issue(QStringLiteral("Only"))
+                                      .pullRequest(QStringLiteral("Fix"));
+    QTest::newRow("one issue, one PR") << oneEach << "issues" << QStringList { "1 issue", "1 PR" };
+    const GitRepository twoIssues
+        = RepositoryBuilder(QStringLiteral("two")).issue(QStringLiteral("A")).issue(QStringLiteral("B"));
+    QTest::newRow("two issues") << twoIssues << "issues" << QStringList { "2 issues" };
 }
 
 void TestRepositoryCardHeaderModel::summaryParts()

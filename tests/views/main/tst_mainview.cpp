@@ -220,6 +220,8 @@ private Q_SLOTS:
     void searchUnderNeedsSaysTheFilterHidesTheMatch();
     void firstScanShowsScanningNotNoResults_data();
     void firstScanShowsScanningNotNoResults();
+    void partialPictureNeverSaysInOrder_data();
+    void partialPictureNeverSaysInOrder();
     void issuesViewSaysItIsStillFetching();
     void failedIssueFetchNeedsAttentionInCombined();
     void toolbarRowIsPaintedWithTheBarMaterial_data();
@@ -1025,7 +1027,8 @@ void TestMainView::firstScanShowsScanningNotNoResults()
     QVERIFY(scanner.isScanning());
     QVERIFY(scanner.repositories().isEmpty());
     QVERIFY(!view.isEmptyStateShown());
-    QVERIFY2(shownTexts().contains(RepositoryList::scanningMessage()), qPrintable(shownTexts().join(u'|')));
+    QVERIFY2(shownTexts().contains(RepositoryList::readProgressText(0, 300)),
+             qPrintable(shownTexts().join(u'|')));
     QVERIFY2(!shownTexts().join(u'|').contains(QStringLiteral("No repos")),
              qPrintable(shownTexts().join(u'|')));
     QVERIFY(view.repositoryList()->status().awaitsFirstResults);
@@ -1038,6 +1041,118 @@ void TestMainView::firstScanShowsScanningNotNoResults()
     for (const GitRepository &repository : scanner.repositories())
         QVERIFY(repository.isPlaceholder());
     QVERIFY(!view.repositoryList()->status().awaitsFirstResults);
+}
+
+void TestMainView::partialPictureNeverSaysInOrder_data()
+{
+    QTest::addColumn<DomainMode>("domain");
+    QTest::newRow("git") << DomainMode::Git;
+    QTest::newRow("dependencies") << DomainMode::Dependencies;
+    QTest::newRow("issues") << DomainMode::Issues;
+    QTest::newRow("combined") << DomainMode::Combined;
+}
+
+// The first scan shows what it has read so far. Until every configured repository has been read,
+// no view calls that partial picture in order: the list and the status bar say how far reading
+// has got instead. The same holds for a repository added later, until it has been read.
+void TestMainView::partialPictureNeverSaysInOrder()
+{
+    QFETCH(DomainMode, domain);
+    // Two repositories read at once, three held until the test lets them go; all five in order.
+    auto gate = std::make_shared<std::promise<void>>();
+    const std::shared_future<void> opened = gate->get_future().share();
+    auto addedGate = std::make_shared<std::promise<void>>();
+    const std::shared_future<void> addedOpened = addedGate->get_future().share();
+    const QStringList quick = paths({ "alpha", "beta" });
+    AppConfiguration configuration;
+    configuration.showRunnerMonitoring = false;
+    configuration.showIssues = false;
+    configuration.repoPaths = paths({ "alpha", "beta", "gamma", "delta", "epsilon" });
+    RepositoryScanner::Timing timing;
+    timing.firstPictureInterval = 0.02;
+    RepositoryScanner scanner(
+        configuration, false,
+        [quick, opened, addedOpened](const QString &path) {
+            if (path == pathOf("added"))
+                addedOpened.wait();
+            else if (!quick.contains(path))
+                opened.wait();
+            return std::optional<GitRepository>(RepositoryBuilder(path.section(u'/', -1)).build());
+        },
+        [](const QString &, GitHubIssueRefreshPolicy) { return GitHubRepoScanResult::skipped(); }, 5.0, 300.0,
+        timing);
+    scanner.setPersistsConfiguration(false);
+    scanner.setDependencyScanHandler(
+        [](const QString &, bool) { return DependencySummary::notApplicable(); });
+    bool isOpen = false;
+    bool addedIsOpen = false;
+    const auto openOnExit = qScopeGuard([&] {
+        if (!isOpen)
+            gate->set_value();
+        if (!addedIsOpen)
+            addedGate->set_value();
+    });
+
+    MainView view(&scanner, nullptr, nullptr, true, false);
+    view.resize(1200, 700);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    view.setDomainMode(domain);
+    QCOMPARE(view.filterMode(), FilterMode::Dirty);
+    const auto shownTexts = [&view] {
+        QStringList texts;
+        for (const QLabel *label : view.findChildren<QLabel *>()) {
+            if (label->isVisibleTo(&view) && !label->text().isEmpty())
+                texts.append(label->text());
+        }
+        return texts.join(u'|');
+    };
+    const auto checkShown = [&view] {
+        const auto *check = view.findChild<QLabel *>(QStringLiteral("noResultsCheckmark"));
+        return check && check->isVisibleTo(&view);
+    };
+    const auto readingPill = [&view] {
+        const StatusPill first = view.statusBar()->content().row(StatusBarVariant::Full).healthGroup.first();
+        return first.icon == QStringLiteral("clock.arrow.circlepath") ? first.text : QString();
+    };
+    const auto saysReading = [&](int read, int total) {
+        const QString shown = shownTexts();
+        QVERIFY2(shown.contains(RepositoryList::readProgressText(read, total)), qPrintable(shown));
+        QVERIFY2(!shown.contains(QStringLiteral("in order")), qPrintable(shown));
+        QVERIFY(!checkShown());
+        QVERIFY(!view.repositoryList()->status().noResultsIsGood);
+        QCOMPARE(readingPill(), StatusBarModel::readingText(read, total));
+        QVERIFY(view.statusBar()->toolTip().startsWith(StatusBarModel::readingText(read, total) + u'\n'));
+    };
+
+    view.requestScan();
+    QTRY_COMPARE(scanner.repositories().size(), 2);
+    QVERIFY(scanner.isScanning());
+    QVERIFY(listedPaths(view).isEmpty());
+    saysReading(2, 5);
+
+    gate->set_value();
+    isOpen = true;
+    QTRY_VERIFY(!scanner.isScanning());
+    QCOMPARE(scanner.repositories().size(), 5);
+    QTRY_VERIFY(!scanner.dependencyScanInProgress());
+    QVERIFY(readingPill().isEmpty());
+    QVERIFY(!shownTexts().contains(QStringLiteral("Reading repositories")));
+    if (domain == DomainMode::Git || domain == DomainMode::Combined) {
+        QCOMPARE(view.repositoryList()->status().noResultsMessage,
+                 QStringLiteral("All 5 repositories are in order"));
+        QVERIFY(checkShown());
+    }
+
+    // Added in Settings: not read yet, so not in order either.
+    QVERIFY(!scanner.addRepo(pathOf("added")));
+    QVERIFY(scanner.isScanning());
+    saysReading(5, 6);
+    addedGate->set_value();
+    addedIsOpen = true;
+    QTRY_VERIFY(!scanner.isScanning());
+    QCOMPARE(scanner.repositories().size(), 6);
+    QVERIFY(readingPill().isEmpty());
 }
 
 // Until the first issue fetch answers, with nothing cached, nobody knows whether anything is open:

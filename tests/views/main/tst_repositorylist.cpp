@@ -601,22 +601,31 @@ void TestRepositoryList::noResultsNeverClaimsOrderWhileStatesAreUnknown_data()
     QTest::addColumn<DomainMode>("domain");
     QTest::addColumn<int>("couldNotBeChecked");
     QTest::addColumn<int>("notYetChecked");
+    QTest::addColumn<int>("notYetRead");
     QTest::addColumn<QString>("message");
     QTest::newRow("deps, index unreachable")
-        << DomainMode::Dependencies << 2 << 0
+        << DomainMode::Dependencies << 2 << 0 << 0
         << QStringLiteral("No repos with dependency updates found · 2 could not be checked");
     QTest::newRow("combined, deps unknown")
-        << DomainMode::Combined << 2 << 0
+        << DomainMode::Combined << 2 << 0 << 0
         << QStringLiteral("No repos with action needed found · 2 could not be checked");
     QTest::newRow("combined, issues not yet fetched")
-        << DomainMode::Combined << 0 << 1
+        << DomainMode::Combined << 0 << 1 << 0
         << QStringLiteral("No repos with action needed found · 1 still being checked");
     QTest::newRow("combined, both")
-        << DomainMode::Combined << 1 << 2
+        << DomainMode::Combined << 1 << 2 << 0
         << QStringLiteral(
                "No repos with action needed found · 1 could not be checked · 2 still being checked");
     QTest::newRow("combined, all known")
-        << DomainMode::Combined << 0 << 0 << QStringLiteral("All 3 repositories are in order");
+        << DomainMode::Combined << 0 << 0 << 0 << QStringLiteral("All 3 repositories are in order");
+    // The first scan's partial picture: three shown, the rest not read yet.
+    QTest::newRow("git, partial picture")
+        << DomainMode::Git << 0 << 0 << 297 << QStringLiteral("No repos found · 297 not read yet");
+    QTest::newRow("combined, partial picture")
+        << DomainMode::Combined << 0 << 0 << 297
+        << QStringLiteral("No repos with action needed found · 297 not read yet");
+    QTest::newRow("git, one added") << DomainMode::Git << 0 << 0 << 1
+                                    << QStringLiteral("No repos found · 1 not read yet");
 }
 
 void TestRepositoryList::noResultsNeverClaimsOrderWhileStatesAreUnknown()
@@ -624,9 +633,10 @@ void TestRepositoryList::noResultsNeverClaimsOrderWhileStatesAreUnknown()
     QFETCH(MainViewModes::DomainMode, domain);
     QFETCH(int, couldNotBeChecked);
     QFETCH(int, notYetChecked);
+    QFETCH(int, notYetRead);
     QFETCH(QString, message);
     QCOMPARE(RepositoryList::noResultsMessage(domain, MainViewModes::FilterMode::Dirty, QString(), 3, 0,
-                                              couldNotBeChecked, notYetChecked),
+                                              couldNotBeChecked, notYetChecked, notYetRead),
              message);
 }
 
@@ -671,6 +681,23 @@ void TestRepositoryList::emptyListShowsMessageOrProgress()
         QVERIFY(!texts.contains(QStringLiteral("No repos found")));
         status.showsIssueFetchProgress = false;
 
+        // Repositories not read yet: how far reading has got, before anything else, and no check.
+        status.noResultsIsGood = false;
+        status.showsReadProgress = true;
+        status.readCount = 23;
+        status.readTotalCount = 300;
+        status.showsDependencyProgress = true;
+        list.setStatus(status);
+        texts = shownTexts();
+        QVERIFY(texts.contains(QStringLiteral("Reading repositories\u2026 (23/300)")));
+        QVERIFY(!texts.contains(QStringLiteral("Checking dependencies\u2026 (0/1)")));
+        if (const auto *check = list.findChild<QLabel *>(QStringLiteral("noResultsCheckmark")))
+            QVERIFY(!check->isVisible());
+        else
+            QCOMPARE(mode, ViewMode::List);
+        status.showsReadProgress = false;
+        status.noResultsIsGood = true;
+
         // With cards the message goes.
         status.showsDependencyProgress = false;
         list.setStatus(status);
@@ -691,7 +718,9 @@ void TestRepositoryList::activityPillInListModeOnly()
     const auto pillTexts = [&list] {
         QStringList texts;
         for (const QLabel *label : list.findChildren<QLabel *>()) {
-            if (label->isVisible() && label->text().startsWith(QStringLiteral("Deps ")))
+            if (label->isVisible()
+                && (label->text().startsWith(QStringLiteral("Deps "))
+                    || label->text().startsWith(QStringLiteral("Reading "))))
                 texts.append(label->text());
         }
         return texts;
@@ -715,6 +744,13 @@ void TestRepositoryList::activityPillInListModeOnly()
     list.setStatus(status);
     QVERIFY(pillShown());
     QCOMPARE(pillTexts(), QStringList { QStringLiteral("Deps 3/12") });
+
+    // Reading goes first: what is listed is a partial picture.
+    status.showsReadProgress = true;
+    status.readCount = 23;
+    status.readTotalCount = 300;
+    list.setStatus(status);
+    QCOMPARE(pillTexts(), QStringList { QStringLiteral("Reading 23/300") });
 
     list.setViewMode(ViewMode::Columns);
     QVERIFY(!pillShown());

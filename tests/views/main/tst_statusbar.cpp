@@ -127,10 +127,10 @@ void TestStatusBar::showsTheFullRowWhenItFits()
 
     QCOMPARE(bar->currentVariant(), StatusBarVariant::Full);
     QCOMPARE(shownTexts(*bar),
-             QStringList({ "2 healthy", "1 need attention", "Git 1", "Issues 0", "Deps 0",
+             QStringList({ "2 healthy", "1 needs attention", "Git 1", "Issues 0", "Deps 0",
                            "Last scan: 5m ago", kVersion }));
     QCOMPARE(bar->toolTip(),
-             QStringList({ "2 healthy", "1 need attention", "Git 1", "Issues 0", "Deps 0",
+             QStringList({ "2 healthy", "1 needs attention", "Git 1", "Issues 0", "Deps 0",
                            "Last scan: 5m ago", kVersion })
                  .join(QLatin1Char('\n')));
     QVERIFY(bar->sizeHint().width() >= rowWidth(*bar, StatusBarVariant::Full));
@@ -152,7 +152,7 @@ void TestStatusBar::fallsBackToReducedThenCompact()
     bar->resize(full + margins - 1, height);
     QCOMPARE(bar->currentVariant(), StatusBarVariant::Reduced);
     QCOMPARE(shownTexts(*bar),
-             QStringList({ "2 healthy", "1 need attention", "Git 1", "Issues 0", "Deps 0" }));
+             QStringList({ "2 healthy", "1 needs attention", "Git 1", "Issues 0", "Deps 0" }));
     bar->resize(reduced + margins, height);
     QCOMPARE(bar->currentVariant(), StatusBarVariant::Reduced);
     bar->resize(reduced + margins - 1, height);
@@ -163,7 +163,7 @@ void TestStatusBar::fallsBackToReducedThenCompact()
     QCOMPARE(bar->currentVariant(), StatusBarVariant::Compact);
     QVERIFY(bar->minimumSizeHint().width() < reduced + margins);
     // The tooltip does not depend on the variant.
-    QVERIFY(bar->toolTip().startsWith(QStringLiteral("2 healthy\n1 need attention\n")));
+    QVERIFY(bar->toolTip().startsWith(QStringLiteral("2 healthy\n1 needs attention\n")));
 }
 
 void TestStatusBar::agesMoveOnTheRefreshTimer()
@@ -194,7 +194,7 @@ void TestStatusBar::followsScannerChangesAndTheDomain()
         { R("alpha").changes({ "a.txt" }), R("beta").issue("Bug"), R("gamma").issue("Bug"),
           R("delta").dependencies(R::dependencySummary(DependencyHealth::SyncNeeded)) });
     QCOMPARE(shownTexts(*bar).mid(0, 5),
-             QStringList({ "3 healthy", "1 need attention", "Git 1", "Issues 2", "Deps 1 \u00b7 Sync 1" }));
+             QStringList({ "3 healthy", "1 needs attention", "Git 1", "Issues 2", "Deps 1 \u00b7 Sync 1" }));
 
     bar->setDomainMode(MainViewModes::DomainMode::Issues);
     QCOMPARE(shownTexts(*bar).mid(0, 5),

@@ -74,6 +74,10 @@ private Q_SLOTS:
     void failedIssueFetchCountsWhereTheIssuesViewCountsIt();
     void issuesNotYetFetchedAreNeitherZeroNorHealthy_data();
     void issuesNotYetFetchedAreNeitherZeroNorHealthy();
+    void unknownDependencyStatesAreCountedApart_data();
+    void unknownDependencyStatesAreCountedApart();
+    void partialPictureSaysHowFarReadingHasGot_data();
+    void partialPictureSaysHowFarReadingHasGot();
     void dependencyTexts_data();
     void dependencyTexts();
     void checkingText();
@@ -360,6 +364,111 @@ void TestStatusBarModel::issuesNotYetFetchedAreNeitherZeroNorHealthy()
         shown.append(row.domainGroup.at(1).text);
     QCOMPARE(shown, issuePills);
     QVERIFY(bar.tooltip.split(QLatin1Char('\n')).contains(issuePills.first()));
+}
+
+void TestStatusBarModel::unknownDependencyStatesAreCountedApart_data()
+{
+    QTest::addColumn<DomainMode>("domain");
+    QTest::addColumn<QStringList>("healthGroup"); // full row
+    QTest::addColumn<QStringList>("compactHealthGroup");
+    QTest::addColumn<QStringList>("tooltipStart");
+    // One repository checked and up to date, three whose dependency state is unknown (an index
+    // that could not be reached, a Yarn project), and one with a change.
+    const QString deps = QStringLiteral("Deps 0 \u00b7 3 unknown");
+    QTest::newRow("dependencies") << DomainMode::Dependencies << QStringList { "2 healthy", "3 unknown" }
+                                  << QStringList { "2", "3" }
+                                  << QStringList { "2 healthy", "0 need attention", "3 unknown",
+                                                   "Git 1",     "Issues 0",         deps };
+    QTest::newRow("combined") << DomainMode::Combined
+                              << QStringList { "1 healthy", "1 needs attention", "3 unknown" }
+                              << QStringList { "1", "1", "3" }
+                              << QStringList { "1 healthy", "1 needs attention", "3 unknown",
+                                               "Git 1",     "Issues 0",          deps };
+    // Where dependencies do not count, their state does not hold back health.
+    QTest::newRow("git") << DomainMode::Git << QStringList { "4 healthy", "1 needs attention" }
+                         << QStringList { "4", "1" }
+                         << QStringList { "4 healthy", "1 needs attention", "Git 1", "Issues 0", deps };
+}
+
+// An unknown dependency state needs no attention, but it is no sign of health either: it is
+// counted apart, as issue lists still being fetched are, and the Deps count does not stand alone.
+void TestStatusBarModel::unknownDependencyStatesAreCountedApart()
+{
+    QFETCH(DomainMode, domain);
+    QFETCH(QStringList, healthGroup);
+    QFETCH(QStringList, compactHealthGroup);
+    QFETCH(QStringList, tooltipStart);
+    StatusBarInput input;
+    input.domainMode = domain;
+    input.now = kNow;
+    const DependencySummary unknown = R::dependencySummary(DependencyHealth::Unknown);
+    input.repositories = { R("checked").dependencies(R::dependencySummary(DependencyHealth::UpToDate)),
+                           R("unreachable-index").dependencies(unknown), R("yarn").dependencies(unknown),
+                           R("no-lockfile").dependencies(unknown), R("changed").changes({ "a.txt" }) };
+    const StatusBarContent bar = content(input);
+    QCOMPARE(bar.counts.dependencyUnknown, 3);
+    QCOMPARE(bar.counts.dependencyAttention, 0);
+    QCOMPARE(bar.counts.healthy + bar.counts.attention + bar.counts.unknown, 5);
+    QCOMPARE(texts(bar.row(StatusBarVariant::Full).healthGroup), healthGroup);
+    QCOMPARE(texts(bar.row(StatusBarVariant::Compact).healthGroup), compactHealthGroup);
+    QCOMPARE(bar.tooltip.split(QLatin1Char('\n')).mid(0, tooltipStart.size()), tooltipStart);
+    QCOMPARE(bar.row(StatusBarVariant::Full).domainGroup.at(2).text, tooltipStart.last());
+    if (bar.counts.unknown > 0) {
+        const StatusPill pill = bar.row(StatusBarVariant::Full).healthGroup.last();
+        QCOMPARE(pill.icon, QStringLiteral("questionmark.circle.fill"));
+        QVERIFY(pill.color != StatusColor::Green);
+    }
+    QCOMPARE(summaryLines(input, bar.counts), QStringList { healthGroup.join(QStringLiteral(" \u00b7 ")) });
+}
+
+void TestStatusBarModel::partialPictureSaysHowFarReadingHasGot_data()
+{
+    QTest::addColumn<qint64>("read");
+    QTest::addColumn<qint64>("configured");
+    QTest::addColumn<QStringList>("readingPills"); // full, reduced, compact; none when all are read
+    QTest::newRow("first picture") << qint64(
+        23) << qint64(300) << QStringList { "Reading repositories\u2026 23/300", "Reading 23/300", "23/300" };
+    QTest::newRow("nothing read yet")
+        << qint64(0) << qint64(300)
+        << QStringList { "Reading repositories\u2026 0/300", "Reading 0/300", "0/300" };
+    QTest::newRow("one added in Settings")
+        << qint64(7) << qint64(8) << QStringList { "Reading repositories\u2026 7/8", "Reading 7/8", "7/8" };
+    QTest::newRow("all read") << qint64(300) << qint64(300) << QStringList();
+    QTest::newRow("none configured") << qint64(0) << qint64(0) << QStringList();
+}
+
+// While the first scan publishes what it has so far, the counts are of a partial picture: every
+// row, the tooltip and the tray's summary say how far reading has got, before the health counts.
+void TestStatusBarModel::partialPictureSaysHowFarReadingHasGot()
+{
+    QFETCH(qint64, read);
+    QFETCH(qint64, configured);
+    QFETCH(QStringList, readingPills);
+    StatusBarInput input = sevenRepositories();
+    input.domainMode = DomainMode::Git;
+    input.readRepositoryCount = read;
+    input.configuredRepositoryCount = configured;
+    const StatusBarContent bar = content(input);
+    QCOMPARE(isReading(input), !readingPills.isEmpty());
+    QStringList firstPills;
+    for (const StatusBarRow &row : bar.rows) {
+        const StatusPill first = row.healthGroup.first();
+        if (first.icon == QStringLiteral("clock.arrow.circlepath")) {
+            QCOMPARE(first.color, StatusColor::Blue);
+            firstPills.append(first.text);
+        }
+        QCOMPARE(row.healthGroup.size(), 2 + (readingPills.isEmpty() ? 0 : 1));
+    }
+    QCOMPARE(firstPills, readingPills);
+    const QStringList tooltipLines = bar.tooltip.split(QLatin1Char('\n'));
+    const QStringList summary = summaryLines(input, bar.counts);
+    if (readingPills.isEmpty()) {
+        QCOMPARE(tooltipLines.first(), QStringLiteral("6 healthy"));
+        QCOMPARE(summary, QStringList { "6 healthy \u00b7 1 needs attention" });
+    } else {
+        QCOMPARE(tooltipLines.mid(0, 2), (QStringList { readingPills.first(), "6 healthy" }));
+        QCOMPARE(summary, (QStringList { readingPills.first(), "6 healthy \u00b7 1 needs attention" }));
+    }
 }
 
 void TestStatusBarModel::dependencyTexts_data()

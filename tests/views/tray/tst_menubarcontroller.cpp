@@ -7,6 +7,7 @@
 #include "views/common/OutsideText.h"
 #include "views/main/MainView.h"
 #include "views/main/MainViewToolbar.h"
+#include "views/main/StatusBar.h"
 #include "views/main/ToolbarControls.h"
 #include "views/tray/MenuBarController.h"
 
@@ -330,18 +331,17 @@ private Q_SLOTS:
 
         QTest::newRow("no repositories")
             << 0 << 0 << (QStringList { QStringLiteral("No repos configured") } + kCommands);
-        QTest::newRow("three clean") << 3 << 0
-                                     << (QStringList { QStringLiteral("3/3 repos clean") } + kCommands);
+        QTest::newRow("three clean") << 3 << 0 << (QStringList { QStringLiteral("3 healthy") } + kCommands);
         QStringList dirtyNames;
         for (int i = 1; i <= 10; ++i)
             dirtyNames.append(QStringLiteral("dirty%1").arg(i, 2, 10, QLatin1Char('0')));
         QTest::newRow("twelve dirty of fifteen: the first ten names, then how many more")
             << 3 << 12
-            << (QStringList { QStringLiteral("3/15 repos clean"), QStringLiteral("-") } + dirtyNames
-                + QStringList { QStringLiteral("and 2 more") } + kCommands);
+            << (QStringList { QStringLiteral("3 healthy \u00b7 12 need attention"), QStringLiteral("-") }
+                + dirtyNames + QStringList { QStringLiteral("and 2 more") } + kCommands);
         QTest::newRow("one dirty") << 1 << 1
-                                   << (QStringList { QStringLiteral("1/2 repos clean"), QStringLiteral("-"),
-                                                     QStringLiteral("dirty01") }
+                                   << (QStringList { QStringLiteral("1 healthy \u00b7 1 needs attention"),
+                                                     QStringLiteral("-"), QStringLiteral("dirty01") }
                                        + kCommands);
     }
 
@@ -376,8 +376,9 @@ private Q_SLOTS:
         QCOMPARE(actionNamed(&menu, QStringLiteral("Quit"))->shortcut(), QKeySequence(QKeySequence::Quit));
     }
 
-    // The tooltip and the menu count the same thing, and say what it is: a repository is not
-    // clean for uncommitted changes, a stash, another local branch, a worktree or a detached HEAD.
+    // The tooltip and the menu count as the status bar does, and the tooltip says what the icon's
+    // number is: a repository is not clean for uncommitted changes, a stash, another local branch,
+    // a worktree or a detached HEAD.
     void trayWordsSayWhatIsCounted_data()
     {
         QTest::addColumn<QStringList>("states");
@@ -386,15 +387,18 @@ private Q_SLOTS:
         const QStringList clean { QStringLiteral("clean"), QStringLiteral("clean") };
         for (const char *state : { "dirty", "stash", "branch", "worktree", "detached" })
             QTest::newRow(state) << (clean + QStringList { QString::fromLatin1(state) })
-                                 << QStringLiteral("Quorvane\n1 repository not clean")
-                                 << QStringLiteral("2/3 repos clean");
+                                 << QStringLiteral(
+                                        "Quorvane\n2 healthy \u00b7 1 needs attention\n1 repository "
+                                        "not clean")
+                                 << QStringLiteral("2 healthy \u00b7 1 needs attention");
         QTest::newRow("one of each") << QStringList { QStringLiteral("dirty"), QStringLiteral("stash"),
                                                       QStringLiteral("branch"), QStringLiteral("detached"),
                                                       QStringLiteral("clean") }
-                                     << QStringLiteral("Quorvane\n4 repositories not clean")
-                                     << QStringLiteral("1/5 repos clean");
-        QTest::newRow("all clean") << clean << QStringLiteral("Quorvane")
-                                   << QStringLiteral("2/2 repos clean");
+                                     << QStringLiteral("Quorvane\n1 healthy \u00b7 4 need attention\n4 "
+                                                       "repositories not clean")
+                                     << QStringLiteral("1 healthy \u00b7 4 need attention");
+        QTest::newRow("all clean") << clean << QStringLiteral("Quorvane\n2 healthy")
+                                   << QStringLiteral("2 healthy");
         QTest::newRow("all unreadable")
             << QStringList { QStringLiteral("unreadable"), QStringLiteral("unreadable"),
                              QStringLiteral("unreadable") }
@@ -406,8 +410,9 @@ private Q_SLOTS:
         QTest::newRow("some unreadable")
             << QStringList { QStringLiteral("dirty"), QStringLiteral("unreadable"), QStringLiteral("clean"),
                              QStringLiteral("unreadable") }
-            << QStringLiteral("Quorvane\n1 repository not clean\n2 repositories cannot be read")
-            << QStringLiteral("1/4 repos clean");
+            << QStringLiteral("Quorvane\n1 healthy \u00b7 3 need attention\n1 repository not clean\n2 "
+                              "repositories cannot be read")
+            << QStringLiteral("1 healthy \u00b7 3 need attention");
     }
 
     void trayWordsSayWhatIsCounted()
@@ -464,11 +469,72 @@ private Q_SLOTS:
         QCOMPARE(textByShownName, expected);
     }
 
-    void summaryWaitsForPublishedSnapshots()
+    void summaryWaitsForTheFirstRead()
     {
-        // Configured but not scanned yet: nothing is published.
+        // Configured but not read yet: neither none configured nor in order.
         makeController({ repo(QStringLiteral("a"), true) });
-        QCOMPARE(currentMenuTexts().first(), QStringLiteral("No repos configured"));
+        QCOMPARE(currentMenuTexts().first(), QStringLiteral("Reading repositories\u2026 0/1"));
+    }
+
+    void trayCountsAsTheStatusBarCounts_data()
+    {
+        QTest::addColumn<QString>("condition");
+        QTest::addColumn<QStringList>("summary");
+        QTest::addColumn<QStringList>("listed");
+        const QString attention = QStringLiteral("3 healthy \u00b7 1 needs attention");
+        // Clean, yet the remote could not be asked: the upstream state is not known.
+        QTest::newRow("fetch failure") << QStringLiteral("fetch failure") << QStringList { attention }
+                                       << QStringList { QStringLiteral("d") };
+        QTest::newRow("behind its upstream")
+            << QStringLiteral("behind") << QStringList { attention } << QStringList { QStringLiteral("d") };
+        // Three of four published, one not read yet: how far reading has got comes first.
+        QTest::newRow("partial picture")
+            << QStringLiteral("not read")
+            << QStringList { QStringLiteral("Reading repositories\u2026 3/4"), QStringLiteral("3 healthy") }
+            << QStringList();
+    }
+
+    // The tray's summary and tooltip count what the status bar of the window counts, in the
+    // domain the window opens in: a fetch failure needs attention there, so it does here.
+    void trayCountsAsTheStatusBarCounts()
+    {
+        QFETCH(QString, condition);
+        QFETCH(QStringList, summary);
+        QFETCH(QStringList, listed);
+        QList<GitRepository> repositories { repo(QStringLiteral("a"), true), repo(QStringLiteral("b"), true),
+                                            repo(QStringLiteral("c"), true) };
+        GitRepository d = repo(QStringLiteral("d"), true);
+        if (condition == QLatin1String("fetch failure"))
+            d.setFetchFailure(QStringLiteral("fatal: unable to access 'https://example.invalid/d.git/'"));
+        if (condition == QLatin1String("behind"))
+            d = GitRepository(d.path(), d.name(), QStringLiteral("main"), false,
+                              { GitBranch(QStringLiteral("main"), true) }, {}, {}, {}, {}, {}, 0, {},
+                              GitSyncStatus::behind(QStringLiteral("origin/main"), 2), std::nullopt,
+                              DependencySummary::notApplicable(), {}, {});
+        makeController(repositories + QList<GitRepository> { d });
+        m_scanner->setRepositories(condition == QLatin1String("not read")
+                                       ? repositories
+                                       : repositories + QList<GitRepository> { d });
+        m_controller->install();
+        QCoreApplication::processEvents();
+
+        const QStringList menu = currentMenuTexts();
+        QCOMPARE(menu.mid(0, summary.size()), summary);
+        QStringList names;
+        if (!listed.isEmpty())
+            names = menu.mid(summary.size() + 1, listed.size());
+        QCOMPARE(names, listed);
+        QTRY_COMPARE(m_controller->trayIcon()->toolTip(),
+                     (QStringList { QStringLiteral("Quorvane") } + summary).join(u'\n'));
+
+        // The status bar of a window opened now says the same.
+        StatusBar bar(m_scanner.get(), m_runners.get());
+        const StatusBarRow &row = bar.content().row(StatusBarVariant::Full);
+        QStringList barTexts;
+        for (const StatusPill &pill : row.healthGroup)
+            barTexts.append(pill.text);
+        QCOMPARE(bar.domainMode(), MainViewModes::initialDomainMode);
+        QCOMPARE(barTexts.join(QStringLiteral(" \u00b7 ")), summary.join(QStringLiteral(" \u00b7 ")));
     }
 
     void checkMarksFollowTheModels()
@@ -502,12 +568,13 @@ private Q_SLOTS:
     {
         makeController({ repo(QStringLiteral("a"), false) });
         m_controller->install();
-        QCOMPARE(menuTexts(m_controller->contextMenu()).first(), QStringLiteral("No repos configured"));
+        QCOMPARE(menuTexts(m_controller->contextMenu()).first(),
+                 QStringLiteral("Reading repositories\u2026 0/1"));
         scan();
         Q_EMIT m_controller->contextMenu()->aboutToShow();
-        QCOMPARE(
-            menuTexts(m_controller->contextMenu()).mid(0, 3),
-            (QStringList { QStringLiteral("0/1 repos clean"), QStringLiteral("-"), QStringLiteral("a") }));
+        QCOMPARE(menuTexts(m_controller->contextMenu()).mid(0, 3),
+                 (QStringList { QStringLiteral("0 healthy \u00b7 1 needs attention"), QStringLiteral("-"),
+                                QStringLiteral("a") }));
     }
 
     void scanNowSendsOneManualFullRequest()

@@ -1,0 +1,97 @@
+#include "services/scanning/RepositoryReadProgress.h"
+
+#include "models/HomePath.h"
+#include "services/core/RepositoryIdentities.h"
+#include "services/scanning/RepositoryScanner.h"
+
+#include <QDir>
+
+namespace {
+
+// The form the scanner reads a configured path in, and the path its snapshot carries.
+QString standardized(const QString &path)
+{
+    return QDir::cleanPath(HomePath::expandTilde(path));
+}
+
+} // namespace
+
+RepositoryReadProgress::RepositoryReadProgress(RepositoryScanner *scanner)
+    : QObject(scanner)
+{
+    const auto noteShown = [this, scanner] {
+        noteRead(scanner->repositories(), scanner->unreadableRepositories());
+    };
+    connect(scanner, &RepositoryScanner::configurationChanged, this, [this, scanner, noteShown] {
+        setConfiguredPaths(scanner->configuration().monitoredRepoPaths());
+        noteShown();
+    });
+    connect(scanner, &RepositoryScanner::repositoriesChanged, this, noteShown);
+    connect(scanner, &RepositoryScanner::unreadableRepositoriesChanged, this, noteShown);
+    setConfiguredPaths(scanner->configuration().monitoredRepoPaths());
+    noteShown();
+}
+
+void RepositoryReadProgress::setConfiguredPaths(const QStringList &paths)
+{
+    QList<Entry> configured;
+    QHash<QString, qsizetype> indexOfPath;
+    for (const QString &configuredPath : paths) {
+        const QString path = standardized(configuredPath);
+        if (indexOfPath.contains(path))
+            continue;
+        const auto previous = m_indexOfPath.constFind(path);
+        const bool read = previous != m_indexOfPath.cend() && m_configured.at(*previous).read;
+        indexOfPath.insert(path, configured.size());
+        configured.append({ path, {}, read });
+    }
+    m_configured = configured;
+    m_indexOfPath = indexOfPath;
+    recount();
+}
+
+void RepositoryReadProgress::noteRead(const QList<GitRepository> &repositories,
+                                      const QList<RepositoryReadProblem> &problems)
+{
+    if (isComplete())
+        return;
+    QStringList unmatched;
+    const auto mark = [&](const QString &shownPath) {
+        const auto it = m_indexOfPath.constFind(standardized(shownPath));
+        if (it != m_indexOfPath.cend())
+            m_configured[*it].read = true;
+        else
+            unmatched.append(shownPath);
+    };
+    for (const GitRepository &repository : repositories)
+        mark(repository.path());
+    for (const RepositoryReadProblem &problem : problems)
+        mark(problem.path());
+    // A snapshot may carry another path to a configured repository (a link, its real path):
+    // only then is the file system asked which repository each path leads to.
+    if (!unmatched.isEmpty()) {
+        QSet<QString> shownIdentities;
+        for (const QString &path : std::as_const(unmatched))
+            shownIdentities.insert(RepositoryIdentities::identity(path));
+        for (Entry &entry : m_configured) {
+            if (entry.read)
+                continue;
+            if (entry.identity.isEmpty())
+                entry.identity = RepositoryIdentities::identity(entry.path);
+            entry.read = shownIdentities.contains(entry.identity);
+        }
+    }
+    recount();
+}
+
+void RepositoryReadProgress::recount()
+{
+    int read = 0;
+    for (const Entry &entry : std::as_const(m_configured))
+        read += entry.read ? 1 : 0;
+    const bool changedCounts = read != m_readCount || m_configured.size() != m_lastConfiguredCount;
+    m_readCount = read;
+    m_lastConfiguredCount = m_configured.size();
+    if (changedCounts)
+        Q_EMIT changed();
+}
