@@ -2,6 +2,7 @@
 
 #include "models/HomePath.h"
 #include "services/core/RepositoryIdentities.h"
+#include "services/scanning/MonitoredRepositoryPaths.h"
 #include "services/scanning/RepositoryScanner.h"
 
 #include <QDir>
@@ -16,20 +17,23 @@ QString standardized(const QString &path)
 
 } // namespace
 
-RepositoryReadProgress::RepositoryReadProgress(RepositoryScanner *scanner)
+RepositoryReadProgress::RepositoryReadProgress(RepositoryScanner *scanner,
+                                               const MonitoredRepositoryPaths *monitored)
     : QObject(scanner)
 {
     const auto noteShown = [this, scanner] {
         noteRead(scanner->repositories(), scanner->unreadableRepositories());
     };
-    connect(scanner, &RepositoryScanner::configurationChanged, this, [this, scanner, noteShown] {
-        setConfiguredPaths(scanner->configuration().monitoredRepoPaths());
+    // The monitored list is the scanner's own, kept without asking the file system per change.
+    const auto noteConfigured = [this, monitored, noteShown] {
+        setConfiguredPaths(monitored->paths());
         noteShown();
-    });
+    };
+    connect(scanner, &RepositoryScanner::configurationChanged, this, noteConfigured);
+    connect(monitored, &MonitoredRepositoryPaths::pathsChanged, this, noteConfigured);
     connect(scanner, &RepositoryScanner::repositoriesChanged, this, noteShown);
     connect(scanner, &RepositoryScanner::unreadableRepositoriesChanged, this, noteShown);
-    setConfiguredPaths(scanner->configuration().monitoredRepoPaths());
-    noteShown();
+    noteConfigured();
 }
 
 void RepositoryReadProgress::setConfiguredPaths(const QStringList &paths)

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 
+class MonitoredRepositoryPaths;
 class RepositoryScanner;
 
 // How far reading the configured repositories has got: which of them have been read at least
@@ -23,8 +24,9 @@ class RepositoryReadProgress : public QObject
     Q_OBJECT
 
 public:
-    // Connects to `scanner`'s signals first, so views that refresh on them see current counts.
-    explicit RepositoryReadProgress(RepositoryScanner *scanner);
+    // Connects to `scanner`'s signals first, so views that refresh on them see current counts;
+    // `monitored` is the scanner's list of configured repositories, one path each.
+    RepositoryReadProgress(RepositoryScanner *scanner, const MonitoredRepositoryPaths *monitored);
 
     // Configured repositories, one per repository, and how many of them have been read.
     int configuredCount() const { return int(m_configured.size()); }

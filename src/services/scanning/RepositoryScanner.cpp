@@ -121,7 +121,7 @@ RepositoryScanner::RepositoryScanner(const AppConfiguration &configuration, bool
     m_firstPicture = new FirstPicturePublisher(
         m_timing.firstPictureInterval,
         [this](const QList<GitRepository> &ready) { publishScanProgress(ready); }, this);
-    m_readProgress = new RepositoryReadProgress(this);
+    m_readProgress = new RepositoryReadProgress(this, m_monitoredPaths);
     connect(m_readProgress, &RepositoryReadProgress::changed, this, &RepositoryScanner::readProgressChanged);
     m_bridgeFullIssueRefresh = new SpacedRefreshScheduler(
         m_timing.bridgeFullIssueRefreshDelay, m_timing.bridgeFullIssueRefreshMinimumInterval,
