@@ -8,6 +8,7 @@
 #include "services/dependencies/DependencyScanner.h"
 #include "services/github/GitHubIssueResultMerge.h"
 #include "services/github/GitHubScanner.h"
+#include "services/scanning/BridgeEventEdit.h"
 #include "services/scanning/FileEventRefreshPlanner.h"
 #include "services/scanning/FileSystemWatcher.h"
 #include "services/scanning/FirstPicturePublisher.h"
@@ -23,6 +24,7 @@
 #include "services/scanning/SpacedRefreshScheduler.h"
 #include "services/scanning/TimerInterval.h"
 #include "services/scanning/UnreadableRepositoryMarker.h"
+#include "services/scanning/WatchRootMapping.h"
 
 #include <QCollator>
 #include <QDir>
@@ -45,17 +47,6 @@ QString expanded(const QString &path)
 QString standardized(const QString &path)
 {
     return QDir::cleanPath(expanded(path));
-}
-
-// What a snapshot adds to the watched directories: its worktrees that are not bare.
-QStringList watchedWorktrees(const GitRepository &repo)
-{
-    QStringList paths;
-    for (const GitWorktree &worktree : repo.worktrees()) {
-        if (!worktree.isBare())
-            paths.append(worktree.path());
-    }
-    return paths;
 }
 
 // The issue cache's lists for those of `paths` it holds: the others have never been fetched.
@@ -798,8 +789,9 @@ void RepositoryScanner::refreshGitForRepo(const QString &path)
             if (index >= 0 && snapshot) {
                 const bool mended = m_repositories.at(index).isPlaceholder();
                 // The same worktrees are watched already: the watch list is not looked up again.
-                const bool sameRoots
-                    = !mended && watchedWorktrees(m_repositories.at(index)) == watchedWorktrees(*snapshot);
+                const bool sameRoots = !mended
+                    && WatchRootMapping::watchedWorktrees(m_repositories.at(index))
+                        == WatchRootMapping::watchedWorktrees(*snapshot);
                 m_repositories[index]
                     = m_fetchFailures.marked(carriedOver(*snapshot, m_repositories.at(index)));
                 m_fastForwardFailures.noteSnapshot(m_repositories.at(index));
@@ -1021,10 +1013,10 @@ void RepositoryScanner::refreshFileWatchingPaths(bool force)
 {
     // A second path to a repository has no card of its own for changes to be reported under.
     const QStringList configuredPaths = m_monitoredPaths->paths();
-    m_watchRootToRepoPath = buildWatchRootMapping(configuredPaths, m_repositories);
+    m_watchRootToRepoPath = WatchRootMapping::build(configuredPaths, m_repositories);
     if (!m_fileWatcher)
         return;
-    const QStringList paths = buildWatchPaths(configuredPaths, m_repositories);
+    const QStringList paths = WatchRootMapping::watchPaths(configuredPaths, m_repositories);
     if (force || paths != m_watchedPaths) {
         m_watchedPaths = paths;
         // A configured repository that is missing stays with the watcher, which then notices it
@@ -1040,77 +1032,6 @@ void RepositoryScanner::refreshFileWatchingPaths(bool force)
         // A repository deleted and cloned again at the same place keeps its path.
         m_fileWatcher->rearm();
     }
-}
-
-QHash<QString, QString> RepositoryScanner::buildWatchRootMapping(const QStringList &configuredPaths,
-                                                                 const QList<GitRepository> &repositories)
-{
-    QHash<QString, QString> mapping;
-    for (const QString &path : configuredPaths) {
-        const QString full = expanded(path);
-        mapping.insert(full, full);
-    }
-    for (const GitRepository &repo : repositories) {
-        for (const GitWorktree &worktree : repo.worktrees()) {
-            if (worktree.isBare())
-                continue;
-            const QString root = expanded(worktree.path());
-            if (!mapping.contains(root))
-                mapping.insert(root, repo.path());
-        }
-    }
-    return mapping;
-}
-
-QStringList RepositoryScanner::buildWatchPaths(const QStringList &configuredPaths,
-                                               const QList<GitRepository> &repositories)
-{
-    QStringList candidates;
-    for (const QString &path : configuredPaths)
-        candidates.append(expanded(path));
-    for (const GitRepository &repo : repositories) {
-        for (const GitWorktree &worktree : repo.worktrees()) {
-            if (!worktree.isBare())
-                candidates.append(expanded(worktree.path()));
-        }
-    }
-    QStringList kept;
-    QSet<QString> seen;
-    for (const QString &candidate : std::as_const(candidates)) {
-        if (seen.contains(candidate))
-            continue;
-        seen.insert(candidate);
-        if (QFileInfo(candidate).isDir())
-            kept.append(candidate);
-    }
-    std::sort(kept.begin(), kept.end());
-    return kept;
-}
-
-std::optional<QSet<QString>>
-RepositoryScanner::repoPathsAffected(const QSet<QString> &changedPaths,
-                                     const QHash<QString, QString> &watchRootToRepoPath)
-{
-    if (changedPaths.isEmpty())
-        return std::nullopt;
-    QSet<QString> affected;
-    for (QString path : changedPaths) {
-        if (path.endsWith(QLatin1Char('/')))
-            path.chop(1);
-        const QString *best = nullptr;
-        for (auto it = watchRootToRepoPath.cbegin(); it != watchRootToRepoPath.cend(); ++it) {
-            const QString &root = it.key();
-            const bool covers = path == root
-                || (path.size() > root.size() && path.startsWith(root)
-                    && path.at(root.size()) == QLatin1Char('/'));
-            if (covers && (!best || root.size() > best->size()))
-                best = &it.key();
-        }
-        if (!best)
-            return std::nullopt;
-        affected.insert(watchRootToRepoPath.value(*best));
-    }
-    return affected;
 }
 
 void RepositoryScanner::requestFileSystemRefresh(const QStringList &changedPaths)
@@ -1152,7 +1073,7 @@ void RepositoryScanner::performFileSystemRefresh()
     // While a full scan runs, a change is still its repository's own refresh: the newer snapshot
     // stands over the scan's, and the scan is not followed by another for it.
     const std::optional<QSet<QString>> affected
-        = fullScan ? std::nullopt : repoPathsAffected(paths, m_watchRootToRepoPath);
+        = fullScan ? std::nullopt : WatchRootMapping::repoPathsAffected(paths, m_watchRootToRepoPath);
     const FileEventRefreshPlanner::Plan plan = m_fileEventPlanner->plan(
         affected, [this](const QString &repo) { return indexOfRepository(repo) >= 0; }, m_isScanning);
     if (plan.fullScan) {
@@ -1259,7 +1180,7 @@ void RepositoryScanner::refreshIssuesForBridgeEvent(const GitHubBridgeEvent &eve
         scheduleBridgeFullIssueRefresh(reason);
         return;
     }
-    const QStringList paths = pathsMatchingGitHubRepo(repoFullName, m_repositories);
+    const QStringList paths = BridgeEventEdit::pathsMatchingGitHubRepo(repoFullName, m_repositories);
     if (!paths.isEmpty())
         ScanLog::write(QStringLiteral("BRIDGE event repo mapping %1 -> %2")
                            .arg(repoFullName, paths.join(QLatin1Char(','))));
@@ -1272,91 +1193,19 @@ void RepositoryScanner::refreshIssuesForBridgeEvent(const GitHubBridgeEvent &eve
     }
 }
 
-QStringList RepositoryScanner::pathsMatchingGitHubRepo(const QString &repoFullName,
-                                                       const QList<GitRepository> &repositories)
-{
-    const QString name = repoFullName.toLower();
-    QStringList paths;
-    for (const GitRepository &repo : repositories) {
-        if (repo.gitHubOwnerRepos().contains(name))
-            paths.append(repo.path());
-    }
-    return paths;
-}
-
 void RepositoryScanner::applyBridgeEvent(const GitHubBridgeEvent &event, const QString &path)
 {
     const int index = indexOfRepository(path);
     if (index < 0)
         return;
-
-    enum class Kind { None, IssueUpsert, IssueRemoval, PullUpsert, PullRemoval };
-    static const QSet<QString> issueUpserts { QStringLiteral("opened"), QStringLiteral("reopened"),
-                                              QStringLiteral("edited"), QStringLiteral("labeled"),
-                                              QStringLiteral("unlabeled") };
-    static const QSet<QString> pullUpserts {
-        QStringLiteral("opened"),           QStringLiteral("reopened"),
-        QStringLiteral("ready_for_review"), QStringLiteral("converted_to_draft"),
-        QStringLiteral("edited"),           QStringLiteral("labeled"),
-        QStringLiteral("unlabeled"),        QStringLiteral("synchronize")
-    };
-    Kind kind = Kind::None;
-    if (event.event == QLatin1String("issues")) {
-        if (issueUpserts.contains(event.action))
-            kind = Kind::IssueUpsert;
-        else if (event.action == QLatin1String("closed") || event.action == QLatin1String("deleted"))
-            kind = Kind::IssueRemoval;
-    } else if (event.event == QLatin1String("pull_request")) {
-        if (pullUpserts.contains(event.action))
-            kind = Kind::PullUpsert;
-        else if (event.action == QLatin1String("closed"))
-            kind = Kind::PullRemoval;
-    }
-    if (kind == Kind::None)
-        return;
-    const bool isOpen = event.normalizedState() == QLatin1String("OPEN");
-    if (kind == Kind::IssueUpsert && !isOpen)
-        kind = Kind::IssueRemoval;
-    if (kind == Kind::PullUpsert && !isOpen)
-        kind = Kind::PullRemoval;
-
     const GitRepository &repo = m_repositories.at(index);
-    QList<GitHubIssue> issues = repo.issues();
-    QList<GitHubPullRequest> pullRequests = repo.pullRequests();
-    const auto sameNumber = [&event](const auto &item) {
-        return item.number() == event.number;
-    };
-    const bool isIssue = kind == Kind::IssueUpsert || kind == Kind::IssueRemoval;
-    switch (kind) {
-    case Kind::IssueUpsert: {
-        const std::optional<GitHubIssue> model = event.issueModel();
-        if (!model)
-            return;
-        issues.removeIf(sameNumber);
-        issues.prepend(*model);
-        break;
-    }
-    case Kind::PullUpsert: {
-        const std::optional<GitHubPullRequest> model = event.pullRequestModel();
-        if (!model)
-            return;
-        pullRequests.removeIf(sameNumber);
-        pullRequests.prepend(*model);
-        break;
-    }
-    case Kind::IssueRemoval:
-        issues.removeIf(sameNumber);
-        break;
-    case Kind::PullRemoval:
-        pullRequests.removeIf(sameNumber);
-        break;
-    case Kind::None:
+    const std::optional<BridgeEventEdit> edit = BridgeEventEdit::of(event, repo);
+    if (!edit)
         return;
-    }
-    setRepositoryIssues(index, issues, pullRequests, repo.issueFetchFailure());
+    setRepositoryIssues(index, edit->issues, edit->pullRequests, repo.issueFetchFailure());
     ScanLog::write(
         QStringLiteral("BRIDGE applied %1 %2 immediately for %3#%4")
-            .arg(isIssue ? QStringLiteral("issue") : QStringLiteral("pull_request"), event.action, path)
+            .arg(edit->isIssue ? QStringLiteral("issue") : QStringLiteral("pull_request"), event.action, path)
             .arg(event.number));
 }
 

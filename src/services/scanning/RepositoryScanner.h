@@ -182,12 +182,6 @@ public:
     void refreshFileWatchingPaths(bool force);
     void requestFileSystemRefresh(const QStringList &changedPaths);
     const QStringList &watchedPaths() const { return m_watchedPaths; }
-    static QHash<QString, QString> buildWatchRootMapping(const QStringList &configuredPaths,
-                                                         const QList<GitRepository> &repositories);
-    static QStringList buildWatchPaths(const QStringList &configuredPaths,
-                                       const QList<GitRepository> &repositories);
-    static std::optional<QSet<QString>> repoPathsAffected(const QSet<QString> &changedPaths,
-                                                          const QHash<QString, QString> &watchRootToRepoPath);
 
     // Bridge.
     void startBridgeMonitoringIfEnabled();
@@ -198,8 +192,6 @@ public:
     void handleBridgeStreamConnected(const QDateTime &now);
     void handleBridgeMessage(const GitHubBridgeStreamMessage &message);
     void applyBridgeEvent(const GitHubBridgeEvent &event, const QString &path);
-    static QStringList pathsMatchingGitHubRepo(const QString &repoFullName,
-                                               const QList<GitRepository> &repositories);
     bool hasPendingBridgeIssueRefresh(const QString &path) const;
     bool hasPendingBridgeFullIssueRefresh() const;
 

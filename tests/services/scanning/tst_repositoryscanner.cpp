@@ -11,6 +11,7 @@
 #include "services/scanning/RepositoryReadProgress.h"
 #include "services/scanning/RepositoryScanner.h"
 #include "services/scanning/RepositorySnapshotScan.h"
+#include "services/scanning/WatchRootMapping.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -2450,7 +2451,7 @@ private Q_SLOTS:
                                                 QStringLiteral("/r/outer/inner") },
                                               { QStringLiteral("/w/tree"), QStringLiteral("/r/outer") } };
         const auto affected = [&](const QStringList &paths) {
-            return RepositoryScanner::repoPathsAffected(QSet<QString>(paths.cbegin(), paths.cend()), roots);
+            return WatchRootMapping::repoPathsAffected(QSet<QString>(paths.cbegin(), paths.cend()), roots);
         };
         QCOMPARE(affected({ QStringLiteral("/r/outer/inner/a.c") }),
                  (QSet<QString> { QStringLiteral("/r/outer/inner") }));
