@@ -423,10 +423,16 @@ void RepositoryScanner::completeFullScan(const RepositoryRefreshRequest &request
     for (const QString &repo : waiting.refreshNow)
         refreshGitForRepo(repo);
 
+    // Repositories read for the first time since start: not to wait for the next pass of their
+    // dependency check or issue fetch, up to its interval away.
+    const QStringList mended = UnreadableRepositoryMarker::mended(before, m_repositories);
     if (request.refreshDependencies) {
         ++m_dependencyScanGeneration;
         scheduleDependencyScan(UnreadableRepositoryMarker::withoutPlaceholders(m_repositories),
                                m_dependencyScanGeneration);
+    } else {
+        for (const QString &path : mended)
+            refreshDependenciesForRepo(path);
     }
     if (request.refreshIssues && m_configuration.showIssues) {
         const int generation = ++m_issueScanGeneration;
@@ -434,8 +440,7 @@ void RepositoryScanner::completeFullScan(const RepositoryRefreshRequest &request
                           request.forceIssueRefresh ? GitHubIssueRefreshPolicy::ForceRefresh
                                                     : GitHubIssueRefreshPolicy::UseCache);
     } else {
-        // Not to wait for the next issue pass, up to its interval away.
-        for (const QString &path : UnreadableRepositoryMarker::mended(before, m_repositories))
+        for (const QString &path : mended)
             refreshIssuesForRepo(path);
     }
     if (m_scanRequestedWhileScanning) {
@@ -801,8 +806,10 @@ void RepositoryScanner::refreshGitForRepo(const QString &path)
                     refreshFileWatchingPaths(false);
                 else if (m_fileWatcher)
                     m_fileWatcher->rearm();
-                if (mended)
+                if (mended) {
+                    refreshDependenciesForRepo(path);
                     refreshIssuesForRepo(path);
+                }
             } else if (index >= 0 && m_repositories.at(index).readProblem() != problem) {
                 m_repositories[index].setReadProblem(problem);
                 m_repositories[index] = m_fetchFailures.marked(m_repositories.at(index));

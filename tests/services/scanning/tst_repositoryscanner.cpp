@@ -1399,7 +1399,8 @@ private Q_SLOTS:
     }
 
     // A repository that could not be read at start and is mended later waits for its first
-    // issue fetch, which follows at once, whichever read finds it mended.
+    // issue fetch, which follows at once, whichever read finds it mended; so does its first
+    // dependency check.
     void mendedRepositoryAwaitsItsFirstIssueFetch_data()
     {
         QTest::addColumn<bool>("byFullScan");
@@ -1427,6 +1428,16 @@ private Q_SLOTS:
         scanOnce(*scanner);
         QVERIFY(entry().isPlaceholder());
         QVERIFY(!entry().issuesNotYetFetched());
+        QMutex checkedMutex;
+        QStringList checked;
+        scanner->setDependencyScanHandler([&](const QString &path, bool) {
+            QMutexLocker lock(&checkedMutex);
+            checked.append(path);
+            return DependencySummary({ DependencyEcosystemResult(DependencyEcosystem::Node, std::nullopt,
+                                                                 QStringLiteral("npm"), DependencyHealth::UpToDate,
+                                                                 {}, std::nullopt) },
+                                     QDateTime::currentDateTimeUtc());
+        });
 
         {
             QMutexLocker lock(&scans.mutex);
@@ -1453,6 +1464,10 @@ private Q_SLOTS:
         QVERIFY(!entry().issuesNotYetFetched());
         QTRY_VERIFY(scanner->issueScanInProgressForRepo().isEmpty());
         QCOMPARE(issues.count(), 1);
+        QTRY_COMPARE(entry().dependencySummary().status(), DependencyHealth::UpToDate);
+        QTRY_VERIFY(scanner->dependencyScanInProgressForRepo().isEmpty());
+        QMutexLocker lock(&checkedMutex);
+        QCOMPARE(checked, QStringList { mended });
     }
 
     void staleIssueLoopStopsBeforeItsNextRepository()
