@@ -6,6 +6,7 @@
 #include "views/card/DependencyProjectRow.h"
 #include "views/common/ActivitySpinner.h"
 #include "views/common/CardFont.h"
+#include "views/common/FocusKeeper.h"
 #include "views/common/RepositoryInlineActionIcon.h"
 #include "views/common/StatusColors.h"
 #include "views/common/SymbolGlyph.h"
@@ -261,6 +262,8 @@ std::optional<QString> DependencySubsection::sectionCountText(const DependencySu
 
 void DependencySubsection::rebuild()
 {
+    // An install swaps the row's button for a spinner and back: the focus stays with the row.
+    const FocusKeeper keeper(this);
     m_rebuildScheduled = false;
     m_subsection->setCount(m_summary.headlineCount(), sectionStatusSuffix(m_summary));
     m_subsection->setCountText(sectionCountText(m_summary));

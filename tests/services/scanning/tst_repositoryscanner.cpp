@@ -1433,10 +1433,10 @@ private Q_SLOTS:
         scanner->setDependencyScanHandler([&](const QString &path, bool) {
             QMutexLocker lock(&checkedMutex);
             checked.append(path);
-            return DependencySummary({ DependencyEcosystemResult(DependencyEcosystem::Node, std::nullopt,
-                                                                 QStringLiteral("npm"), DependencyHealth::UpToDate,
-                                                                 {}, std::nullopt) },
-                                     QDateTime::currentDateTimeUtc());
+            return DependencySummary(
+                { DependencyEcosystemResult(DependencyEcosystem::Node, std::nullopt, QStringLiteral("npm"),
+                                            DependencyHealth::UpToDate, {}, std::nullopt) },
+                QDateTime::currentDateTimeUtc());
         });
 
         {

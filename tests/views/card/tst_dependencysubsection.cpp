@@ -22,6 +22,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -514,6 +515,39 @@ private Q_SLOTS:
         QVERIFY(!section.projectRows().first()->installMessageLabel());
         QCOMPARE(m_registry.phase(repo.path()), Phase::Idle);
         QCOMPARE(NpmFixture::lockedVersion(repo.path()), QStringLiteral("1.0.0"));
+    }
+
+    // The install button gives way to a spinner while the plan is made and comes back when the
+    // install is cancelled: the keyboard's focus stays in the subsection all the while, where the
+    // next Tab goes on from.
+    void installKeepsTheFocusInItsSubsection()
+    {
+        QTemporaryDir repo;
+        NpmFixture::create(repo.path());
+        const auto result = project(DependencyEcosystem::Node, std::nullopt, QStringLiteral("npm"),
+                                    DependencyHealth::UpdatesAvailable,
+                                    { update(QStringLiteral("local-dep"), DependencyUpdateType::Minor) });
+        DependencySubsection section(repo.path(), summaryOf({ result }), false, QStringLiteral("Up to date"),
+                                     ExpansionBinding::variable(true), false, {}, &m_registry);
+        section.resize(520, 400);
+        section.show();
+        section.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&section));
+        QPointer<RepositoryInlineActionIcon> button = section.projectRows().first()->installButton();
+        button->setFocus(Qt::TabFocusReason);
+        QVERIFY(button->hasFocus());
+
+        button->click();
+        QTRY_COMPARE(m_confirmations.size(), 1);
+        QVERIFY2(!button, "the install replaces the button");
+        QVERIFY(section.focusWidget());
+        QVERIFY(section.isAncestorOf(section.focusWidget()));
+
+        m_answer(false);
+        QTRY_VERIFY(section.projectRows().first()->installButton());
+        QCoreApplication::sendPostedEvents(&section, QEvent::MetaCall);
+        QVERIFY(section.focusWidget());
+        QVERIFY(section.isAncestorOf(section.focusWidget()));
     }
 
     void realConfirmationDialog()
