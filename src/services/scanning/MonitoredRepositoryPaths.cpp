@@ -42,6 +42,20 @@ std::optional<QString> MonitoredRepositoryPaths::find(const QString &path) const
     return std::nullopt;
 }
 
+std::optional<QString> MonitoredRepositoryPaths::monitoredAs(const QString &configuredPath) const
+{
+    if (!m_configured.contains(configuredPath))
+        return std::nullopt;
+    const QString spelled = RepositoryIdentities::spelledKey(configuredPath);
+    const QString key = m_keys.value(configuredPath, spelled);
+    for (const QString &monitored : m_paths) {
+        const QString monitoredSpelled = RepositoryIdentities::spelledKey(monitored);
+        if (monitoredSpelled == spelled || m_keys.value(monitored, monitoredSpelled) == key)
+            return monitored;
+    }
+    return std::nullopt;
+}
+
 bool MonitoredRepositoryPaths::runAfterLookUp(double maxWaitSeconds, std::function<void()> action)
 {
     if (!m_lookingUp)

@@ -38,6 +38,11 @@ public:
     // paths configured since the last look-up came back, on the calling thread (one stat each).
     std::optional<QString> find(const QString &path) const;
 
+    // The monitored path that the configured `path` is monitored under, as the last look-up tells
+    // (by spelling for a path it has not seen); none for a path not configured. Asks nothing of
+    // the file system, so a window can list the paths at any time.
+    std::optional<QString> monitoredAs(const QString &configuredPath) const;
+
     // True while a look-up of the current paths is under way.
     bool isLookingUp() const { return m_lookingUp; }
     // Runs `action` once the look-up under way is back, or after `maxWaitSeconds` should the file

@@ -104,6 +104,7 @@ RepositoryScanner::RepositoryScanner(const AppConfiguration &configuration, bool
     m_configurationFileStatus = new ConfigurationFileStatus(this);
     m_monitoredPaths = new MonitoredRepositoryPaths(m_configuration.repoPaths, this);
     connect(m_monitoredPaths, &MonitoredRepositoryPaths::pathsChanged, this, [this] {
+        Q_EMIT monitoredPathsChanged();
         refreshFileWatchingPaths(false);
         // The last scan read the paths as they were told apart before.
         if (m_lastScan && !m_isScanning)
@@ -948,6 +949,11 @@ bool RepositoryScanner::applyDependencySummary(const QString &path, const Depend
         Q_EMIT changed();
     }
     return true;
+}
+
+std::optional<QString> RepositoryScanner::monitoredAs(const QString &configuredPath) const
+{
+    return m_monitoredPaths->monitoredAs(configuredPath);
 }
 
 std::optional<QString> RepositoryScanner::addRepo(const QString &path)

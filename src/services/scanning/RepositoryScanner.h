@@ -173,6 +173,9 @@ public:
     void syncRepo(const QString &path);
     void refreshIssuesForRepo(const QString &path);
     void refreshDependenciesForRepo(const QString &path);
+    // The path a configured path is monitored under (itself, for the first path to its
+    // repository), as the last look-up in the background told; asks nothing of the file system.
+    std::optional<QString> monitoredAs(const QString &configuredPath) const;
     // Adds `path` unless a configured path leads to the same repository already; that path is
     // returned then, and nothing changes.
     std::optional<QString> addRepo(const QString &path);
@@ -208,6 +211,8 @@ Q_SIGNALS:
     void configurationChanged();
     void unreadableRepositoriesChanged();
     void readProgressChanged();
+    // A look-up in the background told the configured paths apart anew (see monitoredAs()).
+    void monitoredPathsChanged();
 
 private:
     struct DependencyLoop;

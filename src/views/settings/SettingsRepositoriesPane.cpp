@@ -77,9 +77,12 @@ SettingsRepositoriesPane::SettingsRepositoriesPane(SettingsModel *model, QWidget
     reloadList();
 
     // A scan tells which of the paths could not be read, also right after one was added.
-    if (RepositoryScanner *scanner = m_model->scanner())
+    if (RepositoryScanner *scanner = m_model->scanner()) {
         connect(scanner, &RepositoryScanner::unreadableRepositoriesChanged, this,
                 &SettingsRepositoriesPane::reloadList);
+        connect(scanner, &RepositoryScanner::monitoredPathsChanged, this,
+                &SettingsRepositoriesPane::reloadList);
+    }
 }
 
 void SettingsRepositoriesPane::showAddMessage()
@@ -112,12 +115,19 @@ void SettingsRepositoriesPane::reloadList()
         layout->addWidget(empty);
     } else {
         // A second path to one repository (kept by an older version) is monitored under the
-        // first; its row says so.
+        // first; its row says so. The scanner knows which paths those are without asking the file
+        // system, which a path on a mount that no longer answers would hold up.
+        const RepositoryScanner *scanner = m_model->scanner();
         RepositoryIdentities listed;
         for (qsizetype i = 0; i < paths.size(); ++i) {
-            const std::optional<QString> monitoredAs = listed.find(paths.at(i));
-            if (!monitoredAs)
+            std::optional<QString> monitoredAs;
+            if (scanner) {
+                monitoredAs = scanner->monitoredAs(paths.at(i));
+                if (monitoredAs == paths.at(i))
+                    monitoredAs.reset();
+            } else if (monitoredAs = listed.find(paths.at(i)); !monitoredAs) {
                 listed.insert(paths.at(i));
+            }
             layout->addWidget(buildRow(paths.at(i), monitoredAs));
             if (i + 1 < paths.size())
                 layout->addWidget(SettingsRow::divider(40));

@@ -4,6 +4,7 @@
 #include "models/HomePath.h"
 #include "platform/KeyringSecretStore.h"
 #include "platform/MemorySecretStore.h"
+#include "services/core/RepositoryIdentities.h"
 #include "services/scanning/RepositoryScanner.h"
 #include "views/common/ElidedLabel.h"
 #include "views/common/SettingsSwitch.h"
@@ -487,10 +488,13 @@ void TestSettingsFollowUps::secondStoredPathToARepositoryIsOneCard()
     QCOMPARE(m_scanner->repositories().first().path(), link + QStringLiteral("/app"));
     QVERIFY(m_scanner->unreadableRepositories().isEmpty());
 
+    // The list tells the second path by what the scanner looked up, not by asking again.
+    const quint64 lookUps = RepositoryIdentities::fileSystemLookups();
     m_view->hide();
     m_view->show();
     auto *pane = qobject_cast<SettingsRepositoriesPane *>(m_view->currentPane());
     QVERIFY(pane);
+    QCOMPARE(RepositoryIdentities::fileSystemLookups(), lookUps);
     QStringList rows;
     for (QWidget *row : pane->findChildren<QWidget *>(QStringLiteral("repoRow"))) {
         if (!row->isVisibleTo(pane))
