@@ -1256,8 +1256,12 @@ void TestRepositorySection::everyCardActionIsReachedWithTab()
     const QList<GitHubItemRow *> itemRows = card->findChildren<GitHubItemRow *>();
     QVERIFY(!fileRows.isEmpty());
     QCOMPARE(itemRows.size(), 2);
-    for (QWidget *row : fileRows)
+    for (FileChangeRow *row : fileRows) {
+        // The discard button shows at once when it takes the focus: the ring is looked for on it,
+        // not on a fade that a busy machine draws late.
+        row->setFadeDuration(0);
         actions.append(row);
+    }
     for (QWidget *row : itemRows)
         actions.append(row);
     actions.append(card->header());
@@ -1269,7 +1273,6 @@ void TestRepositorySection::everyCardActionIsReachedWithTab()
         QVERIFY2(action->hasFocus() || !KeyboardPress::drawsFocusRing(action), name);
         action->setFocus(Qt::TabFocusReason);
         QVERIFY2(action->hasFocus(), name);
-        // The discard button fades in.
         QTRY_VERIFY2(KeyboardPress::drawsFocusRing(action), name);
     }
 }
