@@ -32,6 +32,24 @@ std::optional<DependencyEcosystemResult> scanOffThread(const QString &repoPath, 
         240000);
 }
 
+// An address on 127.0.0.1 where nothing answers any more; empty when no port could be had.
+QString deadAddress()
+{
+    HttpTestServer closed([](int, const HttpTestServer::Request &, QTcpSocket *) {});
+    return closed.listen() ? closed.url().toString(QUrl::StripTrailingSlash) : QString();
+}
+
+// scanOffThread() of a project at the root of `repo`, with the app's own package-index check, the
+// last fallback, asking `indexURL`.
+std::optional<DependencyEcosystemResult> scanWithIndexCheckAt(const QString &indexURL, const QString &repo)
+{
+    const QString previous = DependencyScanner::pythonPackageIndexURL();
+    DependencyScanner::setPythonPackageIndexURL(indexURL);
+    std::optional<DependencyEcosystemResult> result = scanOffThread(repo, repo);
+    DependencyScanner::setPythonPackageIndexURL(previous);
+    return result;
+}
+
 bool writeExecutable(const QString &path, const QByteArray &text)
 {
     QFile file(path);
@@ -678,17 +696,10 @@ private Q_SLOTS:
         QVERIFY(PythonVenvFixture::addDistribution(venv, QStringLiteral("alpha"), QStringLiteral("1.0")));
         if (!requirements.isEmpty())
             TestFiles::writeFile(repo + QStringLiteral("/requirements.txt"), requirements);
-        QString deadURL;
-        {
-            HttpTestServer closed([](int, const HttpTestServer::Request &, QTcpSocket *) {});
-            QVERIFY(closed.listen());
-            deadURL = closed.url().toString(QUrl::StripTrailingSlash);
-        }
+        const QString deadURL = deadAddress();
+        QVERIFY(!deadURL.isEmpty());
         QVERIFY(PythonVenvFixture::writePipConfig(venv, deadURL + QStringLiteral("/simple/")));
-        const QString previous = DependencyScanner::pythonPackageIndexURL();
-        DependencyScanner::setPythonPackageIndexURL(simpleAddress ? m_index.simpleURL() : deadURL);
-        const auto result = scanOffThread(repo, repo);
-        DependencyScanner::setPythonPackageIndexURL(previous);
+        const auto result = scanWithIndexCheckAt(simpleAddress ? m_index.simpleURL() : deadURL, repo);
         QVERIFY(result);
         QCOMPARE(result->message().value_or(QString()), message);
         QCOMPARE(result->status(), status);
@@ -834,16 +845,9 @@ private Q_SLOTS:
         for (const QString &name : installed)
             QVERIFY(PythonVenvFixture::addDistribution(venv, name, QStringLiteral("1.0")));
         // The package-index check, the last fallback, reaches nothing either.
-        QString deadURL;
-        {
-            HttpTestServer closed([](int, const HttpTestServer::Request &, QTcpSocket *) {});
-            QVERIFY(closed.listen());
-            deadURL = closed.url().toString(QUrl::StripTrailingSlash);
-        }
-        const QString previous = DependencyScanner::pythonPackageIndexURL();
-        DependencyScanner::setPythonPackageIndexURL(deadURL);
-        const auto result = scanOffThread(repo, repo);
-        DependencyScanner::setPythonPackageIndexURL(previous);
+        const QString deadURL = deadAddress();
+        QVERIFY(!deadURL.isEmpty());
+        const auto result = scanWithIndexCheckAt(deadURL, repo);
         QVERIFY(result);
         const QString shown = result->message().value_or(QString());
         const QRegularExpression expected(QRegularExpression::anchoredPattern(
@@ -899,10 +903,7 @@ private Q_SLOTS:
         QVERIFY(writeExecutable(uvStubPath(),
                                 "#!/bin/sh\ncase \" $* \" in *' --outdated '*) exit 2;; esac\n"
                                 "printf '%s' '[{\"name\":\"alpha\",\"version\":\"1.0\"}]'\n"));
-        const QString previous = DependencyScanner::pythonPackageIndexURL();
-        DependencyScanner::setPythonPackageIndexURL(index.baseURL());
-        const auto result = scanOffThread(repo, repo);
-        DependencyScanner::setPythonPackageIndexURL(previous);
+        const auto result = scanWithIndexCheckAt(index.baseURL(), repo);
         QVERIFY(result);
         QCOMPARE(result->message().value_or(QString()),
                  message.contains(QLatin1String("%1")) ? message.arg(index.baseURL()) : message);
@@ -958,16 +959,9 @@ private Q_SLOTS:
             QVERIFY(PythonVenvFixture::addDistribution(venv, name, QStringLiteral("1.0")));
         if (!requirements.isEmpty())
             TestFiles::writeFile(repo + QStringLiteral("/requirements.txt"), requirements);
-        QString deadURL;
-        {
-            HttpTestServer closed([](int, const HttpTestServer::Request &, QTcpSocket *) {});
-            QVERIFY(closed.listen());
-            deadURL = closed.url().toString(QUrl::StripTrailingSlash);
-        }
-        const QString previous = DependencyScanner::pythonPackageIndexURL();
-        DependencyScanner::setPythonPackageIndexURL(deadURL);
-        const auto result = scanOffThread(repo, repo);
-        DependencyScanner::setPythonPackageIndexURL(previous);
+        const QString deadURL = deadAddress();
+        QVERIFY(!deadURL.isEmpty());
+        const auto result = scanWithIndexCheckAt(deadURL, repo);
         QVERIFY(result);
         const QString shown = result->message().value_or(QStringLiteral("<none>"));
         QVERIFY2(message.isEmpty() ? !result->message() : shown.startsWith(message), qPrintable(shown));
