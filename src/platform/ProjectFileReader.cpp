@@ -1,8 +1,9 @@
 #include "platform/ProjectFileReader.h"
 
+#include "platform/BoundedRead.h"
+
 #include <QFile>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -110,29 +111,16 @@ Result read(const QString &path, qint64 limit)
     if (verdict.status != Result::Status::Usable)
         return verdict;
 
-    // One byte past the cap tells a file that grew since fstat.
-    QByteArray bytes(qsizetype(info.st_size) + 1, Qt::Uninitialized);
-    qsizetype filled = 0;
-    for (;;) {
-        if (filled == bytes.size()) {
-            if (filled > limit)
-                return tooLarge(limit);
-            bytes.resize(std::min<qsizetype>(bytes.size() * 2, limit + 1));
-        }
-        const ssize_t got = ::read(fd, bytes.data() + filled, size_t(bytes.size() - filled));
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            return unreadable(errno);
-        }
-        if (got == 0)
-            break;
-        filled += got;
-    }
-    if (filled > limit)
+    BoundedRead::Outcome read = BoundedRead::readAtMost(fd, info.st_size, limit);
+    switch (read.status) {
+    case BoundedRead::Outcome::Status::TooLarge:
         return tooLarge(limit);
-    bytes.truncate(filled);
-    return Result { Result::Status::Usable, bytes, {} };
+    case BoundedRead::Outcome::Status::Failed:
+        return unreadable(read.error);
+    case BoundedRead::Outcome::Status::Read:
+        break;
+    }
+    return Result { Result::Status::Usable, std::move(read.bytes), {} };
 }
 
 } // namespace ProjectFileReader

@@ -1,8 +1,9 @@
 #include "platform/StateFileReader.h"
 
+#include "platform/BoundedRead.h"
+
 #include <QFile>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -51,29 +52,16 @@ Result read(const QString &path, qint64 limit)
     if (info.st_size > limit)
         return tooLarge();
 
-    // One byte past the cap tells a file that grew since fstat.
-    QByteArray bytes(qsizetype(info.st_size) + 1, Qt::Uninitialized);
-    qsizetype filled = 0;
-    for (;;) {
-        if (filled == bytes.size()) {
-            if (filled > limit)
-                return tooLarge();
-            bytes.resize(std::min<qsizetype>(bytes.size() * 2, limit + 1));
-        }
-        const ssize_t got = ::read(fd, bytes.data() + filled, size_t(bytes.size() - filled));
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            return unusable(systemError(errno));
-        }
-        if (got == 0)
-            break;
-        filled += got;
-    }
-    if (filled > limit)
+    BoundedRead::Outcome read = BoundedRead::readAtMost(fd, info.st_size, limit);
+    switch (read.status) {
+    case BoundedRead::Outcome::Status::TooLarge:
         return tooLarge();
-    bytes.truncate(filled);
-    return Result { Result::Status::Read, bytes, {} };
+    case BoundedRead::Outcome::Status::Failed:
+        return unusable(systemError(read.error));
+    case BoundedRead::Outcome::Status::Read:
+        break;
+    }
+    return Result { Result::Status::Read, std::move(read.bytes), {} };
 }
 
 std::optional<QByteArray> readOrSetAside(const QString &path, qint64 limit)

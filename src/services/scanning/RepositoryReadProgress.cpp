@@ -1,7 +1,6 @@
 #include "services/scanning/RepositoryReadProgress.h"
 
 #include "models/HomePath.h"
-#include "services/core/RepositoryIdentities.h"
 #include "services/scanning/MonitoredRepositoryPaths.h"
 #include "services/scanning/RepositoryScanner.h"
 
@@ -47,7 +46,7 @@ void RepositoryReadProgress::setConfiguredPaths(const QStringList &paths)
         const auto previous = m_indexOfPath.constFind(path);
         const bool read = previous != m_indexOfPath.cend() && m_configured.at(*previous).read;
         indexOfPath.insert(path, configured.size());
-        configured.append({ path, {}, read });
+        configured.append({ path, read });
     }
     m_configured = configured;
     m_indexOfPath = indexOfPath;
@@ -59,32 +58,17 @@ void RepositoryReadProgress::noteRead(const QList<GitRepository> &repositories,
 {
     if (isComplete())
         return;
-    QStringList unmatched;
-    const auto mark = [&](const QString &shownPath) {
+    // Snapshots and read problems carry the monitored path the scanner read, so the spelling is
+    // enough; a path no longer monitored (a repository just removed) matches nothing.
+    const auto mark = [this](const QString &shownPath) {
         const auto it = m_indexOfPath.constFind(standardized(shownPath));
         if (it != m_indexOfPath.cend())
             m_configured[*it].read = true;
-        else
-            unmatched.append(shownPath);
     };
     for (const GitRepository &repository : repositories)
         mark(repository.path());
     for (const RepositoryReadProblem &problem : problems)
         mark(problem.path());
-    // A snapshot may carry another path to a configured repository (a link, its real path):
-    // only then is the file system asked which repository each path leads to.
-    if (!unmatched.isEmpty()) {
-        QSet<QString> shownIdentities;
-        for (const QString &path : std::as_const(unmatched))
-            shownIdentities.insert(RepositoryIdentities::identity(path));
-        for (Entry &entry : m_configured) {
-            if (entry.read)
-                continue;
-            if (entry.identity.isEmpty())
-                entry.identity = RepositoryIdentities::identity(entry.path);
-            entry.read = shownIdentities.contains(entry.identity);
-        }
-    }
     recount();
 }
 

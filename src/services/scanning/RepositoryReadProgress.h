@@ -6,7 +6,6 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
-#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -48,8 +47,6 @@ private:
     struct Entry
     {
         QString path;
-        // Filled in only when a published path matched no configured one by its spelling.
-        QString identity;
         bool read = false;
     };
     void recount();
