@@ -496,31 +496,10 @@ private Q_SLOTS:
         QVERIFY(m_confirmations.isEmpty());
     }
 
+    // A cancelled install changes nothing. The install button gives way to a spinner while the
+    // plan is made and comes back: the keyboard's focus stays in the subsection all the while,
+    // where the next Tab goes on from.
     void cancelChangesNothing()
-    {
-        QTemporaryDir repo;
-        NpmFixture::create(repo.path());
-        const auto result = project(DependencyEcosystem::Node, std::nullopt, QStringLiteral("npm"),
-                                    DependencyHealth::UpdatesAvailable,
-                                    { update(QStringLiteral("local-dep"), DependencyUpdateType::Minor) });
-        DependencySubsection section(repo.path(), summaryOf({ result }), false, QStringLiteral("Up to date"),
-                                     ExpansionBinding::variable(true), false, {}, &m_registry);
-        section.projectRows().first()->installButton()->click();
-        QTRY_COMPARE(m_confirmations.size(), 1);
-        QCOMPARE(m_confirmations.first(),
-                 QStringLiteral(
-                     "Install dependencies?|Update Node dependencies (npm, .)\n\nnpm update -- local-dep"));
-        m_answer(false);
-        QTRY_VERIFY(section.projectRows().first()->installButton());
-        QVERIFY(!section.projectRows().first()->installMessageLabel());
-        QCOMPARE(m_registry.phase(repo.path()), Phase::Idle);
-        QCOMPARE(NpmFixture::lockedVersion(repo.path()), QStringLiteral("1.0.0"));
-    }
-
-    // The install button gives way to a spinner while the plan is made and comes back when the
-    // install is cancelled: the keyboard's focus stays in the subsection all the while, where the
-    // next Tab goes on from.
-    void installKeepsTheFocusInItsSubsection()
     {
         QTemporaryDir repo;
         NpmFixture::create(repo.path());
@@ -539,6 +518,9 @@ private Q_SLOTS:
 
         button->click();
         QTRY_COMPARE(m_confirmations.size(), 1);
+        QCOMPARE(m_confirmations.first(),
+                 QStringLiteral(
+                     "Install dependencies?|Update Node dependencies (npm, .)\n\nnpm update -- local-dep"));
         QVERIFY2(!button, "the install replaces the button");
         QVERIFY(section.focusWidget());
         QVERIFY(section.isAncestorOf(section.focusWidget()));
@@ -548,6 +530,9 @@ private Q_SLOTS:
         QCoreApplication::sendPostedEvents(&section, QEvent::MetaCall);
         QVERIFY(section.focusWidget());
         QVERIFY(section.isAncestorOf(section.focusWidget()));
+        QVERIFY(!section.projectRows().first()->installMessageLabel());
+        QCOMPARE(m_registry.phase(repo.path()), Phase::Idle);
+        QCOMPARE(NpmFixture::lockedVersion(repo.path()), QStringLiteral("1.0.0"));
     }
 
     void realConfirmationDialog()
