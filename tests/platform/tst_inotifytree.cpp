@@ -1,3 +1,4 @@
+#include "common/AnotherUser.h"
 #include "common/TestFiles.h"
 #include "common/TestHome.h"
 #include "platform/InotifyTree.h"
@@ -11,9 +12,7 @@
 
 #include <functional>
 #include <poll.h>
-#include <pwd.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <thread>
 #include <unistd.h>
 
@@ -44,26 +43,6 @@ Drained drainUntil(InotifyTree &tree, const QString &path, bool untilOverflow = 
         result.overflowed = result.overflowed || changes.overflowed;
     }
     return result;
-}
-
-// Runs `work` on a thread of its own, as the user "nobody" when the test runs as root (whom no
-// mode stops); false when that user cannot be taken on.
-bool runAsAnotherUser(const std::function<void()> &work)
-{
-    bool ran = false;
-    std::thread([&] {
-        if (::geteuid() == 0) {
-            const passwd *nobody = ::getpwnam("nobody");
-            // Raw calls change this thread's user and groups only, not the whole test's.
-            if (!nobody || ::syscall(SYS_setgroups, 0, nullptr) != 0
-                || ::syscall(SYS_setresgid, nobody->pw_gid, nobody->pw_gid, 0) != 0
-                || ::syscall(SYS_setresuid, nobody->pw_uid, nobody->pw_uid, 0) != 0)
-                return;
-        }
-        work();
-        ran = true;
-    }).join();
-    return ran;
 }
 
 } // namespace
@@ -411,12 +390,12 @@ private Q_SLOTS:
         const auto restore = qScopeGuard([&] { QFile::setPermissions(lockedPath, permissions); });
 
         InotifyTree tree(skipped);
-        QVERIFY(runAsAnotherUser([&] { tree.watchTrees({ root }); }));
+        QVERIFY(AnotherUser::run([&] { tree.watchTrees({ root }); }));
         QCOMPARE(tree.watchCount(), 0);
 
         QVERIFY(QFile::setPermissions(lockedPath, permissions));
         Drained drained;
-        QVERIFY(runAsAnotherUser([&] { drained = drainUntil(tree, root); }));
+        QVERIFY(AnotherUser::run([&] { drained = drainUntil(tree, root); }));
         QVERIFY(drained.paths.contains(root));
         QCOMPARE(tree.watchCount(), 3);
     }

@@ -1,3 +1,4 @@
+#include "common/AnotherUser.h"
 #include "common/GitFixture.h"
 #include "common/GitModelDescriptions.h"
 #include "common/ScanLogProbe.h"
@@ -33,8 +34,6 @@
 
 #include <atomic>
 #include <memory>
-#include <pwd.h>
-#include <sys/syscall.h>
 #include <thread>
 #include <unistd.h>
 
@@ -1708,17 +1707,7 @@ private Q_SLOTS:
             QVERIFY(QFile::setPermissions(denied, {}));
             const auto restore = qScopeGuard([&] { QFile::setPermissions(denied, permissions); });
             // Root reads whatever the modes say: the diagnosis looks as another user.
-            std::thread([&] {
-                if (::geteuid() == 0) {
-                    const passwd *nobody = ::getpwnam("nobody");
-                    // Raw calls change this thread's user and groups only, not the whole test's.
-                    if (!nobody || ::syscall(SYS_setgroups, 0, nullptr) != 0
-                        || ::syscall(SYS_setresgid, nobody->pw_gid, nobody->pw_gid, 0) != 0
-                        || ::syscall(SYS_setresuid, nobody->pw_uid, nobody->pw_uid, 0) != 0)
-                        return;
-                }
-                problem = RepositoryReadDiagnosis::diagnose(path);
-            }).join();
+            AnotherUser::run([&] { problem = RepositoryReadDiagnosis::diagnose(path); });
         }
         QVERIFY(problem);
         QCOMPARE(problem->path(), path);
