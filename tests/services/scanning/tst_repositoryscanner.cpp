@@ -236,6 +236,15 @@ QString readLog(const QString &path)
     return QString::fromUtf8(file.readAll());
 }
 
+// Whether each listed repository's issue lists still wait for their first fetch.
+QList<bool> waiting(const RepositoryScanner &scanner)
+{
+    QList<bool> result;
+    for (const GitRepository &repo : scanner.repositories())
+        result.append(repo.issuesNotYetFetched());
+    return result;
+}
+
 const RepositoryRefreshRequest kManualAll { RepositoryRefreshTrigger::Manual, true, true, true, true };
 const RepositoryRefreshRequest kPeriodic { RepositoryRefreshTrigger::Periodic, true, false, false, false };
 const RepositoryRefreshRequest kGitOnly { RepositoryRefreshTrigger::Manual, false, false, false, false };
@@ -1338,12 +1347,6 @@ private Q_SLOTS:
         FakeScans scans;
         FakeIssues issues;
         const QStringList paths = addRepos(scans, 2);
-        const auto waiting = [](const RepositoryScanner &scanner) {
-            QList<bool> result;
-            for (const GitRepository &repo : scanner.repositories())
-                result.append(repo.issuesNotYetFetched());
-            return result;
-        };
         auto scanner = makeScanner(scans, &issues, paths);
         scanOnce(*scanner);
         QCOMPARE(waiting(*scanner), (QList<bool> { true, true }));
@@ -1374,12 +1377,6 @@ private Q_SLOTS:
         FakeScans scans;
         FakeIssues issues;
         const QStringList paths = addRepos(scans, 2);
-        const auto waiting = [](const RepositoryScanner &scanner) {
-            QList<bool> result;
-            for (const GitRepository &repo : scanner.repositories())
-                result.append(repo.issuesNotYetFetched());
-            return result;
-        };
         auto scanner = makeScanner(scans, &issues, paths, false);
         scanOnce(*scanner);
         QCOMPARE(waiting(*scanner), (QList<bool> { false, false }));
