@@ -1,6 +1,6 @@
 #include "services/github/GitHubRepositoryResolver.h"
 
-#include "platform/ProjectFileReader.h"
+#include "services/core/GitBookkeepingFile.h"
 #include "services/core/GitCommand.h"
 #include "services/github/RepositorySlug.h"
 
@@ -56,16 +56,6 @@ bool isRemoteScheme(const QString &scheme)
     return schemes.contains(scheme, Qt::CaseInsensitive);
 }
 
-// The first line of a small git bookkeeping file, trimmed; empty when it cannot be read. A FIFO or
-// a device in its place is not opened.
-QString firstLine(const QString &path)
-{
-    const ProjectFileReader::Result file = ProjectFileReader::read(path, 64 * 1024);
-    if (file.status != ProjectFileReader::Result::Status::Usable)
-        return {};
-    return QString::fromUtf8(file.bytes.left(file.bytes.indexOf('\n')).left(4096)).trimmed();
-}
-
 QString resolvedAgainst(const QString &directory, const QString &path)
 {
     return QDir::cleanPath(QDir::isAbsolutePath(path) ? path : directory + u'/' + path);
@@ -81,11 +71,11 @@ QString configPathOf(const QString &repositoryPath)
     if (dotGitInfo.isDir()) {
         gitDirectory = dotGit;
     } else if (dotGitInfo.isFile()) {
-        const QString line = firstLine(dotGit);
+        const QString line = GitBookkeepingFile::firstLine(dotGit);
         if (line.startsWith(QLatin1String("gitdir:")))
             gitDirectory = resolvedAgainst(repositoryPath, line.mid(7).trimmed());
     }
-    const QString common = firstLine(gitDirectory + QLatin1String("/commondir"));
+    const QString common = GitBookkeepingFile::firstLine(gitDirectory + QLatin1String("/commondir"));
     if (!common.isEmpty())
         gitDirectory = resolvedAgainst(gitDirectory, common);
     return QDir::cleanPath(gitDirectory + QLatin1String("/config"));

@@ -1,29 +1,18 @@
 #include "services/scanning/GitOperationReader.h"
 
-#include "platform/ProjectFileReader.h"
+#include "services/core/GitBookkeepingFile.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 
 namespace GitOperationReader {
 
 namespace {
 
-// The first line of a small file git wrote, without its line break; empty when unreadable. A FIFO
-// or a device in its place is not opened, so it cannot hold the scan.
-QString firstLine(const QString &path)
-{
-    const ProjectFileReader::Result file = ProjectFileReader::read(path, 64 * 1024);
-    if (file.status != ProjectFileReader::Result::Status::Usable)
-        return {};
-    return QString::fromUtf8(file.bytes.left(file.bytes.indexOf('\n')).left(4096)).trimmed();
-}
-
 int numberIn(const QString &path)
 {
     bool ok = false;
-    const int value = firstLine(path).toInt(&ok);
+    const int value = GitBookkeepingFile::firstLine(path).toInt(&ok);
     return ok && value > 0 ? value : 0;
 }
 
@@ -31,7 +20,7 @@ int numberIn(const QString &path)
 QString rebasedBranch(const QString &stateDir)
 {
     static const QLatin1String heads("refs/heads/");
-    const QString headName = firstLine(stateDir + QStringLiteral("/head-name"));
+    const QString headName = GitBookkeepingFile::firstLine(stateDir + QStringLiteral("/head-name"));
     return headName.startsWith(heads) ? headName.mid(heads.size()) : QString();
 }
 
@@ -46,7 +35,7 @@ std::optional<QString> gitDirectory(const QString &worktreePath)
     if (!info.isFile())
         return std::nullopt;
     static const QLatin1String prefix("gitdir: ");
-    const QString line = firstLine(dotGit);
+    const QString line = GitBookkeepingFile::firstLine(dotGit);
     if (!line.startsWith(prefix))
         return std::nullopt;
     const QString target = line.mid(prefix.size());

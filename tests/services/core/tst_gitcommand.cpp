@@ -1,8 +1,11 @@
 #include "common/ProcessProbe.h"
 #include "common/ScanLogProbe.h"
+#include "common/TestFiles.h"
 #include "common/TestHome.h"
+#include "common/Watchdog.h"
 #include "platform/ChildProcessGroups.h"
 #include "platform/ProcessTimings.h"
+#include "services/core/GitBookkeepingFile.h"
 #include "services/core/GitCommand.h"
 
 #include <QDir>
@@ -325,6 +328,47 @@ private Q_SLOTS:
         QVERIFY(elapsed.elapsed() < 5000);
         QCOMPARE(result, Result(QStringLiteral(" M a.txt")));
         QCOMPARE(logLines, QStringList());
+    }
+
+    // `content` null: no file; "fifo": a named pipe nothing writes to.
+    void firstLineOfBookkeepingFile_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("line");
+        const QString gitdir = QStringLiteral("gitdir: ../main/.git/worktrees/side");
+        QTest::newRow("line feed") << QByteArray("gitdir: ../main/.git/worktrees/side\n") << gitdir;
+        QTest::newRow("no final line feed") << QByteArray("gitdir: ../main/.git/worktrees/side") << gitdir;
+        QTest::newRow("carriage return and line feed")
+            << QByteArray("gitdir: ../main/.git/worktrees/side\r\n") << gitdir;
+        QTest::newRow("later lines left") << QByteArray("3\n4\n") << QStringLiteral("3");
+        QTest::newRow("blanks around") << QByteArray(" \t../..  \n") << QStringLiteral("../..");
+        QTest::newRow("empty") << QByteArray("") << QString();
+        QTest::newRow("only a line feed") << QByteArray("\n") << QString();
+        QTest::newRow("UTF-8") << QByteArray("refs/heads/f\xC3\xBCr")
+                               << QStringLiteral("refs/heads/f\u00FCr");
+        QTest::newRow("line cut after 4096 bytes")
+            << QByteArray(5000, 'x') << QString(4096, QLatin1Char('x'));
+        QTest::newRow("larger than 64 KiB") << QByteArray("1\n") + QByteArray(64 * 1024, 'x') << QString();
+        QTest::newRow("missing") << QByteArray() << QString();
+        QTest::newRow("FIFO") << QByteArray("fifo") << QString();
+    }
+
+    void firstLineOfBookkeepingFile()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, line);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("commondir"));
+        if (content == "fifo")
+            TestFiles::makeNonRegular(path, QStringLiteral("fifo"));
+        else if (!content.isNull())
+            TestFiles::writeFile(path, content);
+        if (QTest::currentTestFailed())
+            return;
+        const std::optional<QString> read
+            = Watchdog::runWithin([path] { return GitBookkeepingFile::firstLine(path); }, 20000);
+        QVERIFY2(read, "the read did not end");
+        QCOMPARE(*read, line);
     }
 };
 

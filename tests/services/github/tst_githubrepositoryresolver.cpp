@@ -17,16 +17,33 @@ private Q_SLOTS:
     void resolvesOriginAndNoticesChanges_data()
     {
         QTest::addColumn<bool>("linkedWorktree");
-        QTest::newRow("repository") << false;
-        QTest::newRow("linked worktree") << true;
+        // The linked worktree's files that lead to its config, rewritten without their final line feed.
+        QTest::addColumn<QStringList>("unterminated");
+        QTest::newRow("repository") << false << QStringList();
+        QTest::newRow("linked worktree") << true << QStringList();
+        QTest::newRow("linked worktree, .git file without final line feed")
+            << true << QStringList { QStringLiteral(".git") };
+        QTest::newRow("linked worktree, commondir without final line feed")
+            << true << QStringList { QStringLiteral("commondir") };
     }
 
     void resolvesOriginAndNoticesChanges()
     {
         QFETCH(bool, linkedWorktree);
+        QFETCH(QStringList, unterminated);
         GitFixture repo;
         repo.git({ "remote", "set-url", "origin", "git@www.github.com:Octo/Widgets.git" });
         const QString path = linkedWorktree ? repo.addWorktree(QStringLiteral("side")) : repo.path();
+        const QString gitDir = repo.git({ "rev-parse", "--absolute-git-dir" }, path);
+        for (const QString &name : unterminated) {
+            QFile file((name == QLatin1String(".git") ? path : gitDir) + u'/' + name);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QByteArray line = file.readAll();
+            QVERIFY2(line.endsWith('\n') && line.count('\n') == 1, line.constData());
+            line.chop(1);
+            QVERIFY(file.seek(0) && file.resize(0));
+            QCOMPARE(file.write(line), line.size());
+        }
         GitHubRepositoryResolver resolver;
         QCOMPARE(resolver.ownerRepo(path), std::optional<QString>(QStringLiteral("Octo/Widgets")));
         QCOMPARE(resolver.ownerRepo(path), std::optional<QString>(QStringLiteral("Octo/Widgets")));

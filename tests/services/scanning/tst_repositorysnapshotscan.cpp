@@ -217,12 +217,15 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("operation");
         QTest::addColumn<bool>("inLinkedWorktree");
+        // The linked worktree's ".git" file rewritten without its final line feed.
+        QTest::addColumn<bool>("unterminatedGitFile");
         QTest::addColumn<QStringList>("labels");
         QTest::addColumn<QString>("description");
         const auto both = [](const char *name, const QString &operation, const QStringList &labels,
                              const QString &description) {
-            QTest::addRow("%s", name) << operation << false << labels << description;
-            QTest::addRow("%s in a linked worktree", name) << operation << true << labels << description;
+            QTest::addRow("%s", name) << operation << false << false << labels << description;
+            QTest::addRow("%s in a linked worktree", name)
+                << operation << true << false << labels << description;
         };
         both("merge resolved to HEAD", QStringLiteral("merge"), { QStringLiteral("merging") },
              QStringLiteral("Merge in progress"));
@@ -236,6 +239,9 @@ private Q_SLOTS:
              { QStringLiteral("rebasing 2/3") }, QStringLiteral("Rebase of topic in progress (2/3)"));
         both("apply-based rebase stopped at its second commit", QStringLiteral("rebase --apply"),
              { QStringLiteral("rebasing 2/3") }, QStringLiteral("Rebase of topic in progress (2/3)"));
+        QTest::newRow("rebase in a linked worktree whose .git file ends without a line feed")
+            << QStringLiteral("rebase") << true << true << QStringList { QStringLiteral("rebasing 2/3") }
+            << QStringLiteral("Rebase of topic in progress (2/3)");
     }
 
     // Each state made with real git; the operation is read from the marker files, so the
@@ -244,6 +250,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, operation);
         QFETCH(bool, inLinkedWorktree);
+        QFETCH(bool, unterminatedGitFile);
         QFETCH(QStringList, labels);
         QFETCH(QString, description);
         GitFixture repo;
@@ -296,6 +303,17 @@ private Q_SLOTS:
             if (operation.endsWith(QLatin1String("--apply")))
                 args << QStringLiteral("--apply");
             stopsOnConflict(args << base);
+        }
+        if (unterminatedGitFile) {
+            const QString dotGit = dir + QStringLiteral("/.git");
+            QByteArray line = TestFiles::readAll(dotGit);
+            QVERIFY2(line.startsWith("gitdir: ") && line.endsWith('\n'), line.constData());
+            line.chop(1);
+            QFile file(dotGit);
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            QCOMPARE(file.write(line), line.size());
+            file.close();
+            QVERIFY(git({ QStringLiteral("status") }).contains(QLatin1String("rebase in progress")));
         }
         if (QTest::currentTestFailed())
             return;
