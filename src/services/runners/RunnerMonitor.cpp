@@ -1,6 +1,5 @@
 #include "services/runners/RunnerMonitor.h"
 
-#include "services/runners/RunnerRepositoryDiscovery.h"
 #include "services/runners/RunnerScanner.h"
 #include "services/runners/RunnerSnapshotCache.h"
 
@@ -160,6 +159,7 @@ void RunnerMonitor::refreshNow(bool force)
         m_queuedRefresh = false;
         m_runners.clear();
         m_errors.clear();
+        m_runnerFileProblems.clear();
         m_lastRefresh = m_dependencies.now();
         m_scannedRepoCount = 0;
         m_lastPersistedSnapshot.reset();
@@ -178,14 +178,17 @@ void RunnerMonitor::refreshNow(bool force)
     const std::optional<QString> prefix = RunnerScanner::normalizePrefix(configuration.runnerNamePrefix);
     BackgroundTasks::run([alive = m_alive, configuration, prefix, resolver = m_dependencies.slugResolver,
                           scan = m_dependencies.scanHandler, now = m_dependencies.now, this] {
-        const QStringList slugs = RunnerScanner::normalizeRepoSlugs(resolver(configuration));
+        const RunnerRepositoryDiscovery::Found found = resolver(configuration);
+        const QStringList slugs = RunnerScanner::normalizeRepoSlugs(found.slugs);
         const GitHubRunnerScanResult result
             = slugs.isEmpty() ? GitHubRunnerScanResult(now(), {}, {}) : scan(slugs, prefix);
-        BackgroundTasks::postToMainThread(alive, [this, result, slugs] { publish(result, slugs); });
+        BackgroundTasks::postToMainThread(
+            alive, [this, result, slugs, problems = found.problems] { publish(result, slugs, problems); });
     });
 }
 
-void RunnerMonitor::publish(const GitHubRunnerScanResult &result, const QStringList &slugs)
+void RunnerMonitor::publish(const GitHubRunnerScanResult &result, const QStringList &slugs,
+                            const QStringList &runnerFileProblems)
 {
     // Each repository speaks for its own runners. One whose list could not be read (gh failed,
     // say) lists none and keeps the runners shown for it so far, next to its error; one that
@@ -205,6 +208,7 @@ void RunnerMonitor::publish(const GitHubRunnerScanResult &result, const QStringL
         m_runners = runners;
     if (m_errors != result.errors())
         m_errors = result.errors();
+    m_runnerFileProblems = runnerFileProblems;
     m_scannedRepoCount = int(slugs.size());
     m_lastRefresh = result.generatedAt();
     m_isRefreshing = false;

@@ -5,6 +5,7 @@
 #include "services/core/AppConfiguration.h"
 #include "services/core/BackgroundTasks.h"
 #include "services/runners/RunnerApiBudget.h"
+#include "services/runners/RunnerRepositoryDiscovery.h"
 
 #include <QDateTime>
 #include <QList>
@@ -32,8 +33,9 @@ public:
     // The repositories it names as failed are among those slugs and list no runners.
     using ScanHandler
         = std::function<GitHubRunnerScanResult(const QStringList &, const std::optional<QString> &)>;
-    // The slugs to scan for a configuration; called off the main thread.
-    using SlugResolver = std::function<QStringList(const AppConfiguration &)>;
+    // The slugs to scan for a configuration, with the runner files that could not be read;
+    // called off the main thread.
+    using SlugResolver = std::function<RunnerRepositoryDiscovery::Found(const AppConfiguration &)>;
 
     struct Dependencies
     {
@@ -75,6 +77,8 @@ public:
     const QList<GitHubRunnerStatus> &runners() const { return m_runners; }
     // The error texts of the last refresh.
     const QStringList &errors() const { return m_errors; }
+    // The runner files the last refresh's discovery could not read, one line each.
+    const QStringList &runnerFileProblems() const { return m_runnerFileProblems; }
     bool isRefreshing() const { return m_isRefreshing; }
     // How many repositories the last published scan looked at; 0 before the first, when none
     // was found and while monitoring is off.
@@ -98,7 +102,7 @@ public:
     void refreshNow(bool force);
 
 Q_SIGNALS:
-    // Any of runners, errors, isRefreshing or lastRefresh changed.
+    // Any of runners, errors, runnerFileProblems, isRefreshing or lastRefresh changed.
     void changed();
 
 private:
@@ -107,7 +111,8 @@ private:
     static constexpr qint64 kListingTimeSaveSeconds = 300;
     void persistSnapshot();
 
-    void publish(const GitHubRunnerScanResult &result, const QStringList &slugs);
+    void publish(const GitHubRunnerScanResult &result, const QStringList &slugs,
+                 const QStringList &runnerFileProblems);
     // The timer interval for `seconds`, scaled and clamped.
     int timerInterval(qint64 seconds) const;
     // Follows the budget's interval after a scan; a timer left as it is keeps its phase.
@@ -124,6 +129,7 @@ private:
 
     QList<GitHubRunnerStatus> m_runners;
     QStringList m_errors;
+    QStringList m_runnerFileProblems;
     int m_scannedRepoCount = 0;
     bool m_isRefreshing = false;
     std::optional<QDateTime> m_lastRefresh;

@@ -39,18 +39,21 @@ QString trimmedOf(const QString &text, const QString &characters)
 }
 
 // The inventory and ".runner" files sit in folders anyone may write to; a FIFO or a device in their
-// place is not opened, and nothing beyond the reader's cap is read.
-std::optional<QByteArray> readRegular(const QString &path)
+// place is not opened, and nothing beyond the reader's cap is read. One that is there but cannot
+// be read adds a line to `problems`, so that it is not passed over in silence.
+std::optional<QByteArray> readRegular(const QString &path, QStringList &problems)
 {
     ProjectFileReader::Result file = ProjectFileReader::read(path);
+    if (file.status == ProjectFileReader::Result::Status::Unusable)
+        problems.append(HomePath::abbreviate(path) + QLatin1Char(' ') + file.reason);
     if (file.status != ProjectFileReader::Result::Status::Usable)
         return std::nullopt;
     return std::move(file.bytes);
 }
 
-std::optional<QString> readUtf8(const QString &path)
+std::optional<QString> readUtf8(const QString &path, QStringList &problems)
 {
-    const std::optional<QByteArray> read = readRegular(path);
+    const std::optional<QByteArray> read = readRegular(path, problems);
     if (!read)
         return std::nullopt;
     const QByteArray &bytes = *read;
@@ -62,9 +65,9 @@ std::optional<QString> readUtf8(const QString &path)
 }
 
 // The GitHub URL a runner was registered with, from its ".runner" file.
-std::optional<QString> runnerGitHubUrl(const QString &runnerFile)
+std::optional<QString> runnerGitHubUrl(const QString &runnerFile, QStringList &problems)
 {
-    std::optional<QByteArray> read = readRegular(runnerFile);
+    std::optional<QByteArray> read = readRegular(runnerFile, problems);
     if (!read)
         return std::nullopt;
     QByteArray bytes = std::move(*read);
@@ -83,13 +86,14 @@ std::optional<QString> runnerGitHubUrl(const QString &runnerFile)
 
 } // namespace
 
-QStringList RunnerRepositoryDiscovery::resolveRepoSlugs(const AppConfiguration &configuration)
+RunnerRepositoryDiscovery::Found
+RunnerRepositoryDiscovery::resolveRepoSlugs(const AppConfiguration &configuration)
 {
     return resolveRepoSlugs(configuration, Sources());
 }
 
-QStringList RunnerRepositoryDiscovery::resolveRepoSlugs(const AppConfiguration &configuration,
-                                                        const Sources &sources)
+RunnerRepositoryDiscovery::Found
+RunnerRepositoryDiscovery::resolveRepoSlugs(const AppConfiguration &configuration, const Sources &sources)
 {
     QSet<QString> configured;
     for (const QString &slug : configuration.runnerRepoSlugs) {
@@ -105,33 +109,37 @@ QStringList RunnerRepositoryDiscovery::resolveRepoSlugs(const AppConfiguration &
         if (const std::optional<QString> slug = sources.ownerRepo(HomePath::expandTilde(path)))
             slugs.insert(*slug);
     }
-    for (const QString &slug : sources.localRunnerSlugs())
-        slugs.insert(slug);
-    for (const QString &slug : sources.inventorySlugs(configuration))
-        slugs.insert(slug);
-    return sorted(slugs);
+    QStringList problems;
+    for (const Found &found : { sources.localRunnerSlugs(), sources.inventorySlugs(configuration) }) {
+        for (const QString &slug : found.slugs)
+            slugs.insert(slug);
+        problems += found.problems;
+    }
+    return Found(sorted(slugs), problems);
 }
 
-QStringList RunnerRepositoryDiscovery::discoverLocalRunnerRepoSlugs()
+RunnerRepositoryDiscovery::Found RunnerRepositoryDiscovery::discoverLocalRunnerRepoSlugs()
 {
     const QDir runnersDir(HomePath::home() + QLatin1String("/actions-runners"));
     if (!runnersDir.exists())
         return {};
     QSet<QString> slugs;
+    QStringList problems;
     // Without QDir::Hidden, entries starting with "." are left out.
     const QStringList entries = runnersDir.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     for (const QString &entry : entries) {
         const std::optional<QString> url
-            = runnerGitHubUrl(runnersDir.filePath(entry) + QLatin1String("/.runner"));
+            = runnerGitHubUrl(runnersDir.filePath(entry) + QLatin1String("/.runner"), problems);
         if (!url)
             continue;
         if (const std::optional<QString> slug = GitHubRepositoryResolver::parseOwnerRepo(*url))
             slugs.insert(*slug);
     }
-    return sorted(slugs);
+    return Found(sorted(slugs), problems);
 }
 
-QStringList RunnerRepositoryDiscovery::discoverRunnerInventoryRepoSlugs(const AppConfiguration &configuration)
+RunnerRepositoryDiscovery::Found
+RunnerRepositoryDiscovery::discoverRunnerInventoryRepoSlugs(const AppConfiguration &configuration)
 {
     QSet<QString> candidates;
     for (const QString &path : configuration.repoPaths) {
@@ -144,14 +152,16 @@ QStringList RunnerRepositoryDiscovery::discoverRunnerInventoryRepoSlugs(const Ap
             QDir::cleanPath(HomePath::expandTilde(directory) + QLatin1Char('/') + OperationsFolderName));
 
     QSet<QString> slugs;
-    for (const QString &folder : std::as_const(candidates)) {
-        const std::optional<QString> text = readUtf8(folder + QLatin1Char('/') + InventoryRelativePath);
+    QStringList problems;
+    for (const QString &folder : sorted(candidates)) {
+        const std::optional<QString> text
+            = readUtf8(folder + QLatin1Char('/') + InventoryRelativePath, problems);
         if (!text)
             continue;
         for (const QString &slug : parseRunnerInventoryRepoSlugs(*text))
             slugs.insert(slug);
     }
-    return sorted(slugs);
+    return Found(sorted(slugs), problems);
 }
 
 QStringList RunnerRepositoryDiscovery::parseRunnerInventoryRepoSlugs(const QString &text)

@@ -180,6 +180,14 @@ RunnerStatusPanelView::RunnerStatusPanelView(RunnerMonitor *monitor, RunnerStatu
     row->addWidget(m_refreshButton);
     layout->addWidget(header);
 
+    // File paths and the reader's words, shown as they are.
+    m_runnerFileProblems = secondaryText(QString(), this);
+    m_runnerFileProblems->setObjectName(QStringLiteral("runnerFileProblems"));
+    m_runnerFileProblems->setTextFormat(Qt::PlainText);
+    m_runnerFileProblems->setWordWrap(true);
+    m_runnerFileProblems->setContentsMargins(0, 0, 0, headerVerticalPadding);
+    layout->addWidget(m_runnerFileProblems);
+
     // The relative time keeps moving between refreshes.
     m_clockTimer = new QTimer(this);
     m_clockTimer->setInterval(1000);
@@ -264,6 +272,10 @@ void RunnerStatusPanelView::refreshHeader()
     const QStringList errors = m_monitor ? m_monitor->errors() : QStringList();
     m_errorGlyph->setVisible(!errors.isEmpty());
     m_errorGlyph->setToolTip(OutsideText::toolTip(RunnerPanelSummary::errorTooltip(errors)));
+
+    const QStringList fileProblems = m_monitor ? m_monitor->runnerFileProblems() : QStringList();
+    m_runnerFileProblems->setText(OutsideText::shown(fileProblems.join(QLatin1Char('\n'))));
+    m_runnerFileProblems->setVisible(!fileProblems.isEmpty());
 
     m_spinner->setVisible(m_monitor && m_monitor->isRefreshing());
     const std::optional<qint64> interval

@@ -26,7 +26,8 @@ class SymbolGlyph;
 
 // The self-hosted runners at the top of the main view. Summary mode is one header row: the
 // title button, the Online and Busy badges (over all runners), the busy runners' names, an
-// error marker, the refresh activity, the time since the last refresh and a refresh button.
+// error marker, the refresh activity, the time since the last refresh and a refresh button;
+// below it, a note on each runner file the discovery could not read.
 // Focus mode adds, below it, a scrolling table: the filter bar, the column header and the
 // runners grouped by host. The owner picks the mode; the title button only asks it to switch.
 //
@@ -67,6 +68,7 @@ public:
     ActivitySpinner *refreshSpinner() const { return m_spinner; }
     QLabel *lastRefreshLabel() const { return m_lastRefresh; }
     RepositoryInlineActionIcon *refreshButton() const { return m_refreshButton; }
+    QLabel *runnerFileProblemsLabel() const { return m_runnerFileProblems; }
     // Focus mode only; null otherwise.
     QScrollArea *tableScrollArea() const { return m_scrollArea; }
     RunnerStatusPanelFilters *filterBar() const { return m_filterBar; }
@@ -100,6 +102,7 @@ private:
     ActivitySpinner *m_spinner = nullptr;
     QLabel *m_lastRefresh = nullptr;
     RepositoryInlineActionIcon *m_refreshButton = nullptr;
+    QLabel *m_runnerFileProblems = nullptr;
     QTimer *m_clockTimer = nullptr;
 
     QScrollArea *m_scrollArea = nullptr;

@@ -2,6 +2,7 @@
 #include "common/TestFiles.h"
 #include "common/TestHome.h"
 #include "common/Watchdog.h"
+#include "models/HomePath.h"
 #include "services/runners/RunnerRepositoryDiscovery.h"
 
 #include <QDir>
@@ -58,14 +59,14 @@ private Q_SLOTS:
         configuration.runnerRepoSlugs = { QStringLiteral("  acme/web \n"), QStringLiteral(""),
                                           QStringLiteral("acme/web"), QStringLiteral("acme/api") };
         CountingSources counting;
-        QCOMPARE(RunnerRepositoryDiscovery::resolveRepoSlugs(configuration, counting.sources()),
+        QCOMPARE(RunnerRepositoryDiscovery::resolveRepoSlugs(configuration, counting.sources()).slugs,
                  QStringList({ "acme/api", "acme/web" }));
         QCOMPARE(counting.calls, 0);
 
         // Only blanks configured: the derived sources are used, merged and sorted.
         configuration.runnerRepoSlugs = { QStringLiteral("  "), QStringLiteral("\n") };
         configuration.repoPaths = { QStringLiteral("/tmp/zeta"), QStringLiteral("/tmp/alpha") };
-        QCOMPARE(RunnerRepositoryDiscovery::resolveRepoSlugs(configuration, counting.sources()),
+        QCOMPARE(RunnerRepositoryDiscovery::resolveRepoSlugs(configuration, counting.sources()).slugs,
                  QStringList({ "local/runner", "ops/inventory", "owner/alpha", "owner/zeta" }));
     }
 
@@ -108,8 +109,10 @@ private Q_SLOTS:
                   "{\"gitHubUrl\":\"https://github.com/acme/hidden\"}");
         writeFile(runners + QLatin1String("/a-file"), "{\"gitHubUrl\":\"https://github.com/acme/file\"}");
         QVERIFY(QDir().mkpath(runners + QLatin1String("/empty")));
-        QCOMPARE(RunnerRepositoryDiscovery::discoverLocalRunnerRepoSlugs(),
+        // Files that are read but say nothing usable are no problem of reading.
+        QCOMPARE(RunnerRepositoryDiscovery::discoverLocalRunnerRepoSlugs().slugs,
                  QStringList({ "acme/bom-runner", "acme/plain" }));
+        QCOMPARE(RunnerRepositoryDiscovery::discoverLocalRunnerRepoSlugs().problems, QStringList());
 
         QTemporaryDir scanRoot;
         QTemporaryDir elsewhere;
@@ -136,28 +139,33 @@ private Q_SLOTS:
                                     elsewhere.filePath(QStringLiteral("other")) };
         configuration.scanDirectories
             = { scanRoot.path(), noOps.path(), scanRoot.path() + QLatin1String("/./") };
-        QCOMPARE(RunnerRepositoryDiscovery::discoverRunnerInventoryRepoSlugs(configuration),
+        QCOMPARE(RunnerRepositoryDiscovery::discoverRunnerInventoryRepoSlugs(configuration).slugs,
                  QStringList({ "ops/from-repo", "ops/from-scan-dir" }));
-        QCOMPARE(RunnerRepositoryDiscovery::resolveRepoSlugs(configuration),
+        QCOMPARE(RunnerRepositoryDiscovery::resolveRepoSlugs(configuration).slugs,
                  QStringList(
                      { "acme/bom-runner", "acme/plain", "acme/web", "ops/from-repo", "ops/from-scan-dir" }));
 
         QVERIFY(QDir(runners).removeRecursively());
-        QCOMPARE(RunnerRepositoryDiscovery::discoverLocalRunnerRepoSlugs(), QStringList());
+        QCOMPARE(RunnerRepositoryDiscovery::discoverLocalRunnerRepoSlugs().slugs, QStringList());
     }
 
     void runnerFilesThatAreNotFilesAddNothing_data()
     {
         QTest::addColumn<QString>("kind");
-        QTest::newRow("FIFO") << QStringLiteral("fifo");
-        QTest::newRow("link to /dev/zero") << QStringLiteral("devzero");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("FIFO") << QStringLiteral("fifo") << QStringLiteral("is not a regular file (a FIFO)");
+        QTest::newRow("link to /dev/zero")
+            << QStringLiteral("devzero")
+            << QStringLiteral("is not a regular file (a link to a character device)");
     }
 
     // A FIFO or a device in place of a ".runner" file or the inventory neither holds the discovery
-    // for good nor feeds it without end; the files beside it still count.
+    // for good nor feeds it without end; the files beside it still count, and each such file is
+    // named with why it was not read.
     void runnerFilesThatAreNotFilesAddNothing()
     {
         QFETCH(QString, kind);
+        QFETCH(QString, reason);
         const QString runners = QDir::homePath() + QLatin1String("/actions-runners");
         writeFile(runners + QLatin1String("/plain/.runner"),
                   "{\"gitHubUrl\":\"https://github.com/acme/plain\"}");
@@ -172,11 +180,14 @@ private Q_SLOTS:
         AppConfiguration configuration;
         configuration.scanDirectories = { root.path() };
 
-        const std::optional<QStringList> slugs = Watchdog::runWithin(
+        const std::optional<RunnerRepositoryDiscovery::Found> found = Watchdog::runWithin(
             [configuration] { return RunnerRepositoryDiscovery::resolveRepoSlugs(configuration); }, 20000);
         QVERIFY(QDir(runners).removeRecursively());
-        QVERIFY2(slugs, "the discovery did not end");
-        QCOMPARE(*slugs, QStringList({ "acme/plain" }));
+        QVERIFY2(found, "the discovery did not end");
+        QCOMPARE(found->slugs, QStringList({ "acme/plain" }));
+        QCOMPARE(found->problems,
+                 QStringList({ QLatin1String("~/actions-runners/odd/.runner ") + reason,
+                               HomePath::abbreviate(inventory) + QLatin1Char(' ') + reason }));
     }
 
     void unreadableInventoryAddsNothing()
@@ -185,7 +196,8 @@ private Q_SLOTS:
         writeFile(root.filePath(QLatin1String("brackenfold/") + InventoryPath), "repo: a/b\n\xFF\xFE");
         AppConfiguration configuration;
         configuration.scanDirectories = { root.path() };
-        QCOMPARE(RunnerRepositoryDiscovery::discoverRunnerInventoryRepoSlugs(configuration), QStringList());
+        QCOMPARE(RunnerRepositoryDiscovery::discoverRunnerInventoryRepoSlugs(configuration).slugs,
+                 QStringList());
     }
 };
 

@@ -2,6 +2,7 @@
 #include "common/GhStub.h"
 #include "common/OffscreenScreen.h"
 #include "common/ShownText.h"
+#include "common/TestFiles.h"
 #include "common/TestHome.h"
 #include "services/core/BackgroundTasks.h"
 #include "services/core/CommandRunner.h"
@@ -68,7 +69,8 @@ QDateTime at(int seconds)
 }
 
 // A monitor seeded with `runners` (as from its snapshot cache) whose scans the test answers;
-// a scan can be held until the test lets it go.
+// a scan can be held until the test lets it go. The scan is of acme/web unless `slugResolver`
+// is given.
 struct Monitor
 {
     AppConfiguration configuration;
@@ -77,7 +79,8 @@ struct Monitor
     std::shared_ptr<std::atomic<bool>> gated = std::make_shared<std::atomic<bool>>(false);
     std::unique_ptr<RunnerMonitor> monitor;
 
-    explicit Monitor(const QList<GitHubRunnerStatus> &runners, const QStringList &errors = {})
+    explicit Monitor(const QList<GitHubRunnerStatus> &runners, const QStringList &errors = {},
+                     RunnerMonitor::SlugResolver slugResolver = nullptr)
     {
         configuration.runnerRefreshIntervalSeconds = 0;
         RunnerMonitor::Dependencies dependencies;
@@ -90,6 +93,8 @@ struct Monitor
         dependencies.slugResolver = [](const AppConfiguration &) {
             return QStringList { "acme/web" };
         };
+        if (slugResolver)
+            dependencies.slugResolver = std::move(slugResolver);
         dependencies.scanHandler = [scans = scans, gate = gate, gated = gated, runners,
                                     errors](const QStringList &, const std::optional<QString> &) {
             ++*scans;
@@ -413,6 +418,39 @@ private Q_SLOTS:
                      + QStringLiteral(" \uFFFDexe.txt"));
         QCOMPARE(ShownText::ofAutoText(label->toolTip()), OutsideText::shown(errors.at(1)));
         QVERIFY(!ShownText::hasDirectionalControl(label->toolTip()));
+    }
+
+    // A runner file the discovery could not read is named below the header, as plain text; the
+    // note goes once the file can be read.
+    void namesRunnerFilesThatCouldNotBeRead()
+    {
+        const QString runnerDir = QDir::homePath() + QLatin1String("/actions-runners/<b>odd");
+        QVERIFY(QDir().mkpath(runnerDir));
+        const QString runnerFile = runnerDir + QLatin1String("/.runner");
+        TestFiles::makeNonRegular(runnerFile, QStringLiteral("fifo"));
+        Monitor m({ runner(1, "a", true, false) }, {}, RunnerMonitor::defaultSlugResolver());
+        RunnerStatusPanelView panel(m.monitor.get(), RunnerStatusPanelMode::Summary);
+        panel.resize(1200, 200);
+        panel.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&panel));
+        QLabel *note = panel.runnerFileProblemsLabel();
+        QVERIFY(!note->isVisible());
+
+        m.monitor->refreshNow(true);
+        QTRY_VERIFY_WITH_TIMEOUT(!m.monitor->isRefreshing(), 20000);
+        QVERIFY(note->isVisible());
+        QCOMPARE(note->textFormat(), Qt::PlainText);
+        QCOMPARE(note->text(),
+                 QStringLiteral("~/actions-runners/<b>odd/.runner is not a regular file (a FIFO)"));
+        panel.setMode(RunnerStatusPanelMode::Focus);
+        QVERIFY(note->isVisible());
+
+        QVERIFY(QFile::remove(runnerFile));
+        TestFiles::writeFile(runnerFile, "{\"gitHubUrl\":\"https://github.com/acme/web\"}");
+        m.monitor->refreshNow(true);
+        QTRY_VERIFY_WITH_TIMEOUT(!m.monitor->isRefreshing(), 20000);
+        QVERIFY(QDir(QDir::homePath() + QLatin1String("/actions-runners")).removeRecursively());
+        QVERIFY(!note->isVisible());
     }
 
     void errorsRefreshAndActivity()
