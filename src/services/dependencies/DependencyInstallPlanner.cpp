@@ -5,6 +5,7 @@
 #include "services/dependencies/ProjectFileCheck.h"
 #include "services/dependencies/PythonInterpreterDetection.h"
 #include "services/dependencies/PythonRequirements.h"
+#include "services/dependencies/PythonUpdatePipeline.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -84,9 +85,14 @@ PlanResult plan(const DependencyEcosystemResult &result, const QString &repoPath
     const QString projectPath = absoluteProjectPath(result.project(), repoPath);
     const bool python = result.ecosystem() == DependencyEcosystem::Python;
     // The tools would wait on a FIFO in a manifest's place, or read a device, without end.
-    if (const std::optional<QString> problem = python
-            ? DependencyScanner::pythonProjectFileProblem(projectPath)
-            : DependencyScanner::nodeProjectFileProblem(projectPath, repoPath))
+    std::optional<QString> problem = python
+        ? DependencyScanner::pythonProjectFileProblem(projectPath)
+        : DependencyScanner::nodeProjectFileProblem(projectPath, repoPath);
+    // pip reads what a requirement file includes with -r or -c just as well.
+    if (!problem && python)
+        problem = DependencyScanner::pythonIncludedFileProblem(
+            DependencyScanner::pythonConstraintFiles(projectPath), projectPath);
+    if (problem)
         return DependencyInstallPlanError(DependencyInstallPlanError::Kind::UnusableProjectFile, *problem);
     if (python)
         return pythonPlan(result, projectPath, repoPath);

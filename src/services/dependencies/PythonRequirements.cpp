@@ -17,9 +17,8 @@ namespace DependencyScanner {
 
 namespace {
 
-std::optional<QString> readUtf8File(const QString &path)
+std::optional<QString> utf8Text(const ProjectFileReader::Result &file)
 {
-    const ProjectFileReader::Result file = ProjectFileReader::read(path);
     if (file.status != ProjectFileReader::Result::Status::Usable)
         return std::nullopt;
     QStringDecoder decoder(QStringDecoder::Utf8);
@@ -27,6 +26,11 @@ std::optional<QString> readUtf8File(const QString &path)
     if (decoder.hasError())
         return std::nullopt;
     return text;
+}
+
+std::optional<QString> readUtf8File(const QString &path)
+{
+    return utf8Text(ProjectFileReader::read(path));
 }
 
 bool isNewline(QChar c)
@@ -129,13 +133,20 @@ std::optional<std::pair<QString, bool>> includedRequirementFile(const QString &l
     return std::nullopt;
 }
 
-} // namespace
+// What following the includes of requirement files finds.
+struct IncludeWalk
+{
+    QStringList constraints;
+    // The first file in reading order that is there but cannot be read, and why.
+    std::optional<std::pair<QString, QString>> unusable;
+};
 
-QStringList pythonIncludedConstraintFiles(const QStringList &requirementFiles)
+IncludeWalk walkIncludes(const QStringList &requirementFiles)
 {
     static const QRegularExpression address(QStringLiteral("^(http|https|file):"),
                                             QRegularExpression::CaseInsensitiveOption);
-    QStringList constraints;
+    IncludeWalk walk;
+    QStringList &constraints = walk.constraints;
     QSet<std::pair<QString, bool>> seen;
     QList<std::pair<QString, bool>> queue;
     for (const QString &file : requirementFiles)
@@ -148,7 +159,10 @@ QStringList pythonIncludedConstraintFiles(const QStringList &requirementFiles)
         seen.insert({ canonical, constraint });
         if (constraint && !constraints.contains(path))
             constraints.append(path);
-        QString text = readUtf8File(path).value_or(QString());
+        const ProjectFileReader::Result file = ProjectFileReader::read(path);
+        if (file.status == ProjectFileReader::Result::Status::Unusable && !walk.unusable)
+            walk.unusable = std::pair(path, file.reason);
+        QString text = utf8Text(file).value_or(QString());
         if (text.startsWith(QChar(0xFEFF)))
             text.remove(0, 1);
         for (const QString &line : logicalRequirementLines(text)) {
@@ -166,7 +180,24 @@ QStringList pythonIncludedConstraintFiles(const QStringList &requirementFiles)
                 { QDir::cleanPath(QFileInfo(path).dir().filePath(included->first)), included->second });
         }
     }
-    return constraints;
+    return walk;
+}
+
+} // namespace
+
+QStringList pythonIncludedConstraintFiles(const QStringList &requirementFiles)
+{
+    return walkIncludes(requirementFiles).constraints;
+}
+
+std::optional<QString> pythonIncludedFileProblem(const QStringList &requirementFiles,
+                                                 const QString &projectPath)
+{
+    const IncludeWalk walk = walkIncludes(requirementFiles);
+    if (!walk.unusable)
+        return std::nullopt;
+    return QDir(projectPath).relativeFilePath(walk.unusable->first) + QLatin1Char(' ')
+        + walk.unusable->second;
 }
 
 bool isValidPythonPackageName(const QString &name)

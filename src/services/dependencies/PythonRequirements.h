@@ -42,6 +42,13 @@ std::optional<PythonRequirementConstraint> parsePythonRequirement(const QString 
 // Absolute paths of the files that exist, and addresses as written, in reading order, each once.
 QStringList pythonIncludedConstraintFiles(const QStringList &requirementFiles);
 
+// "sub/base.txt is not a regular file (a FIFO)" for the first file, in the same reading, that
+// exists but is no regular file, is larger than 16 MiB or cannot be read; named relative to
+// `projectPath`. pip follows the includes too, and would wait on a FIFO or read a device without
+// end. None when every file is fine or missing.
+std::optional<QString> pythonIncludedFileProblem(const QStringList &requirementFiles,
+                                                 const QString &projectPath);
+
 // The minimums of requirements.txt, requirements-housekeeping.txt and requirements-dev.txt in
 // the project directory, keyed by normalised package name. Among minimums that read as versions
 // the lowest wins; otherwise the last one read.

@@ -1,5 +1,6 @@
 #include "common/TestFiles.h"
 #include "common/TestHome.h"
+#include "common/Watchdog.h"
 #include "services/dependencies/DependencyInstallPlanner.h"
 #include "services/dependencies/PythonRequirements.h"
 
@@ -208,6 +209,28 @@ private Q_SLOTS:
             << "pip" << QStringList() << "" << QStringList()
             << "requirements.txt is not a regular file (a link to a character device). Nothing was "
                "installed.";
+        // pip follows -r and -c, relative to the file that names them, and would block there too.
+        QTest::newRow("python requirement file including a FIFO")
+            << false
+            << QStringList { ".venv/bin/python3=", "requirements.txt=six\n-r base.txt\n", "base.txt=<fifo>" }
+            << true << "-"
+            << "pip" << QStringList() << "" << QStringList()
+            << "base.txt is not a regular file (a FIFO). Nothing was installed.";
+        QTest::newRow("python constraint file that is a FIFO, with an upgrade")
+            << true
+            << QStringList { "app/.venv/bin/python3=", "app/requirements-dev.txt=--constraint pins.txt\n",
+                             "app/pins.txt=<fifo>" }
+            << true << "app"
+            << "uv" << QStringList { "wheel minor venvOnly" } << "" << QStringList()
+            << "pins.txt is not a regular file (a FIFO). Nothing was installed.";
+        QTest::newRow("python FIFO included through two files and a cycle")
+            << false
+            << QStringList { ".venv/bin/python3=", "requirements.txt=-r a.txt\n", "a.txt=-rsub/b.txt\n",
+                             "sub/b.txt=-r ../a.txt\n-c ../requirements.txt\n--requirement=fifo.txt\n",
+                             "sub/fifo.txt=<fifo>" }
+            << true << "-"
+            << "pip" << QStringList() << "" << QStringList()
+            << "sub/fifo.txt is not a regular file (a FIFO). Nothing was installed.";
         QTest::newRow("python name that is an option")
             << false << QStringList { ".venv/bin/python3=" } << true << "-"
             << "pip" << QStringList { "-e. minor venvOnly" } << "" << QStringList()
@@ -253,10 +276,18 @@ private Q_SLOTS:
 
         const DependencyEcosystemResult result = resultFrom(
             python ? DependencyEcosystem::Python : DependencyEcosystem::Node, project, manager, updates);
-        const DependencyInstaller::PlanResult outcome = DependencyInstaller::plan(result, repo.path());
+        // Planning reads the project's files, which may be FIFOs: a regression fails, not hangs.
+        const QString repoPath = repo.path();
+        const std::optional<DependencyInstaller::PlanResult> planned = Watchdog::runWithin(
+            [result, repoPath] { return DependencyInstaller::plan(result, repoPath); }, 60000);
+        QVERIFY2(planned, "planning did not end");
+        const DependencyInstaller::PlanResult &outcome = *planned;
         if (!error.isEmpty()) {
             const auto *planError = std::get_if<DependencyInstallPlanError>(&outcome);
-            QVERIFY(planError);
+            const auto *plan = std::get_if<DependencyInstallPlan>(&outcome);
+            // A plan would start its steps' processes once confirmed.
+            QVERIFY2(planError,
+                     plan && !plan->steps.isEmpty() ? qPrintable(plan->steps.first().displayCommand) : "");
             QCOMPARE(planError->description(), error);
             return;
         }
