@@ -185,8 +185,15 @@ QString FileChangeRow::originToolTip() const
 
 QString FileChangeRow::confirmationMessage() const
 {
-    return QStringLiteral("Discard all uncommitted changes for ") + FileChangePathLabel::shownText(fileName())
-        + QLatin1Char('?');
+    const QString name = FileChangePathLabel::shownText(fileName());
+    // git has no copy of an untracked entry: discarding it deletes it for good.
+    if (m_change.status() == QLatin1String("??")) {
+        const bool folder = m_filePath.endsWith(QLatin1Char('/'));
+        return (folder ? QStringLiteral("Delete untracked folder ")
+                       : QStringLiteral("Delete untracked file "))
+            + name + QStringLiteral("? It is not in git, so it cannot be restored.");
+    }
+    return QStringLiteral("Discard all uncommitted changes for ") + name + QLatin1Char('?');
 }
 
 qreal FileChangeRow::discardButtonOpacity() const

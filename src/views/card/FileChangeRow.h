@@ -73,7 +73,8 @@ public:
     // The change can be discarded: a status git can undo, and not a repository of its own.
     bool canDiscard() const { return m_canDiscard; }
 
-    // The confirmation's texts.
+    // The confirmation's texts. For an untracked file or folder the message says that it will be
+    // deleted and cannot be restored; for a tracked one, that its uncommitted changes go.
     static QString confirmationTitle() { return QStringLiteral("Discard changes?"); }
     QString confirmationMessage() const;
     static QString failureTitle() { return QStringLiteral("Discard failed"); }

@@ -43,16 +43,25 @@ int shownCount(qsizetype count, const ListFailure &failure)
     return failure && !failure->lastFetchedAt ? CollapsibleSubsection::unknownCount : int(count);
 }
 
-// The header count of one list: without a GitHub origin, or before the first fetch, there is
-// none to give.
+// An empty list that shows its loading row: before the first answer, or while a scan may still
+// bring items, it knows nothing. The header count and the rows both ask this.
+bool awaitsAnswer(qsizetype count, const ListFailure &failure, const GitRepository &repository,
+                  bool scanInProgress)
+{
+    return count == 0 && !failure && !repository.gitHubOriginMissing()
+        && (scanInProgress || repository.issuesNotYetFetched());
+}
+
+// The header count of one list: without a GitHub origin, or while the list waits for an answer,
+// there is none to give.
 void setCount(CollapsibleSubsection *subsection, qsizetype count, const ListFailure &failure,
-              const GitRepository &repository)
+              const GitRepository &repository, bool scanInProgress)
 {
     subsection->setCount(shownCount(count, failure), countSuffix(count, failure));
     std::optional<QString> text;
     if (repository.gitHubOriginMissing())
         text = IssuesSection::noGitHubOriginCountText();
-    else if (repository.issuesNotYetFetched() && !failure && count == 0)
+    else if (awaitsAnswer(count, failure, repository, scanInProgress))
         text = IssuesSection::notYetFetchedCountText();
     subsection->setCountText(text);
 }
@@ -89,8 +98,7 @@ QWidget *buildList(const QList<Item> &items, bool scanInProgress, const QString 
         if (items.isEmpty())
             return list;
     } else if (items.isEmpty()) {
-        // Before the first answer an empty list knows nothing, scan running or not.
-        if (scanInProgress || repository.issuesNotYetFetched())
+        if (awaitsAnswer(0, failure, repository, scanInProgress))
             rows->addWidget(new RepositoryInlineStateRow(loadingText, layout, std::nullopt, true, list));
         else
             rows->addWidget(new RepositoryInlineStateRow(emptyText, layout,
@@ -191,7 +199,7 @@ void IssuesSection::setProgress(bool issueScanInProgress, bool issueReloadInProg
     m_issueScanInProgress = issueScanInProgress;
     m_issueReloadInProgress = issueReloadInProgress;
     refreshAccessories();
-    // The scan flag only decides between the loading and the empty row.
+    // The scan flag only decides between the loading and the empty state of a list.
     if (scanChanged)
         rebuild();
 }
@@ -278,9 +286,11 @@ QWidget *IssuesSection::buildPullRequests() const
 void IssuesSection::refreshCounts()
 {
     setCount(m_issues, m_repository.issues().size(),
-             listFailure(m_repository, &GitHubIssueFetchFailure::issues), m_repository);
+             listFailure(m_repository, &GitHubIssueFetchFailure::issues), m_repository,
+             m_issueScanInProgress);
     setCount(m_pullRequests, m_repository.pullRequests().size(),
-             listFailure(m_repository, &GitHubIssueFetchFailure::pullRequests), m_repository);
+             listFailure(m_repository, &GitHubIssueFetchFailure::pullRequests), m_repository,
+             m_issueScanInProgress);
 }
 
 void IssuesSection::rebuild()

@@ -20,8 +20,9 @@ class RepositoryInlineActionIcon;
 // maxRows of them and then one "... and N more on GitHub" row; an empty list shows a loading
 // row while an issue scan runs or before the first fetch answered, and an empty row otherwise;
 // after a failed fetch of a list, rows with why and when that list was fetched come first (see
-// failureText()). Without a GitHub origin both say so (noGitHubOriginText()) in place of any list. Both headers carry one reload
-// control: a spinner while this repository's issues reload, else a button for onRefreshIssues.
+// failureText()). Without a GitHub origin both say so (noGitHubOriginText()) in place of any list. Both
+// headers carry one reload control: a spinner while this repository's issues reload, else a button for
+// onRefreshIssues.
 //
 // The expansion of each subsection is read from and written to the caller's binding; every
 // toggle also stores the new value for the repository in the expansion store. It keeps no
@@ -61,8 +62,8 @@ public:
     // The row and the header count of both lists when origin is not on GitHub.
     static QString noGitHubOriginText();
     static QString noGitHubOriginCountText();
-    // The header count of a list that waits for its first fetch: "loading…". The list itself
-    // shows its loading row until then.
+    // The header count of an empty list that shows its loading row (before the first fetch, or
+    // while an issue scan runs): "loading…", never a count the answer may contradict.
     static QString notYetFetchedCountText();
     static QString lastFetchedText(const QDateTime &time);
     // Local time, "yyyy-MM-dd HH:mm".

@@ -152,15 +152,28 @@ QString RepositoryList::noResultsMessage(MainViewModes::DomainMode domainMode)
     return QStringLiteral("No repos with action needed found");
 }
 
+QString RepositoryList::issuesSwitchedOffMessage()
+{
+    return QStringLiteral("Issues are switched off\nSwitch them on in Settings \u203a Display \u203a Show "
+                          "GitHub issues");
+}
+
 QString RepositoryList::noResultsMessage(MainViewModes::DomainMode domainMode,
                                          MainViewModes::FilterMode filterMode, const QString &searchText,
                                          qsizetype repositoryCount, qsizetype hiddenMatchCount,
                                          qsizetype couldNotBeCheckedCount, qsizetype notYetCheckedCount,
-                                         qsizetype notYetReadCount)
+                                         qsizetype notYetReadCount, bool issuesSwitchedOff)
 {
     if (repositoryCount <= 0)
         return QStringLiteral("No repos found\nAdd repositories in Settings \u203a Repositories or find them "
                               "in Settings \u203a Discovery");
+    // Nothing was fetched: "no open issues" would be a guess, and no filter or search changes that.
+    if (issuesSwitchedOff && domainMode == MainViewModes::DomainMode::Issues)
+        return issuesSwitchedOffMessage();
+    // Combined leaves the issues out: its "in order" and "none found" do not cover them.
+    const QString issuesOffNote = issuesSwitchedOff && domainMode == MainViewModes::DomainMode::Combined
+        ? QStringLiteral(" \u00B7 issues are switched off")
+        : QString();
     const bool needsFilter = filterMode == MainViewModes::FilterMode::Dirty;
     if (!searchText.isEmpty() && needsFilter && hiddenMatchCount > 0) {
         // The repository exists but is in order: saying it does not match would mislead.
@@ -178,8 +191,10 @@ QString RepositoryList::noResultsMessage(MainViewModes::DomainMode domainMode,
     if (needsFilter && allKnown
         && (domainMode == MainViewModes::DomainMode::Git
             || domainMode == MainViewModes::DomainMode::Combined)) {
-        return repositoryCount == 1 ? QStringLiteral("The repository is in order")
-                                    : QStringLiteral("All %1 repositories are in order").arg(repositoryCount);
+        return (repositoryCount == 1
+                    ? QStringLiteral("The repository is in order")
+                    : QStringLiteral("All %1 repositories are in order").arg(repositoryCount))
+            + issuesOffNote;
     }
     QString text = noResultsMessage(domainMode);
     if (couldNotBeCheckedCount > 0)
@@ -188,7 +203,7 @@ QString RepositoryList::noResultsMessage(MainViewModes::DomainMode domainMode,
         text += QStringLiteral(" \u00B7 %1 still being checked").arg(notYetCheckedCount);
     if (notYetReadCount > 0)
         text += QStringLiteral(" \u00B7 %1 not read yet").arg(notYetReadCount);
-    return text;
+    return text + issuesOffNote;
 }
 
 QString RepositoryList::readProgressText(int readCount, int totalCount)
@@ -408,6 +423,7 @@ void RepositoryList::destroyArea()
     m_columnMessage = nullptr;
     m_columnSpinner = nullptr;
     m_columnCheckmark = nullptr;
+    m_columnOffMark = nullptr;
     m_columnMessageLabel = nullptr;
     delete area;
 }
@@ -479,8 +495,8 @@ void RepositoryList::buildColumnArea()
             [this] { layoutColumns(); });
     areaLayout->addWidget(m_columnScroll);
 
-    // Empty list: a green check mark and the message (or the dependency progress) in the
-    // middle of the whole area.
+    // Empty list: a green check mark (or the grey mark of a domain switched off) and the message
+    // (or the dependency progress) in the middle of the whole area.
     m_columnMessage = new QWidget(m_area);
     auto *messageLayout = new QVBoxLayout(m_columnMessage);
     messageLayout->setContentsMargins(0, 0, 0, 0);
@@ -495,6 +511,13 @@ void RepositoryList::buildColumnArea()
             .pixmap(QSize(kCheckmarkSide, kCheckmarkSide)));
     m_columnCheckmark->setFixedSize(kCheckmarkSide, kCheckmarkSide);
     messageLayout->addWidget(m_columnCheckmark, 0, Qt::AlignHCenter);
+    m_columnOffMark = new QLabel(m_columnMessage);
+    m_columnOffMark->setObjectName(QStringLiteral("noResultsOffMark"));
+    m_columnOffMark->setPixmap(
+        SymbolIcons::icon(QStringLiteral("minus.circle.fill"), StatusColors::tertiaryLabel())
+            .pixmap(QSize(kCheckmarkSide, kCheckmarkSide)));
+    m_columnOffMark->setFixedSize(kCheckmarkSide, kCheckmarkSide);
+    messageLayout->addWidget(m_columnOffMark, 0, Qt::AlignHCenter);
     m_columnMessageLabel = plainLabel(kTitle2Font, m_columnMessage);
     m_columnMessageLabel->setWordWrap(true);
     messageLayout->addWidget(m_columnMessageLabel);
@@ -727,7 +750,9 @@ void RepositoryList::updateMessages()
         m_columnMessage->setVisible(empty);
         m_columnScroll->setVisible(!empty);
         m_columnSpinner->setVisible(progress);
-        m_columnCheckmark->setVisible(!progress && m_status.noResultsIsGood);
+        m_columnCheckmark->setVisible(!progress && m_status.noResultsIsGood
+                                      && !m_status.noResultsIsSwitchedOff);
+        m_columnOffMark->setVisible(!progress && m_status.noResultsIsSwitchedOff);
         m_columnMessageLabel->setFont(
             sizedFont(m_columnMessageLabel->font(), progress ? kTitle3Font : kTitle2Font));
         m_columnMessageLabel->setText(text);

@@ -89,6 +89,8 @@ public:
         // The green check beside that message: not when a search found nothing or there is
         // nothing to list.
         bool noResultsIsGood = true;
+        // The domain's data is switched off: a neutral mark beside the message, never the check.
+        bool noResultsIsSwitchedOff = false;
 
         bool operator==(const Status &) const = default;
     };
@@ -112,11 +114,15 @@ public:
     // Otherwise the domain's text above. None claims order while the state of some repositories
     // is unknown or some configured repository has not been read yet: the domain's text then says
     // how many could not be checked, how many are still being checked and how many are not read.
+    // With issues switched off the issues domain says so and where to switch them on
+    // (issuesSwitchedOffMessage()), and the combined domain's text adds that they are off.
     static QString noResultsMessage(MainViewModes::DomainMode domainMode,
                                     MainViewModes::FilterMode filterMode, const QString &searchText,
                                     qsizetype repositoryCount, qsizetype hiddenMatchCount = 0,
                                     qsizetype couldNotBeCheckedCount = 0, qsizetype notYetCheckedCount = 0,
-                                    qsizetype notYetReadCount = 0);
+                                    qsizetype notYetReadCount = 0, bool issuesSwitchedOff = false);
+    // "Issues are switched off" and the settings switch that turns them on.
+    static QString issuesSwitchedOffMessage();
     // "Reading repositories… (23/300)"; a total below 1 counts as 1.
     static QString readProgressText(int readCount, int totalCount);
     // "Reading 23/300"; a total below 1 counts as 1.
@@ -217,6 +223,7 @@ private:
     QWidget *m_columnMessage = nullptr;
     QWidget *m_columnSpinner = nullptr;
     QLabel *m_columnCheckmark = nullptr;
+    QLabel *m_columnOffMark = nullptr;
     QLabel *m_columnMessageLabel = nullptr;
     bool m_inColumnLayout = false;
     bool m_columnLayoutPending = false;

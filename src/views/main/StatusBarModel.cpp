@@ -73,16 +73,35 @@ bool domainCountsIssues(MainViewModes::DomainMode domainMode)
         || domainMode == MainViewModes::DomainMode::Combined;
 }
 
+// The issues domain while issues are switched off: nothing there was fetched.
+bool isIssuesOffDomain(const StatusBarInput &input)
+{
+    return !input.showIssues && input.domainMode == MainViewModes::DomainMode::Issues;
+}
+
+// "3 healthy", or where nothing was fetched, that nothing is known.
+QString healthOrOffText(const StatusBarInput &input, qint64 healthy)
+{
+    return isIssuesOffDomain(input) ? QStringLiteral("Issues off")
+                                    : number(healthy) + QStringLiteral(" healthy");
+}
+
 } // namespace
 
 StatusBarCounts counts(const StatusBarInput &input)
 {
     StatusBarCounts result;
+    // Issues switched off were never fetched: in their domain nothing passes for healthy, and only
+    // what every domain counts (a read problem) needs attention.
+    const bool issuesOffDomain = isIssuesOffDomain(input);
     for (const GitRepository &repo : input.repositories) {
         const bool awaited = issuesAwaited(input, repo);
         if (awaited)
             ++result.issueFetchPending;
-        if (RepositoryFiltering::repoNeedsAttention(repo, input.domainMode))
+        if (issuesOffDomain) {
+            if (repo.readProblem())
+                ++result.attention;
+        } else if (RepositoryFiltering::repoNeedsAttention(repo, input.domainMode))
             ++result.attention;
         else if (RepositoryFiltering::unknownState(repo, input.domainMode)
                  == RepositoryFiltering::UnknownState::CouldNotBeChecked)
@@ -171,6 +190,36 @@ QString compactIssuesFetchingText()
 QString compactIssuesFetchingNumberText()
 {
     return QStringLiteral("\u2026");
+}
+
+QString issuesOffText()
+{
+    return QStringLiteral("Issues off");
+}
+
+QString compactIssuesOffNumberText()
+{
+    return QStringLiteral("off");
+}
+
+QString issuesPillText(const StatusBarInput &input, const StatusBarCounts &counts, StatusBarVariant variant)
+{
+    // A count not known, or never fetched, is never shown as a number.
+    const bool compact = variant == StatusBarVariant::Compact;
+    if (!input.showIssues)
+        return compact ? compactIssuesOffNumberText() : issuesOffText();
+    if (counts.issueFetchPending > 0) {
+        switch (variant) {
+        case StatusBarVariant::Full:
+            return issuesFetchingText();
+        case StatusBarVariant::Reduced:
+            return compactIssuesFetchingText();
+        case StatusBarVariant::Compact:
+            break;
+        }
+        return compactIssuesFetchingNumberText();
+    }
+    return compact ? number(counts.issueAttention) : issuesText(counts.issueAttention);
 }
 
 QString dependencyText(qint64 dependencyAttention, qint64 dependencySyncCount, qint64 dependencyUnknown)
@@ -269,7 +318,7 @@ QStringList summaryLines(const StatusBarInput &input, const StatusBarCounts &cou
     QStringList lines;
     if (isReading(input))
         lines.append(readingText(input.readRepositoryCount, input.configuredRepositoryCount));
-    QStringList health { healthText(counts.healthy) };
+    QStringList health { healthOrOffText(input, counts.healthy) };
     if (counts.attention >= 1)
         health.append(attentionText(counts.attention));
     if (counts.unknown >= 1)
@@ -283,12 +332,12 @@ QString tooltip(const StatusBarInput &input, const StatusBarCounts &counts)
     QStringList lines;
     if (isReading(input))
         lines.append(readingText(input.readRepositoryCount, input.configuredRepositoryCount));
-    lines.append({ healthText(counts.healthy), attentionText(counts.attention) });
+    lines.append({ healthOrOffText(input, counts.healthy), attentionText(counts.attention) });
     if (counts.unknown >= 1)
         lines.append(unknownText(counts.unknown));
     lines.append({
         gitText(counts.gitAttention),
-        counts.issueFetchPending > 0 ? issuesFetchingText() : issuesText(counts.issueAttention),
+        issuesPillText(input, counts, StatusBarVariant::Full),
         dependencyText(counts.dependencyAttention, counts.dependencySyncCount, counts.dependencyUnknown),
     });
     if (input.dependencyScanInProgress)
@@ -327,7 +376,12 @@ StatusBarRow row(const StatusBarInput &input, const StatusBarCounts &counts, Sta
                             : variant == StatusBarVariant::Reduced ? reducedReadingText(read, configured)
                                                                    : compactReadingText(read, configured)));
     }
-    result.healthGroup.append(healthPill(compact ? number(counts.healthy) : healthText(counts.healthy)));
+    // Nothing passes for healthy where nothing was fetched: a neutral pill says so.
+    if (isIssuesOffDomain(input))
+        result.healthGroup.append(
+            unknownPill(compact ? compactIssuesOffNumberText() : healthOrOffText(input, 0)));
+    else
+        result.healthGroup.append(healthPill(compact ? number(counts.healthy) : healthText(counts.healthy)));
     if (counts.attention >= 1)
         result.healthGroup.append(
             attentionPill(compact ? number(counts.attention) : attentionText(counts.attention)));
@@ -335,29 +389,23 @@ StatusBarRow row(const StatusBarInput &input, const StatusBarCounts &counts, Sta
         result.healthGroup.append(
             unknownPill(compact ? number(counts.unknown) : unknownText(counts.unknown)));
 
-    // A count not known yet is never shown as a number.
-    const bool issuesFetching = counts.issueFetchPending > 0;
-    QString issues;
     QString dependencies;
     switch (variant) {
     case StatusBarVariant::Full:
-        issues = issuesFetching ? issuesFetchingText() : issuesText(counts.issueAttention);
         dependencies = dependencyText(counts.dependencyAttention, counts.dependencySyncCount,
                                       counts.dependencyUnknown);
         break;
     case StatusBarVariant::Reduced:
-        issues = issuesFetching ? compactIssuesFetchingText() : issuesText(counts.issueAttention);
         dependencies = compactDependencyText(counts.dependencyAttention, counts.dependencySyncCount);
         break;
     case StatusBarVariant::Compact:
-        issues = issuesFetching ? compactIssuesFetchingNumberText() : number(counts.issueAttention);
         dependencies = compactDependencyNumberText(counts.dependencyAttention, counts.dependencySyncCount);
         break;
     }
     result.domainGroup = {
         domainPill(QStringLiteral("arrow.triangle.branch"),
                    compact ? number(counts.gitAttention) : gitText(counts.gitAttention)),
-        domainPill(QStringLiteral("exclamationmark.bubble"), issues),
+        domainPill(QStringLiteral("exclamationmark.bubble"), issuesPillText(input, counts, variant)),
         domainPill(QStringLiteral("shippingbox"), dependencies),
     };
     if (compact)

@@ -45,7 +45,8 @@ struct StatusBarInput
 
 struct StatusBarCounts
 {
-    // Repositories not needing attention in the current domain, and those needing it.
+    // Repositories not needing attention in the current domain, and those needing it. In the
+    // issues domain with issues switched off nothing is healthy and only a read problem needs it.
     qint64 healthy = 0;
     qint64 attention = 0;
     // Repositories that need no attention in the current domain only because part of their state
@@ -146,6 +147,12 @@ QString issuesText(qint64 issueAttention);
 QString issuesFetchingText();
 QString compactIssuesFetchingText();
 QString compactIssuesFetchingNumberText();
+// While issues are switched off: "Issues off", and the compact "off".
+QString issuesOffText();
+QString compactIssuesOffNumberText();
+// The Issues pill of a variant: off while issues are switched off, the fetching text while
+// lists are awaited, else the count.
+QString issuesPillText(const StatusBarInput &input, const StatusBarCounts &counts, StatusBarVariant variant);
 // "Deps 3", or "Deps 3 · Sync 2" when some repository needs a sync, followed by " · 2 unknown"
 // when the dependency state of some repository is unknown.
 QString dependencyText(qint64 dependencyAttention, qint64 dependencySyncCount, qint64 dependencyUnknown = 0);
@@ -178,10 +185,10 @@ QString unreadableText(qint64 unreadable);
 // The state of the repositories in short, for the tray: the reading progress while reading goes
 // on, then "5 healthy", with " · 2 need attention" and " · 3 unknown" when there are any.
 QStringList summaryLines(const StatusBarInput &input, const StatusBarCounts &counts);
-// The lines reading (while reading goes on), health, attention, unknown (when any), Git, Issues (or the
-// fetching text), Deps (never the compact form), checking (while a check runs), runners (when shown),
-// unreadable repositories (when any), last scan (when there was one) and the version label, joined by line
-// feeds. The issue-refresh time is not part of it.
+// The lines reading (while reading goes on), health, attention, unknown (when any), Git, Issues (the
+// full row's Issues pill), Deps (never the compact form), checking (while a check runs), runners (when
+// shown), unreadable repositories (when any), last scan (when there was one) and the version label, joined by
+// line feeds. The issue-refresh time is not part of it.
 QString tooltip(const StatusBarInput &input, const StatusBarCounts &counts);
 QString tooltip(const StatusBarInput &input);
 

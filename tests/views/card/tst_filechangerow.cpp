@@ -354,35 +354,44 @@ private Q_SLOTS:
         QTest::addColumn<QString>("directory");
         QTest::addColumn<QString>("name");
         QTest::addColumn<bool>("discardable");
+        // What the confirmation asks; empty without a discard button.
+        QTest::addColumn<QString>("question");
+        const auto tracked = [](const QString &name) -> QString {
+            return QStringLiteral("Discard all uncommitted changes for ") + name + u'?';
+        };
+        const auto untracked = [](const QString &kind, const QString &name) -> QString {
+            return QStringLiteral("Delete untracked ") + kind + u' ' + name
+                + QStringLiteral("? It is not in git, so it cannot be restored.");
+        };
         QTest::newRow("root file") << "M"
                                    << "a.txt"
                                    << ""
-                                   << "a.txt" << true;
+                                   << "a.txt" << true << tracked("a.txt");
         QTest::newRow("nested") << "A"
                                 << "src/deep/b.cpp"
                                 << "src/deep/"
-                                << "b.cpp" << true;
+                                << "b.cpp" << true << tracked("b.cpp");
         QTest::newRow("untracked directory") << "??"
                                              << "newdir/"
                                              << ""
-                                             << "newdir" << true;
+                                             << "newdir" << true << untracked("folder", "newdir");
         QTest::newRow("utf-8 name") << "??"
                                     << "dir/café.txt"
                                     << "dir/"
-                                    << "café.txt" << true;
+                                    << "café.txt" << true << untracked("file", "café.txt");
         // Paths come unquoted; double quotes around one are part of its names.
         QTest::newRow("name in quotes") << "M"
                                         << "\"dir/caf\\303\\251.txt\""
                                         << "\"dir/"
-                                        << "caf\\303\\251.txt\"" << true;
+                                        << "caf\\303\\251.txt\"" << true << tracked("caf\\303\\251.txt\"");
         QTest::newRow("conflict") << "UU"
                                   << "c.txt"
                                   << ""
-                                  << "c.txt" << false;
+                                  << "c.txt" << false << QString();
         QTest::newRow("renamed") << "R"
                                  << "docs/new.md"
                                  << "docs/"
-                                 << "new.md" << false;
+                                 << "new.md" << false << QString();
     }
     void rowContent()
     {
@@ -391,6 +400,7 @@ private Q_SLOTS:
         QFETCH(QString, directory);
         QFETCH(QString, name);
         QFETCH(bool, discardable);
+        QFETCH(QString, question);
 
         FileChangeRow row(QStringLiteral("/repos/r"), FileChange(status, path));
         QCOMPARE(row.statusLabel()->text(), status);
@@ -398,8 +408,7 @@ private Q_SLOTS:
         QCOMPARE(row.pathLabel()->name(), name);
         QCOMPARE(row.discardButton() != nullptr, discardable);
         if (discardable) {
-            QCOMPARE(row.confirmationMessage(),
-                     QStringLiteral("Discard all uncommitted changes for ") + name + u'?');
+            QCOMPARE(row.confirmationMessage(), question);
             QCOMPARE(row.discardButtonOpacity(), 0.0);
         }
     }
@@ -714,9 +723,12 @@ private Q_SLOTS:
 
         QSignalSpy succeeded(row, &FileChangeRow::discardSucceeded);
         row->requestDiscard();
-        QCOMPARE(m_recorder.confirmations,
-                 QStringList { QStringLiteral("Discard changes?|Discard all uncommitted changes for ")
-                               + fileName + u'?' });
+        // An untracked file is deleted, not brought back: the question says so.
+        const QString question = tracked
+            ? QString(QStringLiteral("Discard all uncommitted changes for ") + fileName + u'?')
+            : QString(QStringLiteral("Delete untracked file ") + fileName
+                      + QStringLiteral("? It is not in git, so it cannot be restored."));
+        QCOMPARE(m_recorder.confirmations, QStringList { QStringLiteral("Discard changes?|") + question });
         QVERIFY(succeeded.wait(30000));
         const QString file = repo.path() + u'/' + QString::fromUtf8(name);
         QCOMPARE(contents(file), tracked ? Committed : QByteArray("<missing>"));

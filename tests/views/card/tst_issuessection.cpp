@@ -196,20 +196,24 @@ void TestIssuesSection::listsAreCappedWithAnOverflowRow()
 
 void TestIssuesSection::emptyListsShowLoadingOrEmptyRows()
 {
-    // An issue scan running: loading rows with spinners, bare zero counts.
+    // An issue scan running: loading rows with spinners, and no count in their headers that the
+    // answer may contradict.
     const auto section = makeSection(repositoryWith(0, 0), true);
     QCOMPARE(listed(section->issuesSubsection()), QStringList { QStringLiteral("Loading issues...") });
     QCOMPARE(listed(section->pullRequestsSubsection()),
              QStringList { QStringLiteral("Loading pull requests...") });
-    QCOMPARE(section->issuesSubsection()->countLabel(), QStringLiteral("0"));
+    QCOMPARE(section->issuesSubsection()->countLabel(), IssuesSection::notYetFetchedCountText());
+    QCOMPARE(section->pullRequestsSubsection()->countLabel(), IssuesSection::notYetFetchedCountText());
     auto *loading = section->issuesSubsection()->content()->findChild<RepositoryInlineStateRow *>();
     QVERIFY(loading->isLoading());
 
-    // The scan ends: the empty rows with their check mark.
+    // The scan ends: the empty rows with their check mark, and the counts.
     section->setProgress(false, false);
     QCOMPARE(listed(section->issuesSubsection()), QStringList { QStringLiteral("No open issues") });
     QCOMPARE(listed(section->pullRequestsSubsection()),
              QStringList { QStringLiteral("No open pull requests") });
+    QCOMPARE(section->issuesSubsection()->countLabel(), QStringLiteral("0"));
+    QCOMPARE(section->pullRequestsSubsection()->countLabel(), QStringLiteral("0"));
     auto *empty = section->issuesSubsection()->content()->findChild<RepositoryInlineStateRow *>();
     QVERIFY(!empty->isLoading());
     QCOMPARE(empty->systemImage(), std::optional<QString>(QStringLiteral("checkmark.circle")));
@@ -224,6 +228,14 @@ void TestIssuesSection::emptyListsShowLoadingOrEmptyRows()
              (QStringList { QStringLiteral("row:1"), QStringLiteral("row:2") }));
     QCOMPARE(section->issuesSubsection()->countLabel(), QStringLiteral("2 open"));
     QCOMPARE(section->pullRequestsSubsection()->countLabel(), QStringLiteral("1 open"));
+
+    // A scan again, with no pull request: each header follows its own rows.
+    section->setRepository(repositoryWith(2, 0));
+    section->setProgress(true, false);
+    QCOMPARE(section->issuesSubsection()->countLabel(), QStringLiteral("2 open"));
+    QCOMPARE(listed(section->pullRequestsSubsection()),
+             QStringList { QStringLiteral("Loading pull requests...") });
+    QCOMPARE(section->pullRequestsSubsection()->countLabel(), IssuesSection::notYetFetchedCountText());
 }
 
 void TestIssuesSection::headerCountAndReloadControl()

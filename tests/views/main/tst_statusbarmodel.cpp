@@ -321,16 +321,20 @@ void TestStatusBarModel::issuesNotYetFetchedAreNeitherZeroNorHealthy_data()
     QTest::addColumn<QStringList>("issuePills"); // full, reduced, compact
     const QStringList fetching { "Fetching issues\u2026", "Issues \u2026", "\u2026" };
     const QStringList none { "Issues 0", "Issues 0", "0" };
+    const QStringList off { "Issues off", "Issues off", "off" };
     QTest::newRow("issues") << DomainMode::Issues << true << true << qint64(1) << qint64(0) << fetching;
     QTest::newRow("combined") << DomainMode::Combined << true << true << qint64(1) << qint64(1) << fetching;
     QTest::newRow("git") << DomainMode::Git << true << true << qint64(2) << qint64(1) << fetching;
     QTest::newRow("dependencies") << DomainMode::Dependencies << true << true << qint64(3) << qint64(0)
                                   << fetching;
-    // Issues not scanned, or not on GitHub: nothing is awaited, so issues do not hold back health.
+    // Issues switched off: never fetched, so never a count; nothing is awaited, so they hold back
+    // no health elsewhere, but the Issues view, whose subject is off, calls nothing healthy.
     QTest::newRow("issues, scanning off")
-        << DomainMode::Issues << false << true << qint64(3) << qint64(0) << none;
+        << DomainMode::Issues << false << true << qint64(0) << qint64(0) << off;
     QTest::newRow("combined, scanning off")
-        << DomainMode::Combined << false << true << qint64(2) << qint64(1) << none;
+        << DomainMode::Combined << false << true << qint64(2) << qint64(1) << off;
+    QTest::newRow("git, scanning off") << DomainMode::Git << false << true << qint64(2) << qint64(1) << off;
+    // Not on GitHub: nothing is awaited, so issues do not hold back health.
     QTest::newRow("issues, not on GitHub")
         << DomainMode::Issues << true << false << qint64(3) << qint64(0) << none;
 }
@@ -364,6 +368,11 @@ void TestStatusBarModel::issuesNotYetFetchedAreNeitherZeroNorHealthy()
         shown.append(row.domainGroup.at(1).text);
     QCOMPARE(shown, issuePills);
     QVERIFY(bar.tooltip.split(QLatin1Char('\n')).contains(issuePills.first()));
+    // Where nothing was fetched, no pill calls anything healthy, not even "0 healthy".
+    const bool offView = domain == DomainMode::Issues && !showIssues;
+    QCOMPARE(bar.row(StatusBarVariant::Full).healthGroup.first().text,
+             offView ? QStringLiteral("Issues off") : QStringLiteral("%1 healthy").arg(healthy));
+    QCOMPARE(bar.tooltip.contains(QLatin1String(" healthy")), !offView);
 }
 
 void TestStatusBarModel::unknownDependencyStatesAreCountedApart_data()
