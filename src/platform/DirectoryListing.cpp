@@ -1,5 +1,6 @@
 #include "platform/DirectoryListing.h"
 
+#include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -14,7 +15,9 @@ bool read(const char *path, bool followLink, std::vector<Entry> &entries)
         return false;
     DIR *dir = ::fdopendir(fd);
     if (!dir) {
+        const int error = errno;
         ::close(fd);
+        errno = error;
         return false;
     }
     while (const dirent *entry = ::readdir(dir)) {

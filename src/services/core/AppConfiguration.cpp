@@ -5,7 +5,6 @@
 #include "platform/AtomicFileWriter.h"
 #include "platform/StateFileReader.h"
 #include "services/core/RepositoryDiscovery.h"
-#include "services/core/RepositoryIdentities.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -227,11 +226,6 @@ QList<AppConfiguration::AppMode> AppConfiguration::allAppModes()
 QStringList AppConfiguration::defaultScanDirectories()
 {
     return { QStringLiteral("~/projects") };
-}
-
-QStringList AppConfiguration::monitoredRepoPaths() const
-{
-    return RepositoryIdentities::firstOfEach(repoPaths);
 }
 
 QString AppConfiguration::configFilePath()

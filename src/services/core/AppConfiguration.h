@@ -45,11 +45,6 @@ public:
 
     static QStringList defaultScanDirectories();
 
-    // The repositories to monitor: `repoPaths` as written, less the later paths to a
-    // repository listed already (an older version kept a link and its real path both). Looks
-    // each path up in the file system: the scanner keeps its own list (MonitoredRepositoryPaths).
-    QStringList monitoredRepoPaths() const;
-
     // HOME + "/.config/quorvane/config.json".
     static QString configFilePath();
 

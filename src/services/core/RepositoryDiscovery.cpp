@@ -1,6 +1,7 @@
 #include "services/core/RepositoryDiscovery.h"
 
 #include "models/HomePath.h"
+#include "models/RepositoryReadProblem.h"
 #include "platform/DirectoryListing.h"
 #include "services/core/RepositoryIdentities.h"
 #include "services/core/WatchExcludes.h"
@@ -9,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 
+#include <cerrno>
 #include <set>
 #include <sys/stat.h>
 #include <vector>
@@ -46,7 +48,15 @@ public:
     // A scan directory given as a link to a directory is walked; links below it are not.
     void walk(const QByteArray &directory, bool followLink = false)
     {
-        for (const QByteArray &name : subdirectories(directory, followLink)) {
+        std::vector<QByteArray> names;
+        if (!subdirectories(directory, followLink, names)) {
+            // A folder closed to this user hides what is below it; one gone since it was listed
+            // hides nothing.
+            if (errno == EACCES || errno == EPERM)
+                m_unreadable.insert(directory);
+            return;
+        }
+        for (const QByteArray &name : names) {
             const QByteArray path = join(directory, name);
             if (isIgnored(path))
                 continue;
@@ -63,7 +73,7 @@ public:
 
     // Each repository once: of two paths to it (the scan directories named it through a link
     // and by its real path), the one found first.
-    QStringList result() const
+    QStringList repositories() const
     {
         RepositoryIdentities identities;
         std::set<QByteArray> kept;
@@ -79,6 +89,15 @@ public:
         return list;
     }
 
+    QStringList unreadableDirectories() const
+    {
+        QStringList list;
+        list.reserve(qsizetype(m_unreadable.size()));
+        for (const QByteArray &path : m_unreadable)
+            list.append(QFile::decodeName(path));
+        return list;
+    }
+
 private:
     static QByteArray join(const QByteArray &directory, const QByteArray &name)
     {
@@ -90,17 +109,18 @@ private:
 
     // Real subdirectories of `directory` in listing order; symbolic links and unreadable
     // entries are left out. Reads everything before returning so that only one directory is
-    // open at a time, however deep the tree.
-    static std::vector<QByteArray> subdirectories(const QByteArray &directory, bool followLink)
+    // open at a time, however deep the tree. False, errno saying why, when `directory` cannot
+    // be read.
+    static bool subdirectories(const QByteArray &directory, bool followLink, std::vector<QByteArray> &names)
     {
-        std::vector<QByteArray> names;
         std::vector<DirectoryListing::Entry> entries;
-        DirectoryListing::read(directory.constData(), followLink, entries);
+        if (!DirectoryListing::read(directory.constData(), followLink, entries))
+            return false;
         for (const DirectoryListing::Entry &entry : entries) {
             if (entry.isDirectory)
                 names.emplace_back(entry.name.data(), qsizetype(entry.name.size()));
         }
-        return names;
+        return true;
     }
 
     // A ".git" directory, a ".git" file (linked worktree, submodule) or a link to either.
@@ -115,6 +135,7 @@ private:
     QSet<QByteArray> m_excludes;
     std::set<QByteArray> m_found;
     std::vector<QByteArray> m_foundInOrder;
+    std::set<QByteArray> m_unreadable;
 };
 
 } // namespace
@@ -131,14 +152,17 @@ const QSet<QString> &discoveryTraversalExcludes()
 
 QString normalizePath(const QString &path)
 {
-    QString cleaned = QDir::cleanPath(QDir::current().absoluteFilePath(HomePath::expandTilde(path)));
+    // The working directory is asked for only when needed: paths are compared on every refresh.
+    const QString expanded = HomePath::expandTilde(path);
+    QString cleaned = QDir::cleanPath(
+        QDir::isAbsolutePath(expanded) ? expanded : QDir::current().absoluteFilePath(expanded));
     // cleanPath keeps ".." directly below the root; the root's parent is the root.
     while (cleaned == QLatin1String("/..") || cleaned.startsWith(QLatin1String("/../")))
         cleaned = cleaned.size() == 3 ? QStringLiteral("/") : cleaned.mid(3);
     return cleaned;
 }
 
-QStringList discoverRepos(const QStringList &scanDirectories, const QStringList &ignorePaths)
+Discovery discover(const QStringList &scanDirectories, const QStringList &ignorePaths)
 {
     Walker walker(ignorePaths);
     for (const QString &directory : scanDirectories) {
@@ -147,7 +171,19 @@ QStringList discoverRepos(const QStringList &scanDirectories, const QStringList 
             continue;
         walker.walk(root, true);
     }
-    return walker.result();
+    return { walker.repositories(), walker.unreadableDirectories() };
+}
+
+QStringList discoverRepos(const QStringList &scanDirectories, const QStringList &ignorePaths)
+{
+    return discover(scanDirectories, ignorePaths).repositories;
+}
+
+QString unreadableDirectoryText(const QString &directory)
+{
+    return RepositoryReadProblem(directory, RepositoryReadProblem::Kind::PermissionDenied,
+                                 HomePath::abbreviate(directory))
+        .description();
 }
 
 QStringList missingDirectories(const QStringList &scanDirectories)
@@ -156,9 +192,11 @@ QStringList missingDirectories(const QStringList &scanDirectories)
     for (const QString &directory : scanDirectories) {
         const QString path = normalizePath(directory);
         struct stat info;
-        // stat follows a link, as the walk does for a scan directory.
-        const bool isDirectory
-            = ::stat(QFile::encodeName(path).constData(), &info) == 0 && S_ISDIR(info.st_mode);
+        // stat follows a link, as the walk does for a scan directory. Behind a folder closed to
+        // this user nothing can be told missing; the walk names it as unreadable.
+        const bool isDirectory = ::stat(QFile::encodeName(path).constData(), &info) == 0
+            ? S_ISDIR(info.st_mode)
+            : errno == EACCES;
         if (!isDirectory && !missing.contains(path))
             missing.append(path);
     }

@@ -3,7 +3,6 @@
 #include "services/core/RepositoryDiscovery.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QSet>
 
 #include <atomic>
@@ -19,15 +18,6 @@ RepositoryIdentities::RepositoryIdentities(const QStringList &paths)
 {
     for (const QString &path : paths)
         insert(path);
-}
-
-QString RepositoryIdentities::identity(const QString &path)
-{
-    const QString normalized = RepositoryDiscovery::normalizePath(path);
-    lookups.fetch_add(1, std::memory_order_relaxed);
-    const QString canonical = QFileInfo(normalized).canonicalFilePath();
-    // A missing directory (a drive not mounted, a clone not made yet) is compared as written.
-    return canonical.isEmpty() ? normalized : canonical;
 }
 
 QString RepositoryIdentities::key(const QString &path)

@@ -16,10 +16,6 @@ public:
     // Each repository's first path in `paths`.
     explicit RepositoryIdentities(const QStringList &paths);
 
-    // The canonical path, or, for a path that does not exist, the absolute path with "~", ".",
-    // ".." and redundant slashes resolved.
-    static QString identity(const QString &path);
-
     // What two paths to one repository have in common: the device and inode of the folder,
     // which links and bind mounts share; for a path that cannot be looked at (missing, or below
     // a folder this user may not enter), the spelled key.

@@ -27,33 +27,129 @@ void MonitoredRepositoryPaths::setConfiguredPaths(const QStringList &paths)
     startLookUp();
 }
 
-std::optional<QString> MonitoredRepositoryPaths::find(const QString &path) const
+void MonitoredRepositoryPaths::checkNewPaths(const QStringList &paths, CheckDone done)
 {
-    const QString spelled = RepositoryIdentities::spelledKey(path);
-    const QString key = m_lookUp(path);
-    for (const QString &monitored : m_paths) {
-        if (RepositoryIdentities::spelledKey(monitored) == spelled)
-            return monitored;
-        // A path added since the last look-up came back (one just added, say) is looked up here.
-        const auto known = m_keys.constFind(monitored);
-        if ((known != m_keys.cend() ? *known : m_lookUp(monitored)) == key)
-            return monitored;
-    }
-    return std::nullopt;
+    m_checks.append({ paths, std::move(done) });
+    startNextCheck();
 }
 
-std::optional<QString> MonitoredRepositoryPaths::monitoredAs(const QString &configuredPath) const
+void MonitoredRepositoryPaths::startNextCheck()
 {
-    if (!m_configured.contains(configuredPath))
-        return std::nullopt;
-    const QString spelled = RepositoryIdentities::spelledKey(configuredPath);
-    const QString key = m_keys.value(configuredPath, spelled);
-    for (const QString &monitored : m_paths) {
-        const QString monitoredSpelled = RepositoryIdentities::spelledKey(monitored);
-        if (monitoredSpelled == spelled || m_keys.value(monitored, monitoredSpelled) == key)
-            return monitored;
+    if (m_checking || m_checks.isEmpty())
+        return;
+    m_checking = true;
+    const Check check = m_checks.takeFirst();
+    const BackgroundTasks::AliveToken alive = m_alive;
+    BackgroundTasks::run([this, alive, check, configured = m_configured, keys = m_keys, lookUp = m_lookUp] {
+        bool stale = false;
+        const QList<std::optional<QString>> answers
+            = configuredPathsLeadingTo(check.paths, configured, keys, lookUp, &stale);
+        BackgroundTasks::postToMainThread(alive, [this, done = check.done, answers, stale] {
+            m_checking = false;
+            const int generation = m_generation;
+            done(answers);
+            // A folder moved or replaced since the last look-up: what the list says of it is
+            // told anew, unless the answer changed the paths and started a look-up already.
+            if (stale && generation == m_generation)
+                startLookUp();
+            startNextCheck();
+        });
+    });
+}
+
+QList<std::optional<QString>>
+MonitoredRepositoryPaths::configuredPathsLeadingTo(const QStringList &paths, const QStringList &configured,
+                                                   const QHash<QString, QString> &lastKeys,
+                                                   const KeyLookUp &lookUp, bool *lastKeysWereStale)
+{
+    // Configured paths by spelling, and by the folder the last look-up found them to be, in
+    // configuration order. One whose folder was not found then (missing, or configured since)
+    // may lead anywhere now.
+    QStringList all = configured;
+    QHash<QString, qsizetype> firstBySpelling;
+    QHash<QString, QList<qsizetype>> byLastKey;
+    QList<qsizetype> unknown;
+    QHash<qsizetype, QString> keysNow;
+    const auto keyNow = [&](qsizetype index) {
+        auto found = keysNow.constFind(index);
+        if (found == keysNow.cend())
+            found = keysNow.insert(index, lookUp(all.at(index)));
+        return *found;
+    };
+    const auto enter = [&](qsizetype index, const std::optional<QString> &key) {
+        const QString spelled = RepositoryIdentities::spelledKey(all.at(index));
+        firstBySpelling.insert(spelled, firstBySpelling.value(spelled, index));
+        if (key && *key != spelled)
+            byLastKey[*key].append(index);
+        else
+            unknown.append(index);
+    };
+    for (qsizetype i = 0; i < all.size(); ++i) {
+        const auto key = lastKeys.constFind(all.at(i));
+        enter(i, key != lastKeys.cend() ? std::optional<QString>(*key) : std::nullopt);
     }
-    return std::nullopt;
+
+    QList<std::optional<QString>> answers;
+    for (const QString &path : paths) {
+        const QString spelled = RepositoryIdentities::spelledKey(path);
+        qsizetype match = firstBySpelling.value(spelled, -1);
+        const QString key = lookUp(path);
+        // A path that cannot be looked at leads where its spelling does, and nowhere else.
+        if (key != spelled) {
+            const QList<qsizetype> candidates = byLastKey.value(key) + unknown;
+            for (const qsizetype index : candidates) {
+                if (match >= 0 && index > match)
+                    continue;
+                const QString now = keyNow(index);
+                const auto last = lastKeys.constFind(all.at(index));
+                if (lastKeysWereStale && index < configured.size() && last != lastKeys.cend() && *last != now)
+                    *lastKeysWereStale = true;
+                if (now == key)
+                    match = index;
+            }
+        }
+        if (match >= 0) {
+            answers.append(all.at(match));
+            continue;
+        }
+        answers.append(std::nullopt);
+        all.append(path);
+        keysNow.insert(all.size() - 1, key);
+        enter(all.size() - 1, key);
+    }
+    return answers;
+}
+
+QHash<QString, QString> MonitoredRepositoryPaths::monitoredAs() const
+{
+    QHash<QString, QString> bySpelling;
+    QHash<QString, QString> byKey;
+    for (const QString &monitored : m_paths) {
+        const QString spelled = RepositoryIdentities::spelledKey(monitored);
+        if (!bySpelling.contains(spelled))
+            bySpelling.insert(spelled, monitored);
+        const QString key = m_keys.value(monitored, spelled);
+        if (!byKey.contains(key))
+            byKey.insert(key, monitored);
+    }
+    QHash<QString, QString> answers;
+    answers.reserve(m_configured.size());
+    for (const QString &configured : m_configured) {
+        if (answers.contains(configured))
+            continue;
+        const QString spelled = RepositoryIdentities::spelledKey(configured);
+        QString monitored = bySpelling.value(spelled);
+        if (monitored.isEmpty())
+            monitored = byKey.value(m_keys.value(configured, spelled));
+        if (!monitored.isEmpty())
+            answers.insert(configured, monitored);
+    }
+    return answers;
+}
+
+void MonitoredRepositoryPaths::lookUpAgain()
+{
+    startLookUp();
 }
 
 bool MonitoredRepositoryPaths::runAfterLookUp(double maxWaitSeconds, std::function<void()> action)
@@ -99,6 +195,7 @@ void MonitoredRepositoryPaths::applyLookUp(int generation, const QHash<QString, 
     if (generation != m_generation)
         return;
     m_lookingUp = false;
+    const bool keysChanged = keys != m_keys;
     m_keys = keys;
     const QStringList paths = RepositoryIdentities::firstOfEach(m_configured, m_keys);
     const bool changed = paths != m_paths;
@@ -106,6 +203,8 @@ void MonitoredRepositoryPaths::applyLookUp(int generation, const QHash<QString, 
     runWaitingActions();
     if (changed)
         Q_EMIT pathsChanged();
+    if (changed || keysChanged)
+        Q_EMIT identitiesChanged();
 }
 
 void MonitoredRepositoryPaths::runWaitingActions()

@@ -16,7 +16,10 @@ class QTimer;
 // lead to one repository is looked up in the file system only when the configured paths change,
 // and then in the background: refreshes ask for the list without touching the file system, and
 // a path on a hung mount never holds up the main thread. Until a look-up is back, each path is
-// told apart by the key it had before, or by its spelling when it is new. Lives on the main thread.
+// told apart by the key it had before, or by its spelling when it is new. A key looked up before
+// is only a hint: a folder may have been moved or deleted since, and its inode reused, so whether
+// a new path leads to a monitored repository is looked at again when asked. Lives on the main
+// thread.
 class MonitoredRepositoryPaths : public QObject
 {
     Q_OBJECT
@@ -34,14 +37,27 @@ public:
     void setConfiguredPaths(const QStringList &paths);
     // The first configured path of each repository, in configuration order.
     const QStringList &paths() const { return m_paths; }
-    // The monitored path that leads to the repository of `path`; looks up `path` itself, and the
-    // paths configured since the last look-up came back, on the calling thread (one stat each).
-    std::optional<QString> find(const QString &path) const;
+    // For each of `paths`, the configured path that leads to its repository now, if any; an
+    // earlier one of `paths` counts as configured. Looked at in the background, where the keys
+    // of the last look-up only pick which configured paths to look at again. Checks run one at a
+    // time and `done` runs on the main thread before the next starts, so a check sees what the
+    // one before it added.
+    using CheckDone = std::function<void(const QList<std::optional<QString>> &configuredAs)>;
+    void checkNewPaths(const QStringList &paths, CheckDone done);
+    // The same on the calling thread, from the configured paths and their keys as last looked up.
+    static QList<std::optional<QString>> configuredPathsLeadingTo(const QStringList &paths,
+                                                                  const QStringList &configured,
+                                                                  const QHash<QString, QString> &lastKeys,
+                                                                  const KeyLookUp &lookUp,
+                                                                  bool *lastKeysWereStale = nullptr);
 
-    // The monitored path that the configured `path` is monitored under, as the last look-up tells
-    // (by spelling for a path it has not seen); none for a path not configured. Asks nothing of
-    // the file system, so a window can list the paths at any time.
-    std::optional<QString> monitoredAs(const QString &configuredPath) const;
+    // For each configured path, the monitored path it is monitored under (itself, for the first
+    // path to its repository), as the last look-up tells (by spelling for a path it has not
+    // seen). Asks nothing of the file system, so a window can list the paths at any time; one
+    // pass over the paths.
+    QHash<QString, QString> monitoredAs() const;
+    // Looks the configured paths up again in the background, as when they change.
+    void lookUpAgain();
 
     // True while a look-up of the current paths is under way.
     bool isLookingUp() const { return m_lookingUp; }
@@ -52,11 +68,14 @@ public:
 Q_SIGNALS:
     // paths() changed when a look-up came back; emitted after the actions waiting for it ran.
     void pathsChanged();
+    // A look-up came back with other keys or paths: monitoredAs() may answer otherwise.
+    void identitiesChanged();
 
 private:
     void startLookUp();
     void applyLookUp(int generation, const QHash<QString, QString> &keys);
     void runWaitingActions();
+    void startNextCheck();
 
     BackgroundTasks::AliveToken m_alive = BackgroundTasks::makeAliveToken();
     const KeyLookUp m_lookUp;
@@ -72,4 +91,11 @@ private:
         QTimer *timer = nullptr;
     };
     QList<Waiting> m_waiting;
+    struct Check
+    {
+        QStringList paths;
+        CheckDone done;
+    };
+    QList<Check> m_checks;
+    bool m_checking = false;
 };

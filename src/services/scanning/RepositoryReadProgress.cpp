@@ -1,20 +1,8 @@
 #include "services/scanning/RepositoryReadProgress.h"
 
-#include "models/HomePath.h"
+#include "services/core/RepositoryIdentities.h"
 #include "services/scanning/MonitoredRepositoryPaths.h"
 #include "services/scanning/RepositoryScanner.h"
-
-#include <QDir>
-
-namespace {
-
-// The form the scanner reads a configured path in, and the path its snapshot carries.
-QString standardized(const QString &path)
-{
-    return QDir::cleanPath(HomePath::expandTilde(path));
-}
-
-} // namespace
 
 RepositoryReadProgress::RepositoryReadProgress(RepositoryScanner *scanner,
                                                const MonitoredRepositoryPaths *monitored)
@@ -40,7 +28,7 @@ void RepositoryReadProgress::setConfiguredPaths(const QStringList &paths)
     QList<Entry> configured;
     QHash<QString, qsizetype> indexOfPath;
     for (const QString &configuredPath : paths) {
-        const QString path = standardized(configuredPath);
+        const QString path = RepositoryIdentities::spelledKey(configuredPath);
         if (indexOfPath.contains(path))
             continue;
         const auto previous = m_indexOfPath.constFind(path);
@@ -61,7 +49,7 @@ void RepositoryReadProgress::noteRead(const QList<GitRepository> &repositories,
     // Snapshots and read problems carry the monitored path the scanner read, so the spelling is
     // enough; a path no longer monitored (a repository just removed) matches nothing.
     const auto mark = [this](const QString &shownPath) {
-        const auto it = m_indexOfPath.constFind(standardized(shownPath));
+        const auto it = m_indexOfPath.constFind(RepositoryIdentities::spelledKey(shownPath));
         if (it != m_indexOfPath.cend())
             m_configured[*it].read = true;
     };

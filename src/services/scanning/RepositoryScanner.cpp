@@ -4,6 +4,8 @@
 #include "platform/FileEventSource.h"
 #include "services/core/ConfigurationFileStatus.h"
 #include "services/core/GitCommand.h"
+#include "services/core/RepositoryDiscovery.h"
+#include "services/core/RepositoryIdentities.h"
 #include "services/core/ScanLog.h"
 #include "services/dependencies/DependencyScanner.h"
 #include "services/github/GitHubIssueResultMerge.h"
@@ -11,6 +13,7 @@
 #include "services/scanning/BridgeEventEdit.h"
 #include "services/scanning/FileEventRefreshPlanner.h"
 #include "services/scanning/FileSystemWatcher.h"
+#include "services/scanning/FirstLaunchDiscovery.h"
 #include "services/scanning/FirstPicturePublisher.h"
 #include "services/scanning/GitFastForward.h"
 #include "services/scanning/IssueScanLog.h"
@@ -29,6 +32,7 @@
 #include <QCollator>
 #include <QDir>
 #include <QFileInfo>
+#include <QPointer>
 #include <QTimer>
 
 #include <algorithm>
@@ -40,13 +44,6 @@ namespace {
 QString expanded(const QString &path)
 {
     return HomePath::expandTilde(path);
-}
-
-// The form two configured paths are compared in: "~" expanded, "." and ".." resolved and
-// redundant slashes dropped.
-QString standardized(const QString &path)
-{
-    return QDir::cleanPath(expanded(path));
 }
 
 // The issue cache's lists for those of `paths` it holds: the others have never been fetched.
@@ -71,6 +68,8 @@ struct RepositoryScanner::DependencyLoop
 {
     QList<GitRepository> targets;
     int generation = 0;
+    // The first target not yet handed to the dependency check.
+    int nextIndex = 0;
 };
 
 struct RepositoryScanner::IssueLoop
@@ -78,6 +77,8 @@ struct RepositoryScanner::IssueLoop
     QStringList paths;
     int generation = 0;
     GitHubIssueRefreshPolicy policy = GitHubIssueRefreshPolicy::UseCache;
+    // Joined the loop for their first fetch, which the cache cannot stand in for.
+    QSet<QString> forced;
     bool anySuccess = false;
     // The first path not yet handed to the issue scan.
     int nextIndex = 0;
@@ -102,9 +103,11 @@ RepositoryScanner::RepositoryScanner(const AppConfiguration &configuration, bool
     , m_issueRefreshInterval(issueRefreshInterval)
 {
     m_configurationFileStatus = new ConfigurationFileStatus(this);
+    m_firstLaunchDiscovery = new FirstLaunchDiscovery(this);
     m_monitoredPaths = new MonitoredRepositoryPaths(m_configuration.repoPaths, this);
+    connect(m_monitoredPaths, &MonitoredRepositoryPaths::identitiesChanged, this,
+            &RepositoryScanner::monitoredPathsChanged);
     connect(m_monitoredPaths, &MonitoredRepositoryPaths::pathsChanged, this, [this] {
-        Q_EMIT monitoredPathsChanged();
         refreshFileWatchingPaths(false);
         // The last scan read the paths as they were told apart before.
         if (m_lastScan && !m_isScanning)
@@ -141,6 +144,7 @@ RepositoryScanner::RepositoryScanner(const InitialConfiguration &initial, QObjec
 {
     m_configurationFileStatus->setLoadFailure(initial.loadFailure);
     m_configurationFileStatus->noteSave(initial.saveError);
+    m_firstLaunchDiscovery->setUnreadableDirectories(initial.unreadableDirectories);
 }
 
 RepositoryScanner::~RepositoryScanner()
@@ -164,8 +168,10 @@ RepositoryScanner::InitialConfiguration RepositoryScanner::readInitialConfigurat
     initial.configuration = AppConfiguration::load(&initial.loadFailure);
     AppConfiguration &configuration = initial.configuration;
     if (configuration.repoPaths.isEmpty()) {
-        configuration.repoPaths = AppConfiguration::discoverRepos(configuration.scanDirectories,
-                                                                  configuration.discoveryIgnorePaths);
+        const RepositoryDiscovery::Discovery discovery = RepositoryDiscovery::discover(
+            configuration.scanDirectories, configuration.discoveryIgnorePaths);
+        configuration.repoPaths = discovery.repositories;
+        initial.unreadableDirectories = discovery.unreadableDirectories;
         QString error;
         if (!configuration.save(&error))
             initial.saveError = error;
@@ -271,7 +277,7 @@ void RepositoryScanner::readRepositories(const RepositoryRefreshRequest &request
     QStringList configuredPaths;
     QStringList expandedPaths;
     for (const QString &path : m_monitoredPaths->paths()) {
-        const QString full = standardized(path);
+        const QString full = RepositoryIdentities::spelledKey(path);
         if (expandedPaths.contains(full))
             continue;
         configuredPaths.append(expanded(path) == full ? path : full);
@@ -328,7 +334,8 @@ void RepositoryScanner::readRepositories(const RepositoryRefreshRequest &request
             scanned, expandedPaths, previousByPath, failureCounts);
         BackgroundTasks::postToMainThread(
             alive,
-            [this, request, expandedPaths, fetchDates, failureCounts, merged, problems, readStamps, fetchOutcomes] {
+            [this, request, expandedPaths, fetchDates, failureCounts, merged, problems, readStamps,
+             fetchOutcomes] {
                 // A repository read again since the scan read it keeps that newer outcome.
                 setUnreadableRepositories(UnreadableRepositoryMarker::newest(
                     problems, m_unreadableRepositories, m_readOrder->shownLater(readStamps, m_repositories),
@@ -345,6 +352,10 @@ void RepositoryScanner::setUnreadableRepositories(const QList<RepositoryReadProb
     if (problems == m_unreadableRepositories)
         return;
     m_unreadableRepositories = problems;
+    // The first problem of a path, as a walk over the list would find it.
+    m_readProblemIndexByPath.clear();
+    for (qsizetype i = problems.size() - 1; i >= 0; --i)
+        m_readProblemIndexByPath.insert(problems.at(i).path(), i);
     Q_EMIT unreadableRepositoriesChanged();
     Q_EMIT changed();
 }
@@ -354,19 +365,17 @@ void RepositoryScanner::noteTargetedRead(const QString &path,
 {
     QStringList configuredPaths;
     for (const QString &configured : std::as_const(m_configuration.repoPaths))
-        configuredPaths.append(standardized(configured));
+        configuredPaths.append(RepositoryIdentities::spelledKey(configured));
     setUnreadableRepositories(
         UnreadableRepositoryMarker::withOutcome(m_unreadableRepositories, path, problem, configuredPaths));
 }
 
 std::optional<RepositoryReadProblem> RepositoryScanner::readProblemFor(const QString &configuredPath) const
 {
-    const QString full = standardized(configuredPath);
-    for (const RepositoryReadProblem &problem : m_unreadableRepositories) {
-        if (problem.path() == full)
-            return problem;
-    }
-    return std::nullopt;
+    const auto found = m_readProblemIndexByPath.constFind(RepositoryIdentities::spelledKey(configuredPath));
+    if (found == m_readProblemIndexByPath.cend())
+        return std::nullopt;
+    return m_unreadableRepositories.at(*found);
 }
 
 void RepositoryScanner::completeFullScan(const RepositoryRefreshRequest &request,
@@ -432,8 +441,7 @@ void RepositoryScanner::completeFullScan(const RepositoryRefreshRequest &request
         scheduleDependencyScan(UnreadableRepositoryMarker::withoutPlaceholders(m_repositories),
                                m_dependencyScanGeneration);
     } else {
-        for (const QString &path : mended)
-            refreshDependenciesForRepo(path);
+        checkDependenciesInTurn(mended);
     }
     if (request.refreshIssues && m_configuration.showIssues) {
         const int generation = ++m_issueScanGeneration;
@@ -441,8 +449,7 @@ void RepositoryScanner::completeFullScan(const RepositoryRefreshRequest &request
                           request.forceIssueRefresh ? GitHubIssueRefreshPolicy::ForceRefresh
                                                     : GitHubIssueRefreshPolicy::UseCache);
     } else {
-        for (const QString &path : mended)
-            refreshIssuesForRepo(path);
+        fetchIssuesInTurn(mended);
     }
     if (m_scanRequestedWhileScanning) {
         const std::optional<RepositoryRefreshRequest> queued = m_queuedRefreshRequest;
@@ -495,8 +502,38 @@ void RepositoryScanner::scheduleDependencyScan(const QList<GitRepository> &repos
         setDependencyProgress(false, 0, 0);
         return;
     }
+    m_currentDependencyLoop = loop;
     setDependencyProgress(true, 0, int(loop->targets.size()));
     runDependencyStep(loop, 0);
+}
+
+// Repositories read for the first time since start join the pass under way, or start one of
+// their own: many mended at once (a drive mounted) are checked one after another, as any others.
+void RepositoryScanner::checkDependenciesInTurn(const QStringList &paths)
+{
+    QList<GitRepository> targets;
+    for (const QString &path : paths) {
+        if (const int index = indexOfRepository(path); index >= 0)
+            targets.append(m_repositories.at(index));
+    }
+    const std::shared_ptr<DependencyLoop> loop = m_currentDependencyLoop;
+    if (!loop || loop->generation != m_dependencyScanGeneration || !m_dependencyScanInProgress) {
+        if (!targets.isEmpty())
+            scheduleDependencyScan(targets, ++m_dependencyScanGeneration);
+        return;
+    }
+    int joined = 0;
+    for (const GitRepository &repo : std::as_const(targets)) {
+        const auto waiting
+            = std::find_if(loop->targets.cbegin() + loop->nextIndex, loop->targets.cend(),
+                           [&](const GitRepository &target) { return target.path() == repo.path(); });
+        if (repo.dependencySummary().status() != DependencyHealth::NotApplicable
+            && waiting == loop->targets.cend()) {
+            loop->targets.append(repo);
+            ++joined;
+        }
+    }
+    setDependencyProgress(true, m_dependencyScanCompletedCount, m_dependencyScanTotalCount + joined);
 }
 
 // Walks the loop's targets one at a time: the gate and the result run here on the main
@@ -508,6 +545,7 @@ void RepositoryScanner::runDependencyStep(const std::shared_ptr<DependencyLoop> 
         const QString path = loop->targets.at(index).path();
         const bool current = loop->generation == m_dependencyScanGeneration;
         if (current && !m_dependencyScanInProgressForRepo.contains(path)) {
+            loop->nextIndex = index + 1;
             setRepoFlag(m_dependencyScanInProgressForRepo, path, true);
             const DependencyScanHandler handler = m_dependencyScanHandler;
             const BackgroundTasks::AliveToken alive = m_alive;
@@ -533,8 +571,10 @@ void RepositoryScanner::runDependencyStep(const std::shared_ptr<DependencyLoop> 
             setDependencyProgress(m_dependencyScanInProgress, index + 1, m_dependencyScanTotalCount);
         }
     }
-    if (loop->generation == m_dependencyScanGeneration)
+    if (loop->generation == m_dependencyScanGeneration) {
+        m_currentDependencyLoop.reset();
         setDependencyProgress(false, m_dependencyScanCompletedCount, m_dependencyScanTotalCount);
+    }
 }
 
 void RepositoryScanner::scheduleIssueScan(const QList<GitRepository> &repositories, int generation,
@@ -562,6 +602,31 @@ void RepositoryScanner::scheduleIssueScan(const QList<GitRepository> &repositori
     }
     m_currentIssueLoop = loop;
     runIssueStep(loop, 0);
+}
+
+// As for dependencies: repositories read for the first time join the issue fetch under way, or
+// start one of their own, instead of asking gh for all of them at once.
+void RepositoryScanner::fetchIssuesInTurn(const QStringList &paths)
+{
+    if (!m_configuration.showIssues)
+        return;
+    QList<GitRepository> repositories;
+    for (const QString &path : paths) {
+        if (const int index = indexOfRepository(path); index >= 0)
+            repositories.append(m_repositories.at(index));
+    }
+    const std::shared_ptr<IssueLoop> loop = m_currentIssueLoop;
+    if (!loop || loop->generation != m_issueScanGeneration) {
+        if (!repositories.isEmpty())
+            scheduleIssueScan(repositories, ++m_issueScanGeneration, GitHubIssueRefreshPolicy::ForceRefresh);
+        return;
+    }
+    const QStringList unvisited = unvisitedIssuePaths();
+    for (const GitRepository &repo : std::as_const(repositories)) {
+        loop->forced.insert(repo.path());
+        if (!unvisited.contains(repo.path()))
+            loop->paths.append(repo.path());
+    }
 }
 
 QStringList RepositoryScanner::unvisitedIssuePaths() const
@@ -595,8 +660,10 @@ void RepositoryScanner::runIssueStep(const std::shared_ptr<IssueLoop> &loop, int
     const IssueScanHandler handler = m_issueScanHandler;
     const BackgroundTasks::AliveToken alive = m_alive;
     const std::shared_ptr<IssueScanLog> issueLog = m_issueScanLog;
-    BackgroundTasks::run([this, alive, handler, issueLog, loop, index, path] {
-        const GitHubRepoScanResult result = handler(path, loop->policy);
+    const GitHubIssueRefreshPolicy policy
+        = loop->forced.contains(path) ? GitHubIssueRefreshPolicy::ForceRefresh : loop->policy;
+    BackgroundTasks::run([this, alive, handler, issueLog, loop, index, path, policy] {
+        const GitHubRepoScanResult result = handler(path, policy);
         issueLog->result(path, result.outcomeText(), result.isSkipped());
         BackgroundTasks::postToMainThread(alive, [this, loop, index, path, result] {
             if (result.isSuccess())
@@ -808,8 +875,8 @@ void RepositoryScanner::refreshGitForRepo(const QString &path)
                 else if (m_fileWatcher)
                     m_fileWatcher->rearm();
                 if (mended) {
-                    refreshDependenciesForRepo(path);
-                    refreshIssuesForRepo(path);
+                    checkDependenciesInTurn({ path });
+                    fetchIssuesInTurn({ path });
                 }
             } else if (index >= 0 && m_repositories.at(index).readProblem() != problem) {
                 m_repositories[index].setReadProblem(problem);
@@ -951,32 +1018,57 @@ bool RepositoryScanner::applyDependencySummary(const QString &path, const Depend
     return true;
 }
 
-std::optional<QString> RepositoryScanner::monitoredAs(const QString &configuredPath) const
+QHash<QString, QString> RepositoryScanner::monitoredAs() const
 {
-    return m_monitoredPaths->monitoredAs(configuredPath);
+    return m_monitoredPaths->monitoredAs();
 }
 
-std::optional<QString> RepositoryScanner::addRepo(const QString &path)
+void RepositoryScanner::lookUpMonitoredPathsAgain()
 {
-    // Another path to a configured repository is no new repository.
-    if (const std::optional<QString> configured = m_monitoredPaths->find(path))
-        return configured;
-    m_configuration.repoPaths.append(standardized(path));
-    m_monitoredPaths->setConfiguredPaths(m_configuration.repoPaths);
-    Q_EMIT configurationChanged();
-    Q_EMIT changed();
-    saveConfiguration();
-    refreshFileWatchingPaths(true);
-    requestRefresh(RepositoryRefreshRequest::manualFull());
-    return std::nullopt;
+    m_monitoredPaths->lookUpAgain();
+}
+
+void RepositoryScanner::addRepo(const QString &path, QObject *context, AddDone done)
+{
+    addRepos({ path }, context, [done](const QList<std::optional<QString>> &configuredAs) {
+        if (done)
+            done(configuredAs.constFirst());
+    });
+}
+
+void RepositoryScanner::addRepos(const QStringList &paths, QObject *context, AddReposDone done)
+{
+    // Another path to a configured repository is no new repository; whether it is one is looked
+    // at in the background, as the folders are now.
+    const QPointer<QObject> receiver(context);
+    m_monitoredPaths->checkNewPaths(
+        paths, [this, paths, receiver, context, done](const QList<std::optional<QString>> &configuredAs) {
+            qsizetype added = 0;
+            for (qsizetype i = 0; i < paths.size(); ++i) {
+                if (!configuredAs.at(i)) {
+                    m_configuration.repoPaths.append(RepositoryIdentities::spelledKey(paths.at(i)));
+                    ++added;
+                }
+            }
+            if (added > 0) {
+                m_monitoredPaths->setConfiguredPaths(m_configuration.repoPaths);
+                Q_EMIT configurationChanged();
+                Q_EMIT changed();
+                saveConfiguration();
+                refreshFileWatchingPaths(true);
+                requestRefresh(RepositoryRefreshRequest::manualFull());
+            }
+            if (done && (!context || receiver))
+                done(configuredAs);
+        });
 }
 
 void RepositoryScanner::removeRepoByPath(const QString &path)
 {
     // Compared in one form, so a configured "~/x" is removed by its full path and vice versa.
-    const QString target = standardized(path);
+    const QString target = RepositoryIdentities::spelledKey(path);
     const qsizetype removed = m_configuration.repoPaths.removeIf(
-        [&](const QString &entry) { return standardized(entry) == target; });
+        [&](const QString &entry) { return RepositoryIdentities::spelledKey(entry) == target; });
     if (removed > 0) {
         m_monitoredPaths->setConfiguredPaths(m_configuration.repoPaths);
         if (m_fastForwardFailures.forget(target))

@@ -28,6 +28,7 @@
 class ConfigurationFileStatus;
 class FileEventRefreshPlanner;
 class FileSystemWatcher;
+class FirstLaunchDiscovery;
 class IssueScanLog;
 class FirstPicturePublisher;
 class RepositoryReadProgress;
@@ -145,6 +146,8 @@ public:
     void saveConfiguration();
     // The start's failed read of the settings file and the last failed save, for the windows.
     ConfigurationFileStatus *configurationFileStatus() const { return m_configurationFileStatus; }
+    // The folders the first start's discovery could not read, awaited, for the main window.
+    FirstLaunchDiscovery *firstLaunchDiscovery() const { return m_firstLaunchDiscovery; }
 
     int dirtyRepoCount() const;
 
@@ -173,12 +176,21 @@ public:
     void syncRepo(const QString &path);
     void refreshIssuesForRepo(const QString &path);
     void refreshDependenciesForRepo(const QString &path);
-    // The path a configured path is monitored under (itself, for the first path to its
+    // Configured path -> the path it is monitored under (itself, for the first path to its
     // repository), as the last look-up in the background told; asks nothing of the file system.
-    std::optional<QString> monitoredAs(const QString &configuredPath) const;
-    // Adds `path` unless a configured path leads to the same repository already; that path is
-    // returned then, and nothing changes.
-    std::optional<QString> addRepo(const QString &path);
+    QHash<QString, QString> monitoredAs() const;
+    // Tells the configured paths apart anew in the background, for a list about to be shown;
+    // monitoredPathsChanged() follows if the answer changed.
+    void lookUpMonitoredPathsAgain();
+    // Adds `path` unless a configured path leads to the same repository now, which is looked at
+    // in the background. `done` then runs on the main thread, unless `context` is gone by then,
+    // with that configured path, or with none when `path` was added.
+    using AddDone = std::function<void(const std::optional<QString> &configuredAs)>;
+    void addRepo(const QString &path, QObject *context = nullptr, AddDone done = {});
+    // The same for several paths at once, in order: a later one to the repository of an earlier
+    // one is told the earlier path.
+    using AddReposDone = std::function<void(const QList<std::optional<QString>> &configuredAs)>;
+    void addRepos(const QStringList &paths, QObject *context, AddReposDone done);
     void removeRepoByPath(const QString &path);
 
     // File watching.
@@ -211,7 +223,7 @@ Q_SIGNALS:
     void configurationChanged();
     void unreadableRepositoriesChanged();
     void readProgressChanged();
-    // A look-up in the background told the configured paths apart anew (see monitoredAs()).
+    // A look-up in the background told the configured paths apart otherwise (see monitoredAs()).
     void monitoredPathsChanged();
 
 private:
@@ -223,6 +235,8 @@ private:
         AppConfiguration configuration;
         std::optional<AppConfiguration::LoadFailure> loadFailure;
         std::optional<QString> saveError;
+        // Folders the first start's discovery could not read.
+        QStringList unreadableDirectories;
     };
     static InitialConfiguration readInitialConfiguration();
     RepositoryScanner(const InitialConfiguration &initial, QObject *parent);
@@ -247,6 +261,8 @@ private:
 
     void scheduleDependencyScan(const QList<GitRepository> &repositories, int generation);
     void runDependencyStep(const std::shared_ptr<DependencyLoop> &loop, int index);
+    void checkDependenciesInTurn(const QStringList &paths);
+    void fetchIssuesInTurn(const QStringList &paths);
     void scheduleIssueScan(const QList<GitRepository> &repositories, int generation,
                            GitHubIssueRefreshPolicy policy);
     void runIssueStep(const std::shared_ptr<IssueLoop> &loop, int index);
@@ -301,7 +317,10 @@ private:
     AppConfiguration m_configuration;
     MonitoredRepositoryPaths *m_monitoredPaths = nullptr;
     QList<RepositoryReadProblem> m_unreadableRepositories;
+    // Where readProblemFor() finds a path's problem without walking the list.
+    QHash<QString, qsizetype> m_readProblemIndexByPath;
     ConfigurationFileStatus *m_configurationFileStatus = nullptr;
+    FirstLaunchDiscovery *m_firstLaunchDiscovery = nullptr;
 
     // Plain state.
     QTimer *m_scanTimer = nullptr;
@@ -326,6 +345,7 @@ private:
     int m_issueScanGeneration = 0;
     // The newest issue loop while it runs.
     std::shared_ptr<IssueLoop> m_currentIssueLoop;
+    std::shared_ptr<DependencyLoop> m_currentDependencyLoop;
     QHash<QString, int> m_consecutiveScanFailuresByPath;
     QStringList m_watchedPaths;
     QHash<QString, QString> m_watchRootToRepoPath;

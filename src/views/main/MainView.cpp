@@ -19,6 +19,7 @@
 #include "views/common/StatusColors.h"
 #include "views/common/SymbolIcons.h"
 #include "views/common/TabStops.h"
+#include "views/main/LaunchDiscoveryNotice.h"
 #include "views/main/MainViewToolbar.h"
 #include "views/main/RepositoryFiltering.h"
 #include "views/main/RepositoryList.h"
@@ -106,6 +107,11 @@ MainView::MainView(RepositoryScanner *scanner, RunnerMonitor *runnerMonitor,
         = new ConfigurationFileNotices(m_scanner ? m_scanner->configurationFileStatus() : nullptr, m_content);
     fileNotices->setContentsMargins(10, 10, 10, 0);
     stack->addWidget(fileNotices);
+    // So are the folders the first start could not look for repositories in.
+    auto *discoveryNotice
+        = new LaunchDiscoveryNotice(m_scanner ? m_scanner->firstLaunchDiscovery() : nullptr, m_content);
+    discoveryNotice->setContentsMargins(10, 10, 10, 0);
+    stack->addWidget(discoveryNotice);
 
     m_runnerSlot = new QWidget(m_content);
     m_runnerSlot->setObjectName(QStringLiteral("runnerSlot"));
@@ -187,7 +193,8 @@ MainView::MainView(RepositoryScanner *scanner, RunnerMonitor *runnerMonitor,
             refreshChrome();
             refreshRunnerPanel();
             refreshCardInputs();
-            refreshStatus();
+            // Switching issues on or off changes what the issues domain lists.
+            evaluate(ColumnScroll::Keep);
         });
     }
     if (m_caffeinateController) {
@@ -360,6 +367,9 @@ QList<GitRepository> MainView::filteredRepos() const
 {
     if (!m_scanner)
         return {};
+    // Issues switched off were never fetched: the issues domain has nothing to list.
+    if (issuesSwitchedOffInDomain())
+        return {};
     return RepositoryFiltering::filterAndSortRepos(m_scanner->repositories(), m_domainMode, m_filterMode,
                                                    m_debouncedSearchText, effectiveSortMode());
 }
@@ -372,6 +382,11 @@ bool MainView::showGitDetails() const
 bool MainView::showIssuesOnly() const
 {
     return m_domainMode == DomainMode::Issues;
+}
+
+bool MainView::issuesSwitchedOffInDomain() const
+{
+    return m_domainMode == DomainMode::Issues && m_scanner && !m_scanner->configuration().showIssues;
 }
 
 bool MainView::showDependencyDetails() const
@@ -567,17 +582,19 @@ void MainView::refreshStatus()
                 ++issueFetchPending;
         }
     }
-    if (m_domainMode == DomainMode::Issues && issueFetchPending > 0) {
+    if (m_domainMode == DomainMode::Issues && !issuesSwitchedOffInDomain() && issueFetchPending > 0) {
         status.showsIssueFetchProgress = true;
         status.issueFetchTotalCount = issueFetchTotal;
         status.issueFetchedCount = issueFetchTotal - issueFetchPending;
     }
     const qsizetype notYetRead = status.readTotalCount - status.readCount;
-    status.noResultsMessage
-        = RepositoryList::noResultsMessage(m_domainMode, m_filterMode, m_debouncedSearchText, repositoryCount,
-                                           hiddenMatchCount, couldNotBeChecked, notYetChecked, notYetRead);
+    const bool issuesOff = m_scanner && !m_scanner->configuration().showIssues;
+    status.noResultsMessage = RepositoryList::noResultsMessage(
+        m_domainMode, m_filterMode, m_debouncedSearchText, repositoryCount, hiddenMatchCount,
+        couldNotBeChecked, notYetChecked, notYetRead, issuesOff);
+    status.noResultsIsSwitchedOff = repositoryCount > 0 && issuesSwitchedOffInDomain();
     status.noResultsIsGood = repositoryCount > 0 && m_debouncedSearchText.isEmpty() && couldNotBeChecked == 0
-        && notYetChecked == 0 && notYetRead <= 0;
+        && notYetChecked == 0 && notYetRead <= 0 && !status.noResultsIsSwitchedOff;
     m_list->setStatus(status);
     // Configured paths that gave nothing are not the same as none configured.
     const qsizetype configuredCount = m_scanner ? m_scanner->configuration().repoPaths.size() : 0;

@@ -99,6 +99,8 @@ public:
     const QStringList &visibleRepoPaths() const { return m_visibleRepoPaths; }
     bool showGitDetails() const;
     bool showIssuesOnly() const;
+    // The issues domain while issues are switched off: nothing to list, and it says so.
+    bool issuesSwitchedOffInDomain() const;
     bool showDependencyDetails() const;
     // What every card gets in `mode`.
     RepositoryCardOptions cardOptions(ViewMode mode) const;

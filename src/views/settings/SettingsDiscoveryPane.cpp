@@ -1,6 +1,7 @@
 #include "views/settings/SettingsDiscoveryPane.h"
 
 #include "models/HomePath.h"
+#include "services/core/RepositoryDiscovery.h"
 #include "views/common/ActivitySpinner.h"
 #include "views/common/CardFont.h"
 #include "views/common/ElidedLabel.h"
@@ -108,33 +109,36 @@ void SettingsDiscoveryPane::reloadResults()
     auto *layout = new QVBoxLayout(m_results);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    // A mistyped directory is named, rather than reported as one without repositories.
-    for (const QString &path : state.discoveryMissingDirectories) {
-        QLabel *missing = SettingsText::label(
-            tr("Folder not found: %1").arg(OutsideText::shown(HomePath::abbreviate(path))),
-            SettingsText::font(13));
-        missing->setObjectName(QStringLiteral("missingScanDirectoryText"));
-        missing->setTextFormat(Qt::PlainText);
-        missing->setWordWrap(true);
-        missing->setContentsMargins(14, 14, 14, 0);
-        QPalette palette = missing->palette();
+    // An orange line of plain text above the results.
+    const auto addNotice = [layout](const QString &text, const QString &objectName) {
+        QLabel *notice = SettingsText::label(OutsideText::shown(text), SettingsText::font(13));
+        notice->setObjectName(objectName);
+        notice->setTextFormat(Qt::PlainText);
+        notice->setWordWrap(true);
+        notice->setContentsMargins(14, 14, 14, 0);
+        QPalette palette = notice->palette();
         palette.setColor(QPalette::WindowText, StatusColors::color(StatusColor::Orange));
-        missing->setPalette(palette);
-        layout->addWidget(missing);
-    }
-    for (const QString &message : state.discoveryAddMessages) {
-        QLabel *refused = SettingsText::label(OutsideText::shown(message), SettingsText::font(13));
-        refused->setObjectName(QStringLiteral("discoveryAddMessage"));
-        refused->setTextFormat(Qt::PlainText);
-        refused->setWordWrap(true);
-        refused->setContentsMargins(14, 14, 14, 0);
-        QPalette palette = refused->palette();
-        palette.setColor(QPalette::WindowText, StatusColors::color(StatusColor::Orange));
-        refused->setPalette(palette);
-        layout->addWidget(refused);
-    }
-    if (rows.isEmpty() && (state.discoveryMissingDirectories.isEmpty() || state.discoveryWalkedADirectory)) {
-        QLabel *empty = SettingsText::label(tr("No new repositories found."), SettingsText::font(13), true);
+        notice->setPalette(palette);
+        layout->addWidget(notice);
+    };
+    // A mistyped directory is named, rather than reported as one without repositories; so is a
+    // folder closed to this user, whose repositories the walk could not see.
+    for (const QString &path : state.discoveryMissingDirectories)
+        addNotice(tr("Folder not found: %1").arg(HomePath::abbreviate(path)),
+                  QStringLiteral("missingScanDirectoryText"));
+    for (const QString &path : state.discoveryUnreadableDirectories)
+        addNotice(RepositoryDiscovery::unreadableDirectoryText(path),
+                  QStringLiteral("unreadableDirectoryText"));
+    for (const QString &message : state.discoveryAddMessages)
+        addNotice(message, QStringLiteral("discoveryAddMessage"));
+    const bool lookedEverywhere
+        = state.discoveryMissingDirectories.isEmpty() && state.discoveryUnreadableDirectories.isEmpty();
+    if (rows.isEmpty() && (lookedEverywhere || state.discoveryWalkedADirectory)) {
+        QLabel *empty
+            = SettingsText::label(state.discoveryUnreadableDirectories.isEmpty()
+                                      ? tr("No new repositories found.")
+                                      : tr("No new repositories found in the folders that could be read."),
+                                  SettingsText::font(13), true);
         empty->setObjectName(QStringLiteral("noNewReposText"));
         empty->setContentsMargins(14, 14, 14, 14);
         layout->addWidget(empty);

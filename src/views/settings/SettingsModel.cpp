@@ -3,11 +3,13 @@
 #include "models/HomePath.h"
 #include "services/core/RepositoryDiscovery.h"
 #include "services/core/RepositoryIdentities.h"
+#include "services/core/UnreadableFolderWatch.h"
 #include "services/github/BridgeUrlPolicy.h"
 #include "services/scanning/RepositoryScanner.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QSet>
 #include <QUrl>
 
@@ -39,7 +41,14 @@ SettingsModel::SettingsModel(RepositoryScanner *scanner, GitHubBridgeCredentialS
     : QObject(parent)
     , m_scanner(scanner)
     , m_credentialStore(std::move(credentialStore))
-{ }
+    , m_unreadableFolders(new UnreadableFolderWatch(this))
+{
+    // The walk as last saved, so repositories ignored since are not offered again.
+    connect(m_unreadableFolders, &UnreadableFolderWatch::readable, this, [this] {
+        const AppConfiguration &configuration = m_scanner->configuration();
+        walk(configuration.scanDirectories, configuration.discoveryIgnorePaths, true);
+    });
+}
 
 SettingsModel::~SettingsModel()
 {
@@ -89,19 +98,21 @@ void SettingsModel::addCustomPath()
     if (typed.isEmpty())
         return;
     const QString path = HomePath::expandTilde(typed);
-    if (const std::optional<QString> configured = m_scanner->addRepo(path)) {
-        // Emptied as after an add: the message names the path, and the next one typed would
-        // otherwise be appended to it.
-        m_state.repositoryAddMessage = alreadyMonitoredMessage(*configured);
-        m_state.customPath.clear();
-        return;
-    }
-    m_state.repositoryAddMessage.clear();
-    // The scanner keeps the path in its clean form; the list shows the same.
-    const QString stored = QDir::cleanPath(path);
-    if (!m_state.configuredRepoPaths.contains(stored))
-        m_state.configuredRepoPaths.append(stored);
+    // Emptied at once, also when the path turns out to be monitored already: the message names
+    // the path, and the next one typed would otherwise be appended to it.
     m_state.customPath.clear();
+    m_scanner->addRepo(path, this, [this, path](const std::optional<QString> &configured) {
+        if (configured) {
+            m_state.repositoryAddMessage = alreadyMonitoredMessage(*configured);
+        } else {
+            m_state.repositoryAddMessage.clear();
+            // The scanner keeps the path in its clean form; the list shows the same.
+            const QString stored = RepositoryIdentities::spelledKey(path);
+            if (!m_state.configuredRepoPaths.contains(stored))
+                m_state.configuredRepoPaths.append(stored);
+        }
+        Q_EMIT repositoryAddFinished();
+    });
 }
 
 QString SettingsModel::alreadyMonitoredMessage(const QString &configuredPath)
@@ -203,48 +214,78 @@ void SettingsModel::discoverRepos()
 {
     const QStringList scanDirectories = parseMultilinePaths(m_state.scanDirsText);
     const QStringList ignorePaths = parseMultilinePaths(m_state.ignorePathsText);
-    const QStringList configured = m_state.configuredRepoPaths;
-    const quint64 generation = ++m_state.discoveryScanGeneration;
-    m_state.isDiscoveryScanInProgress = true;
     m_state.discoveryAddMessages.clear();
     writeConfiguration([&](AppConfiguration &c) {
         c.scanDirectories = scanDirectories;
         c.discoveryIgnorePaths = ignorePaths;
     });
+    walk(scanDirectories, ignorePaths, false);
+}
+
+void SettingsModel::setDiscoveryRunner(std::function<void(std::function<void()>)> runner)
+{
+    m_unreadableFolders->setRunner(std::move(runner));
+}
+
+void SettingsModel::walk(const QStringList &scanDirectories, const QStringList &ignorePaths,
+                         bool keepSelection)
+{
+    const QStringList configured = m_state.configuredRepoPaths;
+    const quint64 generation = ++m_state.discoveryScanGeneration;
+    m_state.isDiscoveryScanInProgress = true;
     Q_EMIT discoveryStateChanged();
 
     const BackgroundTasks::AliveToken alive = m_alive;
-    BackgroundTasks::run([this, alive, generation, scanDirectories, ignorePaths, configured] {
+    m_unreadableFolders->runner()([this, alive, generation, scanDirectories, ignorePaths, configured,
+                                   keepSelection] {
         // Whatever path leads to a monitored repository, it is not offered again.
         const RepositoryIdentities monitored(configured);
-        QStringList found = AppConfiguration::discoverRepos(scanDirectories, ignorePaths);
+        const RepositoryDiscovery::Discovery discovery
+            = RepositoryDiscovery::discover(scanDirectories, ignorePaths);
+        QStringList found = discovery.repositories;
         found.removeIf([&](const QString &path) { return monitored.contains(path); });
         const QStringList missing = RepositoryDiscovery::missingDirectories(scanDirectories);
+        const QStringList unreadable = discovery.unreadableDirectories;
         QSet<QString> walked;
         for (const QString &directory : scanDirectories)
             walked.insert(RepositoryDiscovery::normalizePath(directory));
-        const bool walkedADirectory = walked.size() > missing.size();
-        BackgroundTasks::postToMainThread(alive, [this, generation, found, missing, walkedADirectory] {
-            applyDiscoveryResult(generation, found, missing, walkedADirectory);
-        });
+        for (const QString &directory : missing + unreadable)
+            walked.remove(directory);
+        const bool walkedADirectory = !walked.isEmpty();
+        BackgroundTasks::postToMainThread(
+            alive, [this, generation, found, missing, unreadable, walkedADirectory, keepSelection] {
+                applyDiscoveryResult(generation, found, missing, unreadable, walkedADirectory, keepSelection);
+            });
     });
 }
 
 void SettingsModel::applyDiscoveryResult(quint64 generation, const QStringList &found,
-                                         const QStringList &missing, bool walkedADirectory)
+                                         const QStringList &missing, const QStringList &unreadable,
+                                         bool walkedADirectory, bool keepSelection)
 {
     // A newer walk has started since: its result is the one to show.
     if (generation != m_state.discoveryScanGeneration)
         return;
+    QHash<QString, SettingsDiscoveredRepo> shown;
+    if (keepSelection) {
+        for (const SettingsDiscoveredRepo &row : std::as_const(m_state.discoveredRepos))
+            shown.insert(row.path, row);
+    }
     QList<SettingsDiscoveredRepo> rows;
     for (const QString &path : found) {
-        rows.append({ ++m_nextRowId, path, QFileInfo(path).fileName(), false });
+        const auto kept = shown.constFind(path);
+        rows.append(kept != shown.cend()
+                        ? *kept
+                        : SettingsDiscoveredRepo { ++m_nextRowId, path, QFileInfo(path).fileName(), false });
     }
     m_state.discoveredRepos = rows;
     m_state.discoveryMissingDirectories = missing;
+    m_state.discoveryUnreadableDirectories = unreadable;
     m_state.discoveryWalkedADirectory = walkedADirectory;
     m_state.hasDiscovered = true;
     m_state.isDiscoveryScanInProgress = false;
+    // Looked at again once one of them can be read.
+    m_unreadableFolders->watch(unreadable);
     Q_EMIT discoveryStateChanged();
     Q_EMIT discoveryFinished();
 }
@@ -273,20 +314,23 @@ void SettingsModel::addSelectedRepos()
     if (selected.isEmpty())
         return;
     // A repository added by another path since the walk stays as it is configured.
-    QStringList added;
     m_state.discoveryAddMessages.clear();
-    for (const QString &path : std::as_const(selected)) {
-        if (const std::optional<QString> configured = m_scanner->addRepo(path))
-            m_state.discoveryAddMessages.append(alreadyMonitoredMessage(*configured));
-        else
-            added.append(path);
-    }
-    QStringList paths = m_state.configuredRepoPaths + added;
-    paths.removeDuplicates();
-    std::sort(paths.begin(), paths.end());
-    m_state.configuredRepoPaths = paths;
     m_state.discoveredRepos.removeIf([](const SettingsDiscoveredRepo &row) { return row.isSelected; });
     Q_EMIT discoveryStateChanged();
+    m_scanner->addRepos(selected, this, [this, selected](const QList<std::optional<QString>> &configuredAs) {
+        QStringList paths = m_state.configuredRepoPaths;
+        for (qsizetype i = 0; i < selected.size(); ++i) {
+            if (configuredAs.at(i))
+                m_state.discoveryAddMessages.append(alreadyMonitoredMessage(*configuredAs.at(i)));
+            else
+                paths.append(selected.at(i));
+        }
+        paths.removeDuplicates();
+        std::sort(paths.begin(), paths.end());
+        m_state.configuredRepoPaths = paths;
+        Q_EMIT discoveryStateChanged();
+        Q_EMIT repositoryAddFinished();
+    });
 }
 
 void SettingsModel::ignoreSelectedRepos()

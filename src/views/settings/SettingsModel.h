@@ -9,6 +9,7 @@
 #include <functional>
 
 class RepositoryScanner;
+class UnreadableFolderWatch;
 
 // The settings window's state and every action of its panes. Each action writes its one field
 // into the scanner's live configuration, saves the file at once and starts only the follow-up
@@ -37,7 +38,9 @@ public:
 
     // Repositories.
     // A path to a repository that is configured already adds nothing; the state's
-    // repositoryAddMessage names the configured path then. The typed path is emptied either way.
+    // repositoryAddMessage names the configured path then. The typed path is emptied at once;
+    // which it is is looked at in the background, and repositoryAddFinished() says when it is
+    // known.
     void addCustomPath();
     // Removes the stored path `path`. The path a repository is monitored under (its first) stands
     // for the repository: every stored path to it goes, and it is no longer monitored. A later
@@ -56,11 +59,17 @@ public:
 
     // Discovery.
     static QStringList parseMultilinePaths(const QString &text);
+    // Saves the scan directories and ignore paths as typed and walks them. A folder the walk
+    // could not read is awaited: once it can be read, the same walk runs again, the selection
+    // kept.
     void discoverRepos();
+    // Where the walks and the looks at folders they could not read run: the background pool
+    // unless set otherwise.
+    void setDiscoveryRunner(std::function<void(std::function<void()>)> runner);
     void setDiscoveredRepoSelected(quint64 id, bool selected);
     bool hasSelectedDiscoveredRepos() const;
     // Each selected repository that is configured already (added by another path since the
-    // walk) gets a line in discoveryAddMessages instead.
+    // walk) gets a line in discoveryAddMessages instead, once repositoryAddFinished() says so.
     void addSelectedRepos();
     void ignoreSelectedRepos();
 
@@ -80,15 +89,20 @@ Q_SIGNALS:
     void discoveryStateChanged();
     // The latest walk's result is in the state.
     void discoveryFinished();
+    // An add asked for has been looked at: the list and the messages in the state tell the result.
+    void repositoryAddFinished();
 
 private:
     void writeConfiguration(const std::function<void(AppConfiguration &)> &change);
+    void walk(const QStringList &scanDirectories, const QStringList &ignorePaths, bool keepSelection);
     void applyDiscoveryResult(quint64 generation, const QStringList &found, const QStringList &missing,
-                              bool walkedADirectory);
+                              const QStringList &unreadable, bool walkedADirectory, bool keepSelection);
 
     RepositoryScanner *m_scanner;
     GitHubBridgeCredentialStore m_credentialStore;
     SettingsViewState m_state;
     quint64 m_nextRowId = 0;
+    // The folders the latest walk could not read.
+    UnreadableFolderWatch *m_unreadableFolders;
     BackgroundTasks::AliveToken m_alive = BackgroundTasks::makeAliveToken();
 };

@@ -65,6 +65,8 @@ SettingsRepositoriesPane::SettingsRepositoriesPane(SettingsModel *model, QWidget
         m_model->addCustomPath();
         // Emptied also when the path was monitored already; the message below says as what.
         m_customPath->setText(m_model->state().customPath);
+    });
+    connect(m_model, &SettingsModel::repositoryAddFinished, this, [this] {
         showAddMessage();
         reloadList();
     });
@@ -82,6 +84,8 @@ SettingsRepositoriesPane::SettingsRepositoriesPane(SettingsModel *model, QWidget
                 &SettingsRepositoriesPane::reloadList);
         connect(scanner, &RepositoryScanner::monitoredPathsChanged, this,
                 &SettingsRepositoriesPane::reloadList);
+        // Folders may have been moved or replaced since the paths were last told apart.
+        scanner->lookUpMonitoredPathsAgain();
     }
 }
 
@@ -92,10 +96,43 @@ void SettingsRepositoriesPane::showAddMessage()
     m_addMessage->setVisible(!message.isEmpty());
 }
 
+QList<SettingsRepositoriesPane::Row> SettingsRepositoriesPane::listedRows() const
+{
+    // A second path to one repository (kept by an older version) is monitored under the first;
+    // its row says so. The scanner knows which paths those are without asking the file system,
+    // which a path on a mount that no longer answers would hold up. The answers for all rows
+    // come in one pass, so the list grows with the paths alone.
+    const QStringList &paths = m_model->state().configuredRepoPaths;
+    const RepositoryScanner *scanner = m_model->scanner();
+    const QHash<QString, QString> monitoredAsByPath
+        = scanner ? scanner->monitoredAs() : QHash<QString, QString>();
+    RepositoryIdentities listed;
+    QList<Row> rows;
+    rows.reserve(paths.size());
+    for (const QString &path : paths) {
+        Row row { path, std::nullopt, std::nullopt };
+        if (scanner) {
+            const auto found = monitoredAsByPath.constFind(path);
+            if (found != monitoredAsByPath.cend() && *found != path)
+                row.monitoredAs = *found;
+            row.problem = scanner->readProblemFor(path);
+        } else if (row.monitoredAs = listed.find(path); !row.monitoredAs) {
+            listed.insert(path);
+        }
+        rows.append(row);
+    }
+    return rows;
+}
+
 void SettingsRepositoriesPane::reloadList()
 {
-    const QStringList &paths = m_model->state().configuredRepoPaths;
-    m_reposCard->setSubtitle(tr("%1 configured").arg(paths.size()));
+    const QList<Row> rows = listedRows();
+    m_reposCard->setSubtitle(tr("%1 configured").arg(rows.size()));
+    // Scans and look-ups say that something may have changed; the rows are built again only when
+    // what they show did, as building thousands of them takes a while.
+    if (m_list && rows == m_shownRows)
+        return;
+    m_shownRows = rows;
     if (m_list) {
         // The click that asked for this may come from a button inside the old list.
         m_list->hide();
@@ -105,7 +142,7 @@ void SettingsRepositoriesPane::reloadList()
     auto *layout = new QVBoxLayout(m_list);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    if (paths.isEmpty()) {
+    if (rows.isEmpty()) {
         QLabel *empty
             = SettingsText::label(tr("No repositories configured yet. Add one manually or use Discovery."),
                                   SettingsText::font(13), true);
@@ -113,32 +150,31 @@ void SettingsRepositoriesPane::reloadList()
         empty->setWordWrap(true);
         empty->setContentsMargins(14, 14, 14, 14);
         layout->addWidget(empty);
-    } else {
-        // A second path to one repository (kept by an older version) is monitored under the
-        // first; its row says so. The scanner knows which paths those are without asking the file
-        // system, which a path on a mount that no longer answers would hold up.
-        const RepositoryScanner *scanner = m_model->scanner();
-        RepositoryIdentities listed;
-        for (qsizetype i = 0; i < paths.size(); ++i) {
-            std::optional<QString> monitoredAs;
-            if (scanner) {
-                monitoredAs = scanner->monitoredAs(paths.at(i));
-                if (monitoredAs == paths.at(i))
-                    monitoredAs.reset();
-            } else if (monitoredAs = listed.find(paths.at(i)); !monitoredAs) {
-                listed.insert(paths.at(i));
-            }
-            layout->addWidget(buildRow(paths.at(i), monitoredAs));
-            if (i + 1 < paths.size())
-                layout->addWidget(SettingsRow::divider(40));
+    }
+    // Rows in blocks: a widget whose every update looks at all its siblings would make a list
+    // of thousands of rows cost the square of them.
+    constexpr qsizetype kRowsPerBlock = 64;
+    QVBoxLayout *blockLayout = nullptr;
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        if (i % kRowsPerBlock == 0) {
+            auto *block = new QWidget;
+            blockLayout = new QVBoxLayout(block);
+            blockLayout->setContentsMargins(0, 0, 0, 0);
+            blockLayout->setSpacing(0);
+            layout->addWidget(block);
         }
+        blockLayout->addWidget(buildRow(rows.at(i)));
+        if (i + 1 < rows.size())
+            blockLayout->addWidget(SettingsRow::divider(40));
     }
     m_reposCard->addContent(m_list);
     m_list->show();
 }
 
-QWidget *SettingsRepositoriesPane::buildRow(const QString &path, const std::optional<QString> &monitoredAs)
+QWidget *SettingsRepositoriesPane::buildRow(const Row &listed)
 {
+    const QString &path = listed.path;
+    const std::optional<QString> &monitoredAs = listed.monitoredAs;
     auto *row = new QWidget;
     row->setObjectName(QStringLiteral("repoRow"));
     row->setProperty("path", path);
@@ -162,8 +198,7 @@ QWidget *SettingsRepositoriesPane::buildRow(const QString &path, const std::opti
     pathLabel->setElideMode(Qt::ElideMiddle);
     pathLabel->setToolTip(OutsideText::toolTip(path));
     text->addWidget(pathLabel);
-    const std::optional<RepositoryReadProblem> problem
-        = m_model->scanner() ? m_model->scanner()->readProblemFor(path) : std::nullopt;
+    const std::optional<RepositoryReadProblem> &problem = listed.problem;
     if (monitoredAs) {
         auto *sameLabel = new ElidedLabel(SettingsModel::alreadyMonitoredMessage(*monitoredAs));
         sameLabel->setObjectName(QStringLiteral("repoMonitoredAsLabel"));

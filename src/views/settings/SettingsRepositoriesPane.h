@@ -1,5 +1,8 @@
 #pragma once
 
+#include "models/RepositoryReadProblem.h"
+
+#include <QList>
 #include <QWidget>
 
 #include <optional>
@@ -25,14 +28,24 @@ public:
     QLabel *addMessageLabel() const { return m_addMessage; }
 
 private:
+    // What one row shows: the stored path; for a second path to a repository, the earlier one
+    // it is monitored as; else why it could not be read, if it could not.
+    struct Row
+    {
+        QString path;
+        std::optional<QString> monitoredAs;
+        std::optional<RepositoryReadProblem> problem;
+        bool operator==(const Row &) const = default;
+    };
+    QList<Row> listedRows() const;
     void reloadList();
     void showAddMessage();
-    // `monitoredAs`: the earlier configured path to the same repository, for a second one.
-    QWidget *buildRow(const QString &path, const std::optional<QString> &monitoredAs);
+    QWidget *buildRow(const Row &row);
 
     SettingsModel *m_model;
     SettingsCard *m_reposCard;
     QWidget *m_list = nullptr;
+    QList<Row> m_shownRows;
     QLineEdit *m_customPath;
     QPushButton *m_addButton;
     QLabel *m_addMessage;

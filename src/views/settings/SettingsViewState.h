@@ -34,8 +34,10 @@ struct SettingsViewState
     double appBackdropOpacity = AppConfiguration().appBackdropOpacity;
     double popoverBackdropOpacity = AppConfiguration().popoverBackdropOpacity;
     bool hasDiscovered = false;
-    // The latest walk's scan directories that do not exist, and whether any of them did.
+    // The latest walk's scan directories that do not exist, the folders it could not read, and
+    // whether it looked into any scan directory.
     QStringList discoveryMissingDirectories;
+    QStringList discoveryUnreadableDirectories;
     bool discoveryWalkedADirectory = false;
     bool isDiscoveryScanInProgress = false;
     // Selected repositories the last "Add Selected" found configured already, one line each.

@@ -4,6 +4,7 @@
 #include "common/TestHome.h"
 #include "platform/AtomicFileWriter.h"
 #include "services/core/AppConfiguration.h"
+#include "services/core/RepositoryIdentities.h"
 
 #include <QDir>
 #include <QFile>
@@ -406,7 +407,7 @@ private Q_SLOTS:
         QVERIFY(writeAll(configFile(), QJsonDocument(file).toJson()));
         AppConfiguration config = AppConfiguration::load();
         QCOMPARE(config.repoPaths, written);
-        QCOMPARE(config.monitoredRepoPaths(),
+        QCOMPARE(RepositoryIdentities::firstOfEach(config.repoPaths),
                  (QStringList { QStringLiteral("~/code/foo"), QStringLiteral("~/data/code/bar/"),
                                 QStringLiteral("~/gone") }));
 

@@ -1,3 +1,4 @@
+#include "common/AnotherUser.h"
 #include "common/TestHome.h"
 #include "services/core/AppConfiguration.h"
 #include "services/core/RepositoryDiscovery.h"
@@ -213,19 +214,18 @@ private Q_SLOTS:
         QTest::addColumn<QString>("first");
         QTest::addColumn<QString>("second");
         QTest::addColumn<bool>("same");
-        QTest::addColumn<QString>("identity"); // of both, relative to the root
         QTest::newRow("link and real path") << "~/projects-link/alpha"
-                                            << "~/projects/alpha" << true << "projects/alpha";
+                                            << "~/projects/alpha" << true;
         QTest::newRow("trailing slash") << "~/projects/alpha/"
-                                        << "~/projects/alpha" << true << "projects/alpha";
+                                        << "~/projects/alpha" << true;
         QTest::newRow("link to the repository itself") << "~/projects/link-to-repo"
-                                                       << "~/outside/r/" << true << "outside/r";
+                                                       << "~/outside/r/" << true;
         QTest::newRow("missing, spelled two ways") << "~/gone//x/"
-                                                   << "~/gone/y/../x" << true << "gone/x";
+                                                   << "~/gone/y/../x" << true;
         QTest::newRow("missing below a link") << "~/projects-link/gone"
-                                              << "~/projects/gone" << false << QString();
+                                              << "~/projects/gone" << false;
         QTest::newRow("names differing in case") << "~/projects/build"
-                                                 << "~/projects/Build" << false << QString();
+                                                 << "~/projects/Build" << false;
     }
 
     void identity()
@@ -233,14 +233,7 @@ private Q_SLOTS:
         QFETCH(QString, first);
         QFETCH(QString, second);
         QFETCH(bool, same);
-        QFETCH(QString, identity);
-        QCOMPARE(RepositoryIdentities::identity(first) == RepositoryIdentities::identity(second), same);
-        if (same) {
-            // A path that exists is compared by its canonical form, a missing one as written.
-            const QString expected = root() + QLatin1Char('/') + identity;
-            const QString canonical = QFileInfo(expected).canonicalFilePath();
-            QCOMPARE(RepositoryIdentities::identity(first), canonical.isEmpty() ? expected : canonical);
-        }
+        QCOMPARE(RepositoryIdentities::key(first) == RepositoryIdentities::key(second), same);
 
         RepositoryIdentities identities({ first });
         QCOMPARE(identities.insert(second), !same);
@@ -273,6 +266,77 @@ private Q_SLOTS:
         // Another folder on the same mount is another repository.
         makeRepo(QStringLiteral("bound/source/other"));
         QVERIFY(!identities.contains(mounted + QStringLiteral("/other")));
+    }
+
+    // Folders closed to this user are named, unless the walk would not have entered them anyway;
+    // a scan directory behind one is unreadable, not missing.
+    void unreadableDirectoriesAreNamed_data()
+    {
+        QTest::addColumn<QStringList>("scanDirectories"); // relative to "closed/"
+        QTest::addColumn<QStringList>("ignorePaths");
+        QTest::addColumn<QStringList>("repositories");
+        QTest::addColumn<QStringList>("unreadable");
+        QTest::newRow("below a scan directory")
+            << QStringList { QStringLiteral("scan") } << QStringList()
+            << QStringList { QStringLiteral("scan/open/repo") }
+            << QStringList { QStringLiteral("scan/locked"), QStringLiteral("scan/open/locked") };
+        QTest::newRow("ignored") << QStringList { QStringLiteral("scan") }
+                                 << QStringList { QStringLiteral("scan/locked"),
+                                                  QStringLiteral("scan/open/locked") }
+                                 << QStringList { QStringLiteral("scan/open/repo") } << QStringList();
+        QTest::newRow("the scan directory itself")
+            << QStringList { QStringLiteral("scan/locked"), QStringLiteral("scan/open") } << QStringList()
+            << QStringList { QStringLiteral("scan/open/repo") }
+            << QStringList { QStringLiteral("scan/locked"), QStringLiteral("scan/open/locked") };
+        QTest::newRow("behind a closed folder")
+            << QStringList { QStringLiteral("scan/locked/inner") } << QStringList() << QStringList()
+            << QStringList { QStringLiteral("scan/locked/inner") };
+    }
+
+    void unreadableDirectoriesAreNamed()
+    {
+        QFETCH(QStringList, scanDirectories);
+        QFETCH(QStringList, ignorePaths);
+        QFETCH(QStringList, repositories);
+        QFETCH(QStringList, unreadable);
+        const QString base = root() + QStringLiteral("/closed/");
+        makeRepo(QStringLiteral("closed/scan/open/repo"));
+        makeRepo(QStringLiteral("closed/scan/locked/inner/repo"));
+        makeRepo(QStringLiteral("closed/scan/open/locked/repo"));
+        makeDir(QStringLiteral("closed/scan/.hidden"));
+        makeDir(QStringLiteral("closed/scan/node_modules"));
+        // The other user walks from the tree's root down.
+        for (const QString &open :
+             QStringList { root(), base, base + QStringLiteral("scan"), base + QStringLiteral("scan/open") })
+            QVERIFY(QFile::setPermissions(
+                open, QFile::permissions(open) | QFileDevice::ReadOther | QFileDevice::ExeOther));
+        const QStringList closed { base + QStringLiteral("scan/locked"),
+                                   base + QStringLiteral("scan/open/locked"),
+                                   base + QStringLiteral("scan/.hidden"),
+                                   base + QStringLiteral("scan/node_modules") };
+        for (const QString &path : closed)
+            QVERIFY(QFile::setPermissions(path, {}));
+        const auto reopen = qScopeGuard([&] {
+            for (const QString &path : closed)
+                QFile::setPermissions(
+                    path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        });
+        for (QStringList *list : { &scanDirectories, &ignorePaths, &repositories, &unreadable }) {
+            for (QString &path : *list)
+                path.prepend(base);
+        }
+
+        RepositoryDiscovery::Discovery found;
+        QStringList missing;
+        QVERIFY(AnotherUser::run([&] {
+            found = RepositoryDiscovery::discover(scanDirectories, ignorePaths);
+            missing = RepositoryDiscovery::missingDirectories(scanDirectories);
+        }));
+        QCOMPARE(found.repositories, repositories);
+        QCOMPARE(found.unreadableDirectories, unreadable);
+        QCOMPARE(missing, QStringList());
+        QCOMPARE(RepositoryDiscovery::unreadableDirectoryText(base + QStringLiteral("scan/locked")),
+                 QStringLiteral("Permission denied: ~/closed/scan/locked cannot be read"));
     }
 
     void missingDirectories_data()

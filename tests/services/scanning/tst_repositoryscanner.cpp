@@ -1,3 +1,4 @@
+#include "common/AddRepository.h"
 #include "common/AnotherUser.h"
 #include "common/GitFixture.h"
 #include "common/GitModelDescriptions.h"
@@ -47,6 +48,16 @@ GitRepository makeRepo(const QString &path, const QSet<QString> &ownerRepos = {}
     return GitRepository(path, name, QStringLiteral("main"), false,
                          { GitBranch(QStringLiteral("main"), true) }, {}, ownerRepos, {}, {}, {}, 0, {}, sync,
                          std::nullopt, summary, {}, {});
+}
+
+// A repository whose projects are found, their check still to come, as a fresh read shows it.
+GitRepository makeRepoWithProjects(const QString &path)
+{
+    return makeRepo(path, {}, GitSyncStatus::upToDate(QStringLiteral("origin/main")),
+                    DependencySummary({ DependencyEcosystemResult(
+                                          DependencyEcosystem::Node, std::nullopt, QStringLiteral("npm"),
+                                          DependencyHealth::Checking, {}, std::nullopt) },
+                                      std::nullopt));
 }
 
 GitHubIssue issue(qint64 number, const QString &title = QStringLiteral("t"))
@@ -535,7 +546,7 @@ private Q_SLOTS:
 
         // The scan an added repository sets off publishes only at its end.
         progressChanged.clear();
-        QVERIFY(!scanner.addRepo(QStringLiteral("/r/added")));
+        QVERIFY(!addRepoAndWait(scanner, QStringLiteral("/r/added")));
         QCOMPARE(progress(), qMakePair(4, 5));
         QVERIFY(!scanner.readProgress().isComplete());
         QCOMPARE(progressChanged.count(), 1);
@@ -546,7 +557,7 @@ private Q_SLOTS:
         scanner.removeRepoByPath(QStringLiteral("/r/added"));
         QCOMPARE(progress(), qMakePair(4, 4));
         QTRY_VERIFY_WITH_TIMEOUT(!scanner.isScanning(), 10000);
-        QVERIFY(!scanner.addRepo(QStringLiteral("/r/added")));
+        QVERIFY(!addRepoAndWait(scanner, QStringLiteral("/r/added")));
         QCOMPARE(progress(), qMakePair(4, 5));
         QTRY_VERIFY_WITH_TIMEOUT(!scanner.isScanning(), 10000);
         QCOMPARE(progress(), qMakePair(5, 5));
@@ -984,7 +995,7 @@ private Q_SLOTS:
             scans.holding = true;
             scanner->requestRefresh(kGitOnly);
             scanner->removeRepoByPath(a);
-            scanner->addRepo(a);
+            addRepoAndWait(*scanner, a);
             scans.holding = false;
             scans.released.release(2);
             QTRY_VERIFY(*fullScans == 2 && !scanner->isScanning());
@@ -1437,7 +1448,7 @@ private Q_SLOTS:
 
         {
             QMutexLocker lock(&scans.mutex);
-            scans.snapshots.insert(mended, makeRepo(mended));
+            scans.snapshots.insert(mended, makeRepoWithProjects(mended));
         }
         {
             QMutexLocker lock(&issues.mutex);
@@ -1464,6 +1475,92 @@ private Q_SLOTS:
         QTRY_VERIFY(scanner->dependencyScanInProgressForRepo().isEmpty());
         QMutexLocker lock(&checkedMutex);
         QCOMPARE(checked, QStringList { mended });
+    }
+
+    // Many repositories mended together (a drive mounted) are checked and fetched one after
+    // another, as every other repository is, never all at once.
+    void repositoriesMendedTogetherAreCheckedInTurn_data()
+    {
+        QTest::addColumn<bool>("byFullScan");
+        QTest::newRow("found by a Scan") << true;
+        QTest::newRow("found by their own refreshes") << false;
+    }
+
+    void repositoriesMendedTogetherAreCheckedInTurn()
+    {
+        QFETCH(bool, byFullScan);
+        FakeScans scans;
+        const QStringList paths = addRepos(scans, 6);
+        const QStringList mended = paths.mid(1);
+        for (const QString &path : mended)
+            scans.snapshots.remove(path);
+        // Both handlers wait until let go, so whatever runs at the same time is seen.
+        struct InFlight
+        {
+            std::atomic<int> now { 0 };
+            std::atomic<int> most { 0 };
+            std::atomic<int> calls { 0 };
+            QSemaphore go;
+            void run()
+            {
+                const int running = ++now;
+                for (int seen = most; running > seen && !most.compare_exchange_weak(seen, running);) { }
+                go.acquire();
+                ++calls;
+                --now;
+            }
+        };
+        const auto checks = std::make_shared<InFlight>();
+        const auto fetches = std::make_shared<InFlight>();
+        const auto release = qScopeGuard([&] {
+            checks->go.release(100);
+            fetches->go.release(100);
+        });
+        AppConfiguration configuration = configWith(paths);
+        configuration.showIssues = true;
+        auto scanner = std::make_unique<RepositoryScanner>(
+            configuration, false, scans.handler(),
+            [fetches](const QString &, GitHubIssueRefreshPolicy) {
+                fetches->run();
+                return GitHubRepoScanResult::success({});
+            },
+            0.2, 0, fastTiming());
+        scanner->setPersistsConfiguration(false);
+        scanner->setDependencyScanHandler([checks](const QString &, bool) {
+            checks->run();
+            return DependencySummary(
+                { DependencyEcosystemResult(DependencyEcosystem::Node, std::nullopt, QStringLiteral("npm"),
+                                            DependencyHealth::UpToDate, {}, std::nullopt) },
+                QDateTime::currentDateTimeUtc());
+        });
+        scanOnce(*scanner);
+        {
+            QMutexLocker lock(&scans.mutex);
+            for (const QString &path : mended)
+                scans.snapshots.insert(path, makeRepoWithProjects(path));
+        }
+        if (byFullScan) {
+            scanOnce(*scanner);
+        } else {
+            for (const QString &path : mended)
+                scanner->refreshGitForRepo(path);
+            QTRY_VERIFY(scanner->gitScanInProgressForRepo().isEmpty());
+        }
+        QTRY_VERIFY(checks->now == 1 && fetches->now == 1);
+        // Room for any other to start, were they started together.
+        QTest::qWait(100);
+        checks->go.release(int(mended.size()));
+        fetches->go.release(int(mended.size()));
+        QTRY_VERIFY(checks->calls == mended.size() && fetches->calls == mended.size());
+        QTRY_VERIFY(!scanner->dependencyScanInProgress() && !scanner->issueScanInProgress());
+        QCOMPARE(checks->most.load(), 1);
+        QCOMPARE(fetches->most.load(), 1);
+        QCOMPARE(checks->calls.load(), int(mended.size()));
+        QCOMPARE(fetches->calls.load(), int(mended.size()));
+        for (const GitRepository &repo : scanner->repositories()) {
+            if (mended.contains(repo.path()))
+                QCOMPARE(repo.dependencySummary().status(), DependencyHealth::UpToDate);
+        }
     }
 
     void staleIssueLoopStopsBeforeItsNextRepository()
@@ -1743,9 +1840,9 @@ private Q_SLOTS:
         scanner->removeRepoByPath(home + QStringLiteral("/x/"));
         QCOMPARE(scanner->configuration().repoPaths, QStringList { home + QStringLiteral("/y") });
         QTRY_VERIFY(!scanner->isScanning());
-        scanner->addRepo(QStringLiteral("~/y"));
+        addRepoAndWait(*scanner, QStringLiteral("~/y"));
         QCOMPARE(scanner->configuration().repoPaths, QStringList { home + QStringLiteral("/y") });
-        scanner->addRepo(QStringLiteral("~/z"));
+        addRepoAndWait(*scanner, QStringLiteral("~/z"));
         QCOMPARE(scanner->configuration().repoPaths.last(), home + QStringLiteral("/z"));
     }
 
@@ -1768,11 +1865,11 @@ private Q_SLOTS:
         for (const QString &spelling :
              QStringList { full + QStringLiteral("/"), home + QStringLiteral("/x/../r01"),
                            QStringLiteral("~/./r01/") }) {
-            scanner->addRepo(spelling);
+            addRepoAndWait(*scanner, spelling);
             QCOMPARE(scanner->configuration().repoPaths.size(), 4);
         }
         QTRY_VERIFY(!scanner->isScanning());
-        scanner->addRepo(QStringLiteral("~/r02/"));
+        addRepoAndWait(*scanner, QStringLiteral("~/r02/"));
         QCOMPARE(scanner->configuration().repoPaths.last(), home + QStringLiteral("/r02"));
     }
 
@@ -1801,7 +1898,7 @@ private Q_SLOTS:
         for (const QString &spelling :
              QStringList { real, real + QLatin1Char('/'), viaLink, viaLink + QLatin1Char('/'),
                            dir.filePath(QStringLiteral("link/../real/repo")) })
-            QCOMPARE(scanner->addRepo(spelling), std::optional<QString>(viaLink));
+            QCOMPARE(addRepoAndWait(*scanner, spelling), std::optional<QString>(viaLink));
         QCOMPARE(changes.count(), 0);
         QCOMPARE(scanner->configuration().repoPaths, configured);
         QVERIFY(!scanner->isScanning());
@@ -1857,6 +1954,60 @@ private Q_SLOTS:
         QTRY_COMPARE(changed.count(), 1);
         QCOMPARE(monitored.paths(), QStringList { QStringLiteral("/r/a") });
         QVERIFY(!monitored.runAfterLookUp(0.05, [] {}));
+    }
+
+    // What the last look-up found is only a hint: a new path is compared with the configured
+    // ones as the folders are now, and a later path in one add with an earlier one.
+    void newPathsAreComparedWithTheFoldersAsTheyAreNow()
+    {
+        // The folders as the file system has them; the look-up runs in the background.
+        const auto folders = std::make_shared<QHash<QString, QString>>(
+            QHash<QString, QString> { { QStringLiteral("/r/foo"), QStringLiteral("inode:7") },
+                                      { QStringLiteral("/r/linked"), QStringLiteral("inode:8") },
+                                      { QStringLiteral("/r/link-to-linked"), QStringLiteral("inode:8") } });
+        const auto mutex = std::make_shared<QMutex>();
+        MonitoredRepositoryPaths monitored(
+            { QStringLiteral("/r/foo"), QStringLiteral("/r/linked"), QStringLiteral("/r/gone") }, nullptr,
+            [folders, mutex](const QString &path) {
+                const QMutexLocker lock(mutex.get());
+                return folders->value(path, RepositoryIdentities::spelledKey(path));
+            });
+        QTRY_VERIFY(!monitored.isLookingUp());
+        const auto check = [&monitored](const QStringList &paths) {
+            QList<std::optional<QString>> answers;
+            bool answered = false;
+            monitored.checkNewPaths(paths, [&](const QList<std::optional<QString>> &found) {
+                answers = found;
+                answered = true;
+            });
+            [&] {
+                QTRY_VERIFY(answered);
+            }();
+            return answers;
+        };
+        QCOMPARE(check({ QStringLiteral("/r/link-to-linked"), QStringLiteral("/r/foo/"),
+                         QStringLiteral("/r/new") }),
+                 (QList<std::optional<QString>> { QStringLiteral("/r/linked"), QStringLiteral("/r/foo"),
+                                                  std::nullopt }));
+
+        // "/r/foo" renamed (or deleted, and its inode given to a new clone); "/r/gone" made since.
+        QSignalSpy identities(&monitored, &MonitoredRepositoryPaths::identitiesChanged);
+        {
+            const QMutexLocker lock(mutex.get());
+            folders->remove(QStringLiteral("/r/foo"));
+            folders->insert(QStringLiteral("/r/foo-v2"), QStringLiteral("inode:7"));
+            folders->insert(QStringLiteral("/r/gone"), QStringLiteral("inode:9"));
+            folders->insert(QStringLiteral("/r/to-gone"), QStringLiteral("inode:9"));
+        }
+        QCOMPARE(
+            check({ QStringLiteral("/r/foo-v2"), QStringLiteral("/r/to-gone"), QStringLiteral("/r/foo") }),
+            (QList<std::optional<QString>> { std::nullopt, QStringLiteral("/r/gone"),
+                                             QStringLiteral("/r/foo") }));
+        QCOMPARE(check({ QStringLiteral("/r/foo-v2/"), QStringLiteral("/r/foo-v2") }),
+                 (QList<std::optional<QString>> { std::nullopt, QStringLiteral("/r/foo-v2/") }));
+        // What the list says of the configured paths is looked up anew.
+        QTRY_COMPARE(identities.count(), 1);
+        QVERIFY(!monitored.isLookingUp());
     }
 
     void bridgeEventsEditIssuesInPlace_data()
@@ -2366,7 +2517,7 @@ private Q_SLOTS:
         const auto release = qScopeGuard([&] { scans.slowReadReleased.release(4); });
 
         scans.holdNextRead(added);
-        scanner->addRepo(added);
+        addRepoAndWait(*scanner, added);
         QTRY_COMPARE(scans.callCount(added), 1);
         scans.setVersion(added, 1);
         scanner->requestFileSystemRefresh({ added + QStringLiteral("/notes.txt") });

@@ -1,10 +1,15 @@
+#include "common/AddRepository.h"
+#include "common/AnotherUser.h"
 #include "common/ContrastRatio.h"
 #include "common/GitFixture.h"
 #include "common/OffscreenScreen.h"
 #include "common/RepositoryBuilder.h"
 #include "common/TestHome.h"
 #include "services/core/AppRuntime.h"
+#include "services/core/BackgroundTasks.h"
+#include "services/core/RepositoryDiscovery.h"
 #include "services/runners/RunnerMonitor.h"
+#include "services/scanning/FirstLaunchDiscovery.h"
 #include "services/scanning/RepositoryScanner.h"
 #include "views/card/CollapsibleSubsection.h"
 #include "views/card/FileChangeRow.h"
@@ -15,6 +20,7 @@
 #include "views/card/RepositorySection.h"
 #include "views/common/CopyGlyphButton.h"
 #include "views/common/ElidedLabel.h"
+#include "views/common/FailureNotice.h"
 #include "views/common/QuorvaneAppearance.h"
 #include "views/common/RepoRootChrome.h"
 #include "views/common/SearchHighlight.h"
@@ -213,6 +219,7 @@ private Q_SLOTS:
     void listModeExpansionFollowsAttentionUntilToggled();
     void subsectionToggleSurvivesANewMainView();
     void emptyStateOnlyWithoutRepositoriesAndScan();
+    void foldersTheFirstStartCouldNotReadAreNamedAndTheirRepositoriesAdded();
     void unreadableRepositoriesAreListedWithTheirReason_data();
     void unreadableRepositoriesAreListedWithTheirReason();
     void cardOnScreenFollowsARepositoryThatBreaksAndIsMended_data();
@@ -224,6 +231,8 @@ private Q_SLOTS:
     void partialPictureNeverSaysInOrder();
     void issuesViewSaysItIsStillFetching();
     void failedIssueFetchNeedsAttentionInCombined();
+    void issuesSwitchedOffAreNeverCalledNone_data();
+    void issuesSwitchedOffAreNeverCalledNone();
     void toolbarRowIsPaintedWithTheBarMaterial_data();
     void toolbarRowIsPaintedWithTheBarMaterial();
     void verticalWheelScrollsTheToolbarRowSideways();
@@ -761,6 +770,60 @@ void TestMainView::emptyStateOnlyWithoutRepositoriesAndScan()
     QVERIFY(view->isEmptyStateShown());
 }
 
+// The folders the first start's discovery could not read are named at the top of the window;
+// once one can be read, the repositories in it are added as that start would have added them.
+void TestMainView::foldersTheFirstStartCouldNotReadAreNamedAndTheirRepositoriesAdded()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString open = dir.filePath(QStringLiteral("open/repo"));
+    const QString locked = dir.filePath(QStringLiteral("locked"));
+    const QString behind = locked + QStringLiteral("/repo");
+    for (const QString &repo : { open, behind })
+        QVERIFY(QDir().mkpath(repo + QStringLiteral("/.git")));
+    // Root reads every folder: the walks run as another user, who may enter the tree.
+    QVERIFY(QFile::setPermissions(
+        dir.path(), QFile::permissions(dir.path()) | QFileDevice::ReadOther | QFileDevice::ExeOther));
+    const QFileDevice::Permissions readable = QFile::permissions(locked);
+    QVERIFY(QFile::setPermissions(locked, {}));
+    const auto reopen = qScopeGuard([&] { QFile::setPermissions(locked, readable); });
+
+    AppConfiguration configuration;
+    configuration.showRunnerMonitoring = false;
+    configuration.scanDirectories = { dir.path() };
+    RepositoryDiscovery::Discovery discovery;
+    QVERIFY(AnotherUser::run(
+        [&] { discovery = RepositoryDiscovery::discover(configuration.scanDirectories, {}); }));
+    configuration.repoPaths = discovery.repositories;
+    QCOMPARE(configuration.repoPaths, QStringList { open });
+    RepositoryScanner scanner(
+        configuration, false, [](const QString &) { return std::optional<GitRepository>(); },
+        [](const QString &, GitHubIssueRefreshPolicy) { return GitHubRepoScanResult::skipped(); }, 5.0, 300.0,
+        RepositoryScanner::Timing {});
+    scanner.setPersistsConfiguration(false);
+    scanner.setDependencyScanHandler(
+        [](const QString &, bool) { return DependencySummary::notApplicable(); });
+    scanner.firstLaunchDiscovery()->setRunner(
+        [](std::function<void()> work) { BackgroundTasks::run([work] { AnotherUser::run(work); }); });
+    scanner.firstLaunchDiscovery()->setUnreadableDirectories(discovery.unreadableDirectories);
+    MainView view(&scanner, nullptr, nullptr, true, false);
+    view.resize(1200, 700);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+
+    auto *notice = view.findChild<FailureNotice *>(QStringLiteral("launchDiscoveryNotice"));
+    QVERIFY(notice);
+    QVERIFY(notice->isVisibleTo(&view));
+    QVERIFY2(notice->text().endsWith(QStringLiteral("\nPermission denied: ") + locked
+                                     + QStringLiteral(" cannot be read")),
+             qPrintable(notice->text()));
+
+    QVERIFY(QFile::setPermissions(locked, readable));
+    QTRY_COMPARE(scanner.configuration().repoPaths, (QStringList { open, behind }));
+    QTRY_VERIFY(!notice->isVisibleTo(&view));
+    QTRY_VERIFY(!scanner.isScanning());
+}
+
 void TestMainView::unreadableRepositoriesAreListedWithTheirReason_data()
 {
     QTest::addColumn<int>("configured");
@@ -1139,13 +1202,16 @@ void TestMainView::partialPictureNeverSaysInOrder()
     QVERIFY(readingPill().isEmpty());
     QVERIFY(!shownTexts().contains(QStringLiteral("Reading repositories")));
     if (domain == DomainMode::Git || domain == DomainMode::Combined) {
+        // Issues are off here: Combined's order does not cover them.
         QCOMPARE(view.repositoryList()->status().noResultsMessage,
-                 QStringLiteral("All 5 repositories are in order"));
+                 QString(QStringLiteral("All 5 repositories are in order")
+                         + (domain == DomainMode::Combined ? QStringLiteral(" \u00B7 issues are switched off")
+                                                           : QString())));
         QVERIFY(checkShown());
     }
 
     // Added in Settings: not read yet, so not in order either.
-    QVERIFY(!scanner.addRepo(pathOf("added")));
+    QVERIFY(!addRepoAndWait(scanner, pathOf("added")));
     QVERIFY(scanner.isScanning());
     saysReading(5, 6);
     addedGate->set_value();
@@ -1285,6 +1351,70 @@ void TestMainView::failedIssueFetchNeedsAttentionInCombined()
     QTRY_COMPARE(view->statusBar()->content().counts.attention, 1);
     QCOMPARE(view->statusBar()->content().counts.healthy, 0);
     QCOMPARE(view->statusBar()->content().counts.issueAttention, 1);
+}
+
+void TestMainView::issuesSwitchedOffAreNeverCalledNone_data()
+{
+    QTest::addColumn<DomainMode>("domain");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<bool>("check");
+    const QString inOrder = QStringLiteral("All 2 repositories are in order");
+    QTest::newRow("issues") << DomainMode::Issues << RepositoryList::issuesSwitchedOffMessage() << false;
+    QTest::newRow("combined") << DomainMode::Combined
+                              << QString(inOrder + QStringLiteral(" \u00B7 issues are switched off")) << true;
+    QTest::newRow("git") << DomainMode::Git << inOrder << true;
+}
+
+// Issues switched off are never fetched. The Issues view lists nothing and says where to switch
+// them on, with a neutral mark instead of the green check; Combined does not pass the issues off
+// as in order; no Issues pill counts 0.
+void TestMainView::issuesSwitchedOffAreNeverCalledNone()
+{
+    QFETCH(DomainMode, domain);
+    QFETCH(QString, message);
+    QFETCH(bool, check);
+    // Not on GitHub: listed in the Issues view under All while issues are on.
+    GitRepository local = RepositoryBuilder(QStringLiteral("local"));
+    local.setGitHubOriginMissing(true);
+    FixtureScanner fixture({ RepositoryBuilder(QStringLiteral("gamma")), local });
+    auto view = fixture.makeView(ViewMode::Columns);
+    view->show();
+    QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+    view->setDomainMode(domain);
+    if (domain == DomainMode::Issues) {
+        view->setFilterMode(FilterMode::All);
+        QCOMPARE(listedPaths(*view), paths({ "local" }));
+        QTRY_VERIFY(view->card(pathOf("local")));
+        view->setFilterMode(FilterMode::Dirty);
+    }
+
+    AppConfiguration configuration = fixture.scanner->configuration();
+    configuration.showIssues = false;
+    fixture.scanner->setConfiguration(configuration);
+    view->setFilterMode(FilterMode::All);
+    if (domain == DomainMode::Issues) {
+        QVERIFY(listedPaths(*view).isEmpty());
+        QVERIFY(!view->card(pathOf("local")));
+    }
+    view->setFilterMode(FilterMode::Dirty);
+    const RepositoryList::Status &status = view->repositoryList()->status();
+    QCOMPARE(status.noResultsMessage, message);
+    QCOMPARE(status.noResultsIsGood, check);
+    const auto *checkmark = view->findChild<QLabel *>(QStringLiteral("noResultsCheckmark"));
+    const auto *offMark = view->findChild<QLabel *>(QStringLiteral("noResultsOffMark"));
+    QVERIFY(checkmark && offMark);
+    QCOMPARE(checkmark->isVisibleTo(view.get()), check);
+    QCOMPARE(offMark->isVisibleTo(view.get()), !check);
+    QCOMPARE(RepositoryList::issuesSwitchedOffMessage(),
+             QStringLiteral("Issues are switched off\nSwitch them on in Settings \u203a Display \u203a Show "
+                            "GitHub issues"));
+
+    const StatusBarContent bar = view->statusBar()->content();
+    QCOMPARE(bar.row(StatusBarVariant::Full).domainGroup.at(1).text, StatusBarModel::issuesOffText());
+    QCOMPARE(bar.row(StatusBarVariant::Compact).domainGroup.at(1).text,
+             StatusBarModel::compactIssuesOffNumberText());
+    // Nothing is healthy in a view whose subject is off.
+    QCOMPARE(bar.counts.healthy, domain == DomainMode::Issues ? 0 : 2);
 }
 
 void TestMainView::toolbarRowIsPaintedWithTheBarMaterial_data()

@@ -1,3 +1,5 @@
+#include "common/AnotherUser.h"
+#include "common/SettingsAddAnswer.h"
 #include "common/TestHome.h"
 #include "platform/MemorySecretStore.h"
 #include "services/core/BackgroundTasks.h"
@@ -74,6 +76,8 @@ private Q_SLOTS:
     void missingScanDirectoryIsNamed_data();
     void missingScanDirectoryIsNamed();
     void pathsToOneRepositoryAreOfferedAndAddedOnce();
+    void unreadableFolderIsNamedAndWalkedAgainOnceReadable_data();
+    void unreadableFolderIsNamedAndWalkedAgainOnceReadable();
 
 private:
     std::unique_ptr<QTemporaryDir> m_tree;
@@ -194,7 +198,7 @@ void TestSettingsDiscovery::walkListsNewRepositoriesAndAddsOrIgnoresTheSelected(
     QVERIFY(b->findChild<QCheckBox *>()->isChecked());
     QVERIFY(pane->addSelectedButton()->isEnabled());
     QSignalSpy scanning(m_scanner.get(), &RepositoryScanner::isScanningChanged);
-    pane->addSelectedButton()->click();
+    QVERIFY(addAnswered(m_view->model(), [&] { pane->addSelectedButton()->click(); }));
     // Adding goes through the scanner, which scans; ignoring below does not.
     QVERIFY(!scanning.isEmpty());
     QTRY_VERIFY(!m_scanner->isScanning());
@@ -321,10 +325,10 @@ void TestSettingsDiscovery::pathsToOneRepositoryAreOfferedAndAddedOnce()
     // Meanwhile added by hand, by its real path.
     const QString real = m_root + QStringLiteral("/group/b");
     model->state().customPath = real + QLatin1Char('/');
-    model->addCustomPath();
+    QVERIFY(addAnswered(model, [&] { model->addCustomPath(); }));
     const QStringList configured { m_root + QStringLiteral("/configured"), real };
     QCOMPARE(m_scanner->configuration().repoPaths, configured);
-    pane->addSelectedButton()->click();
+    QVERIFY(addAnswered(model, [&] { pane->addSelectedButton()->click(); }));
     QCOMPARE(m_scanner->configuration().repoPaths, configured);
     QCOMPARE(model->state().configuredRepoPaths, configured);
     QCOMPARE(rowPaths(model), viaLink.mid(1));
@@ -342,4 +346,61 @@ void TestSettingsDiscovery::pathsToOneRepositoryAreOfferedAndAddedOnce()
     QCOMPARE(rowPaths(model), viaLink.mid(1));
     QTRY_VERIFY(!pane->findChild<QLabel *>(QStringLiteral("discoveryAddMessage")));
     QTRY_VERIFY(m_scanner && !m_scanner->isScanning());
+}
+
+void TestSettingsDiscovery::unreadableFolderIsNamedAndWalkedAgainOnceReadable_data()
+{
+    QTest::addColumn<QString>("scanDirectory"); // relative to the tree
+    QTest::addColumn<QStringList>("foundBefore");
+    QTest::newRow("below the scan directory") << QString() << QStringList { "group/b", "group/deeper/c" };
+    QTest::newRow("the scan directory itself") << QStringLiteral("locked") << QStringList();
+}
+
+// A folder the walk may not read is named, never passed over as one without repositories; once
+// it can be read, the walk runs again by itself and keeps what was selected.
+void TestSettingsDiscovery::unreadableFolderIsNamedAndWalkedAgainOnceReadable()
+{
+    QFETCH(QString, scanDirectory);
+    QFETCH(QStringList, foundBefore);
+    for (QString &path : foundBefore)
+        path.prepend(m_root + QLatin1Char('/'));
+    // Root reads every folder: the walk runs as another user, who may enter the tree.
+    for (const QString &open : { QDir::homePath(), m_root })
+        QVERIFY(QFile::setPermissions(
+            open, QFile::permissions(open) | QFileDevice::ReadOther | QFileDevice::ExeOther));
+    SettingsModel *model = m_view->model();
+    model->setDiscoveryRunner(
+        [](std::function<void()> work) { BackgroundTasks::run([work] { AnotherUser::run(work); }); });
+    auto *pane = qobject_cast<SettingsDiscoveryPane *>(m_view->currentPane());
+    QSignalSpy finished(model, &SettingsModel::discoveryFinished);
+    pane->scanDirectoriesEditor()->editor()->setPlainText(m_root + QLatin1Char('/') + scanDirectory);
+    pane->scanButton()->click();
+    QTRY_COMPARE(finished.count(), 1);
+    QCOMPARE(rowPaths(model), foundBefore);
+    QLabel *unreadable = nullptr;
+    QTRY_VERIFY((unreadable = pane->findChild<QLabel *>(QStringLiteral("unreadableDirectoryText"))));
+    QCOMPARE(unreadable->text(),
+             QStringLiteral("Permission denied: ~/") + QFileInfo(m_root).fileName()
+                 + QStringLiteral("/locked cannot be read"));
+    QCOMPARE(unreadable->textFormat(), Qt::PlainText);
+    QVERIFY(unreadable->isVisibleTo(pane));
+    QVERIFY(!pane->findChild<QLabel *>(QStringLiteral("noNewReposText")));
+    QVERIFY(!pane->findChild<QLabel *>(QStringLiteral("missingScanDirectoryText")));
+    if (!foundBefore.isEmpty()) {
+        QWidget *b = nullptr;
+        QTRY_VERIFY((b = rowFor(pane, foundBefore.at(0))));
+        b->findChild<QCheckBox *>()->click();
+    }
+
+    QVERIFY(
+        QFile::setPermissions(m_root + QStringLiteral("/locked"),
+                              QFile::permissions(m_root) | QFileDevice::ReadOther | QFileDevice::ExeOther));
+    QTRY_COMPARE(finished.count(), 2);
+    QCOMPARE(rowPaths(model), foundBefore + QStringList { m_root + QStringLiteral("/locked/g") });
+    QTRY_VERIFY(!pane->findChild<QLabel *>(QStringLiteral("unreadableDirectoryText")));
+    if (!foundBefore.isEmpty()) {
+        QWidget *b = nullptr;
+        QTRY_VERIFY((b = rowFor(pane, foundBefore.at(0))));
+        QVERIFY(b->findChild<QCheckBox *>()->isChecked());
+    }
 }

@@ -1,4 +1,5 @@
 #include "common/GitFixture.h"
+#include "common/SettingsAddAnswer.h"
 #include "common/ShownText.h"
 #include "common/TestHome.h"
 #include "models/HomePath.h"
@@ -139,6 +140,8 @@ private Q_SLOTS:
     void addingAMonitoredRepositoryAgainSaysWhere_data();
     void addingAMonitoredRepositoryAgainSaysWhere();
     void secondStoredPathToARepositoryIsOneCard();
+    void movedOrReplacedRepositoryIsAddedUnderItsNewPath_data();
+    void movedOrReplacedRepositoryIsAddedUnderItsNewPath();
     void removingARowKeepsTheListAndTheFileInStep_data();
     void removingARowKeepsTheListAndTheFileInStep();
     void gitsMessageShowsLiterally_data();
@@ -349,10 +352,12 @@ void TestSettingsFollowUps::addAndRemoveRepositorySaveWatchAndScan()
     QTest::keyClicks(pane->customPathField(), QStringLiteral("~/code/tool"));
 
     FollowUps seen = observe([&] {
-        if (withReturn)
-            QTest::keyClick(pane->customPathField(), Qt::Key_Return);
-        else
-            pane->addButton()->click();
+        QVERIFY(addAnswered(m_view->model(), [&] {
+            if (withReturn)
+                QTest::keyClick(pane->customPathField(), Qt::Key_Return);
+            else
+                pane->addButton()->click();
+        }));
     });
     QCOMPARE(seen, FollowUps { .scan = true });
     QVERIFY(m_scanner->watchedPaths().contains(added));
@@ -405,7 +410,7 @@ void TestSettingsFollowUps::customPathIsTrimmedAndUnreadablePathsAreMarked()
     pane->customPathField()->clear();
     QTest::keyClicks(pane->customPathField(), QStringLiteral("  ~/code/not-yet  "));
     QVERIFY(pane->addButton()->isEnabled());
-    pane->addButton()->click();
+    QVERIFY(addAnswered(m_view->model(), [&] { pane->addButton()->click(); }));
     const QString added = QDir::homePath() + QStringLiteral("/code/not-yet");
     QCOMPARE(m_scanner->configuration().repoPaths, (QStringList { m_repo->path(), added }));
     waitUntilIdle();
@@ -448,7 +453,8 @@ void TestSettingsFollowUps::addingAMonitoredRepositoryAgainSaysWhere()
     const QJsonObject saved = savedConfiguration();
 
     QTest::keyClicks(pane->customPathField(), typed);
-    const FollowUps seen = observe([&] { pane->addButton()->click(); });
+    const FollowUps seen
+        = observe([&] { QVERIFY(addAnswered(m_view->model(), [&] { pane->addButton()->click(); })); });
     QCOMPARE(seen, FollowUps {});
     QCOMPARE(m_scanner->configuration().repoPaths, QStringList { m_repo->path() });
     QCOMPARE(m_view->model()->state().configuredRepoPaths, QStringList { m_repo->path() });
@@ -463,7 +469,7 @@ void TestSettingsFollowUps::addingAMonitoredRepositoryAgainSaysWhere()
 
     // Another repository through the same link is added as written, and the message goes.
     QTest::keyClicks(pane->customPathField(), QStringLiteral("~/linked/other"));
-    pane->addButton()->click();
+    QVERIFY(addAnswered(m_view->model(), [&] { pane->addButton()->click(); }));
     QCOMPARE(m_scanner->configuration().repoPaths,
              (QStringList { m_repo->path(), link + QStringLiteral("/other") }));
     QVERIFY(!pane->addMessageLabel()->isVisibleTo(pane));
@@ -488,26 +494,83 @@ void TestSettingsFollowUps::secondStoredPathToARepositoryIsOneCard()
     QCOMPARE(m_scanner->repositories().first().path(), link + QStringLiteral("/app"));
     QVERIFY(m_scanner->unreadableRepositories().isEmpty());
 
-    // The list tells the second path by what the scanner looked up, not by asking again.
+    // The list tells the second path by what the scanner looked up, without asking the file
+    // system as it is built; opening it looks the stored paths up once more, in the background,
+    // as folders may have moved since.
     const quint64 lookUps = RepositoryIdentities::fileSystemLookups();
+    const auto rows = [this] {
+        auto *pane = qobject_cast<SettingsRepositoriesPane *>(m_view->currentPane());
+        QStringList texts;
+        for (QWidget *row : pane->findChildren<QWidget *>(QStringLiteral("repoRow"))) {
+            if (!row->isVisibleTo(pane))
+                continue;
+            const auto *label = row->findChild<ElidedLabel *>(QStringLiteral("repoMonitoredAsLabel"));
+            texts.append(row->property("path").toString() + QLatin1String(" | ")
+                         + (label ? label->text() : QString()));
+        }
+        return texts;
+    };
     m_view->hide();
     m_view->show();
-    auto *pane = qobject_cast<SettingsRepositoriesPane *>(m_view->currentPane());
-    QVERIFY(pane);
-    QCOMPARE(RepositoryIdentities::fileSystemLookups(), lookUps);
-    QStringList rows;
-    for (QWidget *row : pane->findChildren<QWidget *>(QStringLiteral("repoRow"))) {
-        if (!row->isVisibleTo(pane))
-            continue;
-        const auto *label = row->findChild<ElidedLabel *>(QStringLiteral("repoMonitoredAsLabel"));
-        rows.append(row->property("path").toString() + QLatin1String(" | ")
-                    + (label ? label->text() : QString()));
-    }
-    QCOMPARE(rows,
+    QVERIFY(qobject_cast<SettingsRepositoriesPane *>(m_view->currentPane()));
+    QCOMPARE(rows(),
              (QStringList { QStringLiteral("~/linked/app/ | "),
                             m_repo->path() + QStringLiteral(" | Already monitored as ~/linked/app/") }));
+    QTRY_COMPARE(RepositoryIdentities::fileSystemLookups(), lookUps + stored.size());
     m_scanner->saveConfiguration();
     QCOMPARE(savedConfiguration().value("repoPaths").toArray(), QJsonArray::fromStringList(stored));
+
+    // Moved away while the app runs, the two paths lead nowhere alike: once Settings is open
+    // again, neither row says it is monitored as the other.
+    const QString moved = m_repo->path() + QStringLiteral("-v2");
+    QVERIFY(QDir().rename(m_repo->path(), moved));
+    const auto moveBack = qScopeGuard([this, moved] { QDir().rename(moved, m_repo->path()); });
+    m_view->hide();
+    m_view->show();
+    QTRY_COMPARE(
+        rows(), (QStringList { QStringLiteral("~/linked/app/ | "), m_repo->path() + QStringLiteral(" | ") }));
+    waitUntilIdle();
+}
+
+// A monitored folder renamed, or deleted and another made (which may get the freed inode), is
+// no longer the repository it was: its new path is added, and the old entry stays as it is.
+void TestSettingsFollowUps::movedOrReplacedRepositoryIsAddedUnderItsNewPath_data()
+{
+    QTest::addColumn<bool>("renamed");
+    QTest::newRow("renamed") << true;
+    QTest::newRow("deleted, another made") << false;
+}
+
+void TestSettingsFollowUps::movedOrReplacedRepositoryIsAddedUnderItsNewPath()
+{
+    QFETCH(bool, renamed);
+    auto *pane = qobject_cast<SettingsRepositoriesPane *>(m_view->currentPane());
+    QVERIFY(pane);
+    waitUntilIdle();
+    const QString key = RepositoryIdentities::key(m_repo->path());
+    const QString newPath = QDir::homePath() + QStringLiteral("/projects/app-v2");
+    const auto cleanUp = qScopeGuard([newPath] { QDir(newPath).removeRecursively(); });
+    if (renamed) {
+        QVERIFY(QDir().rename(m_repo->path(), newPath));
+    } else {
+        QVERIFY(QDir(m_repo->path()).removeRecursively());
+        QVERIFY(QDir().mkpath(newPath));
+        if (RepositoryIdentities::key(newPath) != key)
+            qInfo("the file system gave the new folder another inode");
+    }
+    QTest::keyClicks(pane->customPathField(), QStringLiteral("~/projects/app-v2"));
+    QVERIFY(addAnswered(m_view->model(), [&] { pane->addButton()->click(); }));
+    QCOMPARE(pane->addMessageLabel()->text(), QString());
+    QVERIFY(!pane->addMessageLabel()->isVisibleTo(pane));
+    const QStringList both { m_repo->path(), newPath };
+    QCOMPARE(m_scanner->configuration().repoPaths, both);
+    QCOMPARE(m_view->model()->state().configuredRepoPaths, both);
+    QCOMPARE(savedConfiguration().value("repoPaths").toArray(), QJsonArray::fromStringList(both));
+    waitUntilIdle();
+    QCOMPARE(m_scanner->readProblemFor(m_repo->path())->kind(), RepositoryReadProblem::Kind::Missing);
+    QCOMPARE(m_scanner->readProblemFor(newPath).has_value(), !renamed);
+    if (renamed)
+        QVERIFY(QDir().rename(newPath, m_repo->path()));
 }
 
 void TestSettingsFollowUps::removingARowKeepsTheListAndTheFileInStep_data()
@@ -610,7 +673,7 @@ void TestSettingsFollowUps::gitsMessageShowsLiterally()
     GitFixture broken(QStringLiteral("broken"), QDir::homePath() + QStringLiteral("/projects"));
     broken.writeFile(file, content);
     QTest::keyClicks(pane->customPathField(), QStringLiteral("~/projects/broken"));
-    pane->addButton()->click();
+    QVERIFY(addAnswered(m_view->model(), [&] { pane->addButton()->click(); }));
     waitUntilIdle();
 
     const ElidedLabel *label = nullptr;
