@@ -6,15 +6,12 @@
 #include <QStringList>
 
 #include <functional>
-#include <memory>
 
-class InotifyAncestorWatches;
-class QSocketNotifier;
+class FolderAccessWatch;
 
 // Awaits folders that this user may not read and says when some of them can be read. Nothing is
-// polled: a watch on the nearest folder above each that can be watched wakes it when permissions
-// change there or a folder on the way appears, and only then does it look whether the folders
-// open. Main thread only; the looks run in the background.
+// polled: it looks whether the folders open when it starts and whenever FolderAccessWatch says
+// one may have. Main thread only; the looks run in the background, as a hung mount may not answer.
 class UnreadableFolderWatch : public QObject
 {
     Q_OBJECT
@@ -39,17 +36,12 @@ Q_SIGNALS:
     void readable(const QStringList &folders);
 
 private:
-    void arm();
-    void release();
-    void takeEvents();
     void look();
     void finishLook(const QStringList &open);
 
     QStringList m_folders;
     Runner m_runner;
-    int m_fd = -1;
-    QSocketNotifier *m_notifier = nullptr;
-    std::unique_ptr<InotifyAncestorWatches> m_ancestors;
+    FolderAccessWatch *m_access;
     bool m_looking = false;
     bool m_lookAgain = false;
     BackgroundTasks::AliveToken m_alive = BackgroundTasks::makeAliveToken();

@@ -186,6 +186,10 @@ RunnerStatusPanelView::RunnerStatusPanelView(RunnerMonitor *monitor, RunnerStatu
     m_runnerFileProblems->setTextFormat(Qt::PlainText);
     m_runnerFileProblems->setWordWrap(true);
     m_runnerFileProblems->setContentsMargins(0, 0, 0, headerVerticalPadding);
+    // A problem, in the orange of the panel's error marker rather than the grey of its notes.
+    QPalette problemPalette = m_runnerFileProblems->palette();
+    problemPalette.setColor(QPalette::WindowText, StatusColors::color(StatusColor::Orange));
+    m_runnerFileProblems->setPalette(problemPalette);
     layout->addWidget(m_runnerFileProblems);
 
     // The relative time keeps moving between refreshes.

@@ -1410,9 +1410,8 @@ void TestMainView::issuesSwitchedOffAreNeverCalledNone()
                             "GitHub issues"));
 
     const StatusBarContent bar = view->statusBar()->content();
-    QCOMPARE(bar.row(StatusBarVariant::Full).domainGroup.at(1).text, StatusBarModel::issuesOffText());
-    QCOMPARE(bar.row(StatusBarVariant::Compact).domainGroup.at(1).text,
-             StatusBarModel::compactIssuesOffNumberText());
+    QCOMPARE(bar.row(StatusBarVariant::Full).domainGroup.at(1).text, QStringLiteral("Issues off"));
+    QCOMPARE(bar.row(StatusBarVariant::Compact).domainGroup.at(1).text, QStringLiteral("off"));
     // Nothing is healthy in a view whose subject is off.
     QCOMPARE(bar.counts.healthy, domain == DomainMode::Issues ? 0 : 2);
 }

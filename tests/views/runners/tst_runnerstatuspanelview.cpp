@@ -442,6 +442,8 @@ private Q_SLOTS:
         QCOMPARE(note->textFormat(), Qt::PlainText);
         QCOMPARE(note->text(),
                  QStringLiteral("~/actions-runners/<b>odd/.runner is not a regular file (a FIFO)"));
+        // Said as a problem, as the error marker is, not in the grey of a note.
+        QCOMPARE(note->palette().color(QPalette::WindowText), StatusColors::color(StatusColor::Orange));
         panel.setMode(RunnerStatusPanelMode::Focus);
         QVERIFY(note->isVisible());
 
