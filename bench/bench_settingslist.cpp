@@ -4,6 +4,9 @@
 // why it could not be read, and every tenth is a second spelling of an earlier one, whose row
 // says where it is monitored. The home and configuration are throw-away folders.
 //
+// Both costs should grow with the number of paths alone: 3,000 paths take about ten times as
+// long as 300, not a hundred times.
+//
 // Usage: bench_settingslist [paths = 300,3000] [rounds = 5]
 // Runs on the offscreen platform unless QT_QPA_PLATFORM says otherwise.
 

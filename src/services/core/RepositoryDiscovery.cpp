@@ -152,10 +152,11 @@ const QSet<QString> &discoveryTraversalExcludes()
 
 QString normalizePath(const QString &path)
 {
-    // The working directory is asked for only when needed: paths are compared on every refresh.
+    // Paths are compared on every refresh: the working directory is asked for only for a relative
+    // one, and an absolute one is told by its slash (QDir::isAbsolutePath builds a QFileInfo).
     const QString expanded = HomePath::expandTilde(path);
     QString cleaned = QDir::cleanPath(
-        QDir::isAbsolutePath(expanded) ? expanded : QDir::current().absoluteFilePath(expanded));
+        expanded.startsWith(QLatin1Char('/')) ? expanded : QDir::current().absoluteFilePath(expanded));
     // cleanPath keeps ".." directly below the root; the root's parent is the root.
     while (cleaned == QLatin1String("/..") || cleaned.startsWith(QLatin1String("/../")))
         cleaned = cleaned.size() == 3 ? QStringLiteral("/") : cleaned.mid(3);

@@ -363,9 +363,12 @@ void RepositoryScanner::setUnreadableRepositories(const QList<RepositoryReadProb
 void RepositoryScanner::noteTargetedRead(const QString &path,
                                          const std::optional<RepositoryReadProblem> &problem)
 {
+    // The configured order only places a problem not listed yet; most reads bring none.
     QStringList configuredPaths;
-    for (const QString &configured : std::as_const(m_configuration.repoPaths))
-        configuredPaths.append(RepositoryIdentities::spelledKey(configured));
+    if (problem && !m_readProblemIndexByPath.contains(path)) {
+        for (const QString &configured : std::as_const(m_configuration.repoPaths))
+            configuredPaths.append(RepositoryIdentities::spelledKey(configured));
+    }
     setUnreadableRepositories(
         UnreadableRepositoryMarker::withOutcome(m_unreadableRepositories, path, problem, configuredPaths));
 }
