@@ -4,6 +4,7 @@
 #include "views/common/ActivitySpinner.h"
 #include "views/common/CardFont.h"
 #include "views/common/ElidedLabel.h"
+#include "views/common/FocusRing.h"
 #include "views/common/OutsideText.h"
 #include "views/common/QuorvaneAppearance.h"
 #include "views/common/RepoRoundedChrome.h"
@@ -19,6 +20,7 @@
 
 #include <QAbstractButton>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QScrollArea>
@@ -46,7 +48,8 @@ public:
         setFont(CardFont::system(13, QFont::DemiBold));
         setObjectName(QStringLiteral("runnerTitleButton"));
         setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::NoFocus);
+        // Opening and leaving the runner view is reached with Tab as well as the mouse.
+        setFocusPolicy(Qt::StrongFocus);
         setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     }
 
@@ -65,15 +68,28 @@ public:
     {
         const QFontMetrics metrics = fontMetrics();
         return QSize(chevronFrameWidth + titleSpacing + rackSize + titleSpacing
-                         + metrics.horizontalAdvance(text()),
-                     std::max(metrics.height(), rackSize));
+                         + metrics.horizontalAdvance(text()) + 2 * ringMargin,
+                     std::max(metrics.height(), rackSize) + 2 * ringMargin);
     }
     QSize minimumSizeHint() const override { return sizeHint(); }
 
 protected:
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        // Space is the button's own; Return and Enter press it as elsewhere in the app.
+        if (FocusRing::isReturnKey(event)) {
+            click();
+            return;
+        }
+        QAbstractButton::keyPressEvent(event);
+    }
+
     void paintEvent(QPaintEvent *) override
     {
         QPainter painter(this);
+        if (FocusRing::shows(this))
+            FocusRing::paint(painter, QRectF(rect()), 4, palette());
+        painter.translate(ringMargin, 0);
         const QColor primary = palette().color(QPalette::WindowText);
         const int midY = height() / 2;
         // The chevron at the caption2 size, centred in its frame.
@@ -88,10 +104,13 @@ protected:
         x += rackSize + titleSpacing;
         painter.setFont(font());
         painter.setPen(primary);
-        painter.drawText(QRect(x, 0, width() - x, height()), Qt::AlignLeft | Qt::AlignVCenter, text());
+        painter.drawText(QRect(x, 0, width() - x - ringMargin, height()), Qt::AlignLeft | Qt::AlignVCenter,
+                         text());
     }
 
 private:
+    // Room for the focus ring around the chevron, symbol and title.
+    static constexpr int ringMargin = 3;
     bool m_focus;
 };
 

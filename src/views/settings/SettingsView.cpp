@@ -10,6 +10,7 @@
 #include "views/settings/SettingsSidebarRow.h"
 #include "views/settings/SettingsText.h"
 
+#include <QApplication>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -226,6 +227,18 @@ void SettingsView::showEvent(QShowEvent *event)
         return;
     m_model->syncStateFromConfiguration();
     rebuildPane();
+}
+
+bool SettingsView::focusNextPrevChild(bool next)
+{
+    if (!QWidget::focusNextPrevChild(next))
+        return false;
+    // The scroll area brings a stop into view only when Tab moves within it; one reached from the
+    // sidebar or the Done button would otherwise take the focus below the fold, out of sight.
+    QWidget *focused = QApplication::focusWidget();
+    if (focused && m_scrollArea->widget()->isAncestorOf(focused))
+        m_scrollArea->ensureWidgetVisible(focused, 8, 8);
+    return true;
 }
 
 void SettingsView::dismiss()

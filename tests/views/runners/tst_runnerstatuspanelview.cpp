@@ -1,5 +1,6 @@
 #include "common/GhRunnerReplies.h"
 #include "common/GhStub.h"
+#include "common/KeyboardPress.h"
 #include "common/OffscreenScreen.h"
 #include "common/ShownText.h"
 #include "common/TestFiles.h"
@@ -13,6 +14,7 @@
 #include "services/scanning/RepositoryScanner.h"
 #include "views/common/ActivitySpinner.h"
 #include "views/common/ElidedLabel.h"
+#include "views/common/KeyboardFocusTracker.h"
 #include "views/common/OutsideText.h"
 #include "views/common/RepositoryInlineActionIcon.h"
 #include "views/common/StatusBadge.h"
@@ -26,6 +28,7 @@
 #include "views/runners/RunnerStatusPanelView.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QLabel>
 #include <QScrollArea>
 #include <QSemaphore>
@@ -239,6 +242,33 @@ private Q_SLOTS:
         // Without callbacks a click does nothing.
         RunnerStatusPanelView bare(m.monitor.get(), RunnerStatusPanelMode::Summary);
         bare.titleButton()->click();
+    }
+
+    void titleButtonIsPressedFromTheKeyboard_data() { KeyboardPress::addKeyRows(); }
+
+    // The way into the runner view and back is a Tab stop like any other control, its focus
+    // shown, and the keys that press a control press it.
+    void titleButtonIsPressedFromTheKeyboard()
+    {
+        QFETCH(int, key);
+        // As the application does when it is made: the ring follows the keyboard's focus.
+        KeyboardFocusTracker::install();
+        Monitor m({ runner(1, "a", true, false) });
+        int opened = 0;
+        RunnerStatusPanelView panel(m.monitor.get(), RunnerStatusPanelMode::Summary, 200, [&] { ++opened; });
+        panel.resize(1200, 60);
+        panel.show();
+        panel.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&panel));
+        QAbstractButton *title = panel.titleButton();
+        QVERIFY(title->focusPolicy() & Qt::TabFocus);
+        // The window gave it the focus when it opened; Tab arriving from the refresh button counts.
+        panel.refreshButton()->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(panel.refreshButton(), Qt::Key_Backtab);
+        QCOMPARE(QApplication::focusWidget(), title);
+        QVERIFY(KeyboardPress::drawsFocusRing(title));
+        QTest::keyClick(title, Qt::Key(key));
+        QCOMPARE(opened, 1);
     }
 
     void noRunners()

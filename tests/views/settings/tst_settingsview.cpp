@@ -1,8 +1,8 @@
 #include "SettingsWindow.h"
+#include "common/KeyboardPress.h"
 #include "common/OffscreenScreen.h"
 #include "common/ShownText.h"
 #include "common/TestHome.h"
-#include "common/KeyboardPress.h"
 #include "platform/AtomicFileWriter.h"
 #include "platform/MemorySecretStore.h"
 #include "services/core/BackgroundTasks.h"
@@ -707,10 +707,15 @@ void TestSettingsView::panesSayWhatHappensOnLinux()
 // scroll area around the pane is no stop of its own. A click gives a row the focus without the mark.
 void TestSettingsView::sidebarRowsAreReachedWithTab()
 {
-    std::unique_ptr<SettingsView> view = makeView(AppConfiguration());
+    // Enough repositories that the pane scrolls: a stop below the fold is brought into view.
+    AppConfiguration configuration;
+    for (int i = 0; i < 12; ++i)
+        configuration.repoPaths.append(QStringLiteral("/nowhere/repository-%1").arg(i));
+    std::unique_ptr<SettingsView> view = makeView(configuration);
     view->show();
     view->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(view.get()));
+    const QWidget *viewport = view->findChild<QScrollArea *>()->viewport();
     const QList<SettingsSidebarRow *> rows = view->findChildren<SettingsSidebarRow *>();
     QCOMPARE(rows.size(), 4);
     // The window opens with the focus on the first row, unmarked until the keyboard moves it.
@@ -731,6 +736,10 @@ void TestSettingsView::sidebarRowsAreReachedWithTab()
         QVERIFY(focused && view->isAncestorOf(focused));
         QVERIFY2(focused->isVisible() && !focused->size().isEmpty(), focused->metaObject()->className());
         QVERIFY2(!qobject_cast<QAbstractScrollArea *>(focused), focused->metaObject()->className());
+        if (viewport->isAncestorOf(focused))
+            QVERIFY2(
+                viewport->rect().contains(QRect(focused->mapTo(viewport, QPoint(0, 0)), focused->size())),
+                focused->metaObject()->className());
         QTest::keyClick(focused, Qt::Key_Tab);
     }
     QCOMPARE(QApplication::focusWidget(), rows.first());
